@@ -197,7 +197,8 @@ QString denyWords(const QString& entry) {
 
 QString guardProgram(const QStringList& allowed, const QStringList& deny) {
     QString program = QStringLiteral("BEGIN {\n  sq = sprintf(\"%c\", 39)\n");
-    for (const QString& prefix : allowed)
+    // Moving into a folder and printing words change nothing, and the tools write lines with them.
+    for (const QString& prefix : QStringList{QStringLiteral("cd"), QStringLiteral("echo")} + allowed)
         if (prefixWords(prefix)) program += QStringLiteral("  allow[++na] = ") + literal(prefix) + QLatin1Char('\n');
     for (const QString& entry : deny) {
         const QString words = denyWords(entry);

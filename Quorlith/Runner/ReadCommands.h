@@ -43,8 +43,8 @@ struct Command {
 
 // The awk program of the read guard. It reads the JSON string of the planned shell line (escapes as
 // JSON writes them) and prints one word: "ok", or why the line must not run ("writes", "nested",
-// "changes", "unlisted", "unchecked", "unread"). `allowed` are the job's checked prefixes, `deny` the
-// words the guard refuses at the start of a command.
+// "changes", "unlisted", "unchecked", "unread"). `allowed` are the job's checked prefixes ("cd" and
+// "echo" always pass too), `deny` the words the guard refuses at the start of a command.
 [[nodiscard]] QString guardProgram(const QStringList& allowed, const QStringList& deny);
 
 }

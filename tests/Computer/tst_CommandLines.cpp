@@ -413,6 +413,7 @@ private Q_SLOTS:
         QTest::newRow("a quoted > is a word") << call("grep '>' notes.txt") << 0 << "";
         QTest::newRow("find that only reads") << call("find . -name '*.md' -newer plan.md") << 0 << "";
         QTest::newRow("date with a format") << call("date +%Y-%m-%d") << 0 << "";
+        QTest::newRow("into a folder, then a reader") << call("cd /var/log && ls -t | head -3") << 0 << "";
         QTest::newRow("a redirection") << call("ls > out.txt") << 2 << "writes";
         QTest::newRow("an appending redirection") << call("ls>>out.txt") << 2 << "writes";
         QTest::newRow("a redirection at the end of a pipe") << call("ls | sort > out.txt") << 2 << "writes";

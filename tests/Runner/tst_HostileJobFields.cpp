@@ -1,6 +1,7 @@
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Runner/CLIArgs.h"
 #include "Quorlith/Runner/MacRunner.h"
+#include "Quorlith/Runner/ReadCommands.h"
 #include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
@@ -179,6 +180,66 @@ private Q_SLOTS:
                                                      "--disallowed-tools", "Write", "--model", model, "--permission-mode", "plan",
                                                      "--effort", "max"}));
         QVERIFY(!lines().join('\n').contains(QStringLiteral("read rule quorlith sent")));
+    }
+
+    // Which read rules from the service are taken as they came: only those this computer's own read
+    // rule could have written.
+    void readRulesTakenAsTheyCame_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("this computer's own rule") << CLIArgs::readRuleArgs(std::nullopt, std::nullopt) << true;
+        QTest::newRow("fewer tools and a read list") << QStringList{"--tools", "Read,Grep", "--allowed-tools", "Read",
+                                                                    "Bash(find .:*)", "Bash(sysctl -n:*)"}
+                                                     << true;
+        QTest::newRow("another permission mode") << QStringList{"--permission-mode", "default"} << false;
+        QTest::newRow("the mode as one argument") << QStringList{"--permission-mode=plan"} << false;
+        QTest::newRow("the mode twice") << QStringList{"--permission-mode", "plan", "--permission-mode", "plan"} << false;
+        QTest::newRow("a writing tool") << QStringList{"--tools", "Read,Write"} << false;
+        QTest::newRow("every shell line") << QStringList{"--allowed-tools", "Bash"} << false;
+        QTest::newRow("a pattern of a writer") << QStringList{"--allowed-tools", "Bash(find / -delete:*)"} << false;
+        QTest::newRow("a pattern of a command that is not a reader") << QStringList{"--allowed-tools", "Bash(tar:*)"} << false;
+        QTest::newRow("a flag with no value") << QStringList{"--disallowed-tools"} << false;
+        QTest::newRow("a disallowed entry that is no tool name") << QStringList{"--disallowed-tools", "Write Edit"} << false;
+        QTest::newRow("a folder") << QStringList{"--add-dir", "/"} << false;
+    }
+    void readRulesTakenAsTheyCame() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, taken);
+        const CLIArgs::ReadPlan plan = CLIArgs::readPlan(args, QStringList{"ls"});
+        QCOMPARE(plan.args == args, taken);
+        QCOMPARE(plan.notes.isEmpty(), taken);
+        if (!taken) QCOMPARE(plan.args, CLIArgs::readRuleArgs(std::nullopt, QStringList{"ls"}));
+    }
+
+    // The prefixes of a read list that count: read commands of this computer without their writing
+    // words.
+    void readPrefixes_data() {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("a default") << "ls" << true;
+        QTest::newRow("a character no prefix holds") << "top -bn1 -o %CPU" << false;
+        QTest::newRow("find") << "find" << true;
+        QTest::newRow("find with a folder") << "find /var/log" << true;
+        QTest::newRow("find -delete") << "find / -delete" << false;
+        QTest::newRow("find -exec") << "find . -exec" << false;
+        QTest::newRow("sort -o") << "sort -o" << false;
+        QTest::newRow("sort with a cluster") << "sort -ro" << false;
+        QTest::newRow("sysctl reading") << "sysctl -n kernel.hostname" << true;
+        QTest::newRow("sysctl setting") << "sysctl -n kernel.hostname=x" << false;
+        QTest::newRow("sysctl without -n") << "sysctl" << false;
+        QTest::newRow("hostname") << "hostname -f" << true;
+        QTest::newRow("hostname with a name") << "hostname evil" << false;
+        QTest::newRow("date -s") << "date -s" << false;
+        QTest::newRow("a writer") << "tar x" << false;
+        QTest::newRow("a shell line") << "ls; rm" << false;
+        QTest::newRow("two spaces") << "ls  -la" << false;
+        QTest::newRow("a pattern") << "Bash(ls:*)" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void readPrefixes() {
+        QFETCH(QString, prefix);
+        QFETCH(bool, read);
+        QCOMPARE(ReadCommands::isReadPrefix(prefix), read);
     }
 
     // Flags that widen a tool, in the forms this computer never writes ("--flag=value", longer names
