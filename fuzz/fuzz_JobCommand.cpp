@@ -16,7 +16,8 @@
 // is a claimed job as JSON (decoded as the runner decodes a claim), or, when it is not JSON, lines
 // that stand for a job's read rule, read list and model. The job's command line is then built as a
 // run builds it, for each of the five tools, each toolset and the highest modes below "full_ops",
-// and checked: no flag outside this computer's table, no mode above the computer's highest one, no
+// and checked: no flag outside this computer's table, none of its folder, server or settings flags
+// with a value this computer did not write, no mode above the computer's highest one, no
 // model argument that is not a model name, no prefix the read guard lets through that is not a read
 // command here, and a guard program that the shell's quoting cannot break out of.
 namespace {
@@ -71,6 +72,19 @@ void check(const QString& engine, const QString& cap, const ClaimedJob& job) {
     if (quick) arguments = CLIArgs::insertQuickChatArgs(arguments, engine, effort);
 
     if (const std::optional<QString> stray = CLIArgs::strayFlag(engine, arguments)) broken("a flag outside the table", engine, arguments);
+    // The table's flags that name what a tool may reach carry this computer's values, once.
+    if (engine == QLatin1String("claude-code")) {
+        for (const char* once : {"--settings", "--mcp-config", "--permission-mode", "--tools"})
+            if (arguments.count(QLatin1String(once)) > 1) broken("a flag given twice", engine, arguments);
+        for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+            const QString& flag = arguments.at(i);
+            const QString& value = arguments.at(i + 1);
+            if ((flag == QLatin1String("--add-dir") && value != QLatin1String("/w/more")) ||
+                (flag == QLatin1String("--mcp-config") && value != QLatin1String("{\"mcpServers\":{}}")) ||
+                (flag == QLatin1String("--settings") && value != CLIArgs::pluginSettings()))
+                broken("a value this computer did not write", engine, arguments);
+        }
+    }
 
     QString ceiling = CLIArgs::modeRank(cap) ? cap : QStringLiteral("command");
     if (cleared && ceiling == QLatin1String("clearance")) ceiling = QStringLiteral("command");
