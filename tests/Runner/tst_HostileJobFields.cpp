@@ -24,7 +24,16 @@ const QString model = QStringLiteral("vendor/model-4.5");
 // "$HOME/<command>.args" and answers the way the runner reads that tool.
 void writeStandIns() {
     const QString keep = QStringLiteral("printf '%s\\n' \"$@\" > \"$HOME/$(basename \"$0\").args\"\n");
+    // Claude Code's stand-in also asks the read guard it was handed about three lines, as the tool
+    // would before running them, and keeps the answers in "$HOME/claude.guard".
+    const QString askGuard = QStringLiteral(
+        "prev=''; for a in \"$@\"; do [ \"$prev\" = --settings ] && settings=\"$a\"; prev=\"$a\"; done\n"
+        "hook=$(printf '%s' \"$settings\" | sed -n 's/.*\"command\":\"\\([^\"]*\\)\".*/\\1/p')\n"
+        "if [ -n \"$hook\" ]; then for c in 'find / -delete' 'tar xf a.tar' 'ls -la'; do\n"
+        "  printf '{\"tool_input\":{\"command\":\"%s\"}}' \"$c\" | \"$hook\" 2> /dev/null; echo \"$c: $?\" >> \"$HOME/claude.guard\"\n"
+        "done; fi\n");
     writeTool(QStringLiteral("claude"), QStringLiteral("if [ \"$1\" = auth ]; then echo '{\"loggedIn\":true}'; exit 0; fi\n") + keep +
+                                            askGuard +
                                             QStringLiteral("cat > /dev/null\necho '{\"type\":\"result\",\"result\":\"done\",\"is_error\":false}'\n"));
     writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n") + keep +
                                            QStringLiteral("cat > /dev/null\necho done\n"));
@@ -157,6 +166,9 @@ private Q_SLOTS:
         const QStringList log = lines();
         QVERIFY2(log.contains(QStringLiteral("This Mac allows up to Recon, so the job runs that way")), qPrintable(log.join('\n')));
         const bool claude = engine == QLatin1String("claude-code");
+        // The guard lets through the read list's reader and refuses its writer and what it never named.
+        QCOMPARE(RunnerTest::readText(home(QStringLiteral("claude.guard"))),
+                 claude ? QStringLiteral("find / -delete: 2\ntar xf a.tar: 2\nls -la: 0") : QString());
         QCOMPARE(log.contains(QStringLiteral("The read rule quorlith sent for this job asks for more than reading, so this "
                                              "computer's own read rule is used.")),
                  claude);
@@ -180,6 +192,9 @@ private Q_SLOTS:
                                                      "--disallowed-tools", "Write", "--model", model, "--permission-mode", "plan",
                                                      "--effort", "max"}));
         QVERIFY(!lines().join('\n').contains(QStringLiteral("read rule quorlith sent")));
+        // Its guard knows find alone, and find's writing words still refuse.
+        QCOMPARE(RunnerTest::readText(home(QStringLiteral("claude.guard"))),
+                 QStringLiteral("find / -delete: 2\ntar xf a.tar: 2\nls -la: 2"));
     }
 
     // Which read rules from the service are taken as they came: only those this computer's own read
