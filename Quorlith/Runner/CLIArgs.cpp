@@ -10,6 +10,9 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <iterator>
+
 namespace CLIArgs {
 
 namespace {
@@ -27,6 +30,18 @@ const QString muse = QStringLiteral("muse-code");
 
 // Grok CLI's prompt file; the flags of a Grok CLI line go before it.
 const QString promptFileFlag = QStringLiteral("--prompt-file");
+
+const QStringList& claudeAndOthers() {
+    static const QStringList engines{claude, codex, gemini, grok, muse};
+    return engines;
+}
+
+// Removes every argument that starts with one of the texts.
+void dropStarting(QStringList& arguments, std::initializer_list<const char*> starts) {
+    arguments.removeIf([starts](const QString& argument) {
+        return std::any_of(starts.begin(), starts.end(), [&argument](const char* start) { return argument.startsWith(QLatin1String(start)); });
+    });
+}
 
 QStringList pair(const char* flag, const char* value) {
     return {QString::fromLatin1(flag), QString::fromLatin1(value)};
@@ -198,6 +213,14 @@ std::optional<Built> buildArguments(const QString& engine, const QString& prompt
     const QStringList extra = folders.mid(1);
     const QString first = folders.isEmpty() ? runFolder : folders.first();
     Built built;
+    if (!claudeAndOthers().contains(engine)) return std::nullopt;
+    // The model goes on the command line as an argument of its own; a name that is not one (a flag,
+    // a line break, a path of words) never does.
+    if (useModel && !isModelName(*model)) {
+        built.refused = QStringLiteral("The model this job names is not a valid model name, so nothing ran. Pick the model "
+                                       "again in quorlith, then send the job again.");
+        return built;
+    }
     QStringList& a = built.arguments;
     if (engine == claude) {
         a << QStringLiteral("-p") << QStringLiteral("--output-format") << QStringLiteral("stream-json")
@@ -210,11 +233,12 @@ std::optional<Built> buildArguments(const QString& engine, const QString& prompt
             break;
         case Toolset::read: {
             const QStringList deny = readRule && readRule->deny ? *readRule->deny : QStringList();
-            const std::optional<QString> settings = configFolder ? readGuardSettings(deny, *configFolder) : std::nullopt;
+            const ReadPlan plan = readPlan(readRule ? readRule->args : std::nullopt, readAllow);
+            const std::optional<QString> settings = configFolder ? readGuardSettings(plan.commands, deny, *configFolder) : std::nullopt;
             const qsizetype at = a.indexOf(QStringLiteral("--settings"));
             if (settings) a[at + 1] = *settings;
             else built.unguarded = true;
-            a << readRuleArgs(readRule ? readRule->args : std::nullopt, readAllow);
+            a << plan.args;
             for (const QString& folder : extra) a << QStringLiteral("--add-dir") << folder;
             break;
         }
@@ -261,7 +285,9 @@ std::optional<Built> buildArguments(const QString& engine, const QString& prompt
 
 QStringList applyLaunch(const std::optional<Launch>& launch, QStringList arguments, const QString& engine) {
     if (!launch) return arguments;
-    if (launch->provider && *launch->provider != engine) return arguments;
+    // Instructions written for another tool bring it no effort setting; the mode is this computer's
+    // own and holds for whichever tool runs the job.
+    const bool forThisTool = !launch->provider || *launch->provider == engine;
     static const QStringList accepted{QStringLiteral("--permission-mode"), QStringLiteral("--sandbox"),
                                       QStringLiteral("--approval-mode"),
                                       QStringLiteral("--dangerously-bypass-approvals-and-sandbox"),
@@ -285,7 +311,7 @@ QStringList applyLaunch(const std::optional<Launch>& launch, QStringList argumen
     // effort setting passes.
     const QStringList modeArgs =
         launch->modeArgs.isEmpty() || !launch->mode ? QStringList() : modeFlags(engine, *launch->mode).value_or(QStringList());
-    const QStringList effortArgs = effortOnly(launch->effortArgs, engine);
+    const QStringList effortArgs = forThisTool ? effortOnly(launch->effortArgs, engine) : QStringList();
     if (!modeArgs.isEmpty()) {
         for (const QString& flag : {QStringLiteral("--permission-mode"), QStringLiteral("--sandbox"), QStringLiteral("--approval-mode")}) {
             const bool named = modeArgs.contains(flag) ||
@@ -298,11 +324,20 @@ QStringList applyLaunch(const std::optional<Launch>& launch, QStringList argumen
     }
     const QStringList added = modeArgs + effortArgs;
     if (engine == codex) return insertBeforeLastDash(arguments, added);
+    // Muse Code's prompt follows its "--", and flags after that would only be words of the prompt.
+    if (engine == muse) return insertBefore(arguments, QStringLiteral("--"), added);
     return arguments + added;
 }
 
-QStringList applyPermissionMode(QStringList a, const QString& engine, Toolset toolset) {
-    if (toolset != Toolset::read) return a;
+QStringList applyPermissionMode(QStringList arguments, const QString& engine, Toolset toolset) {
+    // Muse Code's prompt, after its "--", is the owner's words: none of it is read as a flag.
+    const qsizetype marker = engine == muse ? arguments.indexOf(QStringLiteral("--")) : -1;
+    const QStringList prompt = marker >= 0 ? arguments.mid(marker) : QStringList();
+    QStringList a = marker >= 0 ? arguments.mid(0, marker) : arguments;
+    // This computer writes each of these flags with its value in an argument of its own, never as
+    // "--flag=value": that form can only have come from elsewhere, in any mode.
+    a.removeIf([](const QString& argument) { return argument.contains(QLatin1Char('=')) && widensPermissions(argument); });
+    if (toolset != Toolset::read) return a + prompt;
     const auto setEvery = [&a](const QString& flag, const QString& to) {
         bool any = false;
         for (qsizetype i = 0; i + 1 < a.size(); ++i)
@@ -330,26 +365,81 @@ QStringList applyPermissionMode(QStringList a, const QString& engine, Toolset to
         }
         return !first;
     };
+    // A read-only job keeps the tool's reading mode whatever else is on the line: every way past
+    // the tool's approvals goes, and its mode flag reads the reading mode (added when missing).
     if (engine == claude) {
-        setEvery(QStringLiteral("--permission-mode"), QStringLiteral("plan"));
-        a.removeAll(QStringLiteral("--dangerously-skip-permissions"));
+        dropStarting(a, {"--dangerously", "--allow-dangerously"});
+        if (!setEvery(QStringLiteral("--permission-mode"), QStringLiteral("plan"))) a << pair("--permission-mode", "plan");
     } else if (engine == codex) {
-        a.removeAll(QStringLiteral("--dangerously-bypass-approvals-and-sandbox"));
-        a.removeAll(QStringLiteral("--full-auto"));
+        dropStarting(a, {"--dangerously", "--allow-dangerously", "--full-auto", "--yolo"});
         if (!keepFirst(QStringLiteral("--sandbox"), QStringLiteral("read-only")))
             a = insertBeforeLastDash(a, pair("--sandbox", "read-only"));
     } else if (engine == gemini) {
-        a.removeAll(QStringLiteral("--yolo"));
+        dropStarting(a, {"--yolo", "--dangerously", "--allow-dangerously"});
         a.removeAll(QStringLiteral("-y"));
         if (!keepFirst(QStringLiteral("--approval-mode"), QStringLiteral("plan"))) a = pair("--approval-mode", "plan") + a;
     } else if (engine == muse) {
-        a.removeAll(QStringLiteral("--yolo"));
-        setEvery(QStringLiteral("--approval-mode"), QStringLiteral("untrusted"));
+        dropStarting(a, {"--yolo", "--dangerously", "--allow-dangerously", "--full-auto"});
+        if (!setEvery(QStringLiteral("--approval-mode"), QStringLiteral("untrusted"))) a << pair("--approval-mode", "untrusted");
     } else if (engine == grok) {
+        dropStarting(a, {"--dangerously", "--allow-dangerously"});
         if (!setEvery(QStringLiteral("--permission-mode"), QStringLiteral("plan")))
             a = insertBefore(a, promptFileFlag, pair("--permission-mode", "plan"));
     }
-    return a;
+    return a + prompt;
+}
+
+bool isModelName(const QString& model) {
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._:/@+-]{0,127}$"));
+    return name.match(model).hasMatch();
+}
+
+bool widensPermissions(const QString& argument) {
+    static const char* const starts[] = {"--mcp-config", "--settings",     "--add-dir",       "--permission-mode",
+                                         "--dangerously", "--allow-dangerously", "--tools",   "--allowed-tools",
+                                         "--yolo",       "--sandbox",      "--approval-mode", "--full-auto"};
+    return std::any_of(std::begin(starts), std::end(starts),
+                       [&argument](const char* start) { return argument.startsWith(QLatin1String(start)); });
+}
+
+const QStringList& ownFlags(const QString& engine) {
+    static const QMap<QString, QStringList> table{
+        {claude,
+         {"-p", "--output-format", "--verbose", "--include-partial-messages", "--settings", "--strict-mcp-config",
+          "--mcp-config", "--no-chrome", "--no-session-persistence", "--permission-mode", "--allowed-tools",
+          "--disallowed-tools", "--add-dir", "--tools", "--model", "--effort", "--setting-sources", "--disable-slash-commands"}},
+        {codex,
+         {"--skip-git-repo-check", "--sandbox", "-C", "-m", "-", "-c", "--dangerously-bypass-approvals-and-sandbox",
+          "--reasoning-effort"}},
+        {gemini, {"-o", "--approval-mode", "--include-directories", "-m", "-e"}},
+        {muse, {"--json", "--approval-mode", "-m", "--"}},
+        {grok, {"--output-format", "--permission-mode", "--cwd", "-m", promptFileFlag, "--reasoning-effort"}},
+    };
+    static const QStringList none;
+    const auto row = table.constFind(engine);
+    return row == table.constEnd() ? none : *row;
+}
+
+std::optional<QString> strayFlag(const QString& engine, const QStringList& arguments) {
+    const QStringList& own = ownFlags(engine);
+    // Muse Code's prompt is its last argument, after "--".
+    const bool prompt = engine == muse && arguments.size() >= 2 && arguments.at(arguments.size() - 2) == QLatin1String("--");
+    const qsizetype end = prompt ? arguments.size() - 1 : arguments.size();
+    for (qsizetype i = 0; i < end; ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument.startsWith(QLatin1Char('-')) && !own.contains(argument)) return argument;
+    }
+    return std::nullopt;
+}
+
+QString strayFlagSentence() {
+    return QStringLiteral("This job's command line held a setting this computer does not give its AI tools, so nothing ran.");
+}
+
+QStringList readNotes(const QString& engine, Toolset toolset, const std::optional<ReadRule>& readRule,
+                      const std::optional<QStringList>& readAllow) {
+    if (engine != claude || toolset != Toolset::read) return {};
+    return readPlan(readRule ? readRule->args : std::nullopt, readAllow).notes;
 }
 
 QStringList mergeComputerArgs(QStringList arguments, const QString& engine, const std::optional<ComputerLaunch>& computer) {

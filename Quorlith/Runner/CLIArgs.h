@@ -92,24 +92,40 @@ struct Effective {
 [[nodiscard]] const QStringList& defaultReadCommands();
 // The command words the read guard always refuses, for this platform.
 [[nodiscard]] const QStringList& defaultGuardWords();
-// The read-rule arguments of a read-only Claude Code job.
+// What a read-only Claude Code job may do, from the job's read rule and read list checked against this
+// computer's read table: a read rule's arguments are taken only when this computer's own read rule
+// could have written every one of them, and only the prefixes of the read list that are read commands
+// here (ReadCommands) count; otherwise this computer's own read rule, of the read list's good prefixes
+// or the default read commands, runs.
+struct ReadPlan {
+    QStringList args;      // the read-rule arguments of the command line
+    QStringList commands;  // the command prefixes the read guard lets through
+    QStringList notes;     // for the job's log: what of the job's rule was not used, and why
+};
+[[nodiscard]] ReadPlan readPlan(const std::optional<QStringList>& ruleArgs, const std::optional<QStringList>& readAllow);
+// The read-rule arguments of a read-only Claude Code job (readPlan's).
 [[nodiscard]] QStringList readRuleArgs(const std::optional<QStringList>& ruleArgs, const std::optional<QStringList>& readAllow);
+// The notes of readPlan for a job of the engine and toolset (none where no read rule is used).
+[[nodiscard]] QStringList readNotes(const QString& engine, Toolset toolset, const std::optional<ReadRule>& readRule,
+                                    const std::optional<QStringList>& readAllow);
 // "Bash(<prefix>:*)" for each prefix.
 [[nodiscard]] QStringList bashPatterns(const QStringList& prefixes);
 // One deny entry as a guard word ("Bash(rm -rf:*)" → "rm -rf"); nothing when it is dropped.
 [[nodiscard]] std::optional<QString> guardWord(const QString& entry);
 [[nodiscard]] QStringList guardWords(const QStringList& deny);
-// A word as a literal of an extended regular expression (only the ERE metacharacters escaped).
-[[nodiscard]] QString escapeForGrep(const QString& word);
 // The read guard: a shell script that Claude Code runs before each shell command of a read-only job,
-// with the planned call as JSON on its standard input. It refuses (exit status 2, the reason on
-// standard error) a command it cannot read or that is too long to check, one that writes to a file,
-// one that runs a command inside a command, and one that holds a refused word.
-[[nodiscard]] QString readGuardScript(const QStringList& deny);
+// with the planned call as JSON on its standard input. It lets a line run (exit status 0) only when
+// every command in it starts with one of the `allowed` prefixes, written plainly (no quote, escape or
+// expansion in its first word), with none of that command's writing words; it refuses (exit status 2,
+// the reason on standard error) a line it cannot read or that is too long to check, one that writes
+// to a file, one that runs a command inside a command, one whose commands start with a refused word
+// (the platform's and the `deny` entries), one with a command outside the prefixes, and one that uses
+// shell features whose outcome it cannot see.
+[[nodiscard]] QString readGuardScript(const QStringList& allowed, const QStringList& deny);
 // Writes the guard into the private folder (owner-only, never through a link) and gives Claude Code's
 // settings text with it as the hook; nothing when it could not be written, and then the job must not
 // run.
-[[nodiscard]] std::optional<QString> readGuardSettings(const QStringList& deny, const QString& folder);
+[[nodiscard]] std::optional<QString> readGuardSettings(const QStringList& allowed, const QStringList& deny, const QString& folder);
 
 // Moves each MCP configuration text of a finished Claude Code command line into a file only the owner
 // can read, in the private folder, and names that file instead: the servers of a configuration may
@@ -130,7 +146,23 @@ struct Built {
     // A prompt that goes in a file (Grok CLI) and could not be written there: the job must not run
     // rather than put the prompt on its command line, where any local user can read it.
     bool unwritten = false;
+    // A job field this computer does not put on a command line (a model name that is not one): the
+    // sentence the job fails with; nothing runs.
+    std::optional<QString> refused;
 };
+// Whether a model name is one: a letter or digit, then up to 127 of letters, digits and "._:/@+-".
+[[nodiscard]] bool isModelName(const QString& model);
+// Whether an argument names, alone or as "--flag=value", a flag that widens what a tool may do or
+// see: its MCP servers, settings, folders, permission mode, sandbox, tools or approvals.
+[[nodiscard]] bool widensPermissions(const QString& argument);
+// Every flag this computer puts on a command line for the engine (empty for an engine outside the
+// five).
+[[nodiscard]] const QStringList& ownFlags(const QString& engine);
+// The first argument of a finished command line that reads as a flag and is not one of ownFlags (a
+// Muse Code prompt after its "--" is not read); nothing when there is none.
+[[nodiscard]] std::optional<QString> strayFlag(const QString& engine, const QStringList& arguments);
+// The sentence a job fails with when its command line holds a stray flag.
+[[nodiscard]] QString strayFlagSentence();
 // The argument list of one of the five tools; nothing for any other engine id. `folders` holds the
 // working folder first. `configFolder` is the run's private folder, where a read-only Claude Code job's
 // read guard is written.

@@ -116,6 +116,7 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
     const std::optional<CLIArgs::Built> built = CLIArgs::buildArguments(engine, prompt, model, toolset, runFolders, runFolder,
                                                                         mcpConfig, readRule, readAllow, configFolder.path());
     if (!built) throw RunError(cliDisplayName(engine) + QStringLiteral(" cannot run jobs on this Mac yet."));
+    if (built->refused) throw RunError(*built->refused);
     if (built->unguarded || built->unwritten) throw unconfigured(engine);
 
     QStringList arguments = CLIArgs::applyLaunch(launch, built->arguments, engine);
@@ -123,6 +124,8 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
     arguments = CLIArgs::mergeComputerArgs(arguments, engine, toolset == Toolset::full ? computer : std::nullopt);
     arguments = CLIArgs::applyEffort(arguments, engine, options.effort);
     if (options.quickChat) arguments = CLIArgs::insertQuickChatArgs(arguments, engine, options.effort);
+    // The last word on the line: nothing but this computer's own flags reaches the tool.
+    if (CLIArgs::strayFlag(engine, arguments)) throw RunError(CLIArgs::strayFlagSentence());
     const std::optional<QStringList> handedOver = CLIArgs::handOverConfig(arguments, configFolder.path().value_or(QString()));
     if (!handedOver) throw unconfigured(engine);
     arguments = *handedOver;

@@ -4,7 +4,7 @@
 #include "Quorlith/Runner/CLIArgs.h"
 
 #include "Quorlith/Platform/PrivateFolder.h"
-#include "Quorlith/Runner/ComputerFiles.h"
+#include "Quorlith/Runner/ReadCommands.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,12 +35,13 @@ QStringList lines(std::initializer_list<const char*> items) {
     return list;
 }
 
-// Writes a new file that only the owner can read and run, never through a link and never into a file
-// someone else made: an old file of the name is removed first, then the name is made afresh.
-bool writeOwnerScript(const QString& path, const QByteArray& bytes) {
+// Writes a new file that only the owner can read (0600) or read and run (0700), never through a link
+// and never into a file someone else made: an old file of the name is removed first, then the name is
+// made afresh.
+bool writeOwnerFile(const QString& path, const QByteArray& bytes, mode_t mode) {
     const QByteArray name = QFile::encodeName(path);
     if (::unlink(name.constData()) != 0 && errno != ENOENT) return false;
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) return false;
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -49,7 +50,7 @@ bool writeOwnerScript(const QString& path, const QByteArray& bytes) {
         if (n <= 0) break;
         done += n;
     }
-    const bool ok = done == bytes.size() && ::fchmod(fd, 0700) == 0;
+    const bool ok = done == bytes.size() && ::fchmod(fd, mode) == 0;
     if (::close(fd) != 0 || !ok) {
         ::unlink(name.constData());
         return false;
@@ -135,19 +136,7 @@ const QStringList& fullTools() {
     return tools;
 }
 
-const QStringList& defaultReadCommands() {
-    static const QStringList commands = lines({
-#if defined(Q_OS_MACOS)
-        "ps", "top -l 1", "uname", "sw_vers", "sysctl -n", "hostname", "uptime", "date", "whoami", "pwd", "df", "du",
-        "ls", "wc", "head", "tail", "cut", "grep", "memory_pressure", "pmset -g", "vm_stat", "diskutil list",
-        "diskutil info", "system_profiler",
-#else
-        "ps", "top -bn1", "uname", "cat /etc/os-release", "sysctl -n", "hostname", "uptime", "date", "whoami", "pwd",
-        "df", "du", "ls", "wc", "head", "tail", "cut", "grep", "free", "lsblk", "lscpu",
-#endif
-    });
-    return commands;
-}
+const QStringList& defaultReadCommands() { return ReadCommands::defaults(); }
 
 const QStringList& defaultGuardWords() {
     static const QStringList words = lines({
@@ -170,15 +159,89 @@ QStringList bashPatterns(const QStringList& prefixes) {
     return patterns;
 }
 
-QStringList readRuleArgs(const std::optional<QStringList>& ruleArgs, const std::optional<QStringList>& readAllow) {
-    if (ruleArgs && !ruleArgs->isEmpty()) return *ruleArgs;
-    const QStringList& allowed = readAllow && !readAllow->isEmpty() ? *readAllow : defaultReadCommands();
-    return QStringList{QStringLiteral("--permission-mode"), QStringLiteral("plan"),   QStringLiteral("--tools"),
-                       QStringLiteral("Read,Glob,Grep,Bash"), QStringLiteral("--allowed-tools"), QStringLiteral("Read"),
-                       QStringLiteral("Glob"), QStringLiteral("Grep")} +
-           bashPatterns(allowed) +
+namespace {
+
+const QString readTools = QStringLiteral("Read,Glob,Grep,Bash");
+
+// The prefix of a "Bash(<prefix>:*)" pattern; nothing for any other text.
+std::optional<QString> patternPrefix(const QString& pattern) {
+    if (!pattern.startsWith(QLatin1String("Bash(")) || !pattern.endsWith(QLatin1String(":*)"))) return std::nullopt;
+    return pattern.mid(5, pattern.size() - 8);
+}
+
+// Whether every argument of a read rule is one this computer's own read rule could have written:
+// "--permission-mode plan"; "--tools" with some of Read, Glob, Grep and Bash; "--allowed-tools" with
+// Read, Glob, Grep and patterns of read commands; "--disallowed-tools" with tool names. Each flag
+// once, in its own argument, with its values after it.
+bool isOwnReadRule(const QStringList& args) {
+    static const QRegularExpression toolName(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,63}$"));
+    static const QStringList readers{QStringLiteral("Read"), QStringLiteral("Glob"), QStringLiteral("Grep")};
+    QStringList seen;
+    for (qsizetype i = 0; i < args.size();) {
+        const QString flag = args.at(i);
+        if (seen.contains(flag)) return false;
+        seen << flag;
+        QStringList values;
+        for (++i; i < args.size() && !args.at(i).startsWith(QLatin1Char('-')); ++i) values << args.at(i);
+        if (flag == QLatin1String("--permission-mode")) {
+            if (values != QStringList{QStringLiteral("plan")}) return false;
+        } else if (flag == QLatin1String("--tools")) {
+            if (values.size() != 1) return false;
+            for (const QString& tool : values.first().split(QLatin1Char(',')))
+                if (!readTools.split(QLatin1Char(',')).contains(tool)) return false;
+        } else if (flag == QLatin1String("--allowed-tools")) {
+            if (values.isEmpty()) return false;
+            for (const QString& tool : values) {
+                const std::optional<QString> prefix = patternPrefix(tool);
+                if (!readers.contains(tool) && !(prefix && ReadCommands::isReadPrefix(*prefix))) return false;
+            }
+        } else if (flag == QLatin1String("--disallowed-tools")) {
+            if (values.isEmpty()) return false;
+            for (const QString& tool : values)
+                if (!toolName.match(tool).hasMatch()) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+QStringList localReadRule(const QStringList& commands) {
+    return QStringList{QStringLiteral("--permission-mode"), QStringLiteral("plan"), QStringLiteral("--tools"), readTools,
+                       QStringLiteral("--allowed-tools"), QStringLiteral("Read"), QStringLiteral("Glob"), QStringLiteral("Grep")} +
+           bashPatterns(commands) +
            QStringList{QStringLiteral("--disallowed-tools"), QStringLiteral("Write"), QStringLiteral("Edit"),
                        QStringLiteral("MultiEdit"), QStringLiteral("NotebookEdit")};
+}
+
+}
+
+ReadPlan readPlan(const std::optional<QStringList>& ruleArgs, const std::optional<QStringList>& readAllow) {
+    ReadPlan plan;
+    if (ruleArgs && !ruleArgs->isEmpty()) {
+        if (isOwnReadRule(*ruleArgs)) {
+            plan.args = *ruleArgs;
+            for (const QString& arg : *ruleArgs)
+                if (const std::optional<QString> prefix = patternPrefix(arg)) plan.commands << *prefix;
+            return plan;
+        }
+        plan.notes << QStringLiteral("The read rule quorlith sent for this job asks for more than reading, so this "
+                                     "computer's own read rule is used.");
+    }
+    if (readAllow) {
+        for (const QString& prefix : *readAllow)
+            if (ReadCommands::isReadPrefix(prefix)) plan.commands << prefix;
+        if (plan.commands.size() < readAllow->size())
+            plan.notes << QStringLiteral("Some commands quorlith allowed for this job are not reading commands on this "
+                                         "computer, so they are left out.");
+    }
+    if (plan.commands.isEmpty()) plan.commands = defaultReadCommands();
+    plan.args = localReadRule(plan.commands);
+    return plan;
+}
+
+QStringList readRuleArgs(const std::optional<QStringList>& ruleArgs, const std::optional<QStringList>& readAllow) {
+    return readPlan(ruleArgs, readAllow).args;
 }
 
 std::optional<QString> guardWord(const QString& entry) {
@@ -207,55 +270,39 @@ QStringList guardWords(const QStringList& deny) {
     return words;
 }
 
-QString escapeForGrep(const QString& word) {
-    static const QString special = QStringLiteral(".[]{}()*+?^$|\\");
-    QString escaped;
-    for (const QChar c : word) {
-        if (special.contains(c)) escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return escaped;
-}
-
-QString readGuardScript(const QStringList& deny) {
-    QStringList words;
-    for (QString word : defaultGuardWords() + guardWords(deny)) {
-        word.remove(QLatin1Char('\''));
-        // A line break would end the pattern in the middle.
-        word.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-        words << escapeForGrep(word);
-    }
-    // It fails closed: a call whose command cannot be read, or is too long to check whole, is refused.
-    // The command is the JSON string of "command" (escapes kept, so a quote inside it cannot end it);
-    // its escaped line breaks and tabs count as white space, and any character other than a letter,
-    // a digit, "_" or "-" stands between words, so "/bin/rm", "a;rm" and "\nrm" are all caught.
+QString readGuardScript(const QStringList& allowed, const QStringList& deny) {
+    // It fails closed: a call whose command cannot be read, or is too long to check whole, is refused,
+    // and so is anything the awk program does not answer "ok" to. The command is the JSON string of
+    // "command" (escapes kept, so a quote inside it cannot end it); the program resolves them.
     const QStringList script{
         QStringLiteral("#!/bin/sh"),
-        QStringLiteral("# quorlith read job guard (stress test Nov 20): refuse a shell line that writes"),
+        QStringLiteral("# quorlith read job guard: a shell line runs only when every command in it is a read command of the job"),
         QStringLiteral("input=$(cat)"),
         QStringLiteral(R"~(cmd=$(printf '%s' "$input" | /usr/bin/sed -n 's/.*"command"[[:space:]]*:[[:space:]]*"\(\([^"\\]\|\\.\)*\)".*/\1/p'))~"),
         QStringLiteral(R"~([ -z "$cmd" ] && { echo "quorlith read job: the command could not be read, so it was not run." >&2; exit 2; })~"),
         QStringLiteral(R"~([ "${#cmd}" -gt 4000 ] && { echo "quorlith read job: this line is too long to check, so it was not run." >&2; exit 2; })~"),
-        QStringLiteral(R"~(case "$cmd" in)~"),
-        QStringLiteral(R"~(  *'>'*) echo "quorlith read job: this line writes to a file, so it was not run." >&2; exit 2 ;;)~"),
-        QStringLiteral(R"~(  *'$('*|*'`'*) echo "quorlith read job: a command inside a command was not run." >&2; exit 2 ;;)~"),
+        QStringLiteral("verdict=$(printf '%s\\n' \"$cmd\" | /usr/bin/awk '") + ReadCommands::guardProgram(allowed, defaultGuardWords() + guardWords(deny)) +
+            QStringLiteral("')"),
+        QStringLiteral(R"~(case "$verdict" in)~"),
+        QStringLiteral("  ok) exit 0 ;;"),
+        QStringLiteral(R"~(  writes) echo "quorlith read job: this line writes to a file, so it was not run." >&2 ;;)~"),
+        QStringLiteral(R"~(  nested) echo "quorlith read job: a command inside a command was not run." >&2 ;;)~"),
+        QStringLiteral(R"~(  changes) echo "quorlith read job: this line can change the computer, so it was not run." >&2 ;;)~"),
+        QStringLiteral(R"~(  unlisted) echo "quorlith read job: this line runs a command that is not on this job's read list, so it was not run." >&2 ;;)~"),
+        QStringLiteral(R"~(  unchecked) echo "quorlith read job: this line uses shell features that cannot be checked, so it was not run." >&2 ;;)~"),
+        QStringLiteral(R"~(  *) echo "quorlith read job: the command could not be read, so it was not run." >&2 ;;)~"),
         QStringLiteral("esac"),
-        QStringLiteral(R"~(words=$(printf '%s' "$cmd" | /usr/bin/sed 's/\\[nrt]/ /g'))~"),
-        QStringLiteral(R"~(if printf '%s\n' "$words" | /usr/bin/grep -Eq '(^|[^A-Za-z0-9_-])()~") + words.join(QLatin1Char('|')) +
-            QStringLiteral(R"~()([^A-Za-z0-9_-]|$)'; then)~"),
-        QStringLiteral(R"~(  echo "quorlith read job: this line can change the computer, so it was not run." >&2; exit 2)~"),
-        QStringLiteral("fi"),
-        QStringLiteral("exit 0"),
+        QStringLiteral("exit 2"),
     };
     return script.join(QLatin1Char('\n'));
 }
 
-std::optional<QString> readGuardSettings(const QStringList& deny, const QString& folder) {
+std::optional<QString> readGuardSettings(const QStringList& allowed, const QStringList& deny, const QString& folder) {
     if (!PrivateFolder::isPrivateFolder(folder)) return std::nullopt;
     const QString path = QDir::cleanPath(folder) + QStringLiteral("/quorlith-read-guard.sh");
     const std::optional<QString> word = shellWord(path);
     if (!word) return std::nullopt;
-    if (!writeOwnerScript(path, readGuardScript(deny).toUtf8())) return std::nullopt;
+    if (!writeOwnerFile(path, readGuardScript(allowed, deny).toUtf8(), 0700)) return std::nullopt;
     return QStringLiteral("{\"enabledPlugins\":{") + pluginEntries() +
            QStringLiteral("},\"hooks\":{\"PreToolUse\":[{\"matcher\":\"Bash\",\"hooks\":[{\"type\":\"command\",\"command\":") +
            jsonString(*word) + QStringLiteral("}]}]}}");
@@ -272,7 +319,7 @@ std::optional<QStringList> handOverConfig(QStringList arguments, const QString& 
         ++files;
         const QString path = QDir::cleanPath(folder) + QStringLiteral("/mcp") +
                              (files > 1 ? QStringLiteral("-") + QString::number(files) : QString()) + QStringLiteral(".json");
-        if (!ComputerFiles::writePrivateFile(path, arguments.at(i + 1).toUtf8())) return std::nullopt;
+        if (!writeOwnerFile(path, arguments.at(i + 1).toUtf8(), 0600)) return std::nullopt;
         arguments[i + 1] = path;
         ++i;
     }
@@ -282,7 +329,7 @@ std::optional<QStringList> handOverConfig(QStringList arguments, const QString& 
 std::optional<QString> writePromptFile(const QString& prompt, const QString& folder) {
     if (!PrivateFolder::isPrivateFolder(folder)) return std::nullopt;
     const QString path = QDir::cleanPath(folder) + QStringLiteral("/prompt.txt");
-    if (!ComputerFiles::writePrivateFile(path, prompt.toUtf8())) return std::nullopt;
+    if (!writeOwnerFile(path, prompt.toUtf8(), 0600)) return std::nullopt;
     return path;
 }
 

@@ -368,6 +368,7 @@ QCoro::Task<JobResult> JobDispatch::runWithTool(ClaimedJob job, Config config, s
     QString note = QStringLiteral("Working with ") + cliDisplayName(engine);
     if (quickChat) note += QStringLiteral(", ") + CLIArgs::quickChatNote(engine);
     poster->postLine(note);
+    for (const QString& line : CLIArgs::readNotes(engine, toolset, job.readRule, job.readAllow)) poster->postLine(line);
 
     QPointer<ComputerEventTail> tail;
     if (session) {

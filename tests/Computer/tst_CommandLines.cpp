@@ -90,6 +90,10 @@ class CommandLinesTest final : public QObject {
     const QString changes = QStringLiteral("quorlith read job: this line can change the computer, so it was not run.");
     const QString unread = QStringLiteral("quorlith read job: the command could not be read, so it was not run.");
     const QString tooLong = QStringLiteral("quorlith read job: this line is too long to check, so it was not run.");
+    const QString unlisted =
+        QStringLiteral("quorlith read job: this line runs a command that is not on this job's read list, so it was not run.");
+    const QString unchecked =
+        QStringLiteral("quorlith read job: this line uses shell features that cannot be checked, so it was not run.");
 
 private Q_SLOTS:
     // The whole road of a command line: built, the clamped launch applied, the toolset's permission
@@ -333,7 +337,7 @@ private Q_SLOTS:
             QCOMPARE(modeOf(*PrivateFolder::root() + QStringLiteral("/jobs")), 0700);
             const RunFolder other;
             QVERIFY(*other.path() != kept);
-            QVERIFY(readGuardSettings({}, kept));
+            QVERIFY(readGuardSettings({}, {}, kept));
             QCOMPARE(modeOf(kept + QStringLiteral("/quorlith-read-guard.sh")), 0700);
         }
         QVERIFY(!QFileInfo::exists(kept));
@@ -347,14 +351,14 @@ private Q_SLOTS:
         QDir().mkpath(target);
         const QString linked = scratch.path() + QStringLiteral("/linked");
         QVERIFY(QFile::link(target, linked));
-        QVERIFY(!readGuardSettings({}, linked));
+        QVERIFY(!readGuardSettings({}, {}, linked));
         QVERIFY(!QFileInfo::exists(target + QStringLiteral("/quorlith-read-guard.sh")));
 
         const RunFolder folder;
         const QString planted = scratch.path() + QStringLiteral("/planted");
         writeFile(planted, "keep");
         QVERIFY(QFile::link(planted, *folder.path() + QStringLiteral("/quorlith-read-guard.sh")));
-        QVERIFY(readGuardSettings({}, *folder.path()));
+        QVERIFY(readGuardSettings({}, {}, *folder.path()));
         QCOMPARE(readAll(planted), QByteArray("keep"));
         QVERIFY(!QFileInfo(*folder.path() + QStringLiteral("/quorlith-read-guard.sh")).isSymLink());
 
@@ -387,14 +391,15 @@ private Q_SLOTS:
     void settingsTextsAreExact() {
         QCOMPARE(pluginSettings(), QStringLiteral("{\"enabledPlugins\":{\"telegram@claude-plugins-official\":false,\"discord@"
                                                   "claude-plugins-official\":false,\"imessage@claude-plugins-official\":false}}"));
-        QCOMPARE(escapeForGrep(QStringLiteral("a.b[c]{d}(e)*+?^$|\\ -x")), QStringLiteral("a\\.b\\[c\\]\\{d\\}\\(e\\)\\*\\+\\?\\^\\$\\|\\\\ -x"));
-        const QString script = readGuardScript({QStringLiteral("Bash(it's)")});
+        const QString script = readGuardScript(defaultReadCommands(), {QStringLiteral("Bash(it's)")});
         QVERIFY(script.startsWith(QStringLiteral("#!/bin/sh\n")));
         QVERIFY(!script.endsWith(QLatin1Char('\n')));
-        QVERIFY(script.contains(QStringLiteral("|pkexec|its)")));
     }
 
     // The real guard script, run by /bin/sh as Claude Code would run it before a shell command.
+    // The guard is an allow list over the line as the shell reads it: every command must start with a
+    // read command of the job, its first word written plainly, and carry none of that command's writing
+    // words, whatever quoting or escapes hide them. The job here may run the defaults, find and sort.
     void theReadGuard_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<int>("status");
@@ -402,18 +407,53 @@ private Q_SLOTS:
         const auto call = [](const QString& command) { return plannedCall(command); };
         QTest::newRow("reading a folder") << call("ls -la ~/Documents") << 0 << "";
         QTest::newRow("this platform's reading commands") << call("free -m; lsblk; cat /etc/os-release") << 0 << "";
-        QTest::newRow("words inside words") << call("echo trmx bashful node_modules") << 0 << "";
+        QTest::newRow("words inside words") << call("ls trmx bashful node_modules") << 0 << "";
+        QTest::newRow("quoted arguments") << call("grep -rn 'TODO: fix' \"my notes\"") << 0 << "";
+        QTest::newRow("a pipe and a chain of readers") << call("ps aux | grep -v grep | head -5 && uptime") << 0 << "";
+        QTest::newRow("a quoted > is a word") << call("grep '>' notes.txt") << 0 << "";
+        QTest::newRow("find that only reads") << call("find . -name '*.md' -newer plan.md") << 0 << "";
+        QTest::newRow("date with a format") << call("date +%Y-%m-%d") << 0 << "";
+        QTest::newRow("into a folder, then a reader") << call("cd /var/log && ls -t | head -3") << 0 << "";
         QTest::newRow("a redirection") << call("ls > out.txt") << 2 << "writes";
+        QTest::newRow("an appending redirection") << call("ls>>out.txt") << 2 << "writes";
+        QTest::newRow("a redirection at the end of a pipe") << call("ls | sort > out.txt") << 2 << "writes";
         QTest::newRow("a nested command") << call("echo $(whoami)") << 2 << "nested";
         QTest::newRow("backquotes") << call("echo `id`") << 2 << "nested";
-        QTest::newRow("after a pipe") << call("cat a | tee b") << 2 << "changes";
-        QTest::newRow("after &&") << call("cd /tmp && rm x") << 2 << "changes";
-        QTest::newRow("by its full path") << call("/bin/rm -rf x") << 2 << "changes";
+        QTest::newRow("a nested command in double quotes") << call("ls \"$(rm x)\"") << 2 << "nested";
+        QTest::newRow("after a pipe") << call("ls a | tee b") << 2 << "changes";
+        QTest::newRow("after &&") << call("ls /tmp && rm x") << 2 << "changes";
+        QTest::newRow("after ||") << call("ls || tar xf a.tar") << 2 << "unlisted";
+        QTest::newRow("by its full path") << call("/bin/rm -rf x") << 2 << "unlisted";
         QTest::newRow("on a new line") << call("ls\nrm x") << 2 << "changes";
-        QTest::newRow("in quotes") << call("\"rm\" x") << 2 << "changes";
         QTest::newRow("right before a semicolon") << call("ls;rm;") << 2 << "changes";
+        QTest::newRow("in quotes") << call("\"rm\" x") << 2 << "unlisted";
+        QTest::newRow("empty quotes inside the word") << call("r''m -rf ~") << 2 << "unlisted";
+        QTest::newRow("an escaped first letter") << call("\\rm x") << 2 << "unlisted";
+        QTest::newRow("ANSI-C quoting") << call("$'\\x72m' x") << 2 << "unchecked";
+        QTest::newRow("a variable made on the line") << call("x=r; ${x}m y") << 2 << "unlisted";
+        QTest::newRow("a variable as an argument") << call("find . ${X:=-delete}") << 2 << "unchecked";
+        QTest::newRow("tar x") << call("tar xf a.tar") << 2 << "unlisted";
+        QTest::newRow("unzip") << call("unzip a.zip") << 2 << "unlisted";
+        QTest::newRow("gzip") << call("gzip notes") << 2 << "unlisted";
+        QTest::newRow("patch") << call("patch -p1 fix.diff") << 2 << "unlisted";
+        QTest::newRow("rsync") << call("rsync -a a/ b/") << 2 << "unlisted";
+        QTest::newRow("find -delete") << call("find / -delete") << 2 << "changes";
+        QTest::newRow("find -delete in pieces of quotes") << call("find . \"-de\"'lete'") << 2 << "changes";
+        QTest::newRow("find -delete escaped") << call("find . -de\\lete") << 2 << "changes";
+        QTest::newRow("find -exec") << call("find . -exec rm x \\;") << 2 << "changes";
+        QTest::newRow("find with a glob that could name a flag") << call("find *") << 2 << "unchecked";
+        QTest::newRow("sort -o in a cluster") << call("sort -uo out.txt in.txt") << 2 << "changes";
+        QTest::newRow("sort --output=") << call("sort --output=out.txt in.txt") << 2 << "changes";
+        QTest::newRow("date -s") << call("date -s tomorrow") << 2 << "changes";
+        QTest::newRow("hostname with a new name") << call("hostname evil") << 2 << "changes";
+        QTest::newRow("sysctl that sets") << call("sysctl -n kernel.x=1") << 2 << "changes";
+        QTest::newRow("a subshell") << call("(rm x)") << 2 << "unchecked";
+        QTest::newRow("brace expansion") << call("find . {-delete,}") << 2 << "unchecked";
+        QTest::newRow("process substitution") << call("diff <(ls) x") << 2 << "unchecked";
         QTest::newRow("a word of the job's deny list") << call("docker compose up") << 2 << "changes";
+        QTest::newRow("a deny entry with an apostrophe") << call("its here") << 2 << "changes";
         QTest::newRow("this platform's own") << call("systemctl stop x") << 2 << "changes";
+        QTest::newRow("an unterminated quote") << call("ls 'a") << 2 << "unread";
         QTest::newRow("no command to read") << QByteArray("{\"tool_name\":\"Bash\",\"tool_input\":{}}") << 2 << "unread";
         QTest::newRow("not JSON at all") << QByteArray("garbage") << 2 << "unread";
         QTest::newRow("too long to check") << call(QString(4000, QLatin1Char('a')) + QStringLiteral(" ; rm -rf ~")) << 2 << "long";
@@ -423,11 +463,13 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, reason);
         const RunFolder folder;
-        QVERIFY(readGuardSettings({QStringLiteral("Bash(docker compose:*)")}, *folder.path()));
+        QVERIFY(readGuardSettings(defaultReadCommands() + QStringList{"find", "sort"},
+                                  {QStringLiteral("Bash(docker compose:*)"), QStringLiteral("Bash(it's)")}, *folder.path()));
         const Ran ran = runGuard(*folder.path() + QStringLiteral("/quorlith-read-guard.sh"), input);
         QCOMPARE(ran.status, status);
-        const QMap<QString, QString> reasons{{"writes", writes}, {"nested", nested}, {"changes", changes},
-                                             {"unread", unread}, {"long", tooLong}};
+        const QMap<QString, QString> reasons{{"writes", writes},       {"nested", nested},   {"changes", changes},
+                                             {"unlisted", unlisted},   {"unchecked", unchecked},
+                                             {"unread", unread},       {"long", tooLong}};
         QCOMPARE(ran.errors, reasons.value(reason));
     }
 
