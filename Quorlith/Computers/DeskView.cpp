@@ -236,6 +236,28 @@ public:
         connectedColumn->addLayout(disconnectLine);
         column->addWidget(connectedPart_);
 
+        // Connected by another account than the one signed in: its jobs are not this account's to run.
+        elsewherePart_ = new QWidget(this);
+        elsewherePart_->setObjectName(QStringLiteral("mac.this.elsewhere"));
+        auto* elsewhereColumn = new QVBoxLayout(elsewherePart_);
+        elsewhereColumn->setContentsMargins(0, 0, 0, 0);
+        elsewhereColumn->setSpacing(8);
+        owner_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0, elsewherePart_);
+        owner_->setObjectName(QStringLiteral("mac.this.owner"));
+        elsewhereColumn->addWidget(owner_);
+        auto* elsewhereLine = new QHBoxLayout;
+        elsewhereLine->setSpacing(8);
+        elsewhereSpinner_ = new QLSpinner(elsewherePart_);
+        auto* release = new QLTextButton(QStringLiteral("Disconnect"), QLTextButtonStyle{false, QLFont::body()}, elsewherePart_);
+        release->setDestructiveRole(true);
+        release->setObjectName(QStringLiteral("mac.this.ownerDisconnect"));
+        release_ = release;
+        elsewhereLine->addWidget(elsewhereSpinner_);
+        elsewhereLine->addWidget(release_);
+        elsewhereLine->addStretch(1);
+        elsewhereColumn->addLayout(elsewhereLine);
+        column->addWidget(elsewherePart_);
+
         QObject::connect(connect_, &QAbstractButton::clicked, this, [this] {
             // The connect belongs to the long-lived model: it runs on when the page closes.
             [](QPointer<DeskModel> desk) -> QCoro::Task<> {
@@ -245,7 +267,8 @@ public:
         QObject::connect(pause_, &QAbstractButton::toggled, this, [this](bool on) {
             if (on != desk_.paused()) desk_.setPaused(on);
         });
-        QObject::connect(disconnect_, &QAbstractButton::clicked, this, std::move(askDisconnect));
+        QObject::connect(disconnect_, &QAbstractButton::clicked, this, askDisconnect);
+        QObject::connect(release_, &QAbstractButton::clicked, this, std::move(askDisconnect));
         QObject::connect(&desk_, &DeskModel::changed, this, [this] { update(); });
         update();
     }
@@ -259,9 +282,14 @@ private:
         status_->set(label.symbol, label.title, [label, palette] { return label.color(palette); });
 
         const bool signedIn = desk_.signedIn();
+        const bool elsewhere = desk_.ownedElsewhere();
         signIn_->setVisible(!signedIn);
         connectPart_->setVisible(signedIn && !machine);
-        connectedPart_->setVisible(signedIn && machine);
+        connectedPart_->setVisible(signedIn && machine && !elsewhere);
+        elsewherePart_->setVisible(elsewhere);
+        owner_->setText(elsewhere ? QStringLiteral("This computer works for %1.").arg(desk_.owner().value_or(QString())) : QString());
+        release_->setEnabled(!desk_.disconnecting());
+        elsewhereSpinner_->setVisible(desk_.disconnecting());
         connect_->setText(desk_.connecting() ? QStringLiteral("Connecting") : QStringLiteral("Connect this computer"));
         connect_->setEnabled(!desk_.connecting());
         connectSpinner_->setVisible(desk_.connecting());
@@ -284,6 +312,10 @@ private:
     QLSwitch* pause_;
     QLSpinner* disconnectSpinner_;
     QAbstractButton* disconnect_;
+    QWidget* elsewherePart_;
+    QLText* owner_;
+    QLSpinner* elsewhereSpinner_;
+    QAbstractButton* release_;
 };
 
 // The icon a desktop entry names, from the icon theme or its own file.
