@@ -456,8 +456,11 @@ void DeskView::update() {
     permissionsTop_->setVisible(!missing.isEmpty());
     permissionsBottom_->setVisible(missing.isEmpty());
     if (permissionsFooter_) permissionsFooter_->setText(DeskTexts::permissionsSentence(missing) + footerTail);
-    problemSection_->setVisible(desk.problem().has_value());
-    problemText_->setText(desk.problem().value_or(QString()));
+    QStringList problems;
+    for (const std::optional<QString>& problem : {desk.problem(), desk.resultProblem()})
+        if (problem) problems.append(*problem);
+    problemSection_->setVisible(!problems.isEmpty());
+    problemText_->setText(problems.join(QLatin1Char('\n')));
     rebuildFolders();
     rebuildApps();
 }

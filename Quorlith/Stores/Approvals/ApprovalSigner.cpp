@@ -65,7 +65,8 @@ QCoro::Task<ApprovalSigner::Items> ApprovalSigner::itemsFor(SecretStore* secrets
 
 QCoro::Task<> ApprovalSigner::claim(SecretStore* secrets, QString account) {
     try {
-        co_await Keychain::save(secrets, account.trimmed().toLower().toUtf8(), ownerItem);
+        const QByteArray address = account.trimmed().toLower().toUtf8();
+        co_await Keychain::save(secrets, address, ownerItem);
     } catch (const Failure& failure) {
         // Not written down: the next account to look may take the pair for its own.
         qCWarning(lcApprovalKey) << "the approval key's account could not be kept:" << failure.text();

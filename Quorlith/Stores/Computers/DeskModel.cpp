@@ -189,6 +189,13 @@ bool DeskModel::ownedElsewhere() const {
     return connected() && signedIn_ && owner_ && !sameAccount(*owner_, email_);
 }
 
+void DeskModel::followRunnerProblem() {
+    std::optional<QString> problem = runner_ ? runner_->resultProblem() : std::nullopt;
+    if (resultProblem_ == problem) return;
+    resultProblem_ = std::move(problem);
+    Q_EMIT changed();
+}
+
 void DeskModel::followStatus() {
     const Phase reported = status_.phase();
     if (reported == Phase::revoked) {
@@ -232,8 +239,12 @@ bool DeskModel::canOpenPrivacyPane() const { return permissions_.canOpenSettings
 
 void DeskModel::setRunner(MacRunner* runner, std::optional<QString> business) {
     if (runner_ == runner && business_ == business) return;
+    QObject::disconnect(runnerProblem_);
     runner_ = runner;
     business_ = std::move(business);
+    if (runner_)
+        runnerProblem_ = QObject::connect(runner_, &MacRunner::resultProblemChanged, this, &DeskModel::followRunnerProblem);
+    followRunnerProblem();
     if (!runner_) {
         // The account session ended: a sign-out, or a switch whose next session reads the sign-in again.
         if (std::exchange(signedIn_, false)) Q_EMIT changed();

@@ -98,6 +98,8 @@ public:
     [[nodiscard]] const std::optional<QString>& owner() const { return owner_; }
     // Connected for an account other than the one signed in now: the runner does not start.
     [[nodiscard]] bool ownedElsewhere() const;
+    // The runner's sentence while a finished job's result is neither saved nor delivered.
+    [[nodiscard]] const std::optional<QString>& resultProblem() const { return resultProblem_; }
 
     // "Screen Recording", "Files and folders", "Accessibility": those still missing, in that order.
     [[nodiscard]] QStringList missingPermissions() const;
@@ -186,6 +188,7 @@ private:
     void setFilesAccess(FilesAccess access);
     void setConnection(std::optional<QString> name, std::optional<QString> id);
     void setOwner(std::optional<QString> account, std::optional<QString> business);
+    void followRunnerProblem();
 
     void followStatus();
     void saveFolders();
@@ -214,6 +217,8 @@ private:
     std::optional<QString> machineID_;
     std::optional<QString> owner_;
     std::optional<QString> ownerBusiness_;
+    std::optional<QString> resultProblem_;
+    QMetaObject::Connection runnerProblem_;
     bool connecting_ = false;
     bool disconnecting_ = false;
     std::optional<QString> problem_;
