@@ -240,6 +240,28 @@ public:
         connectedColumn->addLayout(disconnectLine);
         column->addWidget(connectedPart_);
 
+        // Connected by another account than the one signed in: its jobs are not this account's to run.
+        elsewherePart_ = new QWidget(this);
+        elsewherePart_->setObjectName(QStringLiteral("mac.this.elsewhere"));
+        auto* elsewhereColumn = new QVBoxLayout(elsewherePart_);
+        elsewhereColumn->setContentsMargins(0, 0, 0, 0);
+        elsewhereColumn->setSpacing(8);
+        owner_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0, elsewherePart_);
+        owner_->setObjectName(QStringLiteral("mac.this.owner"));
+        elsewhereColumn->addWidget(owner_);
+        auto* elsewhereLine = new QHBoxLayout;
+        elsewhereLine->setSpacing(8);
+        elsewhereSpinner_ = new QLSpinner(elsewherePart_);
+        auto* release = new QLTextButton(QStringLiteral("Disconnect"), QLTextButtonStyle{false, QLFont::body()}, elsewherePart_);
+        release->setDestructiveRole(true);
+        release->setObjectName(QStringLiteral("mac.this.ownerDisconnect"));
+        release_ = release;
+        elsewhereLine->addWidget(elsewhereSpinner_);
+        elsewhereLine->addWidget(release_);
+        elsewhereLine->addStretch(1);
+        elsewhereColumn->addLayout(elsewhereLine);
+        column->addWidget(elsewherePart_);
+
         QObject::connect(connect_, &QAbstractButton::clicked, this, [this] {
             // The connect belongs to the long-lived model: it runs on when the page closes.
             [](QPointer<DeskModel> desk) -> QCoro::Task<> {
@@ -249,7 +271,8 @@ public:
         QObject::connect(pause_, &QAbstractButton::toggled, this, [this](bool on) {
             if (on != desk_.paused()) desk_.setPaused(on);
         });
-        QObject::connect(disconnect_, &QAbstractButton::clicked, this, std::move(askDisconnect));
+        QObject::connect(disconnect_, &QAbstractButton::clicked, this, askDisconnect);
+        QObject::connect(release_, &QAbstractButton::clicked, this, std::move(askDisconnect));
         QObject::connect(&desk_, &DeskModel::changed, this, [this] { update(); });
         update();
     }
@@ -263,9 +286,14 @@ private:
         status_->set(label.symbol, label.title, [label, palette] { return label.color(palette); });
 
         const bool signedIn = desk_.signedIn();
+        const bool elsewhere = desk_.ownedElsewhere();
         signIn_->setVisible(!signedIn);
         connectPart_->setVisible(signedIn && !machine);
-        connectedPart_->setVisible(signedIn && machine);
+        connectedPart_->setVisible(signedIn && machine && !elsewhere);
+        elsewherePart_->setVisible(elsewhere);
+        owner_->setText(elsewhere ? QStringLiteral("This computer works for %1.").arg(desk_.owner().value_or(QString())) : QString());
+        release_->setEnabled(!desk_.disconnecting());
+        elsewhereSpinner_->setVisible(desk_.disconnecting());
         connect_->setText(desk_.connecting() ? QStringLiteral("Connecting") : QStringLiteral("Connect this computer"));
         connect_->setEnabled(!desk_.connecting());
         connectSpinner_->setVisible(desk_.connecting());
@@ -288,6 +316,10 @@ private:
     QLSwitch* pause_;
     QLSpinner* disconnectSpinner_;
     QAbstractButton* disconnect_;
+    QWidget* elsewherePart_;
+    QLText* owner_;
+    QLSpinner* elsewhereSpinner_;
+    QAbstractButton* release_;
 };
 
 // The icon a desktop entry names, from the icon theme or its own file.
@@ -432,9 +464,12 @@ void DeskView::update() {
     permissionsTop_->setVisible(!missing.isEmpty());
     permissionsBottom_->setVisible(missing.isEmpty());
     if (permissionsFooter_) permissionsFooter_->setText(DeskTexts::permissionsSentence(missing) + footerTail);
-    problemSection_->setVisible(desk.problem().has_value());
+    QStringList problems;
+    for (const std::optional<QString>& problem : {desk.problem(), desk.resultProblem()})
+        if (problem) problems.append(*problem);
+    problemSection_->setVisible(!problems.isEmpty());
     fenceSection_->setVisible(desk.jobsFenced() == false);
-    problemText_->setText(desk.problem().value_or(QString()));
+    problemText_->setText(problems.join(QLatin1Char('\n')));
     rebuildFolders();
     rebuildApps();
 }

@@ -5,7 +5,9 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Navigation/Navigator.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Views/ContextSettingsButton.h"
 
 #include <QHBoxLayout>
@@ -35,6 +37,29 @@ MacComputerPage::MacComputerPage(DeskNeeds needs, QWidget* parent)
     connect(gear, &QAbstractButton::clicked, this,
             [this] { needs_.window.present(Route::of(Route::Kind::screenSettings, {}, QStringLiteral("computer")), this); });
     column->addLayout(toolbar);
+
+    // A finished job's result this computer could not keep on its disk: said here too, as work waits
+    // behind it.
+    auto* problem = new QWidget(this);
+    problem->setObjectName(QStringLiteral("computer.resultProblem"));
+    auto* problemLine = new QHBoxLayout(problem);
+    problemLine->setContentsMargins(16, 0, 16, 10);
+    problemLine->setSpacing(6);
+    auto* mark = new QLGlyph("exclamationmark.triangle", 14, false, problem);
+    mark->setColor(Color::caution());
+    auto* problemText = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, problem);
+    problemText->setObjectName(QStringLiteral("computer.resultProblem.text"));
+    problemText->setColor(Color::caution());
+    problemLine->addWidget(mark, 0, Qt::AlignTop);
+    problemLine->addWidget(problemText, 1);
+    column->addWidget(problem);
+    auto showProblem = [problem, problemText, desk = &needs_.desk] {
+        const std::optional<QString>& text = desk->resultProblem();
+        problemText->setText(text.value_or(QString()));
+        problem->setVisible(text.has_value());
+    };
+    showProblem();
+    connect(&needs_.desk, &DeskModel::changed, problem, showProblem);
 
     root_ = new ComputerView(needs_, this);
     column->addWidget(root_, 1);

@@ -3,6 +3,7 @@
 #include "Quorlith/Runner/EngineSearch.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/LoginShell.h"
+#include "Quorlith/Runner/ProviderCall.h"
 #include "Quorlith/Runner/RunError.h"
 #include "Quorlith/Runner/RunFolder.h"
 #include "Quorlith/Runner/StreamReader.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -21,6 +23,24 @@ namespace {
 const QString claudeId = QStringLiteral("claude-code");
 const QString geminiId = QStringLiteral("gemini-cli");
 const QString resultMark = QStringLiteral("\"type\":\"result\"");
+const QString museId = QStringLiteral("muse-code");
+
+// Muse Code takes its prompt as one argument, and the kernel refuses any single argument of 128 KiB or
+// more (its terminating zero included) with E2BIG before the tool starts.
+constexpr qsizetype musePromptLimit = 128 * 1024 - 1;
+
+// The values in a tool's environment (the job's own and what it inherits) that are secrets, by their
+// names.
+QStringList secretValues(const QMap<QString, QString>& env) {
+    static const QRegularExpression secretName(QStringLiteral("KEY|TOKEN|SECRET|PASSWORD"), QRegularExpression::CaseInsensitiveOption);
+    QStringList values;
+    for (auto it = env.begin(); it != env.end(); ++it)
+        if (secretName.match(it.key()).hasMatch()) values << it.value();
+    const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : inherited.keys())
+        if (secretName.match(name).hasMatch()) values << inherited.value(name);
+    return values;
+}
 
 // The last line of Claude Code's output that carries its result, kept by the line handler whatever
 // the capture of standard output kept.
@@ -41,8 +61,9 @@ private:
     std::optional<QString> line_;
 };
 
-[[noreturn]] void failGeneral(const QString& engine, const LoginShell::Result& result, const QString& log) {
-    const QString output = result.standardError.isEmpty() ? result.standardOutput : result.standardError;
+[[noreturn]] void failGeneral(const QString& engine, const LoginShell::Result& result, const QString& log,
+                              const QStringList& secrets) {
+    const QString output = maskSecrets(result.standardError.isEmpty() ? result.standardOutput : result.standardError, secrets);
     QStringList lines;
     for (const QString& line : output.split(QLatin1Char('\n')))
         if (!line.isEmpty()) lines << line;
@@ -73,8 +94,9 @@ JobResult succeed(const QString& output, const QString& engine, const std::optio
 
 // The general rule: the exit status decides; a clean exit answers with the trimmed output. Output that
 // outgrew the capture is marked as cut, never passed off as whole.
-JobResult readGeneral(const QString& engine, const LoginShell::Result& result, const QString& log, const std::optional<QString>& model) {
-    if (result.status != 0) failGeneral(engine, result, log);
+JobResult readGeneral(const QString& engine, const LoginShell::Result& result, const QString& log, const std::optional<QString>& model,
+                      const QStringList& secrets) {
+    if (result.status != 0) failGeneral(engine, result, log, secrets);
     QString answer = result.standardOutput.trimmed();
     if (result.outputCut) answer = QStringLiteral("…") + answer;
     return succeed(answer, engine, model);
@@ -107,6 +129,9 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
                            std::optional<CLIArgs::ReadRule> readRule, std::optional<QStringList> readAllow,
                            std::shared_ptr<JobControl> control, std::optional<CLIArgs::ComputerLaunch> computer,
                            Options options, Callbacks callbacks) {
+    if (engine == museId && prompt.toUtf8().size() > musePromptLimit)
+        throw RunError(QStringLiteral("This job's prompt is longer than Muse Code can take (128 KiB), so nothing ran. Send a "
+                                      "shorter prompt or pick another AI for it."));
     const QStringList runFolders = QStringList{folder} + folders;
     const QString home = QDir::homePath();
     const QString runFolder = CLIArgs::makeRunFolder(home);
@@ -191,8 +216,10 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
     if (const auto folderName = reader->privacyFolder())
         throw RunError(CLIArgs::privacySentence(*folderName), std::nullopt, QStringLiteral("needs_permission"), *folderName);
 
+    // What goes to the service as the job's log or error never carries a key the tool printed.
+    const QStringList secrets = secretValues(env);
     const QString output = result.standardError.isEmpty() ? result.standardOutput : result.standardError;
-    const QString log = graphemeTail(output, 4000);
+    const QString log = graphemeTail(maskSecrets(output, secrets), 4000);
 
     if (isClaude) {
         std::optional<QString> line = resultLine->get();
@@ -207,7 +234,7 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
             const QString answer = resultValue.isString() ? resultValue.toString() : QString();
             const bool isError = object.value(QStringLiteral("is_error")) == QJsonValue(true);
             if (isError || result.status != 0)
-                throw RunError(answer.isEmpty() ? QStringLiteral("Claude Code stopped with an error on this Mac.") : graphemeHead(answer, 400),
+                throw RunError(answer.isEmpty() ? QStringLiteral("Claude Code stopped with an error on this Mac.") : graphemeHead(maskSecrets(answer, secrets), 400),
                                log);
             if (hasToolCallMarkup(answer))
                 throw RunError(QStringLiteral("Claude Code wrote its steps out as text instead of running them, so nothing ran on "
@@ -217,21 +244,21 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
             made.usage = usageFromResult(object);
             co_return made;
         }
-        co_return readGeneral(engine, result, log, model);
+        co_return readGeneral(engine, result, log, model, secrets);
     }
 
     if (engine == QLatin1String("muse-code")) {
         if (const std::optional<CLIArgs::ResultLines> lines = CLIArgs::parseResultLines(result.standardOutput)) {
             if (lines->error)
-                throw RunError(QStringLiteral("Muse Code stopped with an error on this Mac: ") + graphemeHead(*lines->error, 300), log);
+                throw RunError(QStringLiteral("Muse Code stopped with an error on this Mac: ") + graphemeHead(maskSecrets(*lines->error, secrets), 300), log);
             if (result.status == 0 || !lines->text.isEmpty()) co_return succeed(lines->text, engine, model);
         }
-        co_return readGeneral(engine, result, log, model);
+        co_return readGeneral(engine, result, log, model, secrets);
     }
 
     if (engine == QLatin1String("grok-cli")) {
         const CLIArgs::GrokOutput grok = CLIArgs::parseGrokOutput(result.standardOutput, result.standardError, result.status);
-        if (grok.error) throw RunError(*grok.error, log);
+        if (grok.error) throw RunError(maskSecrets(*grok.error, secrets), log);
         if (hasToolCallMarkup(grok.answer))
             throw RunError(QStringLiteral("Grok CLI wrote its steps out as text instead of running them, so nothing ran on this Mac."),
                            log);
@@ -240,7 +267,7 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
         co_return made;
     }
 
-    co_return readGeneral(engine, result, log, model);
+    co_return readGeneral(engine, result, log, model, secrets);
 }
 
 }

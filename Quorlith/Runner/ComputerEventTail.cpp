@@ -13,11 +13,15 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 constexpr int pollMs = 400;
 constexpr qint64 readCap = 1 << 20;
+// The longest event line that is read: the tools write short lines (a question is at most 300
+// characters), so a longer one is no event of theirs and is skipped up to its end.
+constexpr qsizetype lineCap = 64 * 1024;
 
 QString text(const QJsonObject& event, const char* key) {
     const QJsonValue value = event.value(QLatin1String(key));
@@ -94,9 +98,15 @@ void ComputerEventTail::readNewEvents() {
         // Taken out of the buffer before it is handled, so a line is never handled twice.
         const QByteArray line = buffer_.left(end);
         buffer_.remove(0, end + 1);
+        if (std::exchange(skipping_, false) || line.size() > lineCap) continue;
         const QJsonDocument document = QJsonDocument::fromJson(line);
         if (document.isObject()) handle(document.object());
         if (finished_) return;
+    }
+    if (buffer_.size() > lineCap) {
+        // No end in sight: what there is goes, and so does the rest of the line when it comes.
+        buffer_.clear();
+        skipping_ = true;
     }
 }
 

@@ -17,7 +17,8 @@ class QJsonObject;
 // Follows the "events.jsonl" of one job's computer folder while the job runs: every 0.4 s it reads what
 // was appended, turns actions and questions into the job's steps (numbered 2000 + the event's "seq") and
 // drives the on-screen indicator through the runner's control watch. Lives on the GUI thread; each poll opens
-// the file, reads only the new bytes (at most 1 MB, the rest on the next poll) and closes it again.
+// the file, reads only the new bytes (at most 1 MB, the rest on the next poll) and closes it again. A
+// line longer than 64 KiB is skipped whole.
 class ComputerEventTail final : public QObject {
     Q_OBJECT
 public:
@@ -50,7 +51,8 @@ private:
     QString title_;
     StepSink post_;
     quint64 offset_ = 0;
-    QByteArray buffer_;
+    QByteArray buffer_;       // the start of a line not ended yet, at most lineCap bytes
+    bool skipping_ = false;   // the rest of an overlong line is still to come, and is dropped
     ContinuousTimer* timer_ = nullptr;
     bool finished_ = false;
 };

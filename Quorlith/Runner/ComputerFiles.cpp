@@ -6,6 +6,7 @@
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/ComputerAnswerKeys.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDevice>
@@ -81,15 +82,19 @@ Permissions permissions() {
     return {desktop.screenCapture(), desktop.accessibility()};
 }
 
-QByteArray answerMac(const QByteArray& key, const QString& job, const QString& ask, bool approved) {
-    const QString message = QStringLiteral("quorlith-answer/v1\n") + job + QLatin1Char('\n') + ask + QLatin1Char('\n') +
+QByteArray sayHash(const QString& say) { return QCryptographicHash::hash(say.toUtf8(), QCryptographicHash::Sha256).toHex(); }
+
+QByteArray answerMac(const QByteArray& key, const QString& job, const QString& ask, const QByteArray& sayHash, bool approved) {
+    const QString message = QStringLiteral("quorlith-answer/v2\n") + job + QLatin1Char('\n') + ask + QLatin1Char('\n') +
+                            QString::fromLatin1(sayHash) + QLatin1Char('\n') +
                             (approved ? QStringLiteral("approve") : QStringLiteral("deny"));
     return QMessageAuthenticationCode::hash(message.toUtf8(), key, QCryptographicHash::Sha256).toHex();
 }
 
-QByteArray answerDocument(const QByteArray& key, const QString& job, const QString& ask, bool approved) {
+QByteArray answerDocument(const QByteArray& key, const QString& job, const QString& ask, const QByteArray& sayHash, bool approved) {
     const QJsonObject answer{{QStringLiteral("approved"), approved},
-                             {QStringLiteral("mac"), QString::fromLatin1(answerMac(key, job, ask, approved))}};
+                             {QStringLiteral("sayHash"), QString::fromLatin1(sayHash)},
+                             {QStringLiteral("mac"), QString::fromLatin1(answerMac(key, job, ask, sayHash, approved))}};
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 

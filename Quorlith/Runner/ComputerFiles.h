@@ -35,10 +35,17 @@ struct Permissions {
 };
 [[nodiscard]] Permissions permissions();
 
-// The owner's answer to one question as the tools accept it: {"approved": bool, "mac": hex}, the HMAC-
-// SHA256 with the run's key over the job, the question id and the decision.
-[[nodiscard]] QByteArray answerDocument(const QByteArray& key, const QString& job, const QString& ask, bool approved);
-[[nodiscard]] QByteArray answerMac(const QByteArray& key, const QString& job, const QString& ask, bool approved);
+// The SHA-256 of a question's words (their UTF-8), in lower-case hexadecimal: what an answer is bound to.
+[[nodiscard]] QByteArray sayHash(const QString& say);
+
+// The owner's answer to one question as the tools accept it: {"approved": bool, "sayHash": hex, "mac":
+// hex}, the HMAC-SHA256 with the run's key over the job, the question id, the hash of the words the
+// owner was shown and the decision. The tools refuse an answer whose hash is not that of the words they
+// asked, so words someone else put under the question's id can never be what gets approved.
+[[nodiscard]] QByteArray answerDocument(const QByteArray& key, const QString& job, const QString& ask, const QByteArray& sayHash,
+                                        bool approved);
+[[nodiscard]] QByteArray answerMac(const QByteArray& key, const QString& job, const QString& ask, const QByteArray& sayHash,
+                                   bool approved);
 
 // Writes a file only the owner can read (0600), atomically (a temporary file moved into place, never
 // through a link); false when it could not be written.

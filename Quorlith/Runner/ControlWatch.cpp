@@ -3,6 +3,8 @@
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/ComputerFiles.h"
 
+#include <algorithm>
+
 ControlWatch::ControlWatch(QObject* parent) : QObject(parent) {}
 
 
@@ -12,6 +14,8 @@ void ControlWatch::begin(const QString& job, const QString& title, const Compute
     title_ = title;
     last_.clear();
     asks_.clear();
+    seen_.clear();
+    disputed_.clear();
     dir_ = files.dir;
     if (differs) Q_EMIT changed();
     Q_EMIT showWanted();
@@ -30,9 +34,17 @@ void ControlWatch::setAsks(QList<Ask> asks) {
 }
 
 void ControlWatch::addAsk(const QString& id, const QString& say, const QString& job) {
-    if (!job_ || *job_ != job) return;
-    for (const Ask& ask : asks_)
-        if (ask.id == id) return;
+    if (!job_ || *job_ != job || disputed_.contains(id)) return;
+    if (const auto first = seen_.constFind(id); first != seen_.cend()) {
+        if (*first == say) return;
+        // Two texts for one question: one of them is not the tools'. Neither is shown to be approved.
+        disputed_.insert(id);
+        const bool waiting = std::any_of(asks_.cbegin(), asks_.cend(), [&id](const Ask& ask) { return ask.id == id; });
+        if (waiting) writeAnswer(id, *first, false);
+        removeAsk(id);
+        return;
+    }
+    seen_.insert(id, say);
     QList<Ask> asks = asks_;
     asks.append({id, say});
     setAsks(std::move(asks));
@@ -50,6 +62,8 @@ void ControlWatch::end(const QString& job) {
     if (!job_ || *job_ != job) return;
     job_.reset();
     asks_.clear();
+    seen_.clear();
+    disputed_.clear();
     dir_.reset();
     Q_EMIT changed();
     Q_EMIT hideWanted();
@@ -65,13 +79,19 @@ void ControlWatch::stop() {
 
 void ControlWatch::answer(const QString& id, bool approved) {
     if (!dir_ || !job_) return;
+    for (const Ask& ask : std::as_const(asks_))
+        if (ask.id == id) writeAnswer(id, ask.say, approved);
+    removeAsk(id);
+}
+
+void ControlWatch::writeAnswer(const QString& id, const QString& say, bool approved) {
+    if (!dir_ || !job_) return;
     // Signed with the run's key: the AI being watched runs as this same user and could write an answer
     // file itself, but it cannot sign one. Without the key (the run is over) nothing is written.
     const QByteArray key = keys_.key(*dir_);
     if (!key.isEmpty())
         (void)ComputerFiles::writePrivateFile(ComputerFiles::answerFile(ComputerSessionFiles{*dir_}, id),
-                                              ComputerFiles::answerDocument(key, *job_, id, approved));
-    removeAsk(id);
+                                              ComputerFiles::answerDocument(key, *job_, id, ComputerFiles::sayHash(say), approved));
 }
 
 #include "moc_ControlWatch.cpp"

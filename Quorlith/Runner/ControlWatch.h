@@ -2,8 +2,10 @@
 
 #include "Quorlith/Runner/ComputerAnswerKeys.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -41,8 +43,11 @@ public:
     // Shows the job: its title, no action yet, no questions; then the indicator.
     void begin(const QString& job, const QString& title, const ComputerSessionFiles& files);
     void setLast(const QString& last);
-    // A question of the watched job (another job's, or one already listed, is ignored); shows the
-    // indicator and asks for the owner's attention.
+    // A question of the watched job (another job's, or the same words again under an id already seen,
+    // is ignored); shows the indicator and asks for the owner's attention. Other words under an id
+    // already seen mean someone besides the tools wrote one of them: the question is taken off the
+    // panel and answered "no" (bound to the words first seen, so the tools take it as a "no" either
+    // way), and nothing more under that id is shown.
     void addAsk(const QString& id, const QString& say, const QString& job);
     // Removes every question with the id, whatever job is watched.
     void removeAsk(const QString& id);
@@ -52,7 +57,8 @@ public:
     // The owner's Stop: "STOP" into the folder, then stopRequested (the runner's stop), then the end of
     // the display.
     void stop();
-    // The owner's answer to a question: a signed answer file, and the question's row goes.
+    // The owner's answer to a question: a signed answer file bound to the words shown, and the
+    // question's row goes.
     void answer(const QString& id, bool approved);
 
 Q_SIGNALS:
@@ -67,11 +73,16 @@ Q_SIGNALS:
 
 private:
     void setAsks(QList<Ask> asks);
+    void writeAnswer(const QString& id, const QString& say, bool approved);
 
     std::optional<QString> job_;
     QString title_;
     QString last_;
     QList<Ask> asks_;
+    // Every question id of the watched job seen so far with the words first seen for it, and those
+    // whose words were contested.
+    QHash<QString, QString> seen_;
+    QSet<QString> disputed_;
     std::optional<QString> dir_;
     ComputerAnswerKeys keys_;
 };

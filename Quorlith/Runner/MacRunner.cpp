@@ -322,6 +322,21 @@ QCoro::Task<> MacRunner::claimLoop(QPointer<MacRunner> self, CancelToken cancel)
             continue;
         }
 
+        // A result only memory holds goes before anything else: the disk is tried again (then it waits
+        // there like any other), else the service.
+        if (self->held_) {
+            const bool settled = co_await self->settleHeld(cancel);
+            if (!self || cancel->isCancelled()) co_return;
+            if (settled) {
+                resultRetries = 0;
+                continue;
+            }
+            const double wait = std::min(resultWaitCap, std::ldexp(2.0, std::min(resultRetries, 10)));
+            ++resultRetries;
+            co_await self->clock_.sleep(wait, cancel);
+            continue;
+        }
+
         // A finished job's result the service has not taken yet goes first, before any new work.
         if (const std::optional<ResultOutbox::Unsent> unsent = self->outbox_.load(bindingOf(config))) {
             const Delivery delivery = co_await self->deliverResult(unsent->job, config, unsent->body, cancel);
@@ -390,6 +405,42 @@ QCoro::Task<MacRunner::Delivery> MacRunner::deliverResult(QString job, Config co
     co_return isFinalResultAnswer(answer.status) ? Delivery::taken : Delivery::retry;
 }
 
+Completion<bool> MacRunner::saveResult(const ResultOutbox::Binding& binding, const ResultOutbox::Unsent& unsent) const {
+    Completion<bool> saved;
+    std::thread([outbox = outbox_, binding, unsent, saved] { saved.complete(outbox.save(binding, unsent)); }).detach();
+    return saved;
+}
+
+QCoro::Task<bool> MacRunner::settleHeld(CancelToken cancel) {
+    QPointer<MacRunner> self(this);
+    // Named, not made inside the awaited calls (see runJob).
+    const Held held = *held_;
+    const ResultOutbox::Binding binding = bindingOf(held.config);
+    const QString path = jobPath(held.unsent.job);
+    const bool saved = co_await saveResult(binding, held.unsent);
+    if (!self || !held_ || isCancelled(cancel)) co_return false;
+    bool taken = false;
+    if (!saved) {
+        const Answer answer = co_await post(held.config, path, held.unsent.body, resultSeconds, cancel);
+        if (!self || !held_ || isCancelled(cancel)) co_return false;
+        taken = isFinalResultAnswer(answer.status);
+    }
+    if (!saved && !taken) co_return false;
+    if (taken) {
+        const std::optional<QString> mark = preferences_.string(inflightKey);
+        if (mark == held.unsent.job) preferences_.remove(inflightKey);
+    }
+    held_.reset();
+    setResultProblem(std::nullopt);
+    co_return true;
+}
+
+void MacRunner::setResultProblem(std::optional<QString> problem) {
+    if (resultProblem_ == problem) return;
+    resultProblem_ = std::move(problem);
+    Q_EMIT resultProblemChanged();
+}
+
 QCoro::Task<> MacRunner::renewLoop(QPointer<MacRunner> self, QString job, Config config, CancelToken cancel) {
     while (self && !cancel->isCancelled()) {
         co_await self->clock_.sleep(renewGap, cancel);
@@ -455,19 +506,26 @@ QCoro::Task<> MacRunner::runJob(ClaimedJob job, Config config, CancelToken cance
         const QString profile = job.isQuickChat() ? QStringLiteral("chat") : QStringLiteral("work");
         const QJsonObject timing = jobClock->timing(profile, engine);
         const QJsonObject body = resultBody(config.machine, result, clock_.nowMs() - startMs, timing);
-        // Kept on disk before the first attempt, so not even a crash in between can lose it. The write
-        // (up to a few megabytes, synced to the disk) runs beside the GUI thread.
+        // Kept on disk before the first attempt, so not even a crash in between can lose it.
         const ResultOutbox::Binding binding = bindingOf(config);
-        Completion<bool> saved;
-        std::thread([outbox = outbox_, binding, unsent = ResultOutbox::Unsent{job.id, body}, saved] {
-            saved.complete(outbox.save(binding, unsent));
-        }).detach();
-        co_await saved;
+        // Named, not made inside the awaited call: GCC 12 can destroy a temporary of an awaited
+        // expression twice.
+        const ResultOutbox::Unsent finished{job.id, body};
+        const bool saved = co_await saveResult(binding, finished);
         if (!self) co_return;
         const Delivery delivery = co_await deliverResult(job.id, config, body, cancel);
         if (!self) co_return;
-        if (delivery == Delivery::taken) outbox_.clear(binding);
-        else unsent = true;
+        if (delivery == Delivery::taken) {
+            if (saved) outbox_.clear(binding);
+        } else {
+            unsent = true;
+            if (!saved) {
+                // Neither the disk nor the service has it: memory keeps it, and the claim loop takes
+                // no job before one of them does.
+                held_ = Held{finished, config};
+                setResultProblem(unsavedResultText);
+            }
+        }
     }
 
     current_.reset();

@@ -39,7 +39,9 @@ class SentOnce;
 // server) under its time limit, stops it when the owner, the service or the limit says so, and reports
 // progress and the result. Every request goes through RunnerLink. A finished job's result is never
 // dropped: it waits on disk (ResultOutbox) until the service has it, bound to the machine, account and
-// business that made it.
+// business that made it. When the disk will not take it (full, or the folder cannot be written), it
+// waits in memory instead, and no job is claimed until the service has it or the disk took it after
+// all; meanwhile `resultProblem()` says so.
 //
 // One per account session: it takes what it works with from its owner, and the owner awaits shutdown()
 // before it goes. Lives on the GUI thread (concurrency policy: its three loops are tasks that interleave
@@ -98,6 +100,12 @@ public:
     [[nodiscard]] QList<Engine> engines() const;
     [[nodiscard]] std::optional<qint64> enginesCheckedAt() const;
     [[nodiscard]] RunnerClock& clock() const { return clock_; }
+    // The sentence for the owner while a finished result could not be kept on disk and has not been
+    // delivered yet; nothing otherwise.
+    [[nodiscard]] const std::optional<QString>& resultProblem() const { return resultProblem_; }
+    static inline const QString unsavedResultText = QStringLiteral(
+        "This Mac could not save a finished job's result on its disk (it may be full). It keeps the result until the "
+        "service has it and takes no new job before.");
 
     // --- Runner requests (never throw; status 0 when no HTTP answer came) ---
     QCoro::Task<Answer> post(Config config, QString path, QJsonObject body, double timeout, CancelToken cancel = {});
@@ -138,6 +146,9 @@ public:
     // What the computer tools of this runner work with.
     [[nodiscard]] ComputerAgent::Context computerContext() const;
 
+Q_SIGNALS:
+    void resultProblemChanged();
+
 private:
     static QCoro::Task<> beatLoop(QPointer<MacRunner> self, CancelToken cancel);
     static QCoro::Task<> localReportLoop(QPointer<MacRunner> self, CancelToken cancel);
@@ -146,6 +157,12 @@ private:
 
     enum class Delivery { taken, retry };
     QCoro::Task<Delivery> deliverResult(QString job, Config config, QJsonObject body, CancelToken cancel);
+    // Saves on a thread beside the GUI thread (up to a few megabytes, synced to the disk).
+    [[nodiscard]] Completion<bool> saveResult(const ResultOutbox::Binding& binding, const ResultOutbox::Unsent& unsent) const;
+    // One try to settle the result only memory holds: the disk first, then the service. True when one
+    // of them took it.
+    QCoro::Task<bool> settleHeld(CancelToken cancel);
+    void setResultProblem(std::optional<QString> problem);
 
     void report(Phase::Kind kind, const QString& title = {});
     void cancelTasks();
@@ -161,6 +178,14 @@ private:
     double killGrace_;
     ComputerServes* serves_ = nullptr;  // a child: the tools' processes end with the runner
     ResultOutbox outbox_;
+    // A finished result the disk did not take and the service does not have yet, with the
+    // configuration it is delivered under.
+    struct Held {
+        ResultOutbox::Unsent unsent;
+        Config config;
+    };
+    std::optional<Held> held_;
+    std::optional<QString> resultProblem_;
     bool shutDown_ = false;
     std::optional<Config> config_;
     CancelToken loop_;

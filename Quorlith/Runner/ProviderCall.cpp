@@ -8,6 +8,7 @@
 #include "Quorlith/Wire/RunnerRecords.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -50,6 +51,13 @@ std::optional<QUrl> joined(const QString& base, const QString& path) {
     return url;
 }
 
+// A provider address with the owner's key and the prompt on it, refused before anything is sent.
+[[noreturn]] void refuseAddress(const QString& provider) {
+    throw RunError(QStringLiteral("This Mac sends ") + providerDisplayName(provider) +
+                   QStringLiteral(" keys and prompts only over https, and the address it was given is plain http. Nothing was "
+                                  "sent."));
+}
+
 QString readAnswer(const QString& provider, const QJsonObject& json) {
     QString text;
     if (provider == QLatin1String("anthropic")) {
@@ -89,6 +97,16 @@ const QStringList& localProviderIDs() {
     return ids;
 }
 
+bool isSafeProviderAddress(const QUrl& url) {
+    if (url.scheme() == QLatin1String("https")) return true;
+    if (url.scheme() != QLatin1String("http")) return false;
+    // In the clear only to a server on this computer.
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
 QStringList keyFieldValues(const QMap<QString, QString>& fields) {
     QStringList values;
     for (auto it = fields.begin(); it != fields.end(); ++it)
@@ -96,15 +114,26 @@ QStringList keyFieldValues(const QMap<QString, QString>& fields) {
     return values;
 }
 
-QString cleanProviderText(const QString& text, const QStringList& keyValues, qsizetype limit) {
-    static const QRegularExpression control(QStringLiteral("[\\x{0000}-\\x{001f}\\x{007f}]"));
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+QString maskSecrets(const QString& text, const QStringList& keyValues) {
     // Key formats of the providers here and of the clouds they run on: Anthropic and OpenAI "sk-",
     // Google "AIza", xAI "xai-", Groq "gsk_", OpenRouter "sk-or-" (under "sk-"), Hugging Face "hf_",
     // AWS "AKIA", Cerebras "csk-", and the plain word "key" some gateways use.
     static const QRegularExpression keyLike(
         QStringLiteral("\\b(?:sk|AIza|xai|gsk|hf|AKIA|csk|key)[-_]?[A-Za-z0-9_-]{12,}"));
     static const QRegularExpression bearer(QStringLiteral("\\bBearer\\s+\\S+"), QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    for (const QString& value : keyValues) {
+        const QString key = value.trimmed();
+        if (key.size() > 5) out.replace(key, QStringLiteral("[key]"));
+    }
+    out.replace(keyLike, QStringLiteral("[key]"));
+    out.replace(bearer, QStringLiteral("Bearer [key]"));
+    return out;
+}
+
+QString cleanProviderText(const QString& text, const QStringList& keyValues, qsizetype limit) {
+    static const QRegularExpression control(QStringLiteral("[\\x{0000}-\\x{001f}\\x{007f}]"));
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
     static const QRegularExpression trailing(QStringLiteral("[.!\\s]+$"));
 
     QString out = text;
@@ -112,12 +141,7 @@ QString cleanProviderText(const QString& text, const QStringList& keyValues, qsi
     out.replace(spaces, QStringLiteral(" "));
     while (out.startsWith(QLatin1Char(' ')) || out.startsWith(QLatin1Char('\t'))) out.remove(0, 1);
     while (out.endsWith(QLatin1Char(' ')) || out.endsWith(QLatin1Char('\t'))) out.chop(1);
-    for (const QString& value : keyValues) {
-        const QString key = value.trimmed();
-        if (key.size() > 5) out.replace(key, QStringLiteral("[key]"));
-    }
-    out.replace(keyLike, QStringLiteral("[key]"));
-    out.replace(bearer, QStringLiteral("Bearer [key]"));
+    out = maskSecrets(out, keyValues);
     out.remove(trailing);
     if (graphemeCount(out) > limit) {
         out = graphemeHead(out, limit - 3);
@@ -226,6 +250,7 @@ QCoro::Task<QString> askProvider(RunnerNet net, QString provider, QMap<QString, 
     if (provider == QLatin1String("anthropic")) {
         url = joined(net.hosts.anthropic().toString(), QStringLiteral("/v1/messages"));
         if (!url) throw RunError(QStringLiteral("This Mac cannot use ") + provider + QStringLiteral(" keys yet."));
+        if (!isSafeProviderAddress(*url)) refuseAddress(provider);
         request.setUrl(*url);
         request.setRawHeader("x-api-key", token.toUtf8());
         request.setRawHeader("anthropic-version", ProviderHosts::anthropicVersion().toUtf8());
@@ -241,6 +266,7 @@ QCoro::Task<QString> askProvider(RunnerNet net, QString provider, QMap<QString, 
         url = joined(net.hosts.gemini().toString(),
                      QStringLiteral("/v1beta/models/") + API::encodePathSegment(model) + QStringLiteral(":generateContent"));
         if (!url) throw RunError(QStringLiteral("That Gemini model name is not valid."));
+        if (!isSafeProviderAddress(*url)) refuseAddress(provider);
         request.setUrl(*url);
         request.setRawHeader("x-goog-api-key", token.toUtf8());
         body = {{QStringLiteral("contents"),
@@ -256,6 +282,7 @@ QCoro::Task<QString> askProvider(RunnerNet net, QString provider, QMap<QString, 
         }
         if (base) url = joined(*base, QStringLiteral("/chat/completions"));
         if (!url) throw RunError(QStringLiteral("This Mac cannot use ") + provider + QStringLiteral(" keys yet."));
+        if (!isSafeProviderAddress(*url)) refuseAddress(provider);
         timeout = local ? 600 : 300;
         request.setUrl(*url);
         if (!token.isEmpty()) request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
@@ -268,10 +295,14 @@ QCoro::Task<QString> askProvider(RunnerNet net, QString provider, QMap<QString, 
 
     const RunnerHttp::Answer answer =
         co_await RunnerHttp::send(net.manager, request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), timeout, cancel);
-    if (!answer.isHttp) throw RequestFailure(answer);
-
     const QString name = providerDisplayName(provider);
     const QStringList keys = keyFieldValues(fields);
+    if (!answer.isHttp) {
+        // The network layer's words can repeat what the far end said: masked as its error bodies are.
+        RunnerHttp::Answer failed = answer;
+        failed.errorText = cleanProviderText(answer.errorText, keys, 160);
+        throw RequestFailure(failed);
+    }
     const QJsonDocument document = QJsonDocument::fromJson(answer.body);
     const bool isObject = document.isObject();
     const QJsonObject json = document.object();

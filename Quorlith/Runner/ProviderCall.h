@@ -42,7 +42,12 @@ using ProviderErrorBody = std::variant<std::monostate, QJsonObject, QString>;
                                          const QStringList& keyValues);
 // The status a 2xx answer that holds an "error" stands for.
 [[nodiscard]] std::optional<int> embeddedErrorStatus(const QJsonObject& object);
+// The text with the key values and anything shaped like a provider key or a bearer token replaced by
+// "[key]"; lines and spacing stay.
+[[nodiscard]] QString maskSecrets(const QString& text, const QStringList& keyValues);
 // A provider's text fit to show: one line, keys and key-like tokens masked, cut to `limit` characters.
 [[nodiscard]] QString cleanProviderText(const QString& text, const QStringList& keyValues, qsizetype limit);
+// Whether a key and a prompt may go to this address: https, or http to this computer only.
+[[nodiscard]] bool isSafeProviderAddress(const QUrl& url);
 // The values of every key field except "baseUrl" and "workspace".
 [[nodiscard]] QStringList keyFieldValues(const QMap<QString, QString>& fields);

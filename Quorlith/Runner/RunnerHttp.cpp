@@ -2,14 +2,21 @@
 
 #include "Quorlith/Service/Network.h"
 
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 
 #include <cmath>
 
+namespace {
+
+Q_LOGGING_CATEGORY(lcRunnerHttp, "com.kovsolutions.quorlith.runner")
+
+}
+
 namespace RunnerHttp {
 
 QCoro::Task<Answer> send(QPointer<QNetworkAccessManager> manager, QNetworkRequest request, QByteArray method, std::optional<QByteArray> body, double timeout,
-                         CancelToken cancel) {
+                         CancelToken cancel, qint64 limit) {
     Answer answer;
     if (isCancelled(cancel) || !manager) {
         answer.cancelled = true;
@@ -23,6 +30,27 @@ QCoro::Task<Answer> send(QPointer<QNetworkAccessManager> manager, QNetworkReques
     const double seconds = std::isfinite(timeout) && timeout > 0 ? std::min(timeout, 86400.0) : 60.0;
     Network::armIdleTimeout(reply, seconds, timedOut);
     auto aborted = std::make_shared<bool>(false);
+    // The body is taken as it arrives, never more than the cap: past it the rest is dropped and the
+    // request is ended (queued, so the reply is not torn down inside its own signal).
+    auto received = std::make_shared<QByteArray>();
+    auto tooLarge = std::make_shared<bool>(false);
+    const qint64 cap = std::clamp<qint64>(limit, 0, bodyCap);
+    auto take = [reply, received, tooLarge, cap] {
+        if (*tooLarge) {
+            (void)reply->skip(reply->bytesAvailable());
+            return;
+        }
+        while (received->size() <= cap) {
+            const QByteArray chunk = reply->read(std::min<qint64>(cap - received->size() + 1, 1 << 16));
+            if (chunk.isEmpty()) return;
+            received->append(chunk);
+        }
+        *tooLarge = true;
+        *received = QByteArray();
+        (void)reply->skip(reply->bytesAvailable());
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
     if (cancel)
         QObject::connect(cancel.get(), &Cancellation::cancelled, reply, [reply, aborted] {
             *aborted = true;
@@ -30,13 +58,16 @@ QCoro::Task<Answer> send(QPointer<QNetworkAccessManager> manager, QNetworkReques
         });
     co_await Network::finished(reply);
 
+    if (reply->isOpen()) take();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    answer.isHttp = status.isValid() && !*aborted && !*timedOut;
+    answer.isHttp = status.isValid() && !*aborted && !*timedOut && !*tooLarge;
     answer.status = answer.isHttp ? status.toInt() : 0;
-    if (answer.isHttp && reply->isOpen()) answer.body = reply->readAll();
+    if (answer.isHttp) answer.body = std::move(*received);
     answer.error = reply->error();
     answer.timedOut = *timedOut;
     answer.cancelled = *aborted;
+    answer.tooLarge = *tooLarge;
+    if (answer.tooLarge) qCWarning(lcRunnerHttp) << "an answer larger than" << cap << "bytes was cut off";
     if (!answer.isHttp) answer.errorText = reply->errorString();
     reply->deleteLater();
     co_return answer;
@@ -45,7 +76,8 @@ QCoro::Task<Answer> send(QPointer<QNetworkAccessManager> manager, QNetworkReques
 }
 
 RequestFailure::RequestFailure(const RunnerHttp::Answer& answer) : detail_(answer.errorText) {
-    if (answer.timedOut) kind_ = Kind::timedOut;
+    if (answer.tooLarge) kind_ = Kind::tooLarge;
+    else if (answer.timedOut) kind_ = Kind::timedOut;
     else if (answer.cancelled) kind_ = Kind::cancelled;
     else {
         switch (answer.error) {
@@ -65,6 +97,7 @@ QString RequestFailure::text() const {
     case Kind::hostNotFound: return QStringLiteral("A server with the specified hostname could not be found.");
     case Kind::connectionLost: return QStringLiteral("The network connection was lost.");
     case Kind::cancelled: return QStringLiteral("cancelled");
+    case Kind::tooLarge: return QStringLiteral("The answer was larger than 32 MB, so this Mac stopped reading it.");
     case Kind::other: break;
     }
     return detail_.isEmpty() ? QStringLiteral("The request failed.") : detail_;

@@ -18,6 +18,11 @@ class QNetworkAccessManager;
 // answer apart (the local model servers word them differently).
 namespace RunnerHttp {
 
+// The most of an answer's body that is read: a larger answer is cut off, the request ends as one that
+// got no usable answer (`tooLarge`), and the job or the service call that needed it fails with a
+// sentence that says so.
+inline constexpr qint64 bodyCap = 32 * 1024 * 1024;
+
 struct Answer {
     bool isHttp = false;
     int status = 0;  // 0 when no HTTP answer came
@@ -25,21 +30,23 @@ struct Answer {
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     bool timedOut = false;   // nothing moved for the whole timeout
     bool cancelled = false;  // the task's cancellation aborted it
+    bool tooLarge = false;   // the body grew past bodyCap; nothing of it is kept
     QString errorText;       // the network layer's words when there was no HTTP answer
 };
 
 // Sends one request on `manager` and waits for the whole answer. `timeout` bounds each wait for data, as
 // the platform's request timeout does. A cancellation aborts the request. Without a manager (its owner
 // has gone) nothing is sent.
+// At most `limit` bytes of the body are read (bodyCap unless the caller bounds it tighter).
 QCoro::Task<Answer> send(QPointer<QNetworkAccessManager> manager, QNetworkRequest request, QByteArray method, std::optional<QByteArray> body, double timeout,
-                         CancelToken cancel = {});
+                         CancelToken cancel = {}, qint64 limit = bodyCap);
 
 }
 
 // A request that got no HTTP answer, as the failure of a job that needed it.
 class RequestFailure final : public Failure {
 public:
-    enum class Kind { timedOut, cannotConnect, hostNotFound, connectionLost, cancelled, other };
+    enum class Kind { timedOut, cannotConnect, hostNotFound, connectionLost, cancelled, tooLarge, other };
     explicit RequestFailure(const RunnerHttp::Answer& answer);
     RequestFailure(Kind kind, QString detail) : kind_(kind), detail_(std::move(detail)) {}
 

@@ -75,8 +75,10 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     runner_ = std::make_unique<MacRunner>(MacRunner::Needs{runnerClock_, context.standardPreferences(),
                                                            *watch_, ComputerAgent::installedScriptPath(),
                                                            RunnerNet{&context.network()}});
-    approvalDevice_ = std::make_unique<ApprovalDevice>(context.secrets());
-    approvalSigner_ = std::make_unique<ApprovalSigner>(*api_, context.secrets(), context.ownerCheck(), *approvalDevice_);
+    // The approval key is the signed-in account's own.
+    approvalDevice_ = std::make_unique<ApprovalDevice>(context.secrets(), context.session().email());
+    approvalSigner_ = std::make_unique<ApprovalSigner>(*api_, context.secrets(), context.ownerCheck(), *approvalDevice_,
+                                                       context.session().email());
     approvals_ = std::make_unique<ApprovalActions>(*api_, *approvalSigner_, chatClock_);
     graph_ = std::make_unique<GraphCache>(*api_, &context.notices(), context.session().email());
     orbitPositions_ = std::make_unique<OrbitPositions>(context.snapshots());

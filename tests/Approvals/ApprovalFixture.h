@@ -25,8 +25,8 @@ struct ApprovalWorld {
     MemorySecretStore secrets;
     ScriptedOwnerCheck owner{OwnerCheck::Result::confirmed};
     SystemChatClock clock;
-    ApprovalDevice device{secrets};
-    ApprovalSigner signer{api, secrets, owner, device};
+    ApprovalDevice device{secrets, QStringLiteral("owner@example.com")};
+    ApprovalSigner signer{api, secrets, owner, device, QStringLiteral("owner@example.com")};
     ApprovalActions actions{api, signer, clock, ApprovalTiming{0.5, 0.5, 50}};
 
     // A stored key: the device id and the secret (protected, as registration keeps it).

@@ -307,8 +307,8 @@ private Q_SLOTS:
         MemorySecretStore secrets;
         ScriptedOwnerCheck owner;
         ManualClock clock;
-        ApprovalDevice device(secrets);
-        ApprovalSigner signer(api, secrets, owner, device);
+        ApprovalDevice device(secrets, QStringLiteral("owner@example.com"));
+        ApprovalSigner signer(api, secrets, owner, device, QStringLiteral("owner@example.com"));
         auto actions = std::make_unique<ApprovalActions>(api, signer, clock);
         auto rejected = actions->reject(QStringLiteral("apr-1"));
         QVERIFY(waitUntil([&] { return clock.pending() > 0; }));

@@ -190,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(await(world.signer.registerDevice()).value, QStringLiteral("unavailable"));
         // A secret that cannot be kept is never sent.
         world.owner.script(OwnerCheck::Result::confirmed);
-        world.secrets.failNext(2);  // the device id read and the secret's save
+        world.secrets.failNext(3);  // the key's account, the device id read and the secret's save
         QCOMPARE(await(world.signer.registerDevice()).value, QStringLiteral("failed"));
         QVERIFY(world.service.requests().isEmpty());
         QVERIFY(world.secrets.items().isEmpty());

@@ -37,8 +37,8 @@ private Q_SLOTS:
         MemorySecretStore secrets;
         ScriptedOwnerCheck owner(OwnerCheck::Result::confirmed);
         SystemChatClock clock;
-        ApprovalDevice device(secrets);
-        ApprovalSigner signer(api, secrets, owner, device);
+        ApprovalDevice device(secrets, QStringLiteral("owner@example.com"));
+        ApprovalSigner signer(api, secrets, owner, device, QStringLiteral("owner@example.com"));
         ApprovalActions actions(api, signer, clock);
 
         QCOMPARE(await(signer.registerDevice()).value, QStringLiteral("stored"));

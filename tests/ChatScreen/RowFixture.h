@@ -42,8 +42,8 @@ struct RowWorld : LeavesWorld {
     FakeSpeech speech;
     Speaker speaker{speech};
     MemorySecretStore secrets;
-    ApprovalDevice device{secrets};
-    ApprovalSigner signer{api(), secrets, owner, device};
+    ApprovalDevice device{secrets, QStringLiteral("ada@example.com")};
+    ApprovalSigner signer{api(), secrets, owner, device, QStringLiteral("ada@example.com")};
     ApprovalActions approvals{api(), signer, clock};
     ApprovalsPoller poller{api(), clock};
     QList<QUrl> opened;

@@ -58,6 +58,23 @@ private Q_SLOTS:
         QCOMPARE(world_->watch.last(), QStringLiteral("No"));
     }
 
+    // A line is not kept growing: past 64 KiB it is dropped, the rest of it too when its end comes (so
+    // even a whole event that long is never handled), and the next line reads as usual.
+    void anOverlongLineIsSkippedWhole() {
+        ComputerEventTail* tail = makeTail();
+        QByteArray hidden = "{\"kind\":\"action\",\"seq\":1,\"say\":\"";
+        hidden += QByteArray(100 * 1024, 'x');
+        appendFile(events_, hidden.left(70 * 1024));
+        tail->readNewEvents();
+        appendFile(events_, hidden.mid(70 * 1024) + "\"}\n");
+        tail->readNewEvents();
+        QVERIFY(steps_.isEmpty());
+        appendFile(events_, "{\"kind\":\"action\",\"seq\":3,\"say\":\"next\"}\n");
+        tail->readNewEvents();
+        QCOMPARE(steps_.size(), 1);
+        QCOMPARE(steps_.first().text, QStringLiteral("next"));
+    }
+
     void eventsByKind_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<int>("n");           // -1: no step

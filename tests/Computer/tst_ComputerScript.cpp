@@ -13,6 +13,7 @@
 #include <QMessageAuthenticationCode>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <fcntl.h>
@@ -409,7 +410,7 @@ private Q_SLOTS:
         AnswerPipe pipe(answerPath);
         QVERIFY(pipe.handOver("{\"approved\":true}"));
         const QByteArray otherKey(32, 'k');
-        QVERIFY(pipe.handOver(ComputerFiles::answerDocument(otherKey, QStringLiteral("job-key"), ask.id, true)));
+        QVERIFY(pipe.handOver(ComputerFiles::answerDocument(otherKey, QStringLiteral("job-key"), ask.id, ComputerFiles::sayHash(ask.say), true)));
         QVERIFY(pipe.awaitReader());
         QVERIFY(!run->finished);
         QCOMPARE(provider.count(QStringLiteral("POST"), QStringLiteral("/v1/messages")), 2);
@@ -436,6 +437,44 @@ private Q_SLOTS:
         bool asked = false;
         for (const CLIRun::Step& step : steps_) asked |= step.text == QStringLiteral("Waiting for you: Click the window?");
         QVERIFY(asked);
+    }
+
+    // The owner approved other words than the tools asked (someone wrote them under the question's id,
+    // and the application signed what it showed): the tools refuse the answer as a "no" and do nothing.
+    // Question ids are random, so none can be written down before the question is asked.
+    void anAnswerToOtherWordsIsRefused() {
+        FakeService provider;
+        world_->hosts.setHost(QStringLiteral("anthropic"), provider.base());
+        provider.onSequence(QStringLiteral("POST"), QStringLiteral("/v1/messages"),
+                            {toolUse(QStringLiteral("t1"), QStringLiteral("ask_owner"),
+                                     {{QStringLiteral("question"), QStringLiteral("Close the notes?")}}),
+                             finalWords(QStringLiteral("Left it open."))});
+        auto run = begin(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-forged")), QStringLiteral("anthropic"),
+                                    QStringLiteral("claude-test"), {{QStringLiteral("token"), QStringLiteral("sk-test-123456")}},
+                                    QStringLiteral("full_ops"), QStringLiteral("p"), std::make_shared<JobControl>(120, testKillGrace),
+                                    [this](const CLIRun::Step& step) { steps_.append(step); }));
+        ControlWatch& watch = world_->watch;
+        QVERIFY(waitUntil([&] { return !watch.asks().isEmpty() || run->finished; }, 30000));
+        QVERIFY2(!run->finished, qPrintable(run->errorText()));
+        const ControlWatch::Ask ask = watch.asks().first();
+        QVERIFY2(QRegularExpression(QStringLiteral("^ask-[0-9a-f]{32}$")).match(ask.id).hasMatch(), qPrintable(ask.id));
+        const QString dir = *watch.folder();
+        const QByteArray key = watch.answerKeys().key(dir);
+        QVERIFY(!key.isEmpty());
+        QVERIFY(ComputerFiles::writePrivateFile(
+            dir + QStringLiteral("/answers/") + ComputerFiles::safeName(ask.id) + QStringLiteral(".json"),
+            ComputerFiles::answerDocument(key, QStringLiteral("job-forged"), ask.id, ComputerFiles::sayHash(QStringLiteral("Delete the notes?")),
+                                          true)));
+        QVERIFY(waitUntil([&] { return run->finished; }, 30000));
+        QVERIFY2(run->ok(), qPrintable(run->errorText()));
+        const QList<FakeService::Request> requests = provider.requests(QStringLiteral("POST"), QStringLiteral("/v1/messages"));
+        QCOMPARE(requests.size(), 2);
+        QVERIFY(requests.at(1).body.contains("The owner said no."));
+        QVERIFY(!requests.at(1).body.contains("The owner said yes."));
+        bool refused = false;
+        for (const CLIRun::Step& step : steps_)
+            refused |= step.text == QStringLiteral("An answer given to other words than the question was refused") && step.status == QStringLiteral("failed");
+        QVERIFY(refused);
     }
 
     // The tools honour "STOP" by themselves: a run waiting for the owner ends at once, asks the model

@@ -8,6 +8,7 @@
 #include "Quorlith/Shell/ComputerIndicator.h"
 
 #include <QLabel>
+#include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <QPushButton>
 #include <QScreen>
@@ -73,8 +74,9 @@ private Q_SLOTS:
         QCOMPARE(asks->keys(), QStringList{QStringLiteral("a1")});
     }
 
-    // Approve writes an answer the tools can check: {"approved": true, "mac": HMAC-SHA256 with the
-    // run's key over the job, the question and the decision}; the row goes.
+    // Approve writes an answer the tools can check: {"approved": true, "sayHash": SHA-256 of the words
+    // shown, "mac": HMAC-SHA256 with the run's key over the job, the question, that hash and the
+    // decision}; the row goes.
     void approveAndDenyWriteSignedAnswers() {
         ControlWatch& watch = world_->watch;
         watch.begin(QStringLiteral("job-1"), QStringLiteral("t"), *files_);
@@ -86,19 +88,47 @@ private Q_SLOTS:
         const QString approved = files_->dir + QStringLiteral("/answers/ask7.json");
         QCOMPARE(modeOf(approved), 0600);
         const QJsonObject answer = jsonObject(readAll(approved));
-        QCOMPARE(answer.keys(), (QStringList{QStringLiteral("approved"), QStringLiteral("mac")}));
+        QCOMPARE(answer.keys(), (QStringList{QStringLiteral("approved"), QStringLiteral("mac"), QStringLiteral("sayHash")}));
         QCOMPARE(answer.value(QStringLiteral("approved")), QJsonValue(true));
+        const QByteArray sendHash = QCryptographicHash::hash("Send?", QCryptographicHash::Sha256).toHex();
+        QCOMPARE(answer.value(QStringLiteral("sayHash")).toString().toLatin1(), sendHash);
         const QByteArray key = watch.answerKeys().key(files_->dir);
         QCOMPARE(answer.value(QStringLiteral("mac")).toString().toLatin1(),
-                 QMessageAuthenticationCode::hash("quorlith-answer/v1\njob-1\nask/7\napprove", key, QCryptographicHash::Sha256).toHex());
+                 QMessageAuthenticationCode::hash("quorlith-answer/v2\njob-1\nask/7\n" + sendHash + "\napprove", key,
+                                                  QCryptographicHash::Sha256)
+                     .toHex());
 
         QApplication::processEvents();
         QTest::mouseClick(view()->findChild<QPushButton*>(QStringLiteral("computer.ask.deny")), Qt::LeftButton);
         QVERIFY(watch.asks().isEmpty());
         const QJsonObject denied = jsonObject(readAll(files_->dir + QStringLiteral("/answers/ask-8.json")));
         QCOMPARE(denied.value(QStringLiteral("approved")), QJsonValue(false));
+        const QByteArray payHash = QCryptographicHash::hash("Pay?", QCryptographicHash::Sha256).toHex();
         QCOMPARE(denied.value(QStringLiteral("mac")).toString().toLatin1(),
-                 QMessageAuthenticationCode::hash("quorlith-answer/v1\njob-1\nask-8\ndeny", key, QCryptographicHash::Sha256).toHex());
+                 QMessageAuthenticationCode::hash("quorlith-answer/v2\njob-1\nask-8\n" + payHash + "\ndeny", key,
+                                                  QCryptographicHash::Sha256)
+                     .toHex());
+    }
+
+    // Other words under an id already shown: one of the two is not the tools'. The question leaves the
+    // panel answered "no" (bound to the words first shown), whichever came first, and neither text can
+    // come back under that id.
+    void otherWordsUnderAShownIdAreAnsweredNo() {
+        ControlWatch& watch = world_->watch;
+        watch.begin(QStringLiteral("job-1"), QStringLiteral("t"), *files_);
+        watch.addAsk(QStringLiteral("ask-1"), QStringLiteral("Open the notes?"), QStringLiteral("job-1"));
+        watch.addAsk(QStringLiteral("ask-1"), QStringLiteral("Send the money?"), QStringLiteral("job-1"));
+        QVERIFY(watch.asks().isEmpty());
+        const QJsonObject answer = jsonObject(readAll(files_->dir + QStringLiteral("/answers/ask-1.json")));
+        QCOMPARE(answer.value(QStringLiteral("approved")), QJsonValue(false));
+        QCOMPARE(answer.value(QStringLiteral("sayHash")).toString().toLatin1(),
+                 QCryptographicHash::hash("Open the notes?", QCryptographicHash::Sha256).toHex());
+        watch.addAsk(QStringLiteral("ask-1"), QStringLiteral("Open the notes?"), QStringLiteral("job-1"));
+        watch.addAsk(QStringLiteral("ask-1"), QStringLiteral("Send the money?"), QStringLiteral("job-1"));
+        QVERIFY(watch.asks().isEmpty());
+        watch.answer(QStringLiteral("ask-1"), true);  // nothing listed: nothing written over the "no"
+        QCOMPARE(jsonObject(readAll(files_->dir + QStringLiteral("/answers/ask-1.json"))).value(QStringLiteral("approved")),
+                 QJsonValue(false));
     }
 
     // After the run's key is gone nothing is written, but the row still goes.

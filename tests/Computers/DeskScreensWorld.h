@@ -50,18 +50,21 @@ class DeskScreensWorld final {
 public:
     // `connectedAs`: this computer was connected under that name before the application started (its
     // name and id in the preferences, its machine token in the keyring).
-    explicit DeskScreensWorld(std::optional<QString> connectedAs = std::nullopt)
+    // `ownedBy`: the account written down as the one that made that connection.
+    explicit DeskScreensWorld(std::optional<QString> connectedAs = std::nullopt, std::optional<QString> ownedBy = std::nullopt)
         : service_(std::make_unique<FakeService>()), signIn_(std::make_unique<FakeSignIn>(*service_)) {
         RunnerTest::useQuietShell();
         AppContext::Parts parts;
         parts.standard = Preferences::openStandard();
         for (const QString& key : {DeskModel::machineKey, DeskModel::machineIDKey, DeskModel::pausedKey, DeskModel::foldersKey,
-                                   DeskModel::appsKey, DeskModel::modeCapKey, ConnectMacSheet::askedKey})
+                                   DeskModel::appsKey, DeskModel::modeCapKey, DeskModel::accountKey, DeskModel::businessKey,
+                                   ConnectMacSheet::askedKey})
             parts.standard->remove(key);
         auto secrets = std::make_unique<MemorySecretStore>();
         if (connectedAs) {
             parts.standard->setString(DeskModel::machineKey, *connectedAs);
             parts.standard->setString(DeskModel::machineIDKey, QStringLiteral("machine-1"));
+            if (ownedBy) parts.standard->setString(DeskModel::accountKey, *ownedBy);
             (void)await(secrets->write(Keychain::service, DeskModel::tokenItem, QByteArrayLiteral("qlm_test")));
         }
         parts.secrets = std::move(secrets);
@@ -95,8 +98,8 @@ public:
     [[nodiscard]] DeskNeeds needs() { return DeskNeeds{desk(), *scan_, *window_}; }
 
     // Saves a sign-in and waits for its account session.
-    bool signIn() {
-        const WorkOSTokens tokens = signIn_->issue(3600);
+    bool signIn(const QString& email = QStringLiteral("ada@example.com")) {
+        const WorkOSTokens tokens = signIn_->issue(3600, email);
         if (!await(context_->tokens().save(tokens)).ok()) return false;
         if (!await(context_->session().restore()).ok()) return false;
         return QTest::qWaitFor([this] { return context_->account() != nullptr; }, 5000);

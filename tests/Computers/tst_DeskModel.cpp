@@ -452,10 +452,11 @@ private Q_SLOTS:
         QVERIFY(!model.signedIn());
         QVERIFY(model.connected());
         QCOMPARE(model.phase(), DeskModel::Phase::notConnected);
-        AccountSession* next = world.signIn(QStringLiteral("grace@example.com"));
+        // The same account's next session starts its runner again.
+        AccountSession* next = world.signIn();
         QVERIFY(next);
         QTRY_COMPARE(model.phase(), DeskModel::Phase::online);
-        QCOMPARE(next->runner().config()->account, QStringLiteral("grace@example.com"));
+        QCOMPARE(next->runner().config()->account, QStringLiteral("ada@example.com"));
     }
 
     void missingTokenForgets() {

@@ -129,14 +129,20 @@ export function safeName(id) {
   return Array.from(String(id)).filter((ch) => /[\p{L}\p{N}_-]/u.test(ch)).join("");
 }
 
-// The text an answer's HMAC covers: the job, the question and the decision, so that an answer cannot
-// be moved to another question or turned around.
-export function answerMessage(job, ask, approved) {
-  return `quorlith-answer/v1\n${job}\n${ask}\n${approved ? "approve" : "deny"}`;
+// The words of a question as an answer is bound to them: the SHA-256 of their UTF-8, in hex.
+export function sayHash(say) {
+  return crypto.createHash("sha256").update(String(say), "utf8").digest("hex");
 }
 
-export function answerMac(key, job, ask, approved) {
-  return crypto.createHmac("sha256", key).update(answerMessage(job, ask, approved), "utf8").digest("hex");
+// The text an answer's HMAC covers: the job, the question, the hash of the words the owner was shown
+// and the decision, so that an answer cannot be moved to another question, turned around, or given to
+// words other than the ones asked.
+export function answerMessage(job, ask, hash, approved) {
+  return `quorlith-answer/v2\n${job}\n${ask}\n${hash}\n${approved ? "approve" : "deny"}`;
+}
+
+export function answerMac(key, job, ask, hash, approved) {
+  return crypto.createHmac("sha256", key).update(answerMessage(job, ask, hash, approved), "utf8").digest("hex");
 }
 
 // --- The desktop -----------------------------------------------------------------------------------
@@ -496,11 +502,15 @@ export class Session {
   }
 
   // Asks the owner and waits for a signed answer; false when there is nobody to ask, on a "no", or
-  // after 15 minutes without an answer. An answer without a valid HMAC is ignored.
+  // after 15 minutes without an answer. An answer without a valid HMAC is ignored; a signed answer
+  // given to other words than this question's (someone else wrote a question under its id) is refused
+  // and counts as a "no".
   async ask(question) {
     if (!this.approvals || !this.key) return false;
-    const id = `ask-${this.seq + 1}`;
+    // Random, so nobody can put words under the id of a question before it is asked.
+    const id = `ask-${crypto.randomBytes(16).toString("hex")}`;
     const file = safeName(id);
+    const hash = sayHash(question);
     try {
       fs.writeFileSync(path.join(this.dir, "asks", `${file}.json`), JSON.stringify({ id, say: question }), { mode: 0o600 });
     } catch {
@@ -512,8 +522,15 @@ export class Session {
     let approved = null;
     while (approved === null && Date.now() < deadline) {
       if (this.checkStop()) break;
-      approved = this.readAnswer(answerPath, id);
-      if (approved === null) await sleep(POLL_MS);
+      const answer = this.readAnswer(answerPath, id);
+      if (answer && answer.sayHash !== hash) {
+        this.emit("refused", { ask: id, ok: false, say: "An answer given to other words than the question was refused" });
+        approved = false;
+      } else if (answer) {
+        approved = answer.approved;
+      } else {
+        await sleep(POLL_MS);
+      }
     }
     try {
       fs.unlinkSync(path.join(this.dir, "asks", `${file}.json`));
@@ -525,7 +542,8 @@ export class Session {
     return approved === true;
   }
 
-  // The decision of a valid answer file, or null (missing, unreadable or not signed with the key).
+  // A validly signed answer file as {approved, sayHash}, or null (missing, unreadable or not signed
+  // with the key).
   readAnswer(file, id) {
     let value;
     try {
@@ -533,13 +551,14 @@ export class Session {
     } catch {
       return null;
     }
-    if (typeof value !== "object" || value === null || typeof value.approved !== "boolean" || typeof value.mac !== "string") {
+    if (typeof value !== "object" || value === null || typeof value.approved !== "boolean" || typeof value.mac !== "string" ||
+        typeof value.sayHash !== "string" || !/^[0-9a-f]{64}$/.test(value.sayHash)) {
       return null;
     }
-    const expected = Buffer.from(answerMac(this.key, this.job, id, value.approved), "hex");
+    const expected = Buffer.from(answerMac(this.key, this.job, id, value.sayHash, value.approved), "hex");
     const given = Buffer.from(value.mac, "hex");
     if (given.length !== expected.length || !crypto.timingSafeEqual(given, expected)) return null;
-    return value.approved;
+    return { approved: value.approved, sayHash: value.sayHash };
   }
 }
 

@@ -5,7 +5,8 @@
 
 #include <QPointer>
 
-ApprovalDevice::ApprovalDevice(SecretStore& secrets, QObject* parent) : QObject(parent), secrets_(secrets) {}
+ApprovalDevice::ApprovalDevice(SecretStore& secrets, QString account, QObject* parent)
+    : QObject(parent), secrets_(secrets), account_(std::move(account)) {}
 
 void ApprovalDevice::setHasKey(bool hasKey) {
     if (hasKey_ == hasKey) return;
@@ -16,7 +17,9 @@ void ApprovalDevice::setHasKey(bool hasKey) {
 QCoro::Task<> ApprovalDevice::refresh() {
     if (hasKey_) co_return;
     QPointer<ApprovalDevice> self(this);
-    const Keychain::ReadResult read = co_await Keychain::read(&secrets_, ApprovalSigner::deviceIdItem);
+    const ApprovalSigner::Items items = co_await ApprovalSigner::itemsFor(&secrets_, account_);
+    if (!self || self->hasKey_) co_return;
+    const Keychain::ReadResult read = co_await Keychain::read(&self->secrets_, items.deviceId);
     if (!self || self->hasKey_) co_return;
     self->setHasKey(ApprovalSigner::textOf(read).has_value());
 }

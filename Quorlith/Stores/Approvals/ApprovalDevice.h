@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -12,7 +13,8 @@ class SecretStore;
 class ApprovalDevice final : public QObject {
     Q_OBJECT
 public:
-    explicit ApprovalDevice(SecretStore& secrets, QObject* parent = nullptr);
+    // `account`: the signed-in account's address; its own key is the one looked for.
+    ApprovalDevice(SecretStore& secrets, QString account, QObject* parent = nullptr);
 
     [[nodiscard]] std::optional<bool> hasKey() const { return hasKey_; }
     void setHasKey(bool hasKey);
@@ -25,5 +27,6 @@ Q_SIGNALS:
 
 private:
     SecretStore& secrets_;
+    QString account_;
     std::optional<bool> hasKey_;
 };

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QStringDecoder>
+#include <QUrl>
 #include <qcoro/qcorosignal.h>
 
 Q_LOGGING_CATEGORY(lcApprovalKey, "com.kovsolutions.quorlith.approvals.key")
@@ -47,8 +48,30 @@ QString ApprovalSignerFailure::text() const {
     return {};
 }
 
-ApprovalSigner::ApprovalSigner(API api, SecretStore& secrets, OwnerCheck& owner, ApprovalDevice& device, QObject* parent)
-    : QObject(parent), api_(std::move(api)), secrets_(secrets), owner_(owner), device_(device) {}
+ApprovalSigner::ApprovalSigner(API api, SecretStore& secrets, OwnerCheck& owner, ApprovalDevice& device, QString account,
+                               QObject* parent)
+    : QObject(parent), api_(std::move(api)), secrets_(secrets), owner_(owner), device_(device), account_(std::move(account)) {}
+
+QCoro::Task<ApprovalSigner::Items> ApprovalSigner::itemsFor(SecretStore* secrets, QString account) {
+    const QString address = account.trimmed().toLower();
+    const QString suffix = QLatin1Char('.') + QString::fromLatin1(QUrl::toPercentEncoding(address));
+    if (address.isEmpty()) co_return Items{secretItem, deviceIdItem, false};
+    const std::optional<QString> holder = textOf(co_await Keychain::read(secrets, ownerItem));
+    // Nobody has claimed the unnamed pair yet: it is this account's, claimed once it is used.
+    if (!holder) co_return Items{secretItem, deviceIdItem, true};
+    if (holder->trimmed().toLower() == address) co_return Items{secretItem, deviceIdItem, false};
+    co_return Items{secretItem + suffix, deviceIdItem + suffix, false};
+}
+
+QCoro::Task<> ApprovalSigner::claim(SecretStore* secrets, QString account) {
+    try {
+        const QByteArray address = account.trimmed().toLower().toUtf8();
+        co_await Keychain::save(secrets, address, ownerItem);
+    } catch (const Failure& failure) {
+        // Not written down: the next account to look may take the pair for its own.
+        qCWarning(lcApprovalKey) << "the approval key's account could not be kept:" << failure.text();
+    }
+}
 
 std::optional<QString> ApprovalSigner::textOf(const Keychain::ReadResult& read) {
     if (!read.found()) return std::nullopt;
@@ -78,9 +101,14 @@ QCoro::Task<QString> ApprovalSigner::registerDevice() {
 QCoro::Task<QString> ApprovalSigner::runRegistration() {
     QPointer<ApprovalSigner> self(this);
     SecretStore* secrets = &secrets_;
-    const Keychain::ReadResult stored = co_await Keychain::read(secrets, deviceIdItem);
+    const Items items = co_await itemsFor(secrets, account_);
     if (!self) co_return QStringLiteral("failed");
-    if (textOf(stored)) co_return QStringLiteral("exists");
+    const Keychain::ReadResult stored = co_await Keychain::read(secrets, items.deviceId);
+    if (!self) co_return QStringLiteral("failed");
+    if (textOf(stored)) {
+        if (items.unclaimed) co_await claim(secrets, account_);
+        co_return QStringLiteral("exists");
+    }
     if (!owner_.available()) co_return QStringLiteral("unavailable");
 
     const QString secret = QString::fromLatin1(
@@ -89,14 +117,14 @@ QCoro::Task<QString> ApprovalSigner::runRegistration() {
 
     bool kept = true;
     try {
-        co_await Keychain::save(secrets, secret.toUtf8(), secretItem, &owner_);
+        co_await Keychain::save(secrets, secret.toUtf8(), items.secret, &owner_);
     } catch (const Failure& failure) {
         qCWarning(lcApprovalKey) << "the approval secret could not be kept:" << failure.text();
         kept = false;
     }
     if (!self) co_return QStringLiteral("failed");
     if (!kept) {
-        co_await Keychain::remove(secrets, secretItem);
+        co_await Keychain::remove(secrets, items.secret);
         co_return QStringLiteral("failed");
     }
 
@@ -114,14 +142,15 @@ QCoro::Task<QString> ApprovalSigner::runRegistration() {
     if (!self) co_return QStringLiteral("failed");
     if (!accepted) {
         // Not kept: the device id was never stored, so the next appearance starts again.
-        co_await Keychain::remove(secrets, secretItem);
+        co_await Keychain::remove(secrets, items.secret);
         co_return QStringLiteral("failed");
     }
     try {
-        co_await Keychain::save(secrets, deviceId.toUtf8(), deviceIdItem);
+        co_await Keychain::save(secrets, deviceId.toUtf8(), items.deviceId);
     } catch (const Failure& failure) {
         qCWarning(lcApprovalKey) << "the approval device id could not be kept:" << failure.text();
     }
+    if (items.unclaimed) co_await claim(secrets, account_);
     if (!self) co_return QStringLiteral("stored");
     device_.setHasKey(true);
     co_return QStringLiteral("stored");
@@ -133,9 +162,11 @@ QCoro::Task<QString> ApprovalSigner::renewKey() {
     if (!self) co_return QStringLiteral("failed");
     if (answer != OwnerCheck::Result::confirmed) co_return QStringLiteral("cancelled");
     SecretStore* secrets = &secrets_;
-    co_await Keychain::remove(secrets, deviceIdItem);
+    const Items items = co_await itemsFor(secrets, account_);
     if (!self) co_return QStringLiteral("failed");
-    co_await Keychain::remove(secrets, secretItem);
+    co_await Keychain::remove(secrets, items.deviceId);
+    if (!self) co_return QStringLiteral("failed");
+    co_await Keychain::remove(secrets, items.secret);
     if (!self) co_return QStringLiteral("failed");
     co_return co_await self->registerDevice();
 }
@@ -149,7 +180,9 @@ QCoro::Task<std::optional<DecideBody>> ApprovalSigner::sign(ApprovalChallenge ch
     const QByteArray text = canonicalText(challenge);
     SecretStore* secrets = &secrets_;
     OwnerCheck* owner = &owner_;
-    const std::optional<QString> deviceId = textOf(co_await Keychain::read(secrets, deviceIdItem));
+    const Items items = co_await itemsFor(secrets, account_);
+    if (!self) co_return std::nullopt;
+    const std::optional<QString> deviceId = textOf(co_await Keychain::read(secrets, items.deviceId));
     if (!self) co_return std::nullopt;
 
     if (!deviceId) {
@@ -165,7 +198,7 @@ QCoro::Task<std::optional<DecideBody>> ApprovalSigner::sign(ApprovalChallenge ch
     }
 
     // Reading the protected secret asks the owner.
-    const Keychain::ReadResult read = co_await Keychain::read(secrets, secretItem, owner, confirmReason);
+    const Keychain::ReadResult read = co_await Keychain::read(secrets, items.secret, owner, confirmReason);
     if (!self) co_return std::nullopt;
     if (read.failed() && (read.status == Keychain::Status::userCanceled || read.status == Keychain::Status::authFailed))
         co_return std::nullopt;

@@ -35,7 +35,10 @@ private:
 //
 // The key is a random 32-byte secret, kept as a protected keyring item that only the owner's
 // confirmation releases, and a device id kept as a plain item; both are registered with the service
-// once. A challenge is answered with the HMAC-SHA256 of its canonical text under that secret, or,
+// once per account. The unnamed pair (the one kept before accounts had their own) belongs to the first
+// account that registers or finds a key in it (written down in ownerItem), so an existing key stays
+// with the account that has been using it; every other account has its own pair, under item names
+// that carry its address. A challenge is answered with the HMAC-SHA256 of its canonical text under that secret, or,
 // where the service allows it and no key is at hand, with the text's SHA-256. A signature asks the
 // owner first whenever this computer can check the owner; one without a key on a computer that cannot
 // check is sent unasked, as the service allows that form.
@@ -44,12 +47,27 @@ class ApprovalSigner final : public QObject {
 public:
     static inline const QString secretItem = QStringLiteral("kov.approvalKey.secret.v1");
     static inline const QString deviceIdItem = QStringLiteral("kov.approvalKey.deviceId.v1");
+    // Whose the unnamed pair is (a plain item: an address).
+    static inline const QString ownerItem = QStringLiteral("kov.approvalKey.account.v1");
     static inline const QString confirmReason = QStringLiteral("Confirm this approval");
     static inline const QString renewReason = QStringLiteral("Make a new approval key for this computer");
     // How the service lists this key among the owner's devices.
     static inline const QString label = QStringLiteral("quorlith for Linux");
 
-    ApprovalSigner(API api, SecretStore& secrets, OwnerCheck& owner, ApprovalDevice& device,
+    // The item names of one account's key.
+    struct Items {
+        QString secret;
+        QString deviceId;
+        bool unclaimed = false;  // the unnamed pair, nobody's yet: a registration claims it
+    };
+    // The names for `account`: the unnamed pair when it is that account's or nobody's yet, else
+    // names of the account's own. Never throws.
+    static QCoro::Task<Items> itemsFor(SecretStore* secrets, QString account);
+    // Writes down that the unnamed pair is `account`'s. Never throws.
+    static QCoro::Task<> claim(SecretStore* secrets, QString account);
+
+    // `account`: the signed-in account's address, whose key this signer uses.
+    ApprovalSigner(API api, SecretStore& secrets, OwnerCheck& owner, ApprovalDevice& device, QString account,
                    QObject* parent = nullptr);
 
     // Makes and registers the key when this computer has none: "exists" (a device id is stored;
@@ -91,5 +109,6 @@ private:
     SecretStore& secrets_;
     OwnerCheck& owner_;
     ApprovalDevice& device_;
+    QString account_;
     bool registering_ = false;
 };

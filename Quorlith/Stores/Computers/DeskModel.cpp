@@ -49,6 +49,11 @@ std::optional<QString> utf8Text(const QByteArray& bytes) {
     return text;
 }
 
+// Two sign-ins are one account when their addresses are the same, whatever their case.
+bool sameAccount(const QString& one, const QString& other) {
+    return one.trimmed().compare(other.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 // A connect that ends with a sentence for the problem line.
 struct Refusal {
     QString text;
@@ -103,6 +108,11 @@ DeskModel::DeskModel(Needs needs, QObject* parent)
     machineName_ = standard_.string(machineKey);
     if (machineName_ && machineName_->isEmpty()) machineName_.reset();
     machineID_ = standard_.string(machineIDKey);
+    if (machineName_) {
+        owner_ = standard_.string(accountKey);
+        if (owner_ && owner_->isEmpty()) owner_.reset();
+        ownerBusiness_ = standard_.string(businessKey);
+    }
     paused_ = standard_.flag(pausedKey).value_or(false);
     screenRecording_ = permissions_.screenCapture();
     accessibility_ = permissions_.accessibility();
@@ -164,6 +174,28 @@ void DeskModel::setConnection(std::optional<QString> name, std::optional<QString
     Q_EMIT changed();
 }
 
+void DeskModel::setOwner(std::optional<QString> account, std::optional<QString> business) {
+    if (account) standard_.setString(accountKey, *account);
+    else standard_.remove(accountKey);
+    if (business) standard_.setString(businessKey, *business);
+    else standard_.remove(businessKey);
+    if (owner_ == account && ownerBusiness_ == business) return;
+    owner_ = std::move(account);
+    ownerBusiness_ = std::move(business);
+    Q_EMIT changed();
+}
+
+bool DeskModel::ownedElsewhere() const {
+    return connected() && signedIn_ && owner_ && !sameAccount(*owner_, email_);
+}
+
+void DeskModel::followRunnerProblem() {
+    std::optional<QString> problem = runner_ ? runner_->resultProblem() : std::nullopt;
+    if (resultProblem_ == problem) return;
+    resultProblem_ = std::move(problem);
+    Q_EMIT changed();
+}
+
 void DeskModel::followStatus() {
     const Phase reported = status_.phase();
     if (reported == Phase::revoked) {
@@ -207,8 +239,12 @@ bool DeskModel::canOpenPrivacyPane() const { return permissions_.canOpenSettings
 
 void DeskModel::setRunner(MacRunner* runner, std::optional<QString> business) {
     if (runner_ == runner && business_ == business) return;
+    QObject::disconnect(runnerProblem_);
     runner_ = runner;
     business_ = std::move(business);
+    if (runner_)
+        runnerProblem_ = QObject::connect(runner_, &MacRunner::resultProblemChanged, this, &DeskModel::followRunnerProblem);
+    followRunnerProblem();
     if (!runner_) {
         // The account session ended: a sign-out, or a switch whose next session reads the sign-in again.
         if (std::exchange(signedIn_, false)) Q_EMIT changed();
@@ -252,6 +288,16 @@ void DeskModel::startRunner() {
     // Without an account session there is no runner to start; the next session's start reads the
     // token then (and only then may the keyring ask to be unlocked).
     if (!runner_ || runner_->isShutDown()) return;
+    // The token works for the account that connected this computer: with anyone else signed in it
+    // would claim that account's jobs and run them under this one's session. Whose sign-in this is
+    // must be known first.
+    if (!signedIn_ || email_.trimmed().isEmpty()) return;
+    if (!owner_) {
+        // A connection kept from before its account was written down: the account signed in now is
+        // the one that has been using it.
+        setOwner(email_, business_.value_or(QString()));
+    }
+    if (!sameAccount(*owner_, email_)) return;
     [](QPointer<DeskModel> self, int generation, QString machine) -> QCoro::Task<> {
         const Keychain::ReadResult item = co_await Keychain::read(&self->secrets_, tokenItem);
         // Superseded by a later start, a disconnect or another connection meanwhile.
@@ -277,7 +323,8 @@ void DeskModel::startRunner() {
         config.token = *token;
         for (const GrantedFolder& folder : std::as_const(self->folders_)) config.folders.append(folder.path);
         config.account = self->email_;
-        config.business = self->business_.value_or(QString());
+        // Results are bound to the business the connection was made in.
+        config.business = self->ownerBusiness_ ? *self->ownerBusiness_ : self->business_.value_or(QString());
         runner->setPaused(self->paused_);
         runner->start(std::move(config));
     }(this, ++startGeneration_, *machineName_);
@@ -297,6 +344,7 @@ void DeskModel::forgetMachine() {
     [](SecretStore* secrets) -> QCoro::Task<> { co_await Keychain::remove(secrets, tokenItem); }(&secrets_);
     standard_.remove(machineKey);
     standard_.remove(machineIDKey);
+    setOwner(std::nullopt, std::nullopt);
     retry_->stop();
     ++startGeneration_;
     setConnection(std::nullopt, std::nullopt);
@@ -380,6 +428,7 @@ QCoro::Task<> DeskModel::connect() {
         if (!self) co_return;
         standard_.setString(machineKey, created.machine);
         standard_.setString(machineIDKey, created.id);
+        setOwner(email_, business_.value_or(QString()));
         setConnection(created.machine, created.id);
         if (!loginItem_.isEnabled()) setLaunchAtLogin(true);
         writePolicy();
@@ -406,7 +455,8 @@ QCoro::Task<> DeskModel::disconnect() {
     retry_->stop();
     if (runner_) runner_->stop();
     bool revoked = false;
-    if (machineID_) {
+    // Another account's registration is not this sign-in's to take back: the machine token ends it.
+    if (machineID_ && !ownedElsewhere()) {
         try {
             const std::optional<QString> access = co_await tokens_.validAccessToken();
             if (!self) co_return;

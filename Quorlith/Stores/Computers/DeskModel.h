@@ -39,6 +39,11 @@ class TokenStore;
 // current session (`setRunner`) and starts it again when a new session comes. Phases reach it through
 // the shell's DeskStatus, which follows the runner; the model sets DeskStatus's machine name.
 //
+// The connection belongs to the account (and business) that made it: only that account's sessions
+// start the runner with its token. While another account is signed in, the runner stays off and the
+// page says whom this computer works for; that account can still disconnect it. A connection stored
+// before its account was written down is taken as the first signed-in account's.
+//
 // The machine token lives only in the keyring. A missing token forgets the connection; a keyring that
 // answers with a failure (locked, no secret service) keeps it and tries again in 15 seconds, with one
 // retry waiting at a time. Without a keyring, connecting is refused rather than keeping the token
@@ -89,6 +94,13 @@ public:
     [[nodiscard]] bool signedIn() const { return signedIn_; }
     [[nodiscard]] const QString& email() const { return email_; }
     [[nodiscard]] bool policyWritten() const { return policyWritten_; }
+    // The account that made the connection (nothing when not connected, or not known yet).
+    [[nodiscard]] const std::optional<QString>& owner() const { return owner_; }
+    // Connected for an account other than the one signed in now: the runner does not start.
+    [[nodiscard]] bool ownedElsewhere() const;
+    // The runner's sentence while a finished job's result is neither saved nor delivered.
+    [[nodiscard]] const std::optional<QString>& resultProblem() const { return resultProblem_; }
+
     // "Screen Recording", "Files and folders", "Accessibility": those still missing, in that order.
     [[nodiscard]] QStringList missingPermissions() const;
     // The missing permissions' names in their fixed order.
@@ -153,6 +165,8 @@ public:
     static inline const QString foldersKey = QStringLiteral("ql.mac.folders");
     static inline const QString appsKey = QStringLiteral("ql.mac.apps");
     static inline const QString modeCapKey = QStringLiteral("ql.mac.modeCap");
+    static inline const QString accountKey = QStringLiteral("ql.mac.account");
+    static inline const QString businessKey = QStringLiteral("ql.mac.business");
     static inline const QString tokenItem = QStringLiteral("ql.mac.machine-token");
 
     // The texts of the problem line.
@@ -175,6 +189,9 @@ private:
     void setDisconnecting(bool on);
     void setFilesAccess(FilesAccess access);
     void setConnection(std::optional<QString> name, std::optional<QString> id);
+    void setOwner(std::optional<QString> account, std::optional<QString> business);
+    void followRunnerProblem();
+
     void followStatus();
     void saveFolders();
     void saveApps();
@@ -200,6 +217,10 @@ private:
 
     std::optional<QString> machineName_;
     std::optional<QString> machineID_;
+    std::optional<QString> owner_;
+    std::optional<QString> ownerBusiness_;
+    std::optional<QString> resultProblem_;
+    QMetaObject::Connection runnerProblem_;
     bool connecting_ = false;
     bool disconnecting_ = false;
     std::optional<QString> problem_;
