@@ -34,6 +34,7 @@ struct Gathered {
 [[nodiscard]] Gathered gather(const QStringList& picked, const std::function<void(int)>& progress = {},
                               const std::atomic<bool>* stop = nullptr);
 
+[[nodiscard]] bool accepted(const QString& fileName);
 // The path sent for a file below `root`: relative to it, else the file's name.
 [[nodiscard]] QString relativePath(const QString& file, const QString& root);
 
