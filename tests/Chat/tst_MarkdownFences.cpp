@@ -20,7 +20,9 @@ private Q_SLOTS:
         QTest::newRow("three") << "```" << 1;
         QTest::newRow("four are one fence") << "````" << 1;
         QTest::newRow("five are one fence") << "`````" << 1;
-        QTest::newRow("six are two") << "``````" << 2;
+        QTest::newRow("six on one line are one fence line") << "``````" << 1;
+        QTest::newRow("backticks inside a line are text") << "code with ``` inside" << 0;
+        QTest::newRow("an indented fence") << "  \t```" << 1;
         QTest::newRow("an open and a closing fence") << "```js\nx\n```" << 2;
         QTest::newRow("four-backtick fences") << "````\nx\n````" << 2;
     }
@@ -44,6 +46,12 @@ private Q_SLOTS:
         QVERIFY(split);
         QVERIFY(closed.left(*split).endsWith(QStringLiteral("After the code.\n\n")));
         QCOMPARE(cache.blocks(closed), MarkdownText::parse(closed));
+
+        // Three backticks inside a line of an open block close nothing.
+        const QString inside = prose() + QStringLiteral("\n````\ncode with ``` inside\n\nmore\n````\n\ntail");
+        QCOMPARE(cache.blocks(inside), MarkdownText::parse(inside));
+        const QString stillOpen = prose() + QStringLiteral("\n````\ncode with ``` inside\n\nmore\n");
+        QCOMPARE(MarkdownText::stableSplit(stillOpen), std::nullopt);
     }
 };
 

@@ -132,9 +132,11 @@ Blocks parse(const QString& text) {
 }
 
 qsizetype fenceCount(QStringView text) {
-    const QStringView fence = u"```";
+    // Counted as the parser reads fences: a line that starts with "```" once spaces and tabs are
+    // trimmed opens or closes a block, however many backticks it has; backticks inside a line are text.
     qsizetype count = 0;
-    for (qsizetype at = text.indexOf(fence); at >= 0; at = text.indexOf(fence, at + fence.size())) ++count;
+    for (QStringView line : text.split(u'\n'))
+        if (trimSpacesTabs(line).startsWith(QStringLiteral("```"))) ++count;
     return count;
 }
 
@@ -144,8 +146,8 @@ std::optional<qsizetype> stableSplit(const QString& text) {
     if (last < 0) return std::nullopt;
     const qsizetype end = last + 2;
     const QStringView head = QStringView(text).left(end);
-    // Fences counted as a cut at every fence counts them: without overlap, so four backticks are one
-    // fence. An odd number leaves one open, and the head would end inside a code block.
+    // Fence lines counted as the parser counts them: an odd number leaves one open, and the head would
+    // end inside a code block.
     if (fenceCount(head) % 2 == 1) return std::nullopt;
     const QStringView body = head.left(head.size() - 2);
     const auto pieces = body.split(u'\n', Qt::SkipEmptyParts);

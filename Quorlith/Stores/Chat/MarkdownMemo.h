@@ -46,7 +46,8 @@ using InlineText = QList<InlineRun>;
 // Where a long text may be cut into a head that will not change any more and a tail (a position in
 // UTF-16 units, right after the last blank line), or nothing.
 [[nodiscard]] std::optional<qsizetype> stableSplit(const QString& text);
-// How many "```" the text holds, counted without overlap ("````" is one).
+// How many fence lines the text holds, as the parser reads them: lines that start with "```" (after
+// spaces and tabs), "````" and longer runs included; backticks inside a line do not count.
 [[nodiscard]] qsizetype fenceCount(QStringView text);
 [[nodiscard]] QStringList tableCells(const QString& line);
 // Inline formatting of one block's text; never fails (unreadable markup stays literal text).
