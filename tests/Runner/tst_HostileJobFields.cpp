@@ -136,7 +136,8 @@ private Q_SLOTS:
     void hostileFieldsGiveThisComputersCommandLine_data() {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QStringList>("expected");
-        const QString workspace = QStringLiteral("~/quorlith-workspace");
+        // A job granted no folder works in a folder of its own.
+        const QString workspace = QStringLiteral("~/quorlith-workspace/jobs/job-1");
         QTest::newRow("claude-code")
             << "claude-code"
             << QStringList{"-p", "--output-format", "stream-json", "--verbose", "--include-partial-messages", "--settings",
