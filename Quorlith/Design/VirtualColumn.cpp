@@ -360,7 +360,14 @@ void VirtualColumn::place() {
             last = lo - 1;
         }
         bool moved = false;
-        for (qsizetype i = first; i <= last && make_; ++i) {
+        // The row last revealed is made wherever it stands, until the view has come to it.
+        const qsizetype revealed = revealed_.isEmpty() ? -1 : index_.value(revealed_, -1);
+        if (revealed >= first && revealed <= last) revealed_.clear();
+        QList<qsizetype> wanted;
+        if (revealed >= 0 && (revealed < first || revealed > last)) wanted.append(revealed);
+        for (qsizetype i = first; i <= last; ++i) wanted.append(i);
+        for (qsizetype i : std::as_const(wanted)) {
+            if (!make_) break;
             const QString& key = keys_.at(i);
             if (hidden_.contains(key) || made_.contains(key)) continue;
             QWidget* row = make_(source_.at(i));
@@ -389,7 +396,7 @@ void VirtualColumn::place() {
             row->hide();
             continue;
         }
-        if (hidden || holds(row)) continue;
+        if (hidden || holds(row) || made_.key(row) == revealed_) continue;
         release(row);
         released = true;
     }
@@ -416,6 +423,7 @@ void VirtualColumn::place() {
 QWidget* VirtualColumn::reveal(const QString& key) {
     const qsizetype index = indexOf(key);
     if (index < 0 || hidden_.contains(key)) return nullptr;
+    revealed_ = key;
     if (!scroll_) findScrollArea();
     if (scroll_) {
         computeTops();

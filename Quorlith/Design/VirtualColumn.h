@@ -101,7 +101,8 @@ public:
     // How many rows were made since this widget was.
     [[nodiscard]] qsizetype madeCount() const { return madeTotal_; }
 
-    // Scrolls the row of `key` to the middle of the view and makes it; answers the row.
+    // Scrolls the row of `key` to the middle of the view and makes it, and keeps it made until the view
+    // has come to it (the page may still be laying itself out); answers the row.
     QWidget* reveal(const QString& key);
 
     // What a screen reader reads as the list's `index`-th shown row: the made row, else a stand-in
@@ -159,4 +160,5 @@ private:
     // The screen reader's stand-ins of rows not made, by key (ids of the accessibility cache).
     mutable QHash<QString, unsigned> standIns_;
     QPointer<QAbstractScrollArea> scroll_;
+    QString revealed_;
 };
