@@ -102,6 +102,7 @@ private Q_SLOTS:
     void fillScrollReload() {
         InboxScreenWorld w;
         w.serve(tasks(2000), approvals(200));
+        const qint64 residentBefore = residentKiB();
         PauseProbe probe;
         InboxView view(w.needs());
         view.resize(1000, 820);
@@ -149,9 +150,10 @@ private Q_SLOTS:
         settle();
         const double reload = probe.take();
         qInfo("longest pause: fill %.1f ms, scroll end to end and back (%d steps) %.1f ms, reload %.1f ms; approval cards made %lld "
-              "of 200, made now %lld; widgets %lld; resident %lld MiB (figures: each within 50 ms, resident within 120 MB)",
+              "of 200, made now %lld; widgets %lld; resident %lld MiB, of which %lld MiB since the view was made (figures: each within "
+              "50 ms, resident within 120 MB)",
               fill, steps, scrolled, reload, qint64(view.inboxRows()->madeCount()), qint64(view.inboxRows()->madeRows().size()),
-              qint64(view.findChildren<QWidget*>().size()), residentKiB() / 1024);
+              qint64(view.findChildren<QWidget*>().size()), residentKiB() / 1024, (residentKiB() - residentBefore) / 1024);
     }
 
     void paintedAfterBothAnswers() {
