@@ -1,3 +1,4 @@
+#include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Inbox/InboxLists.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "tests/Approvals/ApprovalFixture.h"
@@ -6,12 +7,51 @@
 #include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+
+namespace {
+
+qint64 residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// The longest stretch the GUI thread spent without coming back to its loop: a timer that fires on
+// every turn of it notes the widest gap between two turns.
+struct PauseProbe {
+    QTimer timer;
+    QElapsedTimer since;
+    qint64 worst = 0;
+    PauseProbe() {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
+            if (since.isValid()) worst = std::max(worst, since.nsecsElapsed());
+            since.start();
+        });
+        timer.start();
+    }
+    double take() {
+        const double ms = double(worst) / 1e6;
+        worst = 0;
+        since.invalidate();
+        return ms;
+    }
+};
+
+}  // namespace
 
 // Figures of the Inbox with 2,000 tasks and 200 waiting approvals: the lists derived again per search
 // keystroke (figure: under 2 ms), the Inbox brought up to date and painted after each answer (figure:
 // painted within 50 ms of the last answer), and the same answers again (figure: within 5 ms, no row
-// made).
+// made); in a window of the application's size, the longest pause while it fills, scrolls end to end
+// and reloads (figure: within 50 ms) and the resident memory after (figure: within 120 MB).
 class BenchInbox : public QObject {
     Q_OBJECT
 
@@ -57,6 +97,63 @@ private Q_SLOTS:
             }
         qInfo("lists per keystroke over 2,000 tasks and 200 approvals: mean %.3f ms, worst %.3f ms (figure: under 2 ms)",
               double(total) / (5 * typed.size()) / 1e6, double(worst) / 1e6);
+    }
+
+    void fillScrollReload() {
+        InboxScreenWorld w;
+        w.serve(tasks(2000), approvals(200));
+        const qint64 residentBefore = residentKiB();
+        PauseProbe probe;
+        InboxView view(w.needs());
+        view.resize(1000, 820);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // A step of the scroll is what one turn of the loop does for it: the change, the layouts it
+        // asked for, the window's pixels.
+        const auto settle = [&view] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            view.repaint();
+            QCoreApplication::processEvents();
+        };
+        probe.take();
+        await(w.account->inbox().load());
+        settle();
+        const double fill = probe.take();
+        QVERIFY(view.inboxRows()->count() == 200);
+        auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("inbox.scroll"));
+        QScrollBar* bar = scroll->verticalScrollBar();
+        // QL_BENCH_GRAB=<folder>: the window at its top and in the middle of the cards, as PNGs.
+        const QString grabs = qEnvironmentVariable("QL_BENCH_GRAB");
+        if (!grabs.isEmpty()) {
+            view.grab().save(grabs + QStringLiteral("/inbox-top.png"));
+            const QRect middle = view.inboxRows()->rowRect(100);
+            bar->setValue(view.inboxRows()->mapTo(scroll->widget(), middle.topLeft()).y());
+            settle();
+            view.grab().save(grabs + QStringLiteral("/inbox-card-100.png"));
+            bar->setValue(0);
+            settle();
+            probe.take();
+        }
+        int steps = 0;
+        for (int value = 0; value <= bar->maximum(); value += bar->pageStep() / 2) {
+            bar->setValue(value);
+            settle();
+            ++steps;
+        }
+        for (int value = bar->maximum(); value > 0; value -= bar->pageStep() * 3) {
+            bar->setValue(value);
+            settle();
+            ++steps;
+        }
+        const double scrolled = probe.take();
+        await(w.account->inbox().load());
+        settle();
+        const double reload = probe.take();
+        qInfo("longest pause: fill %.1f ms, scroll end to end and back (%d steps) %.1f ms, reload %.1f ms; approval cards made %lld "
+              "of 200, made now %lld; widgets %lld; resident %lld MiB, of which %lld MiB since the view was made (figures: each within "
+              "50 ms, resident within 120 MB)",
+              fill, steps, scrolled, reload, qint64(view.inboxRows()->madeCount()), qint64(view.inboxRows()->madeRows().size()),
+              qint64(view.findChildren<QWidget*>().size()), residentKiB() / 1024, (residentKiB() - residentBefore) / 1024);
     }
 
     void paintedAfterBothAnswers() {

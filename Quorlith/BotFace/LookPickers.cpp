@@ -4,11 +4,13 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Platform/Haptics.h"
 
 #include <QAccessible>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -42,12 +44,23 @@ QGridLayout* makeGrid(QWidget* owner, int minColumn, int maxColumn) {
     return grid;
 }
 
-void clearGrid(QGridLayout* grid, QList<BotLookCell*>& cells) {
-    for (BotLookCell* cell : cells) {
-        grid->removeWidget(cell);
-        delete cell;
+// Brings the grid's cells to `names`, in order: a cell whose name stays is kept (it may be the very
+// cell whose click led here, or hold the keyboard), a new name gets a cell from `make(i)`, and a cell
+// whose name went leaves the grid at once and is deleted once control returns.
+void syncGrid(QGridLayout* grid, QList<BotLookCell*>& cells, const QStringList& names, const std::function<BotLookCell*(int)>& make) {
+    QHash<QString, BotLookCell*> byName;
+    for (BotLookCell* cell : std::as_const(cells)) byName.insert(cell->name(), cell);
+    QList<BotLookCell*> next;
+    next.reserve(names.size());
+    for (int i = 0; i < int(names.size()); ++i) {
+        BotLookCell* cell = byName.take(names.at(i));
+        next << (cell ? cell : make(i));
     }
-    cells.clear();
+    for (BotLookCell* cell : std::as_const(cells)) grid->removeWidget(cell);
+    for (int i = 0; i < int(next.size()); ++i) grid->addWidget(next.at(i), i / columns, i % columns, Qt::AlignCenter);
+    for (BotLookCell* gone : std::as_const(byName)) retireWidget(gone, next.isEmpty() ? nullptr : next.first());
+    cells = next;
+    chainRows(grid->parentWidget(), QList<QWidget*>(cells.cbegin(), cells.cend()));
 }
 
 QString capitalised(const QString& name) { return name.isEmpty() ? name : name.left(1).toUpper() + name.mid(1); }
@@ -166,18 +179,18 @@ void BotShapePicker::setHex(const QString& hex) {
 
 void BotShapePicker::rebuild(bool animated) {
     const QList<BotShapeKind> choices = botPickerShapes(shape_);
-    bool same = choices.size() == cells_.size();
-    for (int i = 0; same && i < choices.size(); ++i) same = cells_[i]->name() == toString(choices[i]);
+    QStringList names;
+    for (BotShapeKind choice : choices) names << toString(choice);
+    bool same = names.size() == cells_.size();
+    for (int i = 0; same && i < int(names.size()); ++i) same = cells_[i]->name() == names[i];
     if (!same) {
-        clearGrid(grid_, cells_);
-        for (int i = 0; i < choices.size(); ++i) {
-            const QString name = toString(choices[i]);
+        syncGrid(grid_, cells_, names, [this, &choices, &names](int i) {
+            const QString name = names.at(i);
             auto* cell = new BotLookCell(BotLookCell::Kind::shape, name);
             cell->setShape(choices[i], hex_);
             connect(cell, &QAbstractButton::clicked, this, [this, name] { setShape(name); });
-            grid_->addWidget(cell, i / columns, i % columns, Qt::AlignCenter);
-            cells_ << cell;
-        }
+            return cell;
+        });
         animated = false;
     }
     for (BotLookCell* cell : cells_) cell->setSelected(cell->name() == shape_, animated);
@@ -201,18 +214,18 @@ void BotColorPicker::setColor(const QString& color) {
 
 void BotColorPicker::rebuild() {
     const QList<BotPaletteEntry> choices = BotLook::pickerColors(color_);
-    bool same = choices.size() == cells_.size();
-    for (int i = 0; same && i < choices.size(); ++i) same = cells_[i]->name() == choices[i].name;
+    QStringList names;
+    for (const BotPaletteEntry& choice : choices) names << choice.name;
+    bool same = names.size() == cells_.size();
+    for (int i = 0; same && i < int(names.size()); ++i) same = cells_[i]->name() == names[i];
     if (!same) {
-        clearGrid(grid_, cells_);
-        for (int i = 0; i < choices.size(); ++i) {
+        syncGrid(grid_, cells_, names, [this, &choices](int i) {
             const QString name = choices[i].name;
             auto* cell = new BotLookCell(BotLookCell::Kind::color, name);
             cell->setSwatch(choices[i].hex);
             connect(cell, &QAbstractButton::clicked, this, [this, name] { setColor(name); });
-            grid_->addWidget(cell, i / columns, i % columns, Qt::AlignCenter);
-            cells_ << cell;
-        }
+            return cell;
+        });
     }
     for (BotLookCell* cell : cells_) cell->setSelected(cell->name() == color_, false);
 }

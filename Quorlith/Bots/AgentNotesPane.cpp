@@ -1,6 +1,7 @@
 #include "Quorlith/Bots/AgentNotesPane.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
@@ -91,10 +92,9 @@ AgentNotesPane::AgentNotesPane(API api, QString agentId, std::function<QCoro::Ta
     layout->addWidget(problemText_);
 
     layout->addWidget(new QLText(caption, QLFont::caption(), QLText::Tone::secondary, 0, this));
-    notesLayout_ = new QVBoxLayout;
-    notesLayout_->setContentsMargins(0, 0, 0, 0);
-    notesLayout_->setSpacing(12);
-    layout->addLayout(notesLayout_);
+    notes_ = new KeyedRows(KeyedRows::Look{.spacing = 12}, this);
+    notes_->setObjectName(QStringLiteral("bot.notes.list"));
+    layout->addWidget(notes_);
 
     connect(field_, &QPlainTextEdit::textChanged, this, &AgentNotesPane::entryChanged);
     fitField();
@@ -178,29 +178,41 @@ QCoro::Task<> AgentNotesPane::runSave(QPointer<AgentNotesPane> pane) {
 }
 
 void AgentNotesPane::present(const std::optional<AgentThreadDetail>& detail) {
-    for (QWidget* widget : noteWidgets_) widget->deleteLater();
-    noteWidgets_.clear();
-    if (!detail || !detail->notes) return;
-    for (const StaffNote& note : *detail->notes) {
-        auto* item = new QWidget(this);
-        item->setObjectName(QStringLiteral("bot.notes.note"));
-        auto* itemLayout = new QVBoxLayout(item);
-        itemLayout->setContentsMargins(0, 0, 0, 0);
-        itemLayout->setSpacing(4);
-        itemLayout->addWidget(new QLText(note.text, QLFont::body(), QLText::Tone::primary, 0, item));
-        itemLayout->addWidget(new QLText(note.by + QStringLiteral(", ") + relativeDateText(note.at), QLFont::caption2(),
-                                         QLText::Tone::tertiary, 1, item));
-        auto* divider = new Hairline(this);
-        notesLayout_->addWidget(item);
-        notesLayout_->addWidget(divider);
-        noteWidgets_ << item << divider;
-    }
+    // Each note keeps its row while it is shown (a selection in its text, the keyboard stay); a kept
+    // row takes its words and byline in place.
+    const QList<StaffNote> notes = detail && detail->notes ? *detail->notes : QList<StaffNote>();
+    const auto show = [](QWidget* item, const StaffNote& note) {
+        item->findChild<QLText*>(QStringLiteral("bot.notes.text"))->setText(note.text);
+        item->findChild<QLText*>(QStringLiteral("bot.notes.by"))->setText(note.by + QStringLiteral(", ") + relativeDateText(note.at));
+    };
+    notes_->setItems(
+        // A note the service sent without an id is known by what it says.
+        notes, [](const StaffNote& note) -> QString { return note.id.isEmpty() ? note.at + QChar(0x1f) + note.by + QChar(0x1f) + note.text : note.id; },
+        [&show](const StaffNote& note) -> QWidget* {
+            //   [text (body)              ]
+            //   [by, when (caption2)      ]   12
+            //   [hairline                 ]
+            auto* item = new QWidget;
+            item->setObjectName(QStringLiteral("bot.notes.note"));
+            auto* itemLayout = new QVBoxLayout(item);
+            itemLayout->setContentsMargins(0, 0, 0, 0);
+            itemLayout->setSpacing(4);
+            auto* text = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, item);
+            text->setObjectName(QStringLiteral("bot.notes.text"));
+            itemLayout->addWidget(text);
+            auto* by = new QLText(QString(), QLFont::caption2(), QLText::Tone::tertiary, 1, item);
+            by->setObjectName(QStringLiteral("bot.notes.by"));
+            itemLayout->addWidget(by);
+            itemLayout->addSpacing(8);
+            itemLayout->addWidget(new Hairline(item));
+            show(item, note);
+            return item;
+        },
+        show);
 }
 
 QStringList AgentNotesPane::shownNotes() const {
     QStringList texts;
-    for (QWidget* widget : noteWidgets_)
-        if (widget->objectName() == QLatin1String("bot.notes.note"))
-            if (auto* text = widget->findChild<QLText*>()) texts << text->text();
+    for (QWidget* row : notes_->rows()) texts << row->findChild<QLText*>(QStringLiteral("bot.notes.text"))->text();
     return texts;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class KeyedRows;
 class QLIconButton;
 class QLSpinner;
 class QLText;
@@ -68,6 +69,6 @@ private:
     QLText* counter_;
     QWidget* savingRow_;
     QLText* problemText_;
-    QVBoxLayout* notesLayout_;
-    QList<QWidget*> noteWidgets_;
+    // One row per note, kept by its id.
+    KeyedRows* notes_;
 };

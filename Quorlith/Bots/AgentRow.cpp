@@ -69,31 +69,52 @@ AgentRow::AgentRow(UiKit& kit, const AppModel& model, const Agent& agent, const 
     words->setSpacing(3);
     auto* nameLine = new QHBoxLayout;
     nameLine->setSpacing(6);
-    auto* name = new QLText(model.displayName(agent), QLFont::body(QFont::DemiBold), QLText::Tone::primary, 1, this);
-    name->setObjectName(QStringLiteral("agents.name"));
-    nameLine->addWidget(name);
-    if (model.mainBotID() == agent.id) {
-        auto* star = new QLabel(this);
-        star->setObjectName(QStringLiteral("agents.mainStar"));
-        star->setAccessibleName(QStringLiteral("Main bot"));
-        star->setToolTip(QStringLiteral("Main bot"));
-        const qreal side = QLFont::caption2().pixelSize();
-        star->setPixmap(Glyphs::pixmap("star.fill", side, Color::secondary(), devicePixelRatioF()));
-        nameLine->addWidget(star, 0, Qt::AlignVCenter);
-    }
+    name_ = new QLText(QString(), QLFont::body(QFont::DemiBold), QLText::Tone::primary, 1, this);
+    name_->setObjectName(QStringLiteral("agents.name"));
+    nameLine->addWidget(name_);
+    auto* star = new QLabel(this);
+    star->setObjectName(QStringLiteral("agents.mainStar"));
+    star->setAccessibleName(QStringLiteral("Main bot"));
+    star->setToolTip(QStringLiteral("Main bot"));
+    const qreal side = QLFont::caption2().pixelSize();
+    star->setPixmap(Glyphs::pixmap("star.fill", side, Color::secondary(), devicePixelRatioF()));
+    nameLine->addWidget(star, 0, Qt::AlignVCenter);
+    star_ = star;
     nameLine->addStretch(1);
     words->addLayout(nameLine);
-    auto* line = new QLText(description(agent, thread), QLFont::subheadline(), QLText::Tone::secondary, 2, this);
-    line->setObjectName(QStringLiteral("agents.description"));
-    words->addWidget(line);
+    line_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 2, this);
+    line_->setObjectName(QStringLiteral("agents.description"));
+    words->addWidget(line_);
     row->addLayout(words, 1);
     row->addSpacing(4);
 
     auto* state = new QVBoxLayout;
     state->setSpacing(6);
-    state->addWidget(new StatusDot(agent.status, StatusDot::madeByUser(agent), this), 0, Qt::AlignRight);
-    if (thread && thread->pendingApprovals > 0) state->addWidget(waitingMark(thread->pendingApprovals, this), 0, Qt::AlignRight);
+    status_ = new StatusDot(agent.status, StatusDot::madeByUser(agent), this);
+    state->addWidget(status_, 0, Qt::AlignRight);
+    waiting_ = waitingMark(0, this);
+    state->addWidget(waiting_, 0, Qt::AlignRight);
     row->addLayout(state);
+    setAgent(model, agent, thread);
+}
+
+void AgentRow::setAgent(const AppModel& model, const Agent& agent, const std::optional<AgentThread>& thread) {
+    BotViewInput face = face_->input();
+    const BotLook look = model.lookForKey(agent.roleKey(), agent.id);
+    if (!(face.look == look) || face.key != agent.roleKey()) {
+        face.look = look;
+        face.key = agent.roleKey();
+        face_->setInput(face);
+    }
+    name_->setText(model.displayName(agent));
+    // A hidden part takes no room.
+    star_->setVisible(model.mainBotID() == agent.id);
+    line_->setText(description(agent, thread));
+    status_->setStatus(agent.status, StatusDot::madeByUser(agent));
+    const qint64 pending = thread ? thread->pendingApprovals : 0;
+    waiting_->setAccessibleName(QString::number(pending) + QStringLiteral(" waiting on you"));
+    waiting_->findChild<QLText*>(QStringLiteral("agents.waiting.count"))->setText(QString::number(pending));
+    waiting_->setVisible(pending > 0);
 }
 
 QString AgentRow::description(const Agent& agent, const std::optional<AgentThread>& thread) {

@@ -8,6 +8,7 @@
 class AppModel;
 class BotView;
 class QLText;
+class StatusDot;
 class UiKit;
 
 // One bot in the bots list: its moving face, its name (with a star for the main bot), what it did
@@ -23,10 +24,18 @@ public:
     [[nodiscard]] static QString description(const Agent& agent, const std::optional<AgentThread>& thread);
 
     [[nodiscard]] BotView* face() const { return face_; }
+    // Shows the bot as it is now: its face (set again only when its look changed), name, main-bot
+    // star, line, status and waiting count, each in place.
+    void setAgent(const AppModel& model, const Agent& agent, const std::optional<AgentThread>& thread);
 
     static constexpr int faceSize = 44;
     static constexpr int gap = 14;
 
 private:
     BotView* face_;
+    QLText* name_;
+    QWidget* star_;
+    QLText* line_;
+    StatusDot* status_;
+    QWidget* waiting_;
 };

@@ -305,14 +305,10 @@ void AgentsView::rebuild() {
             continue;
         }
         if (row) {
-            // The bot's row stays (it may have the keyboard, or be under the pointer); what it shows is
-            // drawn again inside it.
+            // The bot's row stays (it may have the keyboard, or be under the pointer), and so does its
+            // face: what changed is set in place.
             QWidget* holder = row->button->content();
-            if (auto* was = holder->findChild<AgentRow*>(QString(), Qt::FindDirectChildrenOnly)) {
-                holder->layout()->removeWidget(was);
-                delete was;
-            }
-            holder->layout()->addWidget(new AgentRow(kit_, model_, agent, inputs.thread, holder));
+            if (auto* shown = holder->findChild<AgentRow*>(QString(), Qt::FindDirectChildrenOnly)) shown->setAgent(model_, agent, inputs.thread);
             row->button->setAccessibleName(inputs.name);
             row->inputs = inputs;
             next.append(row);

@@ -42,14 +42,23 @@ StatusDot::StatusDot(const QString& status, bool userMade, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    const Tone tone = state_.tone;
-    auto* dot = new Circle([tone] { return color(tone); }, 7, this);
+    // The circle reads the tone as it stands, so a new status paints in place.
+    auto* dot = new Circle([this] { return color(state_.tone); }, 7, this);
     dot->setObjectName(QStringLiteral("status.circle"));
     row->addWidget(dot, 0, Qt::AlignVCenter);
     auto* label = new QLText(state_.label, QLFont::caption(), QLText::Tone::secondary, 1, this);
     label->setObjectName(QStringLiteral("status.label"));
     row->addWidget(label, 0, Qt::AlignVCenter);
     setAccessibleName(state_.label);
+}
+
+void StatusDot::setStatus(const QString& status, bool userMade) {
+    const State next = state(status, userMade);
+    if (next == state_) return;
+    state_ = next;
+    findChild<QLText*>(QStringLiteral("status.label"))->setText(state_.label);
+    setAccessibleName(state_.label);
+    if (auto* dot = findChild<QWidget*>(QStringLiteral("status.circle"))) dot->update();
 }
 
 StatusDot::State StatusDot::state(const QString& status, bool userMade) {

@@ -29,6 +29,7 @@ public:
     [[nodiscard]] static QColor color(Tone tone);
 
     [[nodiscard]] const State& shown() const { return state_; }
+    void setStatus(const QString& status, bool userMade);
 
 private:
     State state_;

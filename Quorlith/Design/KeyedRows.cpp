@@ -1,5 +1,6 @@
 #include "Quorlith/Design/KeyedRows.h"
 
+#include "Quorlith/Design/DesignLog.h"
 #include "Quorlith/Design/QLRow.h"
 
 #include <QApplication>
@@ -145,6 +146,21 @@ void chainWhole(LentFocus& lent, QWidget*& previous, QWidget* widget) {
     }
 }
 
+// Every item out of `layout`, by the widget each holds (others are deleted). From the end, so no item
+// moves up; the widgets stay where they are in the widget tree.
+QHash<QWidget*, QLayoutItem*> takeItems(QLayout* layout) {
+    QHash<QWidget*, QLayoutItem*> taken;
+    taken.reserve(layout->count());
+    while (layout->count() > 0) {
+        QLayoutItem* item = layout->takeAt(layout->count() - 1);
+        if (item->widget() && !taken.contains(item->widget()))
+            taken.insert(item->widget(), item);
+        else
+            delete item;
+    }
+    return taken;
+}
+
 }  // namespace
 
 bool focusInto(QWidget* target) {
@@ -250,7 +266,11 @@ void KeyedRows::sync(const QStringList& keys, const std::function<QWidget*(qsize
     next.reserve(keys.size());
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const QString& key = keys.at(i);
-        if (nextRows.contains(key)) continue;
+        if (nextRows.contains(key)) {
+            qCWarning(lcDesign, "rows \"%s\": the key \"%s\" came more than once; only its first item shows",
+                      qUtf8Printable(objectName()), qUtf8Printable(key));
+            continue;
+        }
         QWidget* row = rows_.value(key);
         if (row) {
             update(row, i);
@@ -268,26 +288,15 @@ void KeyedRows::sync(const QStringList& keys, const std::function<QWidget*(qsize
         nextRows.insert(key, row);
     }
 
-    // The rows that go, after the new ones exist, so the keyboard can move to a neighbour.
     QList<QWidget*> before;
     before.reserve(rows_.size());
     for (const QString& key : std::as_const(keys_)) before.append(rows_.value(key));
-    bool retired = false;
-    for (qsizetype place = 0; place < keys_.size(); ++place) {
-        if (nextRows.contains(keys_.at(place))) continue;
-        retire(before.at(place), place, next);
-        retired = true;
-    }
-
-    keys_ = nextKeys;
-    rows_ = nextRows;
-    if (next == before) {
-        box->setEnabled(true);
-        return;
-    }
-    // Rows only added, the others in their order: the new ones go into their places, and the rows
-    // that stay keep their layout items (and the sizes those hold). Otherwise every row is placed again.
-    bool onlyAdded = !retired;
+    const bool same = next == before;
+    const bool retiring = next.size() - fresh.size() < before.size();
+    // Rows only added, the others in their order: the new ones go into their places, and the rows that
+    // stay keep their layout items (and the sizes those hold). Otherwise the layout's items are taken
+    // out and put back in the new order: each kept row keeps its item, so nothing measures it again.
+    bool onlyAdded = !same && !retiring;
     if (onlyAdded) {
         qsizetype kept = 0;
         for (QWidget* row : std::as_const(next))
@@ -296,33 +305,51 @@ void KeyedRows::sync(const QStringList& keys, const std::function<QWidget*(qsize
                 break;
             }
     }
-    if (onlyAdded)
-        insertFresh(next, fresh);
-    else
-        relayout(next);
+    QHash<QWidget*, QLayoutItem*> taken;
+    if (!same && !onlyAdded) taken = takeItems(box);
+
+    // The rows that go, after the new ones exist, so the keyboard can move to a neighbour.
+    for (qsizetype place = 0; retiring && place < keys_.size(); ++place) {
+        if (nextRows.contains(keys_.at(place))) continue;
+        QWidget* gone = before.at(place);
+        delete taken.take(gone);
+        retire(gone, place, next);
+    }
+
+    keys_ = nextKeys;
+    rows_ = nextRows;
+    if (!same) {
+        if (onlyAdded)
+            insertFresh(next, fresh);
+        else
+            relayout(next, taken);
+    }
     box->setEnabled(true);
-    box->activate();
+    if (!same) box->activate();
     // A screen reader walks the rows in the order they were made: a row made after rows below it goes
     // under the first of them, which puts it in its place.
-    for (qsizetype i = 0; i + 1 < next.size(); ++i) {
-        if (!fresh.contains(next.at(i))) continue;
-        for (qsizetype j = i + 1; j < next.size(); ++j)
-            if (!fresh.contains(next.at(j))) {
-                next.at(i)->stackUnder(next.at(j));
-                break;
-            }
+    if (!fresh.isEmpty()) {
+        QList<QWidget*> keptBelow(next.size(), nullptr);
+        for (qsizetype i = next.size() - 2; i >= 0; --i)
+            keptBelow[i] = fresh.contains(next.at(i + 1)) ? keptBelow.at(i + 1) : next.at(i + 1);
+        for (qsizetype i = 0; i < next.size(); ++i)
+            if (fresh.contains(next.at(i)) && keptBelow.at(i)) next.at(i)->stackUnder(keptBelow.at(i));
     }
+    // Even a refresh that moved nothing: a kept row may have grown a control since (a field, a button),
+    // which joined the chain at the window's end.
     chainForTab(next);
 }
 
-void KeyedRows::chainForTab(const QList<QWidget*>& rows) {
+void chainRows(QWidget* column, const QList<QWidget*>& rows) {
     // Tab walks the rows as they show: each row's widgets (in their own order) follow the previous
     // row's, the first row's follow the column itself, where the chain reaches the column from the
     // control before it, and what followed the column follows the last row.
     LentFocus lent;
-    QWidget* previous = movesWhole(this) ? this : nullptr;
+    QWidget* previous = movesWhole(column) ? column : nullptr;
     for (QWidget* row : rows) chainWhole(lent, previous, row);
 }
+
+void KeyedRows::chainForTab(const QList<QWidget*>& rows) { chainRows(this, rows); }
 
 void KeyedRows::retire(QWidget* row, qsizetype oldIndex, const QList<QWidget*>& next) {
     if (!row) return;
@@ -334,7 +361,8 @@ void KeyedRows::retire(QWidget* row, qsizetype oldIndex, const QList<QWidget*>& 
 void KeyedRows::insertFresh(const QList<QWidget*>& next, const QSet<QWidget*>& fresh) {
     auto* boxLayout = qobject_cast<QBoxLayout*>(layout());
     if (!boxLayout) {
-        relayout(next);
+        QHash<QWidget*, QLayoutItem*> taken = takeItems(layout());
+        relayout(next, taken);
         return;
     }
     // The column holds row, divider, row, ... row: the i-th row stands at 2i with dividers, at i without.
@@ -370,30 +398,37 @@ void KeyedRows::insertFresh(const QList<QWidget*>& next, const QSet<QWidget*>& f
     }
 }
 
-void KeyedRows::relayout(const QList<QWidget*>& next) {
+void KeyedRows::relayout(const QList<QWidget*>& next, QHash<QWidget*, QLayoutItem*>& taken) {
     QLayout* box = layout();
-    // Out of the layout without deleting anything: the rows stay where they are in the widget tree.
-    // From the end, so no item moves up.
-    while (box->count() > 0) delete box->takeAt(box->count() - 1);
-
     const bool divided = dividerInset_ >= 0;
     const qsizetype dividersNeeded = divided ? std::max<qsizetype>(0, next.size() - 1) : 0;
     while (dividers_.size() > dividersNeeded) {
         QLRowDivider* spare = dividers_.takeLast();
+        delete taken.take(spare);
         spare->hide();
         spare->setParent(nullptr);
         spare->deleteLater();
     }
     while (dividers_.size() < dividersNeeded) dividers_.append(new QLRowDivider(dividerInset_, this));
 
-    auto* boxLayout = qobject_cast<QBoxLayout*>(box);
+    // Each widget goes back in its own item where it has one (addWidget would look for it through the
+    // whole layout first, and a new item measures its widget again).
+    const auto place = [box, &taken](QWidget* widget) {
+        if (QLayoutItem* item = taken.take(widget))
+            box->addItem(item);
+        else
+            box->addWidget(widget);
+    };
     for (qsizetype i = 0; i < next.size(); ++i) {
-        box->addWidget(next.at(i));
+        place(next.at(i));
         if (divided && i + 1 < next.size()) {
-            if (boxLayout) boxLayout->addWidget(dividers_.at(i));
+            place(dividers_.at(i));
             dividers_.at(i)->show();
         }
     }
+    // Whatever else the layout held (a row that left it some other way) stays out of it.
+    qDeleteAll(taken);
+    taken.clear();
 }
 
 #include "moc_KeyedRows.cpp"

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 class QLayout;
+class QLayoutItem;
 class QLRowDivider;
 
 // A column (or row, or flow) of widgets kept by the key of the record each shows.
@@ -24,11 +25,12 @@ class QLRowDivider;
 //   place, else the one before), so the next key lands somewhere sensible;
 // - a row taken away while a popup of its own shows (a context menu, a picker) is hidden at once and
 //   deleted when the popup closes, so the popup's actions never run on a deleted row.
-// The layout is only touched when rows come, go or move; a refresh that changes nothing costs a
-// comparison per row. After each refresh Tab walks the rows in the order they show, each row whole (its
-// buttons, a column of its own) in its own order: the chain enters the first row where it reaches the
-// column itself (between the controls before and after it on the page) and leaves the last row to
-// what followed the column.
+// The layout is only touched when rows come, go or move, and then in time linear in the rows: the rows
+// that stay keep their layout items and the sizes those hold, so a row going or moving measures no
+// other row again. After each refresh (one that moved nothing too: a kept row may have grown a
+// control) Tab walks the rows in the order they show, each row whole (its buttons, a column of its
+// own) in its own order: the chain enters the first row where it reaches the column itself (between
+// the controls before and after it on the page) and leaves the last row to what followed the column.
 class KeyedRows final : public QWidget {
     Q_OBJECT
 public:
@@ -47,7 +49,8 @@ public:
 
     // Shows one row per item, in the items' order. `keyOf(item)` names the record; `make(item)` makes
     // the row of a new key (as a `Row*`); `update(row, item)` brings a kept row up to date (it should
-    // set values, not rebuild the row). Keys must be unique: a repeated key keeps its first item.
+    // set values, not rebuild the row). Keys must be unique: a repeated key keeps its first item and is
+    // logged.
     template <class Row = QWidget, class Item, class KeyOf, class Make, class Update>
     void setItems(const QList<Item>& items, KeyOf keyOf, Make make, Update update) {
         // A key made by `+` is a string builder over the lambda's own temporaries, gone once it returns:
@@ -89,7 +92,7 @@ public:
 
 private:
     void retire(QWidget* row, qsizetype oldIndex, const QList<QWidget*>& next);
-    void relayout(const QList<QWidget*>& next);
+    void relayout(const QList<QWidget*>& next, QHash<QWidget*, QLayoutItem*>& taken);
     void insertFresh(const QList<QWidget*>& next, const QSet<QWidget*>& fresh);
     void chainForTab(const QList<QWidget*>& rows);
 
@@ -110,6 +113,10 @@ void retireWidget(QWidget* gone, QWidget* heir = nullptr);
 // comes onto a page from outside its window (taken out of a scroll area, say) joins the chain at the
 // window's end; this puts it back where Tab reads it.
 void chainAfter(QWidget* anchor, QWidget* widget);
+
+// Puts `rows` (children of `column`, each whole, in their order) in the focus chain right after
+// `column`, as a KeyedRows does after each refresh.
+void chainRows(QWidget* column, const QList<QWidget*>& rows);
 
 // Gives the keyboard to `target`, or to the first control inside it that takes Tab, if any.
 // Answers whether a control took it.

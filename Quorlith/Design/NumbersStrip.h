@@ -26,6 +26,9 @@ public:
     enum class Arrangement { sideBySide, stacked };
 
     NumbersStrip(const QList<Item>& items, const std::optional<QString>& footnote, QWidget* parent = nullptr);
+    // New figures. The same figures (labels, read or not, acting or not) take their values in place;
+    // others get new cells, the keyboard going to the cell in the place of the one that had it.
+    void setItems(const QList<Item>& items, const std::optional<QString>& footnote);
 
     [[nodiscard]] Arrangement arrangement() const { return arrangement_; }
     // The width the figures need side by side.
@@ -33,6 +36,7 @@ public:
     // The cells of the arrangement shown now, in order.
     [[nodiscard]] QList<QWidget*> cells() const;
     [[nodiscard]] QList<QWidget*> dividers() const;
+    // The footnote (hidden without one).
     [[nodiscard]] QLText* footnoteText() const { return footnote_; }
 
     [[nodiscard]] QSize sizeHint() const override;
@@ -44,7 +48,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* makeCell(const Item& item, bool stacked);
+    void build();
+    QWidget* makeCell(qsizetype index, bool stacked);
+    static void showCell(QWidget* cell, const Item& item);
+    void setFootnote(const std::optional<QString>& footnote);
     void arrange(int width);
 
     QList<Item> items_;

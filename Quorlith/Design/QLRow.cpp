@@ -28,23 +28,57 @@ QLRow::QLRow(const QString& title, const std::optional<QString>& meta, int title
     auto* leadingLayout = new QVBoxLayout(leadingColumn_);
     leadingLayout->setContentsMargins(0, 1, 0, 0);
     leadingLayout->setSpacing(0);
-    if (leading) leadingLayout->addWidget(leading, 0, Qt::AlignHCenter | Qt::AlignTop);
     leadingLayout->addStretch(1);
     row->addWidget(leadingColumn_, 0, Qt::AlignTop);
-    if (!leading) leadingColumn_->setFixedHeight(0);
+    setLeading(leading);
 
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->addWidget(title_);
-    if (meta && !meta->isEmpty()) {
-        meta_ = new QLText(*meta, QLFont::footnote(), QLText::Tone::secondary, 2);
-        meta_->setObjectName(QStringLiteral("meta"));
-        texts->addWidget(meta_);
-    }
-    texts->addStretch(1);
-    row->addLayout(texts, 1);
+    texts_ = new QVBoxLayout;
+    texts_->setSpacing(2);
+    texts_->setContentsMargins(0, 0, 0, 0);
+    texts_->addWidget(title_);
+    texts_->addStretch(1);
+    // The title, then the meta line, then the trailing part: the order a screen reader reads them in.
+    row->addLayout(texts_, 1);
+    setMeta(meta);
     if (trailing) row->addWidget(trailing, 0, Qt::AlignTop);
+}
+
+void QLRow::setTitle(const QString& title) {
+    if (title_->text() != title) title_->setText(title);
+}
+
+void QLRow::setMeta(const std::optional<QString>& meta) {
+    const bool shows = meta && !meta->isEmpty();
+    if (!meta_) {
+        if (!shows) return;
+        meta_ = new QLText(*meta, QLFont::footnote(), QLText::Tone::secondary, 2, this);
+        meta_->setObjectName(QStringLiteral("meta"));
+        // Under the title, above the stretch; read before the trailing part.
+        texts_->insertWidget(1, meta_);
+        if (trailing_ && trailing_->parentWidget() == this) meta_->stackUnder(trailing_);
+        return;
+    }
+    if (shows && meta_->text() != *meta) meta_->setText(*meta);
+    if (meta_->isHidden() == shows) meta_->setVisible(shows);
+}
+
+void QLRow::setLeading(QWidget* leading) {
+    if (leading == leading_) return;
+    auto* column = static_cast<QVBoxLayout*>(leadingColumn_->layout());
+    if (leading_) {
+        leading_->hide();
+        column->removeWidget(leading_);
+        leading_->deleteLater();
+    }
+    leading_ = leading;
+    if (leading) {
+        column->insertWidget(0, leading, 0, Qt::AlignHCenter | Qt::AlignTop);
+        leadingColumn_->setMinimumHeight(0);
+        leadingColumn_->setMaximumHeight(QWIDGETSIZE_MAX);
+        leading->show();
+    } else {
+        leadingColumn_->setFixedHeight(0);
+    }
 }
 
 QLRowDivider::QLRowDivider(qreal inset, QWidget* parent) : QWidget(parent), inset_(inset) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLText;
+class QVBoxLayout;
 
 // The standard list row:
 //
@@ -27,9 +28,17 @@ public:
           QWidget* leading, QWidget* trailing, QWidget* parent = nullptr);
 
     [[nodiscard]] QLText* titleText() const { return title_; }
-    // The meta line (null when the row has none).
+    // The meta line (null while the row never had one).
     [[nodiscard]] QLText* metaText() const { return meta_; }
     [[nodiscard]] QWidget* leadingColumn() const { return leadingColumn_; }
+    // The leading accessory (null without one).
+    [[nodiscard]] QWidget* leading() const { return leading_; }
+
+    // A kept row takes what its record shows now: the title, the meta line (absent or empty: no second
+    // line), the leading accessory (the row takes it; the one before goes; null: none).
+    void setTitle(const QString& title);
+    void setMeta(const std::optional<QString>& meta);
+    void setLeading(QWidget* leading);
     [[nodiscard]] QWidget* trailing() const { return trailing_; }
 
     static constexpr int minimumRowHeight = 52;
@@ -39,6 +48,8 @@ private:
     QLText* title_;
     QLText* meta_ = nullptr;
     QWidget* leadingColumn_;
+    QWidget* leading_ = nullptr;
+    QVBoxLayout* texts_ = nullptr;
     QWidget* trailing_;
 };
 

@@ -364,7 +364,7 @@ void RunningNowSection::setOps(const OpsTasksView& ops) {
     empty_->setVisible(items.isEmpty());
 }
 
-WorkingNowView::WorkingNowView(API api, SectionMaker section, QWidget* parent)
+WorkingNowView::WorkingNowView(API api, Section section, QWidget* parent)
     : ReadingPage(parent), api_(std::move(api)), makeSection_(std::move(section)) {
     setObjectName(QStringLiteral("home.working"));
     setWindowTitle(QStringLiteral("Working now"));
@@ -407,19 +407,17 @@ void WorkingNowView::render() {
         least->show();
         return;
     }
-    // The shell's section draws one list as it is given: an equal answer keeps it, a new one takes its
-    // place, the keyboard moving on to it.
-    const QByteArray shown = QJsonDocument(ops_->toJson()).toJson(QJsonDocument::Compact);
-    if (section_ && section_->property("ops").toByteArray() == shown) {
+    // The shell's section is made once and takes each later answer in place, so a menu, the keyboard
+    // and a running action in it stay.
+    if (section_) {
+        if (makeSection_.update) makeSection_.update(section_, *ops_);
         section_->show();
         return;
     }
-    QWidget* made = makeSection_ ? makeSection_(*ops_, content_) : nullptr;
+    QWidget* made = makeSection_.make ? makeSection_.make(*ops_, content_) : nullptr;
     if (!made) made = new RunningNowSection(*ops_, content_);
-    made->setProperty("ops", shown);
     column_->insertWidget(column_->indexOf(failure_), made);
     made->show();
-    if (section_) retireWidget(section_, made);
     section_ = made;
 }
 

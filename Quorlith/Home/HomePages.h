@@ -129,10 +129,13 @@ private:
 class WorkingNowView final : public ReadingPage {
     Q_OBJECT
 public:
-    // Draws a loaded task list: the automations' running-now section, given by the shell. Without
-    // one, the least section above stands in.
-    using SectionMaker = std::function<QWidget*(const OpsTasksView& ops, QWidget* parent)>;
-    explicit WorkingNowView(API api, SectionMaker section = {}, QWidget* parent = nullptr);
+    // Draws a loaded task list: the automations' running-now section, given by the shell (`make` makes
+    // it once, `update` hands it each later answer). Without one, the least section above stands in.
+    struct Section {
+        std::function<QWidget*(const OpsTasksView& ops, QWidget* parent)> make;
+        std::function<void(QWidget* section, const OpsTasksView& ops)> update;
+    };
+    explicit WorkingNowView(API api, Section section = {}, QWidget* parent = nullptr);
 
     [[nodiscard]] const std::optional<OpsTasksView>& ops() const { return ops_; }
     [[nodiscard]] bool isLoaded() const { return loaded_; }
@@ -145,7 +148,7 @@ public:
 private:
     void render();
     API api_;
-    SectionMaker makeSection_;
+    Section makeSection_;
     std::optional<OpsTasksView> ops_;
     bool loaded_ = false;
     QLSpinner* spinner_;

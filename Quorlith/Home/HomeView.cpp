@@ -552,7 +552,7 @@ QWidget* HomeView::makePage(const HomePush& page) {
         if (home && home->brief) stripe = home->brief->stripe;
         return new MoneyDetailView(needs_.api, page.money, stripe);
     }
-    case HomePush::Kind::working: return new WorkingNowView(needs_.api, needs_.runningNow);
+    case HomePush::Kind::working: return new WorkingNowView(needs_.api, {needs_.runningNow, needs_.updateRunningNow});
     case HomePush::Kind::page: return new HomePageView(needs_.api, needs_.markdown, page.id, page.title);
     case HomePush::Kind::event: {
         Route route = Route::of(Route::Kind::event, page.event.id);
@@ -639,12 +639,8 @@ void HomeView::render() {
         if (item.startedAt) meta.append(QStringLiteral("started ") + relativeDateText(item.startedAt));
         return meta.join(QStringLiteral(", "));
     };
-    // A row's meta line is made with the row, so a task whose meta comes or goes gets a new row.
-    const auto runningKey = [&runningMeta](const OpsTaskItem& item) -> QString {
-        return item.id + (runningMeta(item).isEmpty() ? QString() : QStringLiteral("\x1fmeta"));
-    };
     runningRows_->setItems<QLRowButton>(
-        running, runningKey,
+        running, [](const OpsTaskItem& item) -> QString { return item.id; },
         [this, &runningMeta](const OpsTaskItem& item) {
             BotViewInput face;
             face.look = needs_.model.mainBotLook();
@@ -663,8 +659,8 @@ void HomeView::render() {
         },
         [this, &runningMeta](QLRowButton* button, const OpsTaskItem& item) {
             auto* row = static_cast<QLRow*>(button->content());
-            row->titleText()->setText(item.title);
-            if (row->metaText()) row->metaText()->setText(runningMeta(item));
+            row->setTitle(item.title);
+            row->setMeta(runningMeta(item));
             button->setAccessibleName(item.title);
             if (auto* bot = row->findChild<BotView*>()) {
                 BotViewInput face = bot->input();
@@ -703,24 +699,22 @@ void HomeView::render() {
     const QList<AgentEvent> shownDone = done.mid(0, 5);
     doneEvents_.clear();
     for (const AgentEvent& event : shownDone) doneEvents_.insert(event.id, event);
-    // A failed row leads with a red dot and a working one with the bot's face, and the meta line is made
-    // with the row: either changing makes the row anew.
-    const auto doneKey = [&](const AgentEvent& event) -> QString {
-        return event.id + (isFailed(event) ? QStringLiteral("\x1f" "failed") : QString()) +
-               (doneMeta(event) ? QStringLiteral("\x1fmeta") : QString());
+    // A failed row leads with a red dot and a working one with the bot's face; a kept row whose event
+    // fails (or is tried again) takes the other one in place.
+    const auto doneLeading = [&](const AgentEvent& event) -> QWidget* {
+        if (isFailed(event)) {
+            auto* dot = new QLDot(Color::red(), 24, false);
+            dot->setObjectName(QStringLiteral("done.failed"));
+            return dot;
+        }
+        auto* view = new BotView(needs_.kit, doneFace(event));
+        view->setFixedSize(24, 24);
+        return view;
     };
     doneRows_->setItems<QLRowButton>(
-        shownDone, doneKey,
+        shownDone, [](const AgentEvent& event) -> QString { return event.id; },
         [&](const AgentEvent& event) {
-            QWidget* leading = nullptr;
-            if (isFailed(event)) {
-                leading = new QLDot(Color::red(), 24, false);
-                leading->setObjectName(QStringLiteral("done.failed"));
-            } else {
-                auto* view = new BotView(needs_.kit, doneFace(event));
-                view->setFixedSize(24, 24);
-                leading = view;
-            }
+            QWidget* leading = doneLeading(event);
             auto* time = new QLText(timeOf(event), QLFont::footnote(), QLText::Tone::tertiary, 1);
             time->setObjectName(QStringLiteral("done.time"));
             auto* row = new QLRow(event.summary, doneMeta(event), 2, QFont::Normal, leading, time);
@@ -737,11 +731,12 @@ void HomeView::render() {
         },
         [&](QLRowButton* button, const AgentEvent& event) {
             auto* row = static_cast<QLRow*>(button->content());
-            row->titleText()->setText(event.summary);
-            if (row->metaText()) row->metaText()->setText(doneMeta(event).value_or(QString()));
+            row->setTitle(event.summary);
+            row->setMeta(doneMeta(event));
             if (auto* time = row->findChild<QLText*>(QStringLiteral("done.time"))) time->setText(timeOf(event));
             button->setAccessibleName(event.summary);
-            if (auto* bot = row->findChild<BotView*>()) {
+            if (isFailed(event) != (qobject_cast<QLDot*>(row->leading()) != nullptr)) row->setLeading(doneLeading(event));
+            if (auto* bot = qobject_cast<BotView*>(row->leading())) {
                 const BotViewInput wanted = doneFace(event);
                 BotViewInput face = bot->input();
                 if (!(face.look == wanted.look) || face.key != wanted.key) {
@@ -772,13 +767,14 @@ void HomeView::render() {
         }
         row->findChild<QLText*>(QStringLiteral("insight.title"))->setText(insight.title);
         row->findChild<QLText*>(QStringLiteral("insight.why"))->setText(insight.why);
-        if (insight.action)
-            if (auto* act = row->findChild<QLTextButton*>(QStringLiteral("insight.action"))) act->setText(insight.action->label);
+        // Every row has its action button, shown while the insight offers an action.
+        auto* act = row->findChild<QLTextButton*>(QStringLiteral("insight.action"));
+        if (insight.action) act->setText(insight.action->label);
+        act->setVisible(insight.action.has_value());
         row->setAccessibleName(insight.title);
     };
-    // The action button is made with the row: an insight that gains or loses one gets a new row.
     insightRows_->setItems(
-        insights, [](const BriefInsight& insight) -> QString { return insight.id + (insight.action ? QStringLiteral("\x1f" "action") : QString()); },
+        insights, [](const BriefInsight& insight) -> QString { return insight.id; },
         [&](const BriefInsight& insight) -> QWidget* {
             auto* row = new QWidget;
             row->setObjectName(QStringLiteral("insight.") + insight.id);
@@ -797,15 +793,13 @@ void HomeView::render() {
             auto* why = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 0, row);
             why->setObjectName(QStringLiteral("insight.why"));
             words->addWidget(why);
-            if (insight.action) {
-                auto* act = new QLTextButton(insight.action->label, QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, row);
-                act->setObjectName(QStringLiteral("insight.action"));
-                const QString id = insight.id;
-                connect(act, &QAbstractButton::clicked, this, [this, id] {
-                    if (insightPrompts_.contains(id)) openMainChat(insightPrompts_.value(id));
-                });
-                words->addWidget(act, 0, Qt::AlignLeft);
-            }
+            auto* act = new QLTextButton(QString(), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, row);
+            act->setObjectName(QStringLiteral("insight.action"));
+            const QString id = insight.id;
+            connect(act, &QAbstractButton::clicked, this, [this, id] {
+                if (insightPrompts_.contains(id)) openMainChat(insightPrompts_.value(id));
+            });
+            words->addWidget(act, 0, Qt::AlignLeft);
             line->addLayout(words, 1);
             showInsight(row, insight);
             return row;
@@ -869,20 +863,14 @@ void HomeView::renderStrip(const HomeRules::Strip& figures) {
     if (figures.working)
         items.append({QLocale().toString(*figures.working), QStringLiteral("Working now"), std::nullopt,
                       [this] { push(HomePush{HomePush::Kind::working, {}, {}, {}, {}}); }});
-    // The strip lays its figures out by their widths, so new figures make a new strip; the figure that
-    // had the keyboard hands it to the figure in its place.
-    auto* strip = new NumbersStrip(items, figures.footnote, stripFrame_);
-    stripFrame_->layout()->addWidget(strip);
+    // Made once; new values land in the cells that show them (the strip makes new cells only for other
+    // figures, handing the keyboard on itself).
     if (numbers_) {
-        const QList<QWidget*> was = numbers_->cells();
-        const QList<QWidget*> now = strip->cells();
-        QWidget* heir = strip;
-        for (qsizetype i = 0; i < was.size(); ++i)
-            if (QWidget* focus = QApplication::focusWidget(); focus && (was.at(i) == focus || was.at(i)->isAncestorOf(focus)))
-                heir = now.value(std::min(i, now.size() - 1), strip);
-        retireWidget(numbers_, heir);
+        numbers_->setItems(items, figures.footnote);
+        return;
     }
-    numbers_ = strip;
+    numbers_ = new NumbersStrip(items, figures.footnote, stripFrame_);
+    stripFrame_->layout()->addWidget(numbers_);
 }
 
 void HomeView::renderNeedsYou(const QList<Approval>& pending) {

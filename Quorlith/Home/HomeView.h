@@ -56,8 +56,10 @@ struct HomeNeeds {
     // `openPage`; none: no card.
     std::function<QWidget*(bool done, std::function<void(const QString& id, const QString& title)> openPage, QWidget* parent)>
         firstRunCard;
-    // The running-now section of the working-now page, over the task list it read; none: Home's least one.
+    // The running-now section of the working-now page, over the task list it read, and how it takes a
+    // later one; none: Home's least one.
     std::function<QWidget*(const OpsTasksView& ops, QWidget* parent)> runningNow;
+    std::function<void(QWidget* section, const OpsTasksView& ops)> updateRunningNow;
 };
 
 // A page Home pushes on its own stack.

@@ -1,7 +1,6 @@
 #include "Quorlith/Inbox/InboxDoneView.h"
 
 #include "Quorlith/BotFace/BotView.h"
-#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -9,6 +8,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Stores/Approvals/ApprovalOutcome.h"
@@ -121,9 +121,10 @@ InboxDoneView::InboxDoneView(UiKit& kit, AppModel& model, ApprovalActions& actio
     tryAgain_->setObjectName(QStringLiteral("done.tryAgain"));
     connect(tryAgain_, &QAbstractButton::clicked, this, &InboxDoneView::refresh);
     column->addWidget(tryAgain_, 0, Qt::AlignLeft);
-    days_ = new KeyedRows(KeyedRows::Look{.spacing = 32}, content_);
-    days_->setObjectName(QStringLiteral("done.days"));
-    column->addWidget(days_);
+    rows_ = new VirtualColumn(VirtualColumn::Look{.estimatedHeight = 64}, content_);
+    rows_->setObjectName(QStringLiteral("done.rows"));
+    rows_->setAccessibleName(QStringLiteral("Done"));
+    column->addWidget(rows_);
     auto* more = new QLSpinner(content_, 16);
     more->setObjectName(QStringLiteral("done.more"));
     more->setAccessibleName(QStringLiteral("Loading more"));
@@ -229,31 +230,17 @@ void InboxDoneView::render() {
     empty_->setVisible(none && store.loaded());
     tryAgain_->setVisible(none && store.loaded() && store.problem());
 
-    // One block per day, kept by its title; in each, one row per approval, kept by id.
-    const QList<Section> sections = daySections(store.items(), QDateTime::currentDateTime());
-    const auto fill = [this](QWidget* block, const Section& section) {
-        auto* rows = block->findChild<KeyedRows*>(QStringLiteral("done.day"), Qt::FindDirectChildrenOnly);
-        const qsizetype before = rows->madeCount();
-        rows->setItems(
-            section.items, [](const Approval& approval) { return approval.id; }, [this](const Approval& approval) { return makeRow(approval); },
-            [this](QWidget* row, const Approval& approval) { showRow(row, approval); });
-        rowsMade_ += rows->madeCount() - before;
-    };
-    days_->setItems(
-        sections, [](const Section& section) { return section.title; },
-        [&fill](const Section& section) -> QWidget* {
-            auto* block = new QWidget;
-            auto* blockColumn = new QVBoxLayout(block);
-            blockColumn->setContentsMargins(0, 0, 0, 0);
-            blockColumn->setSpacing(12);
-            blockColumn->addWidget(new QLSectionHeader(section.title, std::nullopt, {}, block));
-            auto* rows = new KeyedRows(KeyedRows::Look{.dividerInset = 36}, block);
-            rows->setObjectName(QStringLiteral("done.day"));
-            blockColumn->addWidget(rows);
-            fill(block, section);
-            return block;
-        },
-        fill);
+    // A title per day, kept by its title, and under it a row per approval, kept by id.
+    QList<Entry> entries;
+    for (const Section& section : daySections(store.items(), QDateTime::currentDateTime())) {
+        entries.append(Entry{section.title, std::nullopt, entries.isEmpty()});
+        for (qsizetype i = 0; i < section.items.size(); ++i) entries.append(Entry{section.title, section.items.at(i), i == 0});
+    }
+    rows_->setItems(
+        entries,
+        [](const Entry& entry) -> QString { return entry.approval ? entry.approval->id : QStringLiteral("day:") + entry.day; },
+        [](const Entry& entry) { return entry.approval ? rowTitle(*entry.approval) : entry.day; },
+        [this](const Entry& entry) { return makeEntry(entry); }, [this](QWidget* widget, const Entry& entry) { showEntry(widget, entry); });
 
     // The end of the list: a spinner while more can be read, or why it could not with "Try again".
     const bool failed = store.next() && store.moreProblem();
@@ -263,15 +250,49 @@ void InboxDoneView::render() {
     if (store.next() && !store.moreWaiting()) QTimer::singleShot(0, this, &InboxDoneView::moreCameIntoView);
 }
 
+QWidget* InboxDoneView::makeEntry(const Entry& entry) {
+    if (entry.approval) {
+        ++rowsMade_;
+        QWidget* row = makeRow(*entry.approval);
+        showEntry(row, entry);
+        return row;
+    }
+    // A day's title: 32 above it (none above the first), 12 under it.
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("done.day"));
+    auto* line = new QVBoxLayout(holder);
+    line->setSpacing(0);
+    line->addWidget(new QLSectionHeader(entry.day, std::nullopt, {}, holder));
+    showEntry(holder, entry);
+    return holder;
+}
+
+void InboxDoneView::showEntry(QWidget* widget, const Entry& entry) {
+    if (!entry.approval) {
+        widget->layout()->setContentsMargins(0, entry.first ? 0 : 32, 0, 12);
+        return;
+    }
+    // Hairlines between the approvals of a day, none above its first.
+    widget->findChild<QWidget*>(QStringLiteral("done.divider"))->setVisible(!entry.first);
+    showRow(widget, *entry.approval);
+}
+
 // One answered approval: the bot's face, what was asked, how it ended, what the service said on a take
 // back, a failure of one, and "Take back" while the service allows it. Its parts are made once and
 // set from the approval by showRow.
 QWidget* InboxDoneView::makeRow(const Approval& approval) {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("done.row.") + approval.id);
-    auto* rowColumn = new QVBoxLayout(row);
+    auto* outer = new QVBoxLayout(row);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* divider = new QLRowDivider(36, row);
+    divider->setObjectName(QStringLiteral("done.divider"));
+    outer->addWidget(divider);
+    auto* rowColumn = new QVBoxLayout;
     rowColumn->setContentsMargins(0, 10, 0, 10);
     rowColumn->setSpacing(6);
+    outer->addLayout(rowColumn);
     auto* first = new QHBoxLayout;
     first->setSpacing(12);
     first->addWidget(new BotView(kit_, BotViewInput{}, row), 0, Qt::AlignTop);
@@ -312,7 +333,6 @@ QWidget* InboxDoneView::makeRow(const Approval& approval) {
     backWords->setObjectName(QStringLiteral("done.backLine"));
     backLine->addWidget(backWords, 1);
     rowColumn->addWidget(back);
-    showRow(row, approval);
     return row;
 }
 

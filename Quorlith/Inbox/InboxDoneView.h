@@ -14,7 +14,7 @@ class AppModel;
 class ApprovalActions;
 class ChatClock;
 class DoneStore;
-class KeyedRows;
+class VirtualColumn;
 class QLSpinner;
 class QLText;
 class QLTextButton;
@@ -26,9 +26,9 @@ class UiKit;
 // the first page again; a further page that failed says so at the list's end with "Try again" and is
 // asked for again after a growing wait. Without the service's settled list it shows the Inbox's decided approvals.
 //
-// The list changes in place: one block per day and one row per approval, kept by day and by id while
-// they stay, so a page that arrives below, a refresh or a take back leaves the keyboard, the scroll and
-// the other rows as they were.
+// The list changes in place: a title per day and a row per approval, kept by day and by id while they
+// stay, so a page that arrives below, a refresh or a take back leaves the keyboard, the scroll and the
+// other rows as they were. The list can grow long: titles and rows are made only near the view.
 class InboxDoneView final : public QWidget {
     Q_OBJECT
 public:
@@ -55,8 +55,8 @@ public:
     [[nodiscard]] static QString rowTitle(const Approval& approval);
 
     [[nodiscard]] DoneStore& store() const { return *store_; }
-    // The day blocks, keyed by their titles; each holds a KeyedRows of its approvals by id.
-    [[nodiscard]] KeyedRows* days() const { return days_; }
+    // The day titles (keys "day:" + title) and the approvals under them (keys their ids), in one column.
+    [[nodiscard]] VirtualColumn* rows() const { return rows_; }
     // How many rows were made since the page was (a refresh that changes nothing makes none).
     [[nodiscard]] qsizetype rowsMade() const { return rowsMade_; }
     [[nodiscard]] QLButtonPhase phase(const QString& id) const { return phase_.value(id, QLButtonPhase::idle()); }
@@ -70,6 +70,14 @@ protected:
 private:
     static QCoro::Task<> runTakeBack(QPointer<InboxDoneView> view, ApprovalActions* actions, Approval approval);
     void render();
+    // One line of the column: a day's title, or an approval under it.
+    struct Entry {
+        QString day;
+        std::optional<Approval> approval;
+        bool first = false;  // the first title of the list, or the first approval of its day
+    };
+    QWidget* makeEntry(const Entry& entry);
+    void showEntry(QWidget* widget, const Entry& entry);
     QWidget* makeRow(const Approval& approval);
     void showRow(QWidget* row, const Approval& approval);
     void moreCameIntoView();
@@ -85,7 +93,7 @@ private:
     QLSpinner* loading_ = nullptr;
     QLText* empty_ = nullptr;
     QLTextButton* tryAgain_ = nullptr;
-    KeyedRows* days_ = nullptr;
+    VirtualColumn* rows_ = nullptr;
     QWidget* more_ = nullptr;
     QWidget* moreFailed_ = nullptr;
     QLText* moreFailedText_ = nullptr;

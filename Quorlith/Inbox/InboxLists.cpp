@@ -62,9 +62,10 @@ InboxLists InboxLists::derive(const QList<QLTask>& tasks, const QList<Approval>&
     }
     std::stable_sort(lists.upcomingTasks.begin(), lists.upcomingTasks.end(),
                      [](const QLTask& a, const QLTask& b) { return *a.due < *b.due; });
-    for (const Approval& approval : approvals)
+    lists.waitingApprovals = approvals;
+    std::stable_sort(lists.waitingApprovals.begin(), lists.waitingApprovals.end(), approvalOrder);
+    for (const Approval& approval : std::as_const(lists.waitingApprovals))
         if (contains(approval.decision ? approval.decision->question : approval.title, query)) lists.shownApprovals.append(approval);
-    std::stable_sort(lists.shownApprovals.begin(), lists.shownApprovals.end(), approvalOrder);
     return lists;
 }
 

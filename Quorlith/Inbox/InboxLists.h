@@ -17,7 +17,8 @@ struct InboxLists {
     QList<QLTask> upcomingTasks;   // active, open and due from tomorrow on; by due day
     QList<QLTask> anytimeTasks;    // active, open, no due day, with a bot
     QList<QLTask> logbookTasks;    // every done task, whatever the search words
-    QList<Approval> shownApprovals;  // waiting approvals with the search words, in approval order
+    QList<Approval> waitingApprovals;  // every waiting approval, in approval order
+    QList<Approval> shownApprovals;    // those with the search words, in the same order
 
     // `today`: the local calendar day now. The start of tomorrow is the start of the next calendar day
     // (not 24 hours on, which a change of clocks would shift).

@@ -13,6 +13,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 #include "Quorlith/Inbox/InboxDoneView.h"
 #include "Quorlith/Inbox/InboxListView.h"
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -228,8 +230,18 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     zero_->setContentsMargins(0, 8, 0, 8);
     zero_->hide();
     inboxColumn->addWidget(zero_);
-    inboxRows_ = new KeyedRows(KeyedRows::Look{.dividerInset = rowDividerInset}, inboxSection);
+    inboxRows_ = new VirtualColumn(VirtualColumn::Look{.dividerInset = rowDividerInset, .estimatedHeight = 180}, inboxSection);
     inboxRows_->setObjectName(QStringLiteral("inbox.rows.inbox"));
+    inboxRows_->setAccessibleName(QStringLiteral("Approvals"));
+    // A card out of view is kept while its answer is under way or its outcome shows, or while it
+    // holds its own words (the column keeps the keyboard and popups by itself).
+    inboxRows_->setHolds([](const QWidget* row) {
+        const auto* approvalRow = qobject_cast<const InboxApprovalRow*>(row);
+        const ApprovalCardView* card = approvalRow ? approvalRow->card() : nullptr;
+        if (!card) return false;
+        if (card->state() != ApprovalCardView::State::pending || card->settledOutcome()) return true;
+        return card->ownWordsField() && !card->ownWordsField()->toPlainText().isEmpty();
+    });
     inboxColumn->addWidget(inboxRows_);
     inboxTasks_ = taskList(QStringLiteral("Inbox"));
     inboxTasks_->setObjectName(QStringLiteral("inbox.tasks.inbox"));
@@ -451,10 +463,22 @@ void InboxView::renderStage() {
 
 void InboxView::renderInboxSection() {
     InboxModel& inbox = needs_.inbox;
-    const auto openApproval = [this](const QString& id) { push(InboxPlace{InboxPlace::Kind::approval, id}); };
+    QSet<QString> hidden;
+    if (lists_.shownApprovals.size() != lists_.waitingApprovals.size()) {
+        QSet<QString> shown;
+        for (const Approval& approval : lists_.shownApprovals) shown.insert(approval.id);
+        for (const Approval& approval : lists_.waitingApprovals)
+            if (!shown.contains(approval.id)) hidden.insert(QStringLiteral("a:") + approval.id);
+    }
+    inboxRows_->setHiddenKeys(hidden);
+    // Every waiting approval has its place; the search hides those without its words, so a card
+    // that is hidden and shown again is the same card, as it was.
     inboxRows_->setItems<InboxApprovalRow>(
-        lists_.shownApprovals, [](const Approval& approval) -> QString { return QStringLiteral("a:") + approval.id; },
-        [&](const Approval& approval) { return new InboxApprovalRow(needs_.cards, inbox, approval, openApproval); },
+        lists_.waitingApprovals, [](const Approval& approval) -> QString { return QStringLiteral("a:") + approval.id; },
+        [](const Approval& approval) { return InboxDoneView::rowTitle(approval); },
+        [this](const Approval& approval) {
+            return new InboxApprovalRow(needs_.cards, needs_.inbox, approval, [this](const QString& id) { push(InboxPlace{InboxPlace::Kind::approval, id}); });
+        },
         [](InboxApprovalRow* row, const Approval& approval) { row->setApproval(approval); });
     const QList<QLTask>& tasks = inboxSectionTasks_;
     inboxTasks_->setTasks(tasks, today());
@@ -558,7 +582,7 @@ void InboxView::scrollToExpanded() {
         scrolledTo_.reset();
         return;
     }
-    QPointer<QWidget> row = inboxRows_->row(*expanded);
+    QPointer<QWidget> row = inboxRows_->indexOf(*expanded) >= 0 ? inboxRows_->reveal(*expanded) : nullptr;
     for (InboxTaskList* list : {inboxTasks_, todayTasks_})
         if (!row && list->openRow() && InboxTaskRow::rowId(list->openRow()->task()) == *expanded) row = list->openRow();
     // A row that is not there yet (an approval opened from elsewhere before the first answer) is

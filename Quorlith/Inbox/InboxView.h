@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Inbox/InboxLists.h"
 #include "Quorlith/Inbox/InboxPlace.h"
 #include "Quorlith/Service/API.h"
@@ -75,9 +76,10 @@ public:
     [[nodiscard]] QLineEdit* quickField() const { return quickField_; }
     [[nodiscard]] QLIconButton* addButton() const { return addButton_; }
     [[nodiscard]] BotStage* botStage() const { return botStage_; }
-    // The approval cards of the Inbox section (keys "a:" + approval id), its to-dos (after the cards),
+    // The approval cards of the Inbox section (keys "a:" + approval id: every waiting approval, those
+    // without the search words hidden; cards are made near the view), its to-dos (after the cards),
     // Today's to-dos, the places' rows (titles) and the bots' (bot ids).
-    [[nodiscard]] KeyedRows* inboxRows() const { return inboxRows_; }
+    [[nodiscard]] VirtualColumn* inboxRows() const { return inboxRows_; }
     [[nodiscard]] InboxTaskList* inboxTasks() const { return inboxTasks_; }
     [[nodiscard]] InboxTaskList* todayTasks() const { return todayTasks_; }
     [[nodiscard]] KeyedRows* placeRows() const { return placeRows_; }
@@ -159,7 +161,7 @@ private:
     QLText* zero_ = nullptr;
     QWidget* refreshProblem_ = nullptr;
     QLText* refreshProblemText_ = nullptr;
-    KeyedRows* inboxRows_ = nullptr;
+    VirtualColumn* inboxRows_ = nullptr;
     InboxTaskList* inboxTasks_ = nullptr;
     QWidget* todaySection_ = nullptr;
     QLSectionHeader* todayHeader_ = nullptr;

@@ -1,6 +1,7 @@
 #include "Quorlith/Notes/RelatedNotes.h"
 
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
@@ -8,6 +9,7 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Notes/NoteText.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -15,22 +17,19 @@ namespace {
 
 //   [title (body, 2 lines)          ] 8 [>]   12 above and below, at least 52 high
 //   [preview (footnote, 1 line)     ]
-QWidget* rowContent(const QLMemoryFact& note) {
+QWidget* rowContent() {
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 12, 0, 12);
     row->setSpacing(8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new QLText(NoteText::noteDisplayTitle(note.name), QLFont::body(), QLText::Tone::primary, 2, content);
+    auto* title = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 2, content);
     title->setObjectName(QStringLiteral("note.related.title"));
     texts->addWidget(title);
-    const QString preview = note.description ? NoteText::notePreviewLine(*note.description) : QString();
-    if (!preview.isEmpty()) {
-        auto* line = new QLText(preview, QLFont::footnote(), QLText::Tone::secondary, 1, content);
-        line->setObjectName(QStringLiteral("note.related.preview"));
-        texts->addWidget(line);
-    }
+    auto* line = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1, content);
+    line->setObjectName(QStringLiteral("note.related.preview"));
+    texts->addWidget(line);
     row->addLayout(texts, 1);
     auto* chevron = new QLGlyph(SymbolName("chevron.right"), 10, false, content);
     row->addWidget(chevron, 0, Qt::AlignTop);
@@ -38,39 +37,53 @@ QWidget* rowContent(const QLMemoryFact& note) {
     return content;
 }
 
+QString keyOf(const QLMemoryFact& note) { return note.slug.isEmpty() ? QStringLiteral("name:") + note.name : note.slug; }
+
 }  // namespace
 
 RelatedNotes::RelatedNotes(QWidget* parent) : QWidget(parent) {
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(0);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 12, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new QLSectionHeader(QStringLiteral("Related"), std::nullopt, {}, this));
+    rows_ = new KeyedRows(KeyedRows::Look{.dividerInset = 0}, this);
+    column->addWidget(rows_);
     setVisible(false);
 }
 
 void RelatedNotes::setNotes(const QList<QLMemoryFact>& notes) {
-    if (notes == notes_ && rows_) return;
+    if (notes == notes_ && !rows_->isEmpty()) return;
     notes_ = notes;
-    if (rows_) {
-        rows_->deleteLater();
-        rows_ = nullptr;
-    }
     setVisible(!notes_.isEmpty());
-    if (notes_.isEmpty()) return;
-    rows_ = new QWidget(this);
-    auto* column = new QVBoxLayout(rows_);
-    column->setContentsMargins(0, 12, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new QLSectionHeader(QStringLiteral("Related"), std::nullopt, {}, rows_));
-    for (int i = 0; i < std::min<int>(limit, int(notes_.size())); ++i) {
-        if (i > 0) column->addWidget(new QLRowDivider(0, rows_));
-        const QLMemoryFact note = notes_.at(i);
-        auto* button = new QLRowButton(rowContent(note), rows_);
-        button->setObjectName(QStringLiteral("note.related.%1").arg(i));
+    // A row is named by its place (note.related.<n>) and shows its note as the list holds it now.
+    const QList<QLMemoryFact> shown = notes_.mid(0, limit);
+    QHash<QString, int> places;
+    for (int i = 0; i < int(shown.size()); ++i) places.insert(keyOf(shown.at(i)), i);
+    const auto show = [&places](QWidget* button, const QLMemoryFact& note) {
+        button->setObjectName(QStringLiteral("note.related.%1").arg(places.value(keyOf(note))));
         button->setAccessibleName(NoteText::noteDisplayTitle(note.name));
-        connect(button, &QAbstractButton::clicked, this, [this, note] { Q_EMIT opened(note); });
-        column->addWidget(button);
-    }
-    layout_->addWidget(rows_);
+        button->findChild<QLText*>(QStringLiteral("note.related.title"))->setText(NoteText::noteDisplayTitle(note.name));
+        const QString preview = note.description ? NoteText::notePreviewLine(*note.description) : QString();
+        auto* line = button->findChild<QLText*>(QStringLiteral("note.related.preview"));
+        line->setText(preview);
+        line->setVisible(!preview.isEmpty());
+    };
+    rows_->setItems(
+        shown, [](const QLMemoryFact& note) -> QString { return keyOf(note); },
+        [this, &show](const QLMemoryFact& note) -> QWidget* {
+            auto* button = new QLRowButton(rowContent());
+            const QString key = keyOf(note);
+            connect(button, &QAbstractButton::clicked, this, [this, key] {
+                for (const QLMemoryFact& held : std::as_const(notes_))
+                    if (keyOf(held) == key) {
+                        Q_EMIT opened(held);
+                        return;
+                    }
+            });
+            show(button, note);
+            return button;
+        },
+        show);
 }
 
 #include "moc_RelatedNotes.cpp"

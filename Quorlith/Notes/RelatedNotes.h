@@ -5,11 +5,12 @@
 #include <QList>
 #include <QWidget>
 
+class KeyedRows;
 class QVBoxLayout;
 
 // The notes related to a shown note: a "Related" header and one row for each of the first twelve
 // (title and preview line), hairlines between rows. Nothing at all when there are none. Choosing a
-// row emits `opened`; the host opens that note's page.
+// row emits `opened`; the host opens that note's page. A new list keeps the rows of the notes that stay.
 class RelatedNotes final : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +25,6 @@ Q_SIGNALS:
 
 private:
     QList<QLMemoryFact> notes_;
-    QVBoxLayout* layout_ = nullptr;
-    QWidget* rows_ = nullptr;
+    // One row per note, kept by its slug (else its name) while it is shown.
+    KeyedRows* rows_ = nullptr;
 };

@@ -554,8 +554,11 @@ void MacSidebar::rebuild() {
         const QString key = rowKey(row);
         if (i < shown_.size() && rowKey(shown_.at(i)) == key) {
             if (!(shown_.at(i) == row)) {
+                // A rename being typed keeps its field, its words and the keyboard while the chat's
+                // title changes beneath it (another device renamed it, a poll brought it back).
+                const bool stillRenaming = shown_.at(i).kind == Row::Kind::renaming && row.kind == Row::Kind::renaming;
                 shown_[i] = row;
-                presentRow(list_->item(int(i)), row);
+                if (!stillRenaming) presentRow(list_->item(int(i)), row);
             }
             continue;
         }

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -38,6 +39,28 @@ private Q_SLOTS:
         QCOMPARE(picker.cells().first()->objectName(), QStringLiteral("look.face.circle"));
         QCOMPARE(picker.cells().first()->accessibleName(), QStringLiteral("Round"));
         if (selected == 10) QCOMPARE(picker.cells().last()->name(), QStringLiteral("hexagon"));
+    }
+
+    // A click that changes how many choices there are (the bound shape was an extra one) keeps the
+    // cells that stay, the clicked one first of all; the extra one goes once control returns.
+    void choicesChangingKeepTheClickedCell() {
+        BotShapePicker picker(kit->haptics(), QStringLiteral("hexagon"), QStringLiteral("#4F7FD9"));
+        picker.resize(400, 200);
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        const QPointer<BotLookCell> circle = picker.findChild<BotLookCell*>(QStringLiteral("look.face.circle"));
+        const QPointer<BotLookCell> cloud = picker.findChild<BotLookCell*>(QStringLiteral("look.face.cloud"));
+        const QPointer<BotLookCell> hexagon = picker.findChild<BotLookCell*>(QStringLiteral("look.face.hexagon"));
+        QVERIFY(circle && cloud && hexagon);
+        circle->setFocus();
+        QTest::mouseClick(circle, Qt::LeftButton);
+        QCOMPARE(picker.shape(), QStringLiteral("circle"));
+        QCOMPARE(picker.cells().size(), 10);
+        QCOMPARE(picker.cells().first(), circle.data());
+        QVERIFY(cloud && picker.cells().contains(cloud.data()));
+        QVERIFY(circle->isSelected());
+        QVERIFY(circle->hasFocus());
+        QTRY_VERIFY(!hexagon);
     }
 
     void pressingAShapeSetsTheBinding() {

@@ -468,6 +468,7 @@ private Q_SLOTS:
         page.findChild<QAbstractButton*>("botlearned.row.Ada likes short mails")->click();
         QCOMPARE(opened, (QList<std::optional<QString>>{QStringLiteral("n1"), std::nullopt}));
 
+        const QPointer<QAbstractButton> ada = page.findChild<QAbstractButton*>("botlearned.row.Ada likes short mails");
         page.forget(QStringLiteral("n1"));
         auto* problem = page.findChild<QLText*>("botrow.problem");
         QTRY_VERIFY(!problem->isHidden());
@@ -477,6 +478,8 @@ private Q_SLOTS:
         page.forget(QStringLiteral("n1"));
         QTRY_VERIFY(problem->isHidden());
         QTRY_VERIFY(!page.findChild<QAbstractButton*>("botlearned.row.n1Invoices go out on Fridays"));
+        // The row that stays is the same row.
+        QCOMPARE(page.findChild<QAbstractButton*>("botlearned.row.Ada likes short mails"), ada.data());
         QVERIFY(page.findChild<QLText*>("botrow.footer")->isHidden());
     }
 
@@ -586,12 +589,20 @@ private Q_SLOTS:
 
         rows[1]->button()->click();  // the current computer: nothing
         QVERIFY(nothingSent());
-        page.findChild<BotChoiceRow*>("botcomputer.none")->button()->click();
+        // The rows stay the same widgets through a save and its answer, the keyboard on the one clicked.
+        const QPointer<BotChoiceRow> noneRow = page.findChild<BotChoiceRow*>("botcomputer.none");
+        const QPointer<BotChoiceRow> studio = rows[1];
+        noneRow->button()->setFocus();
+        noneRow->button()->click();
+        QVERIFY(noneRow && noneRow->busy());
         QTRY_COMPARE(service->count(patch, pagePath), 1);
         QVERIFY(Json::parse(service->requests(patch, pagePath).last().body).toObject()["change"].toObject()["name"].isNull());
         QTRY_VERIFY(!page.busy());
         QCOMPARE(page.findChild<QLText*>("botrow.problem")->text(), QStringLiteral("Not now."));
         QVERIFY(page.findChildren<BotChoiceRow*>()[1]->picked());  // the old choice stays
+        QCOMPARE(page.findChild<BotChoiceRow*>("botcomputer.none"), noneRow.data());
+        QCOMPARE(page.findChildren<BotChoiceRow*>()[1], studio.data());
+        QVERIFY(noneRow->button()->hasFocus());
         page.chooseNone();
         QTRY_VERIFY(page.findChild<BotChoiceRow*>("botcomputer.none") && page.findChild<BotChoiceRow*>("botcomputer.none")->picked());
         QTRY_VERIFY(page.findChild<QLText*>("botrow.problem")->isHidden());

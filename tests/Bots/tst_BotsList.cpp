@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -149,16 +150,30 @@ private Q_SLOTS:
         QCOMPARE(textOf(row("b1"), QStringLiteral("agents.description")), QStringLiteral("Sent the reminders"));
         QCOMPARE(row("b1")->findChild<QWidget*>(QStringLiteral("agents.waiting"))->accessibleName(),
                  QStringLiteral("3 waiting on you"));
-        QVERIFY(!row("hire-2")->findChild<QWidget*>(QStringLiteral("agents.waiting")));
+        QVERIFY(row("hire-2")->findChild<QWidget*>(QStringLiteral("agents.waiting"))->isHidden());
         QCOMPARE(textOf(row("hire-2"), QStringLiteral("status.label")), QStringLiteral("Not running yet"));
         // Only the main bot has the star.
-        QVERIFY(row("hire-2")->findChild<QWidget*>(QStringLiteral("agents.mainStar")));
-        QVERIFY(!row("b1")->findChild<QWidget*>(QStringLiteral("agents.mainStar")));
+        QVERIFY(!row("hire-2")->findChild<QWidget*>(QStringLiteral("agents.mainStar"))->isHidden());
+        QVERIFY(row("b1")->findChild<QWidget*>(QStringLiteral("agents.mainStar"))->isHidden());
 
         // A failed read of the threads keeps what the rows showed.
         bots->service().on(get, AgentsView::threadsPath, FakeService::Response::json("{}", 500));
         QVERIFY(await(view->load()).ok());
         QCOMPARE(textOf(row("b1"), QStringLiteral("agents.description")), QStringLiteral("Sent the reminders"));
+
+        // A bot whose state, line and star change keeps its row and its face: each is set in place.
+        const QPointer<QWidget> face = row("b1")->findChild<QWidget*>(QStringLiteral("agents.face"));
+        QVERIFY(face);
+        bots->service().on(get, AgentsView::threadsPath, FakeService::Response::json(R"([{"agentId":"b1","pendingApprovals":0,"unread":false}])"));
+        bots->serveBots(R"([{"id":"b1","name":"Nova","status":"off","lastRunSummary":"New news"},
+                            {"id":"hire-2","name":"Atlas","status":"idle"}])",
+                        false);
+        bots->model().setMainBotID(QStringLiteral("b1"));
+        QVERIFY(await(view->load()).ok());
+        QTRY_COMPARE(textOf(row("b1"), QStringLiteral("agents.description")), QStringLiteral("New news"));
+        QCOMPARE(row("b1")->findChild<QWidget*>(QStringLiteral("agents.face")), face.data());
+        QVERIFY(row("b1")->findChild<QWidget*>(QStringLiteral("agents.waiting"))->isHidden());
+        QVERIFY(!row("b1")->findChild<QWidget*>(QStringLiteral("agents.mainStar"))->isHidden());
 
         // A row opens its bot on the screen's stack.
         view->rowButtons().first()->click();

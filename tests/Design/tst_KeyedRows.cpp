@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -25,6 +26,17 @@ QString keyOf(const Item& item) { return item.id; }
 class EditRow final : public QLineEdit {
 public:
     explicit EditRow(const Item& item) { setObjectName(item.id); }
+};
+
+// A row that counts how often a layout asks its size.
+class MeasuredRow final : public QWidget {
+public:
+    explicit MeasuredRow(const QString& key) { setObjectName(key); }
+    QSize sizeHint() const override {
+        ++measured;
+        return {120, 24};
+    }
+    mutable int measured = 0;
 };
 
 QList<Item> items(const QStringList& ids) {
@@ -167,6 +179,9 @@ private Q_SLOTS:
         for (const QString& key : first) before.insert(key, page.rows->row(key));
         const qsizetype madeBefore = page.rows->madeCount();
 
+        // A key given twice is a caller's mistake: logged, and only its first item shows.
+        if (QStringList(second).removeDuplicates() != 0)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the key \"a\" came more than once")));
         page.set(items(second));
         QCOMPARE(page.rows->madeCount() - madeBefore, qsizetype(made));
         QStringList unique;
@@ -231,6 +246,61 @@ private Q_SLOTS:
         QStringList backward(stops.crbegin(), stops.crend());
         backward << QStringLiteral("before");
         QCOMPARE(TabPage::walk(page.after, int(backward.size()), false), backward);
+    }
+
+    // A row going or moving is no cause to measure the others again: the rows that stay keep their
+    // place in the layout with the sizes it holds for them.
+    void keptRowsAreNotMeasuredAgain() {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* rows = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 36}, &window);
+        column->addWidget(rows);
+        QStringList keys;
+        for (int i = 0; i < 400; ++i) keys << QString::number(i);
+        const auto keyOf = [](const QString& key) -> QString { return key; };
+        const auto make = [](const QString& key) { return new MeasuredRow(key); };
+        rows->setItems(keys, keyOf, make);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const auto measured = [rows] {
+            int sum = 0;
+            for (QWidget* row : rows->rows()) sum += static_cast<MeasuredRow*>(row)->measured;
+            return sum;
+        };
+        const int first = measured();
+        QVERIFY(first >= keys.size());
+
+        keys.removeAt(200);
+        keys.move(10, 300);
+        keys.removeAt(0);
+        rows->setItems(keys, keyOf, make);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY2(measured() - first < 10, qPrintable(QStringLiteral("measured %1 times").arg(measured() - first)));
+        QStringList order;
+        for (int i = 0; i < rows->layout()->count(); ++i)
+            if (QWidget* widget = rows->layout()->itemAt(i)->widget(); widget && !qobject_cast<QLRowDivider*>(widget))
+                order << widget->objectName();
+        QCOMPARE(order, keys);
+        QCOMPARE(rows->dividers().size(), keys.size() - 1);
+        QCOMPARE(rows->layout()->count(), 2 * keys.size() - 1);
+    }
+
+    // A control a kept row grows after it was placed takes its turn in the row at the next refresh, one
+    // that changes nothing else too.
+    void controlAKeptRowGrewJoinsTheTabOrder() {
+        TabPage page;
+        page.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page.window));
+        page.set(RowKind::twoButtons, {"a", "b"});
+        QWidget* a = page.rows->row("a");
+        auto* grown = new QPushButton(QStringLiteral("3"), a);
+        grown->setObjectName(QStringLiteral("a.3"));
+        a->layout()->addWidget(grown);
+        grown->show();
+        page.set(RowKind::twoButtons, {"a", "b"});
+        const QStringList forward{"a.1", "a.2", "a.3", "b.1", "b.2", "after"};
+        QCOMPARE(TabPage::walk(page.before, int(forward.size()), true), forward);
     }
 
     // A column inside a row moves with its row, and its own rows still enter the chain where it stands.

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPointer>
 
 class TestNumbersStrip : public QObject {
     Q_OBJECT
@@ -24,7 +25,7 @@ private Q_SLOTS:
                             {QString(), QStringLiteral("Monthly"), std::nullopt, {}},
                             {QStringLiteral("$1,200"), QStringLiteral("Paid"), QColor(Qt::darkGreen), [&clicks] { ++clicks; }}},
                            QString());
-        QVERIFY(!strip.footnoteText());
+        QVERIFY(strip.footnoteText()->isHidden());
         strip.resize(600, strip.heightForWidth(600));
         strip.show();
         QVERIFY(QTest::qWaitForWindowExposed(&strip));
@@ -51,11 +52,45 @@ private Q_SLOTS:
         QCOMPARE(strip.dividers().first()->size(), QSize(33, 36));
     }
 
+    // New values of the same figures land in the cells that show them (the keyboard stays, a click
+    // runs the new action); other figures make new cells, the keyboard going to the one in its place.
+    void newFiguresInPlace() {
+        DesignEnvironment environment;
+        int before = 0;
+        int after = 0;
+        NumbersStrip strip({{QStringLiteral("3"), QStringLiteral("Working now"), std::nullopt, [&before] { ++before; }}}, std::nullopt);
+        strip.resize(400, 120);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowActive(&strip));
+        QWidget* cell = strip.cells().first();
+        cell->setFocus();
+        strip.setItems({{QStringLiteral("4"), QStringLiteral("Working now"), std::nullopt, [&after] { ++after; }}}, QStringLiteral("Just now."));
+        QCOMPARE(strip.cells().first(), cell);
+        QCOMPARE(cell->findChild<QLText*>(QStringLiteral("numbersValue"))->text(), QStringLiteral("4"));
+        QCOMPARE(cell->accessibleName(), QStringLiteral("4, Working now"));
+        QVERIFY(cell->hasFocus());
+        QVERIFY(!strip.footnoteText()->isHidden());
+        QCOMPARE(strip.footnoteText()->text(), QStringLiteral("Just now."));
+        QTest::keyClick(cell, Qt::Key_Space);
+        QCOMPARE(after, 1);
+        QCOMPARE(before, 0);
+
+        const QPointer<QWidget> old = cell;
+        strip.setItems({{QStringLiteral("$9"), QStringLiteral("Collected"), std::nullopt, [] {}},
+                        {QStringLiteral("4"), QStringLiteral("Working now"), std::nullopt, [] {}}},
+                       std::nullopt);
+        QCOMPARE(strip.cells().size(), 2);
+        QVERIFY(strip.cells().first() != old.data());
+        QCOMPARE(QApplication::focusWidget(), strip.cells().first());
+        QVERIFY(strip.footnoteText()->isHidden());
+        QTRY_VERIFY(!old);
+    }
+
     void stacksWhenNarrow() {
         NumbersStrip strip({{QStringLiteral("1,234,567"), QStringLiteral("Visitors this month"), std::nullopt, {}},
                             {QStringLiteral("98%"), QStringLiteral("Answered within a day"), std::nullopt, {}}},
                            QStringLiteral("Updated hourly."));
-        QVERIFY(strip.footnoteText());
+        QVERIFY(!strip.footnoteText()->isHidden());
         const int needed = strip.sideBySideWidth();
         strip.resize(needed - 40, 300);
         strip.show();

@@ -183,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(reload());
         QCOMPARE(QApplication::focusWidget(), row);
         QCOMPARE(static_cast<QLRow*>(row->content())->titleText()->text(), QStringLiteral("Booked two deliveries"));
-        QCOMPARE(view->doneRows()->keys().first(), QStringLiteral("e2\x1f" "failed\x1fmeta"));
+        QCOMPARE(view->doneRows()->keys().first(), QStringLiteral("e2"));
         QCOMPARE(made(), before + 1);
 
         // The bot's tile keeps the keyboard while its pose changes (waiting, then done).

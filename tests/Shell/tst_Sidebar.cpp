@@ -335,6 +335,20 @@ private Q_SLOTS:
         QCOMPARE(field->text(), QStringLiteral("Half typ"));
         QCOMPARE(sidebar->rowWidget("place:home"), home);
         QCOMPARE(sidebar->rowWidget("chat:c2"), other);
+
+        // The chat renamed elsewhere while the person types: the field, its words and the keyboard stay.
+        sidebar->window()->show();
+        QVERIFY(QTest::qWaitForWindowActive(sidebar->window()));
+        field->setFocus();
+        const QPointer<QLineEdit> typing = field;
+        service->on("GET", "/api/world/ask/chats",
+                    FakeService::Response::json(R"({"chats":[{"id":"c1","title":"Renamed elsewhere"},{"id":"c2","title":"Chat 2"}]})"));
+        QVERIFY(await(chats->load()).ok());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(typing);
+        QCOMPARE(sidebar->rowWidget("chat:c1")->findChild<QLineEdit*>(QStringLiteral("sidebar.rename")), field);
+        QCOMPARE(field->text(), QStringLiteral("Half typ"));
+        QVERIFY(field->hasFocus());
     }
 
     // At its first showing the sidebar's loads wait for its first frame.

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Stores/Computers/HomeBaseLoader.h"
@@ -46,31 +47,56 @@ void BotComputerPage::loadMachines() {
 }
 
 void BotComputerPage::rebuild() {
-    QVBoxLayout* list = frame_->freshRows();
+    // "None", then the computers (a stand-in row while they are on their way), each kept by its name
+    // while it is offered, so a click's row and the keyboard stay where they are as a choice is saved.
+    struct Choice {
+        QString key;
+        QString title;
+        std::optional<QString> line;
+        std::optional<QString> machine;  // none: "None" or the stand-in
+        bool picked = false;
+        bool busy = false;
+    };
     const auto now = current();
-    auto* none = new BotChoiceRow(QStringLiteral("None"), QStringLiteral("I work without a computer."), [this] { chooseNone(); });
-    none->setObjectName(QStringLiteral("botcomputer.none"));
-    none->setPicked(!now);
-    none->setBusy(busy_ == QString());
-    list->addWidget(none);
+    QList<Choice> choices{{QStringLiteral("none"), QStringLiteral("None"), QStringLiteral("I work without a computer."), std::nullopt, !now,
+                           busy_ == QString()}};
     if (!machines_) {
-        list->addWidget(new QLRowDivider(0));
-        // A stand-in of a computer row's shape while the computers are on their way.
-        auto* placeholder = new QLRow(QStringLiteral("Office Mac"), QStringLiteral("On"), 2, QFont::Normal, nullptr, nullptr);
-        placeholder->setObjectName(QStringLiteral("botcomputer.placeholder"));
-        placeholder->setEnabled(false);
-        placeholder->setAccessibleName(QString());
-        list->addWidget(placeholder);
+        choices.append({QStringLiteral("placeholder"), QStringLiteral("Office Mac"), QStringLiteral("On"), std::nullopt, false, false});
     } else {
-        for (const WorldMachine& machine : *machines_) {
-            list->addWidget(new QLRowDivider(0));
-            auto* row = new BotChoiceRow(machine.name, machine.online ? QStringLiteral("On") : QStringLiteral("Off"),
-                                         [this, name = machine.name] { choose(name); });
-            row->setPicked(now == machine.name);
-            row->setBusy(busy_ == machine.name);
-            list->addWidget(row);
-        }
+        for (const WorldMachine& machine : *machines_)
+            choices.append({QStringLiteral("machine:") + machine.name, machine.name, machine.online ? QStringLiteral("On") : QStringLiteral("Off"),
+                            machine.name, now == machine.name, busy_ == machine.name});
     }
+    frame_->keyedRows(0)->setItems(
+        choices, [](const Choice& choice) -> QString { return choice.key; },
+        [this](const Choice& choice) -> QWidget* {
+            if (choice.key == QLatin1String("placeholder")) {
+                // A stand-in of a computer row's shape while the computers are on their way.
+                auto* placeholder = new QLRow(choice.title, choice.line, 2, QFont::Normal, nullptr, nullptr);
+                placeholder->setObjectName(QStringLiteral("botcomputer.placeholder"));
+                placeholder->setEnabled(false);
+                placeholder->setAccessibleName(QString());
+                return placeholder;
+            }
+            const std::optional<QString> machine = choice.machine;
+            auto* row = new BotChoiceRow(choice.title, choice.line, [this, machine] {
+                if (machine)
+                    choose(*machine);
+                else
+                    chooseNone();
+            });
+            if (!machine) row->setObjectName(QStringLiteral("botcomputer.none"));
+            row->setPicked(choice.picked);
+            row->setBusy(choice.busy);
+            return row;
+        },
+        [](QWidget* widget, const Choice& choice) {
+            auto* row = qobject_cast<BotChoiceRow*>(widget);
+            if (!row) return;
+            row->setLine(choice.line);
+            row->setPicked(choice.picked);
+            row->setBusy(choice.busy);
+        });
     frame_->setProblem(problem_);
 }
 

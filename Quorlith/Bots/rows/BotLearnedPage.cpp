@@ -3,6 +3,7 @@
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Stores/Bots/BotPageStore.h"
@@ -31,29 +32,39 @@ std::optional<QString> BotLearnedPage::footerFor(std::optional<qint64> learnedCo
 }
 
 void BotLearnedPage::rebuild() {
-    QVBoxLayout* list = frame_->freshRows();
     const auto& page = store_.page();
     const QList<BotPageView::Learned> items = page ? page->learned : QList<BotPageView::Learned>();
-    for (qsizetype index = 0; index < items.size(); ++index) {
-        const BotPageView::Learned& item = items[index];
-        auto* bulb = new QLGlyph(SymbolName("lightbulb"), 15, false);
-        bulb->setColor(Color::secondary());
+    // Each item keeps its row while it is shown; a kept row takes its sentence, its time and its note.
+    const auto show = [](QLRowButton* button, const BotPageView::Learned& item) {
+        auto* row = static_cast<QLRow*>(button->content());
         const QString when = relativeDateText(item.changedAt);
-        auto* label = new QLRow(item.sentence, when.isEmpty() ? std::nullopt : std::optional<QString>(when), 2,
-                                QFont::Normal, bulb, nullptr);
-        auto* button = new QLRowButton(label);
-        button->setObjectName(QStringLiteral("botlearned.row.") + item.rowID());
+        row->setTitle(item.sentence);
+        row->setMeta(when.isEmpty() ? std::nullopt : std::optional<QString>(when));
         button->setAccessibleName(when.isEmpty() ? item.sentence : item.sentence + QStringLiteral(", ") + when);
-        button->setContextMenuPolicy(Qt::CustomContextMenu);
-        const std::optional<QString> noteID = item.noteId;
-        connect(button, &QAbstractButton::clicked, this, [this, noteID] {
-            if (openNote_) openNote_(noteID);
-        });
-        connect(button, &QWidget::customContextMenuRequested, this,
-                [this, button, noteID](const QPoint& pos) { menuFor(noteID, button->mapToGlobal(pos)); });
-        list->addWidget(button);
-        if (index + 1 < items.size()) list->addWidget(new QLRowDivider(36));
-    }
+        button->setProperty("noteId", item.noteId ? QVariant(*item.noteId) : QVariant());
+    };
+    frame_->keyedRows(36)->setItems<QLRowButton>(
+        items, [](const BotPageView::Learned& item) -> QString { return item.rowID(); },
+        [this, &show](const BotPageView::Learned& item) {
+            auto* bulb = new QLGlyph(SymbolName("lightbulb"), 15, false);
+            bulb->setColor(Color::secondary());
+            auto* label = new QLRow(item.sentence, std::nullopt, 2, QFont::Normal, bulb, nullptr);
+            auto* button = new QLRowButton(label);
+            button->setObjectName(QStringLiteral("botlearned.row.") + item.rowID());
+            button->setContextMenuPolicy(Qt::CustomContextMenu);
+            const auto noteOf = [button]() -> std::optional<QString> {
+                const QVariant id = button->property("noteId");
+                return id.isValid() ? std::optional<QString>(id.toString()) : std::nullopt;
+            };
+            connect(button, &QAbstractButton::clicked, this, [this, noteOf] {
+                if (openNote_) openNote_(noteOf());
+            });
+            connect(button, &QWidget::customContextMenuRequested, this,
+                    [this, button, noteOf](const QPoint& pos) { menuFor(noteOf(), button->mapToGlobal(pos)); });
+            show(button, item);
+            return button;
+        },
+        show);
     frame_->setFooter(footerFor(page ? page->learnedCount : std::nullopt, items.size()));
     frame_->setProblem(problem_);
 }

@@ -1,6 +1,7 @@
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
@@ -55,17 +56,13 @@ BotRowPageFrame::BotRowPageFrame(const QString& title, const std::optional<QStri
     setFooter(footer);
 }
 
-QVBoxLayout* BotRowPageFrame::freshRows() {
-    if (rows_) {
-        rows_->hide();
-        rows_->deleteLater();
+KeyedRows* BotRowPageFrame::keyedRows(qreal dividerInset) {
+    if (!rows_) {
+        rows_ = new KeyedRows(KeyedRows::Look{.dividerInset = dividerInset});
+        rows_->setObjectName(QStringLiteral("botrow.rows"));
+        content_->addWidget(rows_);
     }
-    rows_ = new QWidget;
-    auto* list = new QVBoxLayout(rows_);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(0);
-    content_->addWidget(rows_);
-    return list;
+    return rows_;
 }
 
 void BotRowPageFrame::setProblem(const std::optional<QString>& problem) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <optional>
 
+class KeyedRows;
 class QLText;
 class QVBoxLayout;
 
@@ -27,9 +28,10 @@ public:
     // The page's rows go here, stacked with no space between them.
     [[nodiscard]] QVBoxLayout* content() const { return content_; }
     [[nodiscard]] QWidget* column() const { return column_; }
-    // A page whose rows follow its store: the previous rows go (later, as they may be sending the event
-    // that rebuilds them) and the returned layout, at the end of the content, takes the new ones.
-    [[nodiscard]] QVBoxLayout* freshRows();
+    // A page whose rows follow its store: one row per record, kept by key (KeyedRows), at the end of
+    // the content, with hairlines `dividerInset` from the leading edge between them. Made on the first
+    // call; later calls answer the same rows.
+    [[nodiscard]] KeyedRows* keyedRows(qreal dividerInset);
     void setProblem(const std::optional<QString>& problem);
     void setFooter(const std::optional<QString>& footer);
     [[nodiscard]] QLText* problemText() const { return problem_; }
@@ -40,7 +42,7 @@ protected:
 private:
     QWidget* column_;
     QVBoxLayout* content_;
-    QWidget* rows_ = nullptr;
+    KeyedRows* rows_ = nullptr;
     QLText* problem_;
     QLText* footer_;
 };

@@ -1,5 +1,6 @@
 #include "Quorlith/Shell/Routes/AreaRoutes.h"
 
+#include "Quorlith/Automations/RunningNowList.h"
 #include "Quorlith/Platform/ExternalLink.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
@@ -32,6 +33,9 @@ void registerHomeRoutes(ScreenRegistry& registry) {
         };
         // Working now shows the automations' running-now section, its runs opening by route.
         needs.runningNow = [&window](const OpsTasksView& ops, QWidget* host) { return makeRunningNowList(window, ops, host); };
+        needs.updateRunningNow = [](QWidget* section, const OpsTasksView& ops) {
+            if (auto* list = qobject_cast<RunningNowList*>(section)) list->setOps(ops);
+        };
         return new HomeView(std::move(needs), parent);
     });
 

@@ -1,0 +1,245 @@
+#include "Quorlith/Design/VirtualColumn.h"
+#include "tests/support/TestMain.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Item {
+    QString id;
+    QString text;
+};
+
+// A row with a line a person can type into; its placeholder is the record's text.
+class FieldRow final : public QWidget {
+public:
+    explicit FieldRow(const Item& item) {
+        setObjectName(item.id);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 6, 0, 6);
+        field = new QLineEdit(this);
+        field->setObjectName(item.id + QStringLiteral(".field"));
+        column->addWidget(field);
+        setText(item);
+    }
+    void setText(const Item& item) { field->setPlaceholderText(item.text); }
+    QLineEdit* field = nullptr;
+};
+
+QList<Item> items(int count, const QString& text = QStringLiteral("row")) {
+    QList<Item> list;
+    for (int i = 0; i < count; ++i) list.append(Item{QStringLiteral("r%1").arg(i), QStringLiteral("%1 %2").arg(text).arg(i)});
+    return list;
+}
+
+// A column of rows in a scrolled page 400 high, between a field above it and one below.
+struct Page {
+    QScrollArea area;
+    QWidget* content = new QWidget;
+    QLineEdit* before = new QLineEdit(content);
+    VirtualColumn* rows = new VirtualColumn(VirtualColumn::Look{.spacing = 4, .dividerInset = 20, .margin = 200}, content);
+    QLineEdit* after = new QLineEdit(content);
+
+    Page() {
+        auto* column = new QVBoxLayout(content);
+        column->addWidget(before);
+        column->addWidget(rows);
+        column->addWidget(after);
+        area.setWidget(content);
+        area.setWidgetResizable(true);
+        area.resize(360, 400);
+        rows->setObjectName(QStringLiteral("rows"));
+    }
+    void set(const QList<Item>& list) {
+        rows->setItems<FieldRow>(
+            list, [](const Item& item) -> QString { return item.id; }, [](const Item& item) { return item.text; },
+            [](const Item& item) { return new FieldRow(item); }, [](FieldRow* row, const Item& item) { row->setText(item); });
+    }
+    void show() {
+        area.show();
+        QVERIFY(QTest::qWaitForWindowActive(&area));
+        settle();
+    }
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+    }
+    void scrollTo(int value) {
+        area.verticalScrollBar()->setValue(value);
+        settle();
+    }
+};
+
+}  // namespace
+
+class TestVirtualColumn : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Of 2,000 rows only those near the view are widgets, wherever the view stands; the column is as
+    // tall as all of them, and the rows it shows stand where the view is.
+    void makesOnlyTheRowsNearTheView() {
+        Page page;
+        page.set(items(2000));
+        page.show();
+        QVERIFY(page.rows->madeCount() > 0);
+        QVERIFY2(page.rows->madeCount() < 40, qPrintable(QString::number(page.rows->madeCount())));
+        QVERIFY(page.rows->row(QStringLiteral("r0")));
+        QVERIFY(!page.rows->row(QStringLiteral("r1999")));
+        const int rowHeight = page.rows->row(QStringLiteral("r0"))->height();
+        QVERIFY(page.rows->height() > 1900 * rowHeight);
+
+        QPointer<QWidget> first = page.rows->row(QStringLiteral("r0"));
+        page.scrollTo(page.area.verticalScrollBar()->maximum());
+        QVERIFY(page.rows->row(QStringLiteral("r1999")));
+        QVERIFY(page.rows->row(QStringLiteral("r1999"))->isVisible());
+        QTRY_VERIFY(!first);
+        QVERIFY2(page.rows->madeRows().size() < 40, qPrintable(QString::number(page.rows->madeRows().size())));
+        // Rows stand one under the other, in their order.
+        const QList<QWidget*> made = page.rows->madeRows();
+        for (qsizetype i = 1; i < made.size(); ++i) QVERIFY(made.at(i)->y() > made.at(i - 1)->y());
+
+        // Scrolled end to end the column made a few hundred rows at most, never all of them twice.
+        const qsizetype before = page.rows->madeCount();
+        for (int value = page.area.verticalScrollBar()->maximum(); value > 0; value -= 300) page.scrollTo(value);
+        page.scrollTo(0);
+        QVERIFY(page.rows->row(QStringLiteral("r0")));
+        QVERIFY2(page.rows->madeCount() - before < 2000, qPrintable(QString::number(page.rows->madeCount() - before)));
+    }
+
+    // A refresh keeps the made rows of the keys that stay (updated in place) and takes away those whose
+    // keys went; a repeated key is logged.
+    void refreshKeepsMadeRows() {
+        Page page;
+        page.set(items(50));
+        page.show();
+        QPointer<QWidget> r1 = page.rows->row(QStringLiteral("r1"));
+        QPointer<QWidget> r2 = page.rows->row(QStringLiteral("r2"));
+        QVERIFY(r1 && r2);
+        QList<Item> next = items(50, QStringLiteral("changed"));
+        next.removeAt(2);
+        next.move(1, 0);
+        next.append(next.at(3));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the key \"r4\" came more than once")));
+        page.set(next);
+        QCOMPARE(page.rows->row(QStringLiteral("r1")), r1.data());
+        QCOMPARE(static_cast<FieldRow*>(r1.data())->field->placeholderText(), QStringLiteral("changed 1"));
+        QVERIFY(!page.rows->row(QStringLiteral("r2")));
+        QTRY_VERIFY(!r2);
+        QCOMPARE(page.rows->count(), 49);
+        page.settle();
+        QVERIFY(r1->y() < page.rows->row(QStringLiteral("r0"))->y());
+    }
+
+    // A row that holds the keyboard, typed words or an open menu stays made however far the view goes,
+    // and is the same row with the same words when the view comes back.
+    void rowsAPersonUsesAreKept() {
+        Page page;
+        page.set(items(2000));
+        page.show();
+        auto* typed = static_cast<FieldRow*>(page.rows->row(QStringLiteral("r1")));
+        QTest::keyClicks(typed->field, "my words");
+        typed->field->clearFocus();
+        auto* focused = static_cast<FieldRow*>(page.rows->row(QStringLiteral("r2")));
+        focused->field->setFocus();
+        QWidget* withMenu = page.rows->row(QStringLiteral("r3"));
+        auto* menu = new QMenu(withMenu);
+        menu->addAction(QStringLiteral("Rename"));
+        menu->popup(page.area.mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(menu->isVisible());
+        QPointer<QWidget> plain = page.rows->row(QStringLiteral("r4"));
+
+        page.scrollTo(page.area.verticalScrollBar()->maximum());
+        page.set(items(2000, QStringLiteral("again")));
+        QTRY_VERIFY(!plain);
+        QCOMPARE(page.rows->row(QStringLiteral("r1")), typed);
+        QCOMPARE(typed->field->text(), QStringLiteral("my words"));
+        QCOMPARE(page.rows->row(QStringLiteral("r2")), focused);
+        QCOMPARE(QApplication::focusWidget(), focused->field);
+        QCOMPARE(page.rows->row(QStringLiteral("r3")), withMenu);
+        menu->close();
+        delete menu;
+
+        page.scrollTo(0);
+        QCOMPARE(page.rows->row(QStringLiteral("r1")), typed);
+        QVERIFY(typed->isVisible());
+    }
+
+    // Hidden keys take no room and the made rows among them are only hidden: they show again as they were.
+    void hiddenKeysTakeNoRoomAndComeBackAsTheyWere() {
+        Page page;
+        page.set(items(20));
+        page.show();
+        auto* r1 = static_cast<FieldRow*>(page.rows->row(QStringLiteral("r1")));
+        r1->field->setText(QStringLiteral("as it was"));
+        const int tall = page.rows->height();
+        page.rows->setHiddenKeys({QStringLiteral("r1"), QStringLiteral("r2")});
+        page.settle();
+        QVERIFY(!r1->isVisible());
+        QVERIFY(page.rows->height() < tall);
+        QCOMPARE(page.rows->shownKeys().size(), 18);
+        QCOMPARE(page.rows->row(QStringLiteral("r3"))->y(), page.rows->row(QStringLiteral("r0"))->geometry().bottom() + 1 + 2 * 4 + 1);
+
+        page.rows->setHiddenKeys({});
+        page.settle();
+        QCOMPARE(page.rows->row(QStringLiteral("r1")), r1);
+        QVERIFY(r1->isVisible());
+        QCOMPARE(r1->field->text(), QStringLiteral("as it was"));
+        QCOMPARE(page.rows->height(), tall);
+    }
+
+    // A screen reader reads a list of every shown row by name, made or not, and their count.
+    void screenReaderListsEveryRow() {
+        Page page;
+        page.set(items(2000));
+        page.show();
+        page.rows->setHiddenKeys({QStringLiteral("r5")});
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(page.rows);
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->childCount(), 1999);
+        QAccessibleInterface* far = list->child(1998);
+        QVERIFY(far);
+        QCOMPARE(far->text(QAccessible::Name), QStringLiteral("row 1999"));
+        QCOMPARE(far->role(), QAccessible::ListItem);
+        QVERIFY(far->state().offscreen);
+        QCOMPARE(list->indexOfChild(far), 1998);
+        QCOMPARE(far->parent()->object(), page.rows);
+        QAccessibleInterface* near = list->child(0);
+        QCOMPARE(near->object(), page.rows->row(QStringLiteral("r0")));
+        QCOMPARE(list->indexOfChild(near), 0);
+        QCOMPARE(list->child(5)->text(QAccessible::Name), QStringLiteral("row 6"));
+    }
+
+    // Tab goes through the made rows in order and on past the column; the rows after the keyboard's
+    // are made as the view follows it.
+    void tabWalksOnAsTheViewFollows() {
+        Page page;
+        page.set(items(200));
+        page.show();
+        page.before->setFocus(Qt::TabFocusReason);
+        QStringList visited;
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            page.settle();
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QStringList expected;
+        for (int i = 0; i < 60; ++i) expected << QStringLiteral("r%1.field").arg(i);
+        QCOMPARE(visited, expected);
+    }
+};
+
+QL_TEST(TestVirtualColumn)
+#include "tst_VirtualColumn.moc"

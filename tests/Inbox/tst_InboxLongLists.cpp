@@ -1,0 +1,100 @@
+#include "Quorlith/Design/VirtualColumn.h"
+#include "Quorlith/Inbox/InboxApprovalRow.h"
+#include "Quorlith/Inbox/InboxDoneView.h"
+#include "Quorlith/Stores/Inbox/DoneStore.h"
+#include "tests/Approvals/ApprovalFixture.h"
+#include "tests/Inbox/InboxScreenWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/TestMain.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+QList<QJsonObject> waiting(int count) {
+    QList<QJsonObject> list;
+    for (int i = 0; i < count; ++i)
+        list.append(approvalJson(QStringLiteral("p%1").arg(i), {{"title", QStringLiteral("%1 invoice %2").arg(i % 2 ? "Pay" : "File").arg(i)},
+                                                               {"createdAt", QStringLiteral("2026-03-01T09:%1:00Z").arg(59 - i % 60, 2, 10, QLatin1Char('0'))}}));
+    return list;
+}
+
+}  // namespace
+
+class TestInboxLongLists : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The search hides the cards without its words and shows them again as they were: the same
+    // cards, never made again, whatever was typed.
+    void searchHidesCardsAndShowsThemAgain() {
+        InboxScreenWorld w;
+        w.serve({}, waiting(4));
+        InboxView view(w.needs());
+        view.resize(800, 900);
+        view.show();
+        QTRY_VERIFY(view.inboxRows()->row("a:p0") && view.inboxRows()->row("a:p3"));
+        QPointer<InboxApprovalRow> filed = view.inboxRows()->rowAs<InboxApprovalRow>("a:p0");
+        QPointer<ApprovalCardView> card = filed->card();
+        const qsizetype made = view.rowsMade();
+
+        for (const QString& typed : {QStringLiteral("p"), QStringLiteral("pa"), QStringLiteral("pay")}) {
+            QTest::keyClick(view.searchField(), typed.back().toLatin1());
+            QCOMPARE(view.searchField()->text(), typed);
+        }
+        QTRY_VERIFY(!filed->isVisible());
+        QVERIFY(filed);
+        QCOMPARE(view.inboxRows()->shownKeys(), (QStringList{"a:p1", "a:p3"}));
+        QVERIFY(view.inboxRows()->row("a:p1")->isVisible());
+
+        view.searchField()->clear();
+        QTRY_VERIFY(filed && filed->isVisible());
+        QCOMPARE(filed->card(), card.data());
+        QCOMPARE(view.inboxRows()->shownKeys().size(), 4);
+        QCOMPARE(view.rowsMade(), made);
+    }
+
+    // Two hundred waiting approvals make the cards of a screenful or two; a screen reader still
+    // finds every one of them by name.
+    void manyApprovalsMakeFewCards() {
+        InboxScreenWorld w;
+        w.serve({}, waiting(200));
+        InboxView view(w.needs());
+        view.resize(1000, 820);
+        view.show();
+        QTRY_COMPARE(view.inboxRows()->count(), 200);
+        QTRY_VERIFY(view.inboxRows()->row("a:p0"));
+        for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+        QVERIFY2(view.inboxRows()->madeCount() < 30, qPrintable(QString::number(view.inboxRows()->madeCount())));
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.inboxRows());
+        QCOMPARE(list->childCount(), 200);
+        QStringList names;
+        for (int i = 0; i < list->childCount(); ++i) names << list->child(i)->text(QAccessible::Name);
+        QVERIFY(names.contains(QStringLiteral("Pay invoice 199")));
+        QVERIFY(names.contains(QStringLiteral("File invoice 0")));
+    }
+
+    // A long Done list makes the rows near the view, under their days' titles.
+    void longDoneListMakesFewRows() {
+        InboxScreenWorld w;
+        QJsonArray items;
+        for (int i = 0; i < 400; ++i)
+            items.append(approvalJson(QStringLiteral("s%1").arg(i),
+                                      {{"status", "approved"}, {"decidedAt", QDateTime::currentDateTimeUtc().addSecs(-3600 * i).toString(Qt::ISODate)}}));
+        w.service().on("GET", DoneStore::settledPath(std::nullopt),
+                       FakeService::Response::json(bytes(QJsonObject{{"items", items}, {"page", QJsonObject{{"limit", 400}}}})));
+        InboxDoneView done(w.window->kit(), w.account->model(), w.account->approvals(), w.account->clock(), w.account->api(), {});
+        done.resize(700, 800);
+        done.show();
+        QTRY_VERIFY(done.findChild<QWidget*>("done.row.s0"));
+        QTRY_VERIFY(done.rows()->count() > 400);
+        for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+        QVERIFY2(done.rowsMade() > 0 && done.rowsMade() < 60, qPrintable(QString::number(done.rowsMade())));
+        QVERIFY(!done.findChild<QWidget*>("done.row.s399"));
+        QVERIFY(done.rows()->row("day:Today"));
+    }
+};
+
+QL_TEST(TestInboxLongLists)
+#include "tst_InboxLongLists.moc"
