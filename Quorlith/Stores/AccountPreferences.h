@@ -28,6 +28,7 @@ inline const QStringList accountFamilies = {
     QStringLiteral("quorlith.faces.v1"),          // the bots' face codes
     QStringLiteral("ql.mac.chat.bot"),            // the bot last open on the chat screen
     QStringLiteral("ql.toolruns."),               // the tool belt's last runs (subjects and answers)
+    QStringLiteral("ql.profile.asked.v1"),        // the name question answered (the name goes too)
 };
 
 // Keys of the business being left that are not kept per business: removed at a business switch.

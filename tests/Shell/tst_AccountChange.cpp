@@ -88,6 +88,7 @@ private Q_SLOTS:
         preferences.setData(FaceStore::preferenceKey, QByteArray(R"({"bot-of-ada":"f1"})"));
         world->context().faces().setCodes({{marksOfA.at(1), QStringLiteral("f1")}});
         preferences.setString(QStringLiteral("ql.mac.chat.bot"), marksOfA.at(1));
+        preferences.setFlag(QStringLiteral("ql.profile.asked.v1"), true);
         // Kept while A is signed in (the draft's write waits for a pause in the typing).
         for (const QString& mark : marksOfA.mid(1)) QVERIFY2(everythingStored().contains(mark), qPrintable(mark));
 
@@ -99,6 +100,7 @@ private Q_SLOTS:
         QCOMPARE(bo->model().mainBotID(), std::nullopt);
         QVERIFY(bo->toolRuns().storedRuns(QStringLiteral("whois")).isEmpty());
         QVERIFY(world->context().faces().codes().isEmpty());
+        QVERIFY(!preferences.contains(QStringLiteral("ql.profile.asked.v1")));  // B is asked its own name
         const QString stored = everythingStored();
         for (const QString& mark : marksOfA) QVERIFY2(!stored.contains(mark), qPrintable(mark));
     }
