@@ -99,15 +99,25 @@ bool Preferences::write(const QString& key, const QVariant& value) {
     QSettings::Status status = QSettings::NoError;
     {
         QMutexLocker lock(&mutex_);
+        if (settings_->status() != QSettings::NoError) {
+            // The settings keep their first error for good. A fresh object over the same file (made
+            // before the old one goes, so it shares the values not yet written) tells this write's
+            // own outcome.
+            auto fresh = std::make_unique<QSettings>(settings_->fileName(), QSettings::IniFormat);
+            fresh->moveToThread(thread());
+            settings_ = std::move(fresh);
+        }
         if (value.isValid()) {
-            if (settings_->contains(key) && settings_->value(key) == value) return true;
+            // Nothing to do, unless an earlier write never reached the file.
+            if (!unsynced_ && settings_->contains(key) && settings_->value(key) == value) return true;
             settings_->setValue(key, value);
         } else {
-            if (!settings_->contains(key)) return true;
+            if (!unsynced_ && !settings_->contains(key)) return true;
             settings_->remove(key);
         }
         settings_->sync();
         status = settings_->status();
+        unsynced_ = status != QSettings::NoError;
         // A file made by the settings themselves (its first write, or after it was deleted) gets the
         // user-only mode as well.
         if (status == QSettings::NoError) narrowPreferencesMode(settings_->fileName(), preferencesFileMode);

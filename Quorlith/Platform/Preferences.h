@@ -62,4 +62,5 @@ private:
 
     mutable QMutex mutex_;
     std::unique_ptr<QSettings> settings_;
+    bool unsynced_ = false;  // the last sync failed: the file lacks values held in memory
 };

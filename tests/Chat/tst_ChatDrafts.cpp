@@ -3,8 +3,12 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestPreferences.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The composer's drafts reach the preferences file in coalesced writes, never one per keystroke,
@@ -59,6 +63,26 @@ private Q_SLOTS:
         // Synchronously: the application may be quitting.
         QCOMPARE(stored(QStringLiteral("main:main")), QStringLiteral("half a sentence"));
         QCOMPARE(ChatDrafts(preferences.app()).text(QStringLiteral("main:main")), QStringLiteral("half a sentence"));
+    }
+
+    // The composer's words that cannot reach the file are said to be at risk, and no longer once a
+    // later write goes through.
+    void aFailedWriteIsReported() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("preferences.ini"));
+        QVERIFY(QDir().mkpath(path));  // a folder where the file should be: nothing can be written
+        Preferences broken(path);
+        ChatDrafts drafts(broken);
+        QSignalSpy told(&drafts, &ChatDrafts::writeFailingChanged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^could not write quorlith\\.drafts\\.v1")));
+        drafts.store(QStringLiteral("main:main"), QStringLiteral("words at risk"));
+        drafts.flush();
+        QTRY_VERIFY(drafts.writeFailing());
+        QCOMPARE(told.count(), 1);
+        QVERIFY(QDir(path).removeRecursively());
+        drafts.store(QStringLiteral("main:main"), QStringLiteral("words kept"));
+        drafts.flush();
+        QTRY_VERIFY(!drafts.writeFailing());
     }
 };
 

@@ -73,6 +73,11 @@ private Q_SLOTS:
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.first().at(0).toString(), QStringLiteral("quorlith.drafts.v1"));
         QCOMPARE(preferences.string(QStringLiteral("quorlith.drafts.v1")), std::optional<QString>(QStringLiteral("hello")));
+        // Once the file can be written again, the same value is written (it never reached the file).
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(preferences.setString(QStringLiteral("quorlith.drafts.v1"), QStringLiteral("hello")));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(Preferences(path).string(QStringLiteral("quorlith.drafts.v1")), std::optional<QString>(QStringLiteral("hello")));
 
         Preferences working(dir.filePath(QStringLiteral("good.ini")));
         QSignalSpy fine(&working, &Preferences::writeFailed);
