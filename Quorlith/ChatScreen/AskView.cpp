@@ -110,7 +110,7 @@ AskView::AskView(Navigator& window, AccountSession& account, QWidget* parent, Di
     : QWidget(parent), window_(window), account_(account), kit_(window.kit()), model_(account.model()),
       store_(account.ask()), modes_(account.modes()), notices_(account.context().notices()), router_(window.router()),
       features_(account.features()), models_(account.models()), catalog_(account.modelCatalog()),
-      drafts_(std::make_unique<ChatDrafts>(account.context().preferences())),
+      drafts_(std::make_unique<ChatDrafts>(account)),
       reopen_(std::make_unique<ReopenLastChat>(account.context().preferences(), account.model())),
       makeDictation_(std::move(makeDictation)) {
     setObjectName(QStringLiteral("chat"));

@@ -7,6 +7,7 @@
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/FirstRun/BirthScreen.h"
 #include "Quorlith/FirstRun/FirstRunPieces.h"
 #include "Quorlith/FirstRun/ShowScreen.h"
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QShortcut>
@@ -48,6 +50,18 @@ FirstRunView::FirstRunView(FirstRunViewNeeds needs, QWidget* parent) : QWidget(p
     row->addWidget(signIn);
     signInSpinner_ = new QLSpinner(header_);
     row->addWidget(signInSpinner_);
+    // A sign-in that fails says so here at once: the person is still on this screen.
+    signInMessage_ = new QLabel(header_);
+    signInMessage_->setObjectName(QStringLiteral("firstrun.signin.message"));
+    signInMessage_->setFont(QLFont::callout());
+    signInMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    {
+        QPalette palette = signInMessage_->palette();
+        palette.setColor(QPalette::WindowText, Color::red());
+        signInMessage_->setPalette(palette);
+    }
+    signInMessage_->hide();
+    row->addWidget(signInMessage_, 1);
     back_ = new QLIconButton("chevron.left", QStringLiteral("Back"), QLIconSize::regular, false, QLButtonPhase::idle(),
                              Color::ink(), [this] { goBack(); }, header_);
     FirstRunUi::identify(back_, QStringLiteral("firstrun.back"), QStringLiteral("Back"));
@@ -118,6 +132,13 @@ void FirstRunView::refreshHeader() {
     signIn_->setVisible(signInShown);
     signIn_->setEnabled(!busy);
     signInSpinner_->setVisible(signInShown && busy);
+    const std::optional<QString> message = needs_.signInMessage ? needs_.signInMessage() : std::nullopt;
+    const bool messageShown = signInShown && !busy && message && !message->isEmpty();
+    if (messageShown) {
+        signInMessage_->setText(*message);
+        signInMessage_->setAccessibleName(*message);
+    }
+    signInMessage_->setVisible(messageShown);
     back_->setVisible(!birth);
 }
 

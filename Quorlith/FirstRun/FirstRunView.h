@@ -17,6 +17,7 @@ class QNetworkAccessManager;
 class Navigator;
 class QAbstractButton;
 class QLSpinner;
+class QLabel;
 class QVariantAnimation;
 class UiKit;
 
@@ -46,6 +47,9 @@ struct FirstRunViewNeeds {
     std::function<void()> onSaveBot;    // after the answers were kept for sign-up
     std::function<void()> onSignIn;     // none: no "Sign in" button
     std::function<bool()> signInBusy;   // asked at every header refresh
+    // Why the last sign-in did not finish (none: nothing to say), beside "Sign in"; asked at every
+    // header refresh.
+    std::function<std::optional<QString>()> signInMessage;
 };
 
 // The window-filling view of the first run: the page colour, a header ("Sign in" on the signed-out
@@ -97,6 +101,7 @@ private:
     QWidget* header_ = nullptr;
     QAbstractButton* signIn_ = nullptr;
     QLSpinner* signInSpinner_ = nullptr;
+    QLabel* signInMessage_ = nullptr;
     QAbstractButton* back_ = nullptr;
     QAbstractButton* later_ = nullptr;
     QWidget* body_ = nullptr;

@@ -50,6 +50,7 @@ void WelcomeFlow::showFirstRun() {
         if (needs_.signIn) needs_.signIn();
     };
     view.signInBusy = [session = &needs_.session] { return session->busy(); };
+    view.signInMessage = [session = &needs_.session] { return session->message(); };
     firstRun_ = new FirstRunView(std::move(view), stack_);
     signUp_ = nullptr;
     setCurrent(firstRun_, Stage::firstRun);

@@ -2,12 +2,48 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcPreferences, "com.kovsolutions.quorlith.preferences")
 
 namespace {
 
 const QString testSuiteName = QStringLiteral("com.kovsolutions.quorlith.uitest-prefs");
+
+constexpr mode_t preferencesFolderMode = 0700;
+constexpr mode_t preferencesFileMode = 0600;
+
+// Narrows the mode of an existing path to `mode` (nothing when it is so already or is not there).
+void narrowPreferencesMode(const QString& path, mode_t mode) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) return;
+    if (mode == preferencesFileMode ? !S_ISREG(info.st_mode) : !S_ISDIR(info.st_mode)) return;
+    if ((info.st_mode & 07777) == mode) return;
+    if (::chmod(native.constData(), mode) != 0)
+        qCWarning(lcPreferences).noquote() << QStringLiteral("could not make %1 private").arg(path);
+}
+
+// The folder is made (or narrowed) to the user alone before any file goes into it.
+void makePreferencesFolder(const QString& folder) {
+    QDir().mkpath(folder);
+    narrowPreferencesMode(folder, preferencesFolderMode);
+}
+
+// The file exists with mode 0600 before the settings first write it: the settings' atomic save keeps
+// the mode of the file it replaces, so it never appears with the umask's.
+void makePreferencesFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, preferencesFileMode);
+    if (fd >= 0) ::close(fd);
+    narrowPreferencesMode(path, preferencesFileMode);
+}
 
 QString configFolder() {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -22,18 +58,21 @@ QString testSuitePath() { return configFolder() + QLatin1Char('/') + testSuiteNa
 }
 
 Preferences::Preferences(const QString& filePath, QObject* parent)
-    : QObject(parent), settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
+    : QObject(parent), settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {
+    makePreferencesFile(filePath);
+}
 
 Preferences::~Preferences() = default;
 
 std::unique_ptr<Preferences> Preferences::openStandard() {
-    QDir().mkpath(configFolder());
+    makePreferencesFolder(configFolder());
     return std::make_unique<Preferences>(configFolder() + QStringLiteral("/preferences.ini"));
 }
 
 std::unique_ptr<Preferences> Preferences::openAppSuite(const Preferences& standard, const QStringList& arguments) {
     if (!arguments.contains(QStringLiteral("-QLTestPrefs"))) return nullptr;
     const QString suitePath = testSuitePath();
+    makePreferencesFolder(configFolder());
     QFile::remove(suitePath);
     // Seeded with a copy of the normal preferences, so a test run starts from them and never writes back
     // into them.
@@ -56,19 +95,39 @@ QVariant Preferences::raw(const QString& key) const {
     return settings_->value(key);
 }
 
-void Preferences::write(const QString& key, const QVariant& value) {
+bool Preferences::write(const QString& key, const QVariant& value) {
+    QSettings::Status status = QSettings::NoError;
     {
         QMutexLocker lock(&mutex_);
+        if (settings_->status() != QSettings::NoError) {
+            // The settings keep their first error for good. A fresh object over the same file (made
+            // before the old one goes, so it shares the values not yet written) tells this write's
+            // own outcome.
+            auto fresh = std::make_unique<QSettings>(settings_->fileName(), QSettings::IniFormat);
+            fresh->moveToThread(thread());
+            settings_ = std::move(fresh);
+        }
         if (value.isValid()) {
-            if (settings_->contains(key) && settings_->value(key) == value) return;
+            // Nothing to do, unless an earlier write never reached the file.
+            if (!unsynced_ && settings_->contains(key) && settings_->value(key) == value) return true;
             settings_->setValue(key, value);
         } else {
-            if (!settings_->contains(key)) return;
+            if (!unsynced_ && !settings_->contains(key)) return true;
             settings_->remove(key);
         }
         settings_->sync();
+        status = settings_->status();
+        unsynced_ = status != QSettings::NoError;
+        // A file made by the settings themselves (its first write, or after it was deleted) gets the
+        // user-only mode as well.
+        if (status == QSettings::NoError) narrowPreferencesMode(settings_->fileName(), preferencesFileMode);
     }
     Q_EMIT changed(key);
+    if (status == QSettings::NoError) return true;
+    qCWarning(lcPreferences).noquote() << QStringLiteral("could not write %1 to %2 (%3)")
+                                              .arg(key, filePath(), status == QSettings::AccessError ? QStringLiteral("access") : QStringLiteral("format"));
+    Q_EMIT writeFailed(key);
+    return false;
 }
 
 std::optional<QString> Preferences::string(const QString& key) const {
@@ -117,15 +176,15 @@ bool Preferences::contains(const QString& key) const {
     return settings_->contains(key);
 }
 
-void Preferences::setString(const QString& key, const QString& value) { write(key, value); }
-void Preferences::setData(const QString& key, const QByteArray& value) { write(key, value); }
-void Preferences::setFlag(const QString& key, bool value) {
-    write(key, value ? QStringLiteral("true") : QStringLiteral("false"));
+bool Preferences::setString(const QString& key, const QString& value) { return write(key, value); }
+bool Preferences::setData(const QString& key, const QByteArray& value) { return write(key, value); }
+bool Preferences::setFlag(const QString& key, bool value) {
+    return write(key, value ? QStringLiteral("true") : QStringLiteral("false"));
 }
-void Preferences::setInteger(const QString& key, qint64 value) { write(key, QString::number(value)); }
-void Preferences::setNumber(const QString& key, double value) {
-    write(key, QString::number(value, 'g', 17));
+bool Preferences::setInteger(const QString& key, qint64 value) { return write(key, QString::number(value)); }
+bool Preferences::setNumber(const QString& key, double value) {
+    return write(key, QString::number(value, 'g', 17));
 }
-void Preferences::remove(const QString& key) { write(key, QVariant()); }
+bool Preferences::remove(const QString& key) { return write(key, QVariant()); }
 
 #include "moc_Preferences.cpp"

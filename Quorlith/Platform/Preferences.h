@@ -12,8 +12,10 @@
 class QSettings;
 
 // A preferences store by key: the user-defaults of this application. Values live in an INI file in
-// the user's configuration folder. Safe to use from any thread; `changed` is emitted on the thread
-// that wrote.
+// the user's configuration folder, readable by the user alone (the file 0600, its folder 0700: it holds
+// drafts and names). Safe to use from any thread; `changed` and `writeFailed` are emitted on the thread
+// that wrote. Every write is synced to the file at once: a caller that writes often (per keystroke)
+// coalesces its writes and may make them from a worker thread.
 class Preferences final : public QObject {
     Q_OBJECT
 public:
@@ -38,22 +40,27 @@ public:
     // Every stored key that begins with `prefix` (for families of keys cleared together).
     [[nodiscard]] QStringList keys(const QString& prefix) const;
 
-    void setString(const QString& key, const QString& value);
-    void setData(const QString& key, const QByteArray& value);
-    void setFlag(const QString& key, bool value);
-    void setInteger(const QString& key, qint64 value);
-    void setNumber(const QString& key, double value);
-    void remove(const QString& key);
+    // Each returns whether the value reached the file (true as well when nothing changed). A failure is
+    // logged and announced (`writeFailed`); the value stays in memory for the rest of the run.
+    bool setString(const QString& key, const QString& value);
+    bool setData(const QString& key, const QByteArray& value);
+    bool setFlag(const QString& key, bool value);
+    bool setInteger(const QString& key, qint64 value);
+    bool setNumber(const QString& key, double value);
+    bool remove(const QString& key);
 
     [[nodiscard]] QString filePath() const;
 
 Q_SIGNALS:
     void changed(const QString& key);
+    // A write of `key` could not be synced to the file.
+    void writeFailed(const QString& key);
 
 private:
     [[nodiscard]] QVariant raw(const QString& key) const;
-    void write(const QString& key, const QVariant& value);
+    bool write(const QString& key, const QVariant& value);
 
     mutable QMutex mutex_;
     std::unique_ptr<QSettings> settings_;
+    bool unsynced_ = false;  // the last sync failed: the file lacks values held in memory
 };

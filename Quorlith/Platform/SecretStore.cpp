@@ -119,7 +119,7 @@ QCoro::Task<SecretStore::Done> MemorySecretStore::write(QString service, QString
 }
 
 QCoro::Task<SecretStore::Done> MemorySecretStore::remove(QString service, QString account) {
-    if (failing()) co_return Done{Outcome::failed, QStringLiteral("scripted failure")};
+    if (failRemovals_ || failing()) co_return Done{Outcome::failed, QStringLiteral("scripted failure")};
     co_return Done{items_.remove(itemKey(service, account)) ? Outcome::ok : Outcome::missing, {}};
 }
 

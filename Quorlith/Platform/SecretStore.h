@@ -35,6 +35,8 @@ public:
 
     // The next `count` calls of any kind fail.
     void failNext(int count) { failures_ = count; }
+    // Every removal fails while set (reads and writes go on working): a keyring that will not let go.
+    void failRemovals(bool fail) { failRemovals_ = fail; }
     [[nodiscard]] QHash<QString, QByteArray> items() const { return items_; }
     [[nodiscard]] int reads() const { return reads_; }
 
@@ -43,6 +45,7 @@ private:
     QHash<QString, QByteArray> items_;  // "service/account" -> bytes
     int failures_ = 0;
     int reads_ = 0;
+    bool failRemovals_ = false;
 };
 
 // The desktop's secret service (Secret Service over D-Bus) through QtKeychain, on a thread of its own.

@@ -52,6 +52,7 @@ struct WebAuthSession::Wait {
     QPromise<void> promise;
     QFuture<void> future;
     QString scheme;
+    std::function<bool(const QUrl&)> accepts;
     QUrl callback;
     bool cancelled = false;
     bool done = false;
@@ -67,7 +68,7 @@ bool WebAuthSession::waiting() const { return wait_ != nullptr; }
 
 QString WebAuthSession::handOffSocketPath() { return privateFolder() + QStringLiteral("/signin.sock"); }
 
-QCoro::Task<QUrl> WebAuthSession::authenticate(QUrl url, QString callbackScheme) {
+QCoro::Task<QUrl> WebAuthSession::authenticate(QUrl url, QString callbackScheme, std::function<bool(const QUrl&)> accepts) {
     // One page at a time: a newer sign-in ends the wait of an older one.
     cancel();
     if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
@@ -77,6 +78,7 @@ QCoro::Task<QUrl> WebAuthSession::authenticate(QUrl url, QString callbackScheme)
 
     auto wait = std::make_shared<Wait>();
     wait->scheme = callbackScheme;
+    wait->accepts = std::move(accepts);
     wait_ = wait;
     Q_EMIT waitingChanged();
     if (!openPage(url)) {
@@ -153,6 +155,12 @@ void WebAuthSession::deliver(const QByteArray& message) {
     // Only an address of the scheme we wait for ends the wait; anything else is ignored.
     if (!callback.isValid() || callback.scheme().compare(wait_->scheme, Qt::CaseInsensitive) != 0) {
         qCInfo(lcWebAuth) << "ignored a hand-off that is not a sign-in answer";
+        return;
+    }
+    // An address of the scheme that is not this wait's answer (another page's, an older attempt's)
+    // neither ends nor fails it.
+    if (wait_->accepts && !wait_->accepts(callback)) {
+        qCInfo(lcWebAuth) << "ignored a callback that does not answer this sign-in";
         return;
     }
     wait_->callback = callback;

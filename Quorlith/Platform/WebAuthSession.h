@@ -40,10 +40,11 @@ public:
     explicit WebAuthSession(QObject* parent = nullptr);
     ~WebAuthSession() override;
 
-    // Opens the page and waits for the callback address with the given scheme. Throws WebAuthCancelled
-    // after cancel() (or when a newer sign-in replaces this one), WebAuthFailed when the page cannot be
-    // opened or the answer cannot be received.
-    QCoro::Task<QUrl> authenticate(QUrl url, QString callbackScheme);
+    // Opens the page and waits for the callback address with the given scheme that `accepts` takes
+    // (any of the scheme when none is given); an address it refuses is ignored and the wait goes on.
+    // Throws WebAuthCancelled after cancel() (or when a newer sign-in replaces this one),
+    // WebAuthFailed when the page cannot be opened or the answer cannot be received.
+    QCoro::Task<QUrl> authenticate(QUrl url, QString callbackScheme, std::function<bool(const QUrl&)> accepts = {});
     // Ends the wait of a running authenticate; nothing when none runs.
     void cancel();
     [[nodiscard]] bool waiting() const;

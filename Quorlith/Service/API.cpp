@@ -111,7 +111,12 @@ void throwForStatus(const Network::Result& result) {
     }
 }
 
-void throwTransport(const Network::Result& result) {
+void throwTransport(const Network::Result& result, const QUrl& url) {
+    // The person reads one general sentence; the log keeps what the network said (a refused
+    // certificate's reason among it). Never the query: it may carry a value of the person's.
+    qCWarning(lcService).noquote() << QStringLiteral("request to %1 failed: %2")
+                                          .arg(url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo),
+                                               result.timedOut ? QStringLiteral("no data in time") : result.transportError);
     throw result.timedOut ? APIError::timeout() : APIError::network();
 }
 
@@ -144,7 +149,7 @@ QCoro::Task<Network::Result> checkedExchange(API api, QNetworkRequest request, Q
     Network::Result result =
         co_await Network::exchange(api.network(), api.links().scope, request, method, std::move(body), timeout);
     throwIfClosed(api);
-    if (!result.isHttp) throwTransport(result);
+    if (!result.isHttp) throwTransport(result, request.url());
     if (result.status == 401) throwUnauthorized(api.links().notices);
     if (result.tooLarge) {
         qCWarning(lcService).noquote() << "an answer passed" << Network::maxAnswerBytes << "bytes and was cut off";

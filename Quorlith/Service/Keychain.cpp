@@ -67,9 +67,11 @@ QCoro::Task<> save(SecretStore* store, QByteArray data, QString key, OwnerCheck*
     }
 }
 
-QCoro::Task<> remove(SecretStore* store, QString key) {
+QCoro::Task<bool> remove(SecretStore* store, QString key) {
     const SecretStore::Done done = co_await store->remove(service, key);
-    if (done.outcome == SecretStore::Outcome::failed) qCWarning(lcKeychain) << "removing" << key << "failed:" << done.error;
+    if (done.outcome != SecretStore::Outcome::failed) co_return true;
+    qCWarning(lcKeychain) << "removing" << key << "failed:" << done.error;
+    co_return false;
 }
 
 }

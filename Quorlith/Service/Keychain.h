@@ -64,7 +64,8 @@ QCoro::Task<ReadResult> read(SecretStore* store, QString key, OwnerCheck* owner 
 // nothing.
 QCoro::Task<> save(SecretStore* store, QByteArray data, QString key, OwnerCheck* protectWith = nullptr);
 
-// Removes the item; a missing item or a failure is ignored.
-QCoro::Task<> remove(SecretStore* store, QString key);
+// Removes the item. True when it is gone (removed, or there was none); false when the secret store
+// failed, and the item may still be there (logged). Never throws.
+QCoro::Task<bool> remove(SecretStore* store, QString key);
 
 }

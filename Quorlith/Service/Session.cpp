@@ -1,5 +1,6 @@
 #include "Quorlith/Service/Session.h"
 
+#include "Quorlith/Platform/ContinuousTimer.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/WebAuthSession.h"
@@ -47,10 +48,10 @@ Session::Session(Parts parts, QObject* parent)
       notices_(parts.notices),
       preferences_(parts.preferences),
       names_(parts.names),
-      snapshots_(parts.snapshots) {
-    retryTimer_.setSingleShot(true);
-    retryTimer_.setInterval(retryIntervalMs);
-    connect(&retryTimer_, &QTimer::timeout, this, [this] {
+      snapshots_(parts.snapshots),
+      retryTimer_(new ContinuousTimer(this)),
+      retryIntervalMs_(retryIntervalMs) {
+    connect(retryTimer_, &ContinuousTimer::timeout, this, [this] {
         if (phase_ != Phase::signedOut) return;
         [](QPointer<Session> self) -> QCoro::Task<> { co_await self->restore(); }(this);
     });
@@ -106,7 +107,7 @@ QCoro::Task<> Session::restore() {
     const std::optional<WorkOSTokens> tokens = co_await tokens_.loadSaved();
     if (!self) co_return;
     if (tokens) {
-        retryTimer_.stop();
+        retryTimer_->stop();
         setEmail(tokens->email);
         if (tokens->firstName) names_.storeFirstName(*tokens->firstName);
         else fetchFirstName();
@@ -114,10 +115,18 @@ QCoro::Task<> Session::restore() {
         co_return;
     }
     setPhase(Phase::signedOut);
-    if (tokens_.unreadable()) {
+    if (tokens_.removalPending()) {
+        // Signed out on purpose, though the keyring kept the item: not a sign-in to restore.
+        setMessage(keyringKept);
+    } else if (tokens_.unreadable()) {
         setMessage(keychainNotice);
-        retryTimer_.start();
+        retryTimer_->start(retryIntervalMs_);
     }
+}
+
+std::optional<QString> Session::withKeyringNotice(std::optional<QString> message) const {
+    if (!tokens_.removalPending()) return message;
+    return message ? *message + QLatin1Char(' ') + keyringKept : keyringKept;
 }
 
 void Session::fetchFirstName() {
@@ -144,7 +153,12 @@ QCoro::Task<> Session::signIn(WebAuthSession* web, QString provider) {
         if (!page) throw WebAuthCancelled();
         const SignIn::PKCE pkce = SignIn::makePKCE();
         const QUrl authorize = SignIn::authorizeURL(config.authorizeURL, *clientID, provider, pkce);
-        const QUrl callback = co_await page->authenticate(authorize, SignIn::callbackScheme);
+        // Only this attempt's answer ends the wait: another page's "kov:" address is ignored. Made
+        // before the co_await: a capturing lambda inside a co_await expression is miscompiled.
+        std::function<bool(const QUrl&)> ownAnswer = [state = pkce.state](const QUrl& url) {
+            return SignIn::isCallbackFor(url, state);
+        };
+        const QUrl callback = co_await page->authenticate(authorize, SignIn::callbackScheme, std::move(ownAnswer));
         if (!self) co_return;
         const QString code = SignIn::parseSignInCallback(callback, pkce.state);
         QMap<QString, QString> body;
@@ -174,13 +188,19 @@ QCoro::Task<> Session::signIn(WebAuthSession* web, QString provider) {
             std::rethrow_exception(failure);
         } catch (const KeychainFailure& refused) {
             qCWarning(lcSession) << "the keyring refused to keep the sign-in:" << refused.text() << refused.detail();
+        } catch (const WebAuthCancelled&) {
+        } catch (const TransportError& unreachable) {
+            qCWarning(lcSession).noquote() << "sign-in did not finish: the service could not be reached:" << unreachable.detail();
+        } catch (const Failure& other) {
+            qCWarning(lcSession).noquote() << "sign-in did not finish:" << other.text();
         } catch (...) {
+            qCWarning(lcSession) << "sign-in did not finish: an unexpected error";
         }
         if (const auto sentence = sentenceFor(failure)) self->setMessage(sentence);
         self->setBusy(false);
         co_return;
     }
-    self->retryTimer_.stop();
+    self->retryTimer_->stop();
     self->setEmail(fresh->email);
     self->setPhase(Phase::signedIn);
     self->setBusy(false);
@@ -209,6 +229,7 @@ QCoro::Task<> Session::signOut() {
     co_await forgetAccount();
     if (!self) co_return;
     setEmail(QString());
+    if (tokens_.removalPending()) setMessage(keyringKept);
     endedSignedOut();
 }
 
@@ -216,15 +237,15 @@ QCoro::Task<> Session::signOutForDeletion(std::optional<QString> date) {
     QPointer<Session> self(this);
     co_await signOut();
     if (!self) co_return;
-    if (date) setMessage(QStringLiteral("Your account will be deleted on ") + *date + QStringLiteral(". Sign in before then to stop it."));
-    else setMessage(QStringLiteral("Your account is set to be deleted."));
+    if (date) setMessage(withKeyringNotice(QStringLiteral("Your account will be deleted on ") + *date + QStringLiteral(". Sign in before then to stop it.")));
+    else setMessage(withKeyringNotice(QStringLiteral("Your account is set to be deleted.")));
 }
 
 QCoro::Task<> Session::signOutUnauthorized() {
     QPointer<Session> self(this);
     co_await forgetAccount();
     if (!self) co_return;
-    setMessage(sessionEnded);
+    setMessage(withKeyringNotice(sessionEnded));
     endedSignedOut();
 }
 

@@ -5,10 +5,10 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <qcoro/qcorotask.h>
 #include <optional>
 
+class ContinuousTimer;
 class Notices;
 class Preferences;
 class SnapshotCache;
@@ -54,12 +54,16 @@ public:
     // Signs out with the deletion notice; `date` is already formatted for the user.
     QCoro::Task<> signOutForDeletion(std::optional<QString> date);
 
-    // Tests: the wait before restoring again after the keychain could not be read (10 s).
-    void setRetryInterval(int ms) { retryTimer_.setInterval(ms); }
+    // Tests: the wait before restoring again after the keychain could not be read (10 s, on the clock
+    // that goes on counting while the computer sleeps).
+    void setRetryInterval(int ms) { retryIntervalMs_ = ms; }
 
     static inline const QString keychainNotice = QStringLiteral(
         "quorlith could not open your saved sign-in just now. It tries again on its own; nothing was removed.");
     static inline const QString sessionEnded = QStringLiteral("Your session ended. Sign in again.");
+    // Signed out, but the keyring kept the saved sign-in (the next start stays signed out and tries
+    // to remove it again).
+    static inline const QString keyringKept = QStringLiteral("Could not remove the sign-in from the keyring.");
 
 Q_SIGNALS:
     void changed();
@@ -67,6 +71,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<> signOutUnauthorized();
     QCoro::Task<> forgetAccount();
+    // `message`, followed by the keyring's notice while the keyring holds a signed-out sign-in.
+    [[nodiscard]] std::optional<QString> withKeyringNotice(std::optional<QString> message) const;
     void endedSignedOut();
     void fetchFirstName();
     void setPhase(Phase phase);
@@ -86,5 +92,6 @@ private:
     std::optional<QString> message_;
     bool busy_ = false;
     bool ending_ = false;
-    QTimer retryTimer_;
+    ContinuousTimer* retryTimer_ = nullptr;
+    int retryIntervalMs_;
 };

@@ -144,12 +144,21 @@ QUrl authorizeURL(const QUrl& endpoint, const QString& clientID, const QString& 
 }
 
 QString parseSignInCallback(const QUrl& callback, const QString& sentState) {
-    if (firstItem(callback, QStringLiteral("error")).present) throw AuthError::rejected();
     const Item state = firstItem(callback, QStringLiteral("state"));
     if (!state.hasValue || state.value != sentState) throw AuthError::badCallback();
+    if (firstItem(callback, QStringLiteral("error")).present) throw AuthError::rejected();
     const Item code = firstItem(callback, QStringLiteral("code"));
     if (!code.hasValue || code.value.isEmpty()) throw AuthError::badCallback();
     return code.value;
+}
+
+bool isCallbackFor(const QUrl& callback, const QString& sentState) {
+    const QUrl expected(redirectURI);
+    if (callback.scheme().compare(expected.scheme(), Qt::CaseInsensitive) != 0 ||
+        callback.host().compare(expected.host(), Qt::CaseInsensitive) != 0 || callback.path() != expected.path())
+        return false;
+    const Item state = firstItem(callback, QStringLiteral("state"));
+    return state.hasValue && !sentState.isEmpty() && state.value == sentState;
 }
 
 QCoro::Task<WorkOSTokens> postJSON(QNetworkAccessManager* network, QUrl endpoint, QMap<QString, QString> body, double timeout) {
@@ -162,9 +171,12 @@ QCoro::Task<WorkOSTokens> postJSON(QNetworkAccessManager* network, QUrl endpoint
     const Network::Result result = co_await Network::exchange(network, nullptr, request, "POST", Json::serialize(object), timeout);
 
     if (!result.isHttp) {
-        if (result.timedOut) throw AuthError::unavailable(QStringLiteral("The sign-in service did not answer in time. Try again."));
+        if (result.timedOut) {
+            qCWarning(lcSignIn) << "the sign-in service sent no data in time";
+            throw AuthError::unavailable(QStringLiteral("The sign-in service did not answer in time. Try again."));
+        }
         if (!result.transportError.isEmpty()) {
-            qCInfo(lcSignIn).noquote() << "sign-in service unreachable:" << result.transportError;
+            qCWarning(lcSignIn).noquote() << "sign-in service unreachable:" << result.transportError;
             throw AuthError::unavailable(QStringLiteral("Could not reach the sign-in service."));
         }
     }

@@ -85,8 +85,14 @@ struct PKCE {
 // The hosted page's address: exactly seven query items, in the order the service documents.
 [[nodiscard]] QUrl authorizeURL(const QUrl& endpoint, const QString& clientID, const QString& provider, const PKCE& pkce);
 
-// The authorization code from the page's redirect; throws AuthError (rejected or badCallback).
+// The authorization code from the page's redirect; throws AuthError (rejected or badCallback). The
+// state is checked first: an "error" with another state (or none) is not this sign-in's to report.
 [[nodiscard]] QString parseSignInCallback(const QUrl& callback, const QString& sentState);
+
+// Whether `callback` is the answer to the sign-in that sent `sentState`: the callback address
+// ("kov://auth/callback") carrying that state. Any other address the scheme handler hands over (a page
+// that navigates to "kov:" on its own, a connector's callback, an older attempt) is not.
+[[nodiscard]] bool isCallbackFor(const QUrl& callback, const QString& sentState);
 
 // One JSON post to the authenticate endpoint (code exchange and renewal). Throws AuthError.
 QCoro::Task<WorkOSTokens> postJSON(QNetworkAccessManager* network, QUrl endpoint, QMap<QString, QString> body, double timeout = 20);

@@ -93,6 +93,13 @@ QCoro::Task<std::optional<WorkOSTokens>> TokenStore::readSaved(int generation) {
     QPointer<TokenStore> self(this);
     SecretStore* const secrets = secrets_;
     const int waitMs = readRetryWaitMs_;
+    if (removalPending()) {
+        // Signed out, though the keychain kept the item: it is not read, only removed again.
+        const bool removed = co_await Keychain::remove(secrets, sessionKey);
+        if (!self) co_return std::nullopt;
+        if (removed && generation == generation_) preferences_->remove(signedOutKey);
+        co_return std::nullopt;
+    }
     Keychain::ReadResult item;
     for (int read = 0; read < loadReads; ++read) {
         if (read > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(waitMs));
@@ -128,7 +135,10 @@ QCoro::Task<> TokenStore::write(WorkOSTokens tokens) {
         if (self && generation == self->generation_ && self->cached_ == tokens) self->unsaved_ = true;
         throw;
     }
-    if (self && generation == self->generation_ && self->cached_ == tokens) self->unsaved_ = false;
+    if (!self || generation != self->generation_) co_return;
+    // The item now holds this sign-in: an older one that would not go is replaced by it.
+    self->preferences_->remove(signedOutKey);
+    if (self->cached_ == tokens) self->unsaved_ = false;
 }
 
 QCoro::Task<> TokenStore::save(WorkOSTokens tokens) {
@@ -286,7 +296,9 @@ QCoro::Task<std::optional<QString>> TokenStore::firstName() {
     co_return again ? again->firstName : std::nullopt;
 }
 
-QCoro::Task<> TokenStore::clear() {
+bool TokenStore::removalPending() const { return preferences_->flag(signedOutKey).value_or(false); }
+
+QCoro::Task<bool> TokenStore::clear() {
     QPointer<TokenStore> self(this);
     // The three outlive the store; held here because the store may be gone after a wait.
     SecretStore* const secrets = secrets_;
@@ -310,9 +322,13 @@ QCoro::Task<> TokenStore::clear() {
             if (const auto tokens = decodeTokens(stored.data); tokens && tokens->usable()) email = tokens->email;
     }
     if (email) preferences->remove(firstNameCheckedKey(*email));
-    co_await Keychain::remove(secrets, sessionKey);
+    const bool removed = co_await Keychain::remove(secrets, sessionKey);
+    // Set before anything can load again: the next load (or start) obeys the mark, not the item.
+    if (removed) preferences->remove(signedOutKey);
+    else preferences->setFlag(signedOutKey, true);
     names->forget();
     if (self) --self->clearing_;
+    co_return removed;
 }
 
 std::optional<QByteArray> base64URLDecode(const QString& text) {

@@ -52,8 +52,13 @@ public:
     QCoro::Task<std::optional<QString>> firstName();
 
     // Forgets the sign-in: the keychain item, the cache, the first-name check and the stored names.
-    // Any renewal or load still in flight is discarded.
-    QCoro::Task<> clear();
+    // Any renewal or load still in flight is discarded. True when the keychain item is gone; false
+    // when the keychain would not remove it: a "signed out" mark in the preferences then keeps every
+    // later load (this run's and the next start's) signed out and removing the item again, until a
+    // removal or a new sign-in's write succeeds. Never throws.
+    QCoro::Task<bool> clear();
+    // The keychain still holds a sign-in that was signed out (the mark is set).
+    [[nodiscard]] bool removalPending() const;
 
     // Drops tokens that were made current by a save whose keychain write failed (a sign-in that did
     // not finish must leave nothing behind). Does nothing when other tokens are current.
@@ -69,6 +74,9 @@ public:
     // The waits between renewals while the sign-in service cannot be reached, in seconds.
     static constexpr double firstRenewalWait = 1;
     static constexpr double longestRenewalWait = 60;
+
+    // The preference of the "signed out" mark.
+    static inline const QString signedOutKey = QStringLiteral("quorlith.signedOut.v1");
 
     // Tests: the wall clock in seconds since 1970, and the wait between failed keychain reads.
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }

@@ -13,7 +13,9 @@
 #include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Service/YourNameStore.h"
+#include "Quorlith/Stores/AccountPreferences.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AccountSessionCookies.h"
 #include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Stores/DeskStatus.h"
 #include "Quorlith/Stores/Business/BusinessStore.h"
@@ -85,6 +87,23 @@ AppContext::AppContext(Parts parts, QObject* parent)
     firstRunParts.service = std::make_unique<LiveFirstRunService>(std::move(firstRunLinks));
     firstRun_ = std::make_unique<FirstRunStore>(std::move(firstRunParts));
     connect(session_.get(), &Session::changed, this, &AppContext::onSessionChanged);
+    freshCookies();
+    // What this computer kept of the account that left goes with it: at the end of a session all of
+    // it, at a business switch what is not kept per business.
+    connect(notices_.get(), &Notices::posted, this, [this](const QString& name) {
+        if (name != NoticeName::accountChanged) return;
+        if (session_->phase() == Session::Phase::signedIn) {
+            AccountPreferences::forget(preferences(), AccountPreferences::businessFamilies);
+            return;
+        }
+        AccountPreferences::forget(preferences(), AccountPreferences::accountFamilies);
+        faces_->setCodes({});
+    });
+}
+
+void AppContext::freshCookies() {
+    // The manager deletes the jar it replaces (it is the jar's parent).
+    network_->setCookieJar(new AccountSessionCookies(serviceBase_));
 }
 
 AppContext::~AppContext() {
@@ -125,6 +144,7 @@ void AppContext::openAccount() {
     // A clear of the previous account's snapshots may still be queued: the new stores read the
     // snapshots when made, so it must have run (it is quick; there is rarely anything queued).
     snapshots_->waitForWrites();
+    freshCookies();
     account_ = new AccountSession(*this, business());
     // The tray, the sidebar and the quit question show this account's runner.
     desk_->follow(account_->runner());
@@ -138,9 +158,11 @@ void AppContext::openAccount() {
 QCoro::Task<> AppContext::closeAccount() {
     QPointer<AccountSession> leaving = std::exchange(account_, nullptr);
     if (!leaving) co_return;
-    // Screens let go first; then the session's work ends (awaited), then the session itself.
+    // Screens let go first; then the session's work ends (awaited), then the session itself. Its
+    // cookies go at once: its requests are aborted below.
     Q_EMIT accountChanged(nullptr);
     deskModel_->setRunner(nullptr);
+    freshCookies();
     co_await leaving->close();
     // Deferred: widgets that held the session were released with deleteLater just before.
     if (leaving) leaving->deleteLater();

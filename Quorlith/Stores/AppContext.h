@@ -110,6 +110,7 @@ Q_SIGNALS:
 private:
     void onSessionChanged();
     void openAccount();
+    void freshCookies();
 
     std::unique_ptr<Preferences> standard_;
     std::unique_ptr<Preferences> appSuite_;

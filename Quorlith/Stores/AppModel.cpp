@@ -1,6 +1,7 @@
 #include "Quorlith/Stores/AppModel.h"
 
 #include "Quorlith/BotFace/FaceStore.h"
+#include "Quorlith/Stores/AccountPreferences.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Stores/Bots/BotPageStore.h"
@@ -40,8 +41,13 @@ bool AppModel::isDefaultMainBotName(const QString& name) {
 }
 
 AppModel::AppModel(API api, Preferences& preferences, const FaceStore* faces, BotPages* pages, QObject* parent)
-    : QObject(parent), api_(std::move(api)), preferences_(preferences), faces_(faces), pages_(pages) {
-    mainBotID_ = preferences_.string(mainBotPreference);
+    : QObject(parent),
+      api_(std::move(api)),
+      preferences_(preferences),
+      faces_(faces),
+      pages_(pages),
+      mainBotKey_(AccountPreferences::forBusiness(mainBotPreference, api_.business())) {
+    mainBotID_ = preferences_.string(mainBotKey_);
     readSnapshots();
 }
 
@@ -99,8 +105,8 @@ void AppModel::setNeedsYouCount(int count) {
 }
 
 void AppModel::setMainBotID(std::optional<QString> id) {
-    if (id) preferences_.setString(mainBotPreference, *id);
-    else preferences_.remove(mainBotPreference);
+    if (id) preferences_.setString(mainBotKey_, *id);
+    else preferences_.remove(mainBotKey_);
     if (mainBotID_ == id) return;
     mainBotID_ = std::move(id);
     Q_EMIT changed();

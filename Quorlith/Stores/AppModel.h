@@ -122,6 +122,7 @@ public:
     [[nodiscard]] static std::optional<QUrl> extractLink(const std::optional<QString>& text);
     static constexpr int linkLimit = 500;
 
+    // Kept per business: this key for an account without one, the business's key made from it otherwise.
     static inline const QString mainBotPreference = QStringLiteral("quorlith.mainBot.v1");
 
 Q_SIGNALS:
@@ -134,6 +135,7 @@ private:
     Preferences& preferences_;
     const FaceStore* faces_;
     BotPages* pages_;
+    QString mainBotKey_;  // the main bot's preference for this business
     QList<Agent> agents_;
     bool worldEnabled_ = true;
     QMap<QString, AgentIdentityOverride> overrides_;

@@ -578,9 +578,9 @@ private Q_SLOTS:
             view->setDraft(QStringLiteral("for Ada"));
             view->setSelectedAgentID(std::nullopt);
             QCOMPARE(view->draft(), QStringLiteral("for the main chat"));
-            QCOMPARE(storedDrafts(), (QMap<QString, QString>{{"main:main", "for the main chat"}, {"bot:b2", "for Ada"}}));
+            QTRY_COMPARE(storedDrafts(), (QMap<QString, QString>{{"main:main", "for the main chat"}, {"bot:b2", "for Ada"}}));
             view->setDraft(QString());
-            QCOMPARE(storedDrafts(), (QMap<QString, QString>{{"bot:b2", "for Ada"}}));
+            QTRY_COMPARE(storedDrafts(), (QMap<QString, QString>{{"bot:b2", "for Ada"}}));
         }
         auto again = makeView();
         again->setSelectedAgentID(QStringLiteral("b2"));

@@ -48,7 +48,9 @@ private Q_SLOTS:
         QCOMPARE(await(Keychain::read(store.get(), QStringLiteral("k"))).value->kind, Kind::failed);
         QCOMPARE(await(Keychain::read(store.get(), QStringLiteral("k"))).value->data, QByteArray("old"));
         secrets().failNext(1);
-        QVERIFY(await(Keychain::remove(store.get(), QStringLiteral("k"))).ok());  // ignored
+        QCOMPARE(await(Keychain::remove(store.get(), QStringLiteral("k"))).value, std::optional<bool>(false));
+        QCOMPARE(secrets().items().size(), 1);  // still there, and said so
+        QCOMPARE(await(Keychain::remove(store.get(), QStringLiteral("k"))).value, std::optional<bool>(true));
     }
 
     void protectedItemsNeedTheOwner() {

@@ -74,6 +74,9 @@ private Q_SLOTS:
                                                     << int(Kind::rejected);
         QTest::newRow("error without a value") << "kov://auth/callback?error&code=abc&state=S1" << "" << int(Kind::rejected);
         QTest::newRow("other state") << "kov://auth/callback?code=abc&state=S2" << "" << int(Kind::badCallback);
+        // An error is this sign-in's only with its state: any page can send the browser to the address.
+        QTest::newRow("error with another state") << "kov://auth/callback?error=x&state=S2" << "" << int(Kind::badCallback);
+        QTest::newRow("error without a state") << "kov://auth/callback?error=x" << "" << int(Kind::badCallback);
         QTest::newRow("state without value") << "kov://auth/callback?code=abc&state" << "" << int(Kind::badCallback);
         QTest::newRow("no code") << "kov://auth/callback?state=S1" << "" << int(Kind::badCallback);
         QTest::newRow("empty code") << "kov://auth/callback?code=&state=S1" << "" << int(Kind::badCallback);

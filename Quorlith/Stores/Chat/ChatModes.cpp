@@ -4,6 +4,7 @@
 #include "Quorlith/Platform/PamOwnerCheck.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/Network.h"
+#include "Quorlith/Stores/AccountPreferences.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QJsonDocument>
@@ -27,10 +28,16 @@ QCoro::Task<bool> confirmOwner(OwnerCheck* owner, QString reason) {
 }
 
 ChatModes::ChatModes(API api, Preferences& preferences, OwnerCheck& owner, QObject* parent)
-    : QObject(parent), api_(std::move(api)), preferences_(preferences), owner_(owner) {
-    modes_ = readMap(modesKey);
-    efforts_ = readMap(effortsKey);
-    picks_ = readMap(picksKey);
+    : QObject(parent),
+      api_(std::move(api)),
+      preferences_(preferences),
+      owner_(owner),
+      modesKey_(AccountPreferences::forBusiness(modesKey, api_.business())),
+      effortsKey_(AccountPreferences::forBusiness(effortsKey, api_.business())),
+      picksKey_(AccountPreferences::forBusiness(picksKey, api_.business())) {
+    modes_ = readMap(modesKey_);
+    efforts_ = readMap(effortsKey_);
+    picks_ = readMap(picksKey_);
 }
 
 // Each map is kept whole as one JSON object of texts; any member that is not a text makes it empty.
@@ -111,7 +118,7 @@ QCoro::Task<> ChatModes::setMode(PermissionMode mode, QString chatKey) {
         modes_.insert(chatKey, raw);
         Q_EMIT changed();
     }
-    writeMap(modesKey, modes_);
+    writeMap(modesKey_, modes_);
 }
 
 void ChatModes::setEffort(std::optional<QString> effort, std::optional<QString> modelId) {
@@ -119,7 +126,7 @@ void ChatModes::setEffort(std::optional<QString> effort, std::optional<QString> 
     if (effort) efforts_.insert(*modelId, *effort);
     else efforts_.remove(*modelId);
     Q_EMIT changed();
-    writeMap(effortsKey, efforts_);
+    writeMap(effortsKey_, efforts_);
 }
 
 void ChatModes::setPick(std::optional<QString> pick, std::optional<QString> engineId) {
@@ -127,7 +134,7 @@ void ChatModes::setPick(std::optional<QString> pick, std::optional<QString> engi
     if (pick) picks_.insert(*engineId, *pick);
     else picks_.remove(*engineId);
     Q_EMIT changed();
-    writeMap(picksKey, picks_);
+    writeMap(picksKey_, picks_);
 }
 
 QString ChatModes::chip(PermissionMode mode) const {

@@ -18,7 +18,7 @@ class OwnerCheck;
 // The three small choices that travel with every turn: the chat's permission mode (per chat key:
 // "bot:<id>", or "main:" and the chat id or "main"), the effort per model and the quick pick per
 // engine; and the workspace's own mode definitions. Turning a chat to full ops needs the owner's
-// confirmation.
+// confirmation. The three maps are kept per business.
 //
 // Full ops and this desktop: the stored modes live in plain preferences that any program of this user
 // (a bot's job on this same computer included) can write. So a "bypass" read back from them is not
@@ -84,6 +84,10 @@ private:
     API api_;
     Preferences& preferences_;
     OwnerCheck& owner_;
+    // The three maps' preferences for this business (the account's end removes them all).
+    QString modesKey_;
+    QString effortsKey_;
+    QString picksKey_;
     QMap<QString, QString> modes_;
     QMap<QString, QString> efforts_;
     std::optional<QString> unlockProblem_;

@@ -1,0 +1,168 @@
+#include "Quorlith/BotFace/FaceStore.h"
+#include "Quorlith/ChatScreen/AskView.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AccountSessionCookies.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Chat/ChatDrafts.h"
+#include "Quorlith/Stores/Chat/ChatModes.h"
+#include "Quorlith/Stores/Tools/ToolRuns.h"
+#include "Quorlith/Stores/Work/HomeModel.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/TestMain.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QTest>
+
+namespace {
+
+// What account A leaves behind, each a text found nowhere else.
+const QStringList marksOfA = {QStringLiteral("unsent plan of Ada"), QStringLiteral("bot-of-ada"),
+                              QStringLiteral("Ada's Bakery"), QStringLiteral("subject of Ada"),
+                              QStringLiteral("engine-of-ada")};
+
+ToolRunRecord run(const QString& subject) {
+    ToolRunRecord record;
+    record.id = QStringLiteral("0D7E3C9A-7D43-4E3B-9F0A-2B8D5D2B7A11");
+    record.tool = QStringLiteral("whois");
+    record.subject = subject;
+    record.at = QDateTime::currentDateTimeUtc();
+    return record;
+}
+
+}
+
+// One computer, two people: what the first kept on it (drafts, picks, runs, names, faces, cookies)
+// never reaches the second.
+class TestAccountChange : public QObject {
+    Q_OBJECT
+    std::unique_ptr<AppWorld> world;
+    std::unique_ptr<WindowController> window;
+
+    // The chat screen of an account, let go when its account is (as the window does).
+    AskView* openChat(AccountSession& account) {
+        auto* view = new AskView(*window, account);
+        connect(&world->context(), &AppContext::accountChanged, view, [view](AccountSession* now) {
+            if (!now) view->deleteLater();
+        });
+        return view;
+    }
+    QString everythingStored() const {
+        QString all;
+        Preferences& preferences = world->context().preferences();
+        for (const QString& key : preferences.keys(QString()))
+            all += key + QLatin1Char('=') + QString::fromUtf8(preferences.data(key).value_or(QByteArray())) + QLatin1Char('\n');
+        QFile file(preferences.filePath());
+        if (file.open(QIODevice::ReadOnly)) all += QString::fromUtf8(file.readAll());
+        return all;
+    }
+
+private Q_SLOTS:
+    void init() {
+        world = std::make_unique<AppWorld>();
+        world->service().on("GET", "/api/world/ask/thread",
+                            FakeService::Response::json(R"({"stored":true,"messages":[],"cursor":0})"));
+        window = std::make_unique<WindowController>(world->context(), world->screenParts());
+    }
+    void cleanup() {
+        window.reset();
+        world.reset();
+    }
+
+    void nothingOfAReachesB() {
+        AccountSession* ada = world->signIn(QStringLiteral("ada@example.com"));
+        QVERIFY(ada);
+        Preferences& preferences = world->context().preferences();
+        AskView* chat = openChat(*ada);
+        chat->setDraft(marksOfA.at(0));
+        ada->model().setMainBotID(marksOfA.at(1));
+        preferences.setString(HomeModel::namesKey, QStringLiteral("{\"biz-1\":\"Ada's Bakery\"}"));
+        ada->toolRuns().store(run(marksOfA.at(3)));
+        ada->modes().setPick(QStringLiteral("fast"), marksOfA.at(4));
+        preferences.setData(FaceStore::preferenceKey, QByteArray(R"({"bot-of-ada":"f1"})"));
+        world->context().faces().setCodes({{marksOfA.at(1), QStringLiteral("f1")}});
+        preferences.setString(QStringLiteral("ql.mac.chat.bot"), marksOfA.at(1));
+        preferences.setFlag(QStringLiteral("ql.profile.asked.v1"), true);
+        // Kept while A is signed in (the draft's write waits for a pause in the typing).
+        for (const QString& mark : marksOfA.mid(1)) QVERIFY2(everythingStored().contains(mark), qPrintable(mark));
+
+        QVERIFY(world->signOut());
+        AccountSession* bo = world->signIn(QStringLiteral("bo@example.com"));
+        QVERIFY(bo);
+        const std::unique_ptr<AskView> again(openChat(*bo));
+        QVERIFY(again->draft().isEmpty());
+        QCOMPARE(bo->model().mainBotID(), std::nullopt);
+        QVERIFY(bo->toolRuns().storedRuns(QStringLiteral("whois")).isEmpty());
+        QVERIFY(world->context().faces().codes().isEmpty());
+        QVERIFY(!preferences.contains(QStringLiteral("ql.profile.asked.v1")));  // B is asked its own name
+        const QString stored = everythingStored();
+        for (const QString& mark : marksOfA) QVERIFY2(!stored.contains(mark), qPrintable(mark));
+    }
+
+    // A business switch keeps each business's drafts and main bot under its own key, and drops the
+    // tool runs of the one left.
+    void businessesKeepTheirOwn() {
+        AccountSession* first = world->signIn();
+        QVERIFY(first);
+        {
+            ChatDrafts drafts(*first);
+            drafts.store(QStringLiteral("main:main"), QStringLiteral("for the first business"));
+        }
+        first->model().setMainBotID(QStringLiteral("main-of-first"));
+        first->toolRuns().store(run(QStringLiteral("first's subject")));
+
+        AccountSession* second = world->switchBusiness(QStringLiteral("biz-2"));
+        QVERIFY(second);
+        QVERIFY(ChatDrafts(*second).all().isEmpty());
+        QCOMPARE(second->model().mainBotID(), std::nullopt);
+        QVERIFY(second->toolRuns().storedRuns(QStringLiteral("whois")).isEmpty());
+        second->model().setMainBotID(QStringLiteral("main-of-second"));
+
+        AccountSession* back = world->switchBusiness(std::nullopt);
+        QVERIFY(back);
+        QCOMPARE(ChatDrafts(*back).text(QStringLiteral("main:main")), QStringLiteral("for the first business"));
+        QCOMPARE(back->model().mainBotID(), std::optional<QString>(QStringLiteral("main-of-first")));
+    }
+
+    // The service's cookies are sent within the session that got them and gone with it; no other host
+    // may set one.
+    void cookiesGoWithTheSession() {
+        FakeService& service = world->service();
+        service.on("GET", "/api/world/ping",
+                   FakeService::Response{200, "{}", "application/json", {{"Set-Cookie", "sid=ada-session; Path=/"}}});
+        AccountSession* ada = world->signIn();
+        QVERIFY(ada);
+        QVERIFY(await(API(ada->api()).requestData(QStringLiteral("GET"), QStringLiteral("/api/world/ping"), 5)).ok());
+        QVERIFY(await(API(ada->api()).requestData(QStringLiteral("GET"), QStringLiteral("/api/world/ping"), 5)).ok());
+        QList<FakeService::Request> pings = service.requests("GET", "/api/world/ping");
+        QCOMPARE(pings.size(), 2);
+        QCOMPARE(pings.at(1).header(QStringLiteral("cookie")), QStringLiteral("sid=ada-session"));
+
+        auto* jar = dynamic_cast<AccountSessionCookies*>(world->context().network().cookieJar());
+        QVERIFY(jar);
+        QVERIFY(!jar->setCookiesFromUrl({QNetworkCookie("track", "1")}, QUrl(QStringLiteral("https://images.example/a.png"))));
+        QVERIFY(jar->cookiesForUrl(QUrl(QStringLiteral("https://images.example/a.png"))).isEmpty());
+
+        QVERIFY(world->signOut());
+        auto* after = dynamic_cast<AccountSessionCookies*>(world->context().network().cookieJar());
+        QVERIFY(after);
+        QVERIFY(after->everyCookie().isEmpty());
+        AccountSession* bo = world->signIn(QStringLiteral("bo@example.com"));
+        QVERIFY(bo);
+        service.on("GET", "/api/world/ping", FakeService::Response::json("{}"));
+        QVERIFY(await(API(bo->api()).requestData(QStringLiteral("GET"), QStringLiteral("/api/world/ping"), 5)).ok());
+        pings = service.requests("GET", "/api/world/ping");
+        QCOMPARE(pings.size(), 3);
+        QVERIFY(!pings.at(2).hasHeader(QStringLiteral("cookie")));
+    }
+};
+
+QL_TEST(TestAccountChange)
+
+#include "tst_AccountChange.moc"
