@@ -21,6 +21,8 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace {
 
@@ -277,6 +279,33 @@ private Q_SLOTS:
         QTRY_COMPARE(desk.model.phase(), DeskModel::Phase::online);
         QCOMPARE(world.service().requests(QStringLiteral("POST"), heartbeatPath).first().header(QStringLiteral("authorization")),
                  QStringLiteral("Bearer qlm_new"));
+    }
+
+    // A registration whose name cannot be written to the preferences file is taken back, with nothing
+    // of it kept, and the person is told.
+    void aConnectionTheSettingsCannotKeepIsTakenBack() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        QVERIFY(account);
+        Desk desk(world.context());
+        desk.attach(*account);
+        scriptRunnerRoutes(world.service());
+        world.service().on(QStringLiteral("POST"), connectPath, Response::json(created, 201));
+        QTRY_VERIFY(desk.model.signedIn());
+        // From here on the preferences file cannot be written: a folder stands where it was.
+        const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/quorlith/preferences.ini");
+        QVERIFY(QFile::remove(file) || !QFile::exists(file));
+        QVERIFY(QDir().mkpath(file));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^could not write ")));
+        QVERIFY(await(desk.model.connect()).ok());
+        QVERIFY(QDir(file).removeRecursively());
+        QCOMPARE(desk.model.problem(), std::optional<QString>(QStringLiteral(
+            "quorlith could not write this Mac's connection to its settings file, so nothing was connected. Check that your "
+            "configuration folder can be written, then try again.")));
+        QVERIFY(!desk.model.connected());
+        QVERIFY(!world.secrets().items().contains(tokenKey));
+        QCOMPARE(world.service().count(QStringLiteral("POST"), selfRevokePath), 1);
+        QVERIFY(!account->runner().config());
     }
 
     void connectRefusals() {

@@ -39,6 +39,9 @@ const QString alreadyConnectedText = QStringLiteral("This Mac is already connect
 const QString noKeyringText = QStringLiteral(
     "quorlith keeps this Mac's connection only in the desktop's keyring, and no keyring answered. Unlock or start "
     "the keyring, then try again.");
+const QString noSettingsText = QStringLiteral(
+    "quorlith could not write this Mac's connection to its settings file, so nothing was connected. Check that your "
+    "configuration folder can be written, then try again.");
 const QString loginItemPrefix = QStringLiteral("The desktop did not change Open quorlith at login: ");
 
 // The token as text, or nothing when the bytes are not UTF-8.
@@ -413,7 +416,19 @@ QCoro::Task<> DeskModel::connect() {
             kept = false;
         }
         if (!self) co_return;
+        // The connection's name and id go to the preferences file: a registration whose name could not
+        // be written would run nameless, so it is taken back as a keyring that keeps nothing is.
+        std::optional<QString> refusal;
         if (!kept) {
+            refusal = noKeyringText;
+        } else if (!standard_.setString(machineKey, created.machine) || !standard_.setString(machineIDKey, created.id)) {
+            refusal = noSettingsText;
+            standard_.remove(machineKey);
+            standard_.remove(machineIDKey);
+            co_await Keychain::remove(&secrets_, tokenItem);
+            if (!self) co_return;
+        }
+        if (refusal) {
             // Nothing of the connection is kept; the registration just made is taken back with its
             // own token so it does not linger on the service.
             if (MacRunner* runner = runner_) {
@@ -423,11 +438,9 @@ QCoro::Task<> DeskModel::connect() {
                 config.token = created.token;
                 co_await runner->post(config, selfRevokePath, QJsonObject(), requestSeconds);
             }
-            throw Refusal(noKeyringText);
+            throw Refusal(*refusal);
         }
         if (!self) co_return;
-        standard_.setString(machineKey, created.machine);
-        standard_.setString(machineIDKey, created.id);
         setOwner(email_, business_.value_or(QString()));
         setConnection(created.machine, created.id);
         if (!loginItem_.isEnabled()) setLaunchAtLogin(true);
