@@ -543,7 +543,7 @@ void ApprovalCardView::refreshPending() {
         QWidget* focus = QApplication::focusWidget();
         const bool hadFocus = focus && sections_->isAncestorOf(focus);
         const QString focusName = hadFocus ? focus->objectName() : QString();
-        pendingStack_->replaceWidget(sections_, fresh);
+        delete pendingStack_->replaceWidget(sections_, fresh);  // the item it gives back is ours
         sections_->hide();
         sections_->deleteLater();
         sections_ = fresh;
@@ -589,7 +589,7 @@ void ApprovalCardView::makeActionsRow() {
     if (row_) {
         QWidget* focus = QApplication::focusWidget();
         const bool hadFocus = focus && row_->isAncestorOf(focus);
-        pendingStack_->replaceWidget(row_, row);
+        delete pendingStack_->replaceWidget(row_, row);
         row_->hide();
         row_->deleteLater();
         if (hadFocus) {

@@ -2,6 +2,7 @@
 // answer, words typed into an approval, a choice that runs, the keyboard in a card's field) outlives
 // the stream of changes its record goes through.
 #include "Quorlith/Cards/A2UIView.h"
+#include "Quorlith/ChatScreen/ChatSearchSheet.h"
 #include "Quorlith/ChatScreen/InlineApproval.h"
 #include "Quorlith/ChatScreen/MessageRow.h"
 #include "Quorlith/Stores/Chat/ApprovalsPoller.h"
@@ -15,6 +16,9 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextCursor>
@@ -50,6 +54,7 @@ private Q_SLOTS:
     void inlineApprovalTakesEachPollInPlace();
     void runningChoiceOutlivesRecordChanges();
     void cardKeepsTheKeyboardThroughChanges();
+    void searchKeepsItsCurrentResult();
 };
 
 // Words stream in, then the record gains a step line and a quick action and a newer `updatedAt`, then
@@ -203,6 +208,40 @@ void MessageRowPiecesTest::cardKeepsTheKeyboardThroughChanges() {
     QCOMPARE(row->cardViews().value(0), card.data());
     QVERIFY(focused);
     QCOMPARE(QApplication::focusWidget(), focused.data());
+}
+
+// The chat changes under an open search (a reply streams, a new message matches): the result the
+// keyboard is on stays the current one, the same row, and the list keeps its scroll.
+void MessageRowPiecesTest::searchKeepsItsCurrentResult() {
+    RowWorld world;
+    QList<AskThreadMessage> messages;
+    for (int i = 1; i <= 40; ++i)
+        messages.append(chatMessage(QStringLiteral("m%1").arg(i), i, i % 2 ? "user" : "assistant", "done",
+                                    QStringLiteral("About the invoice, part %1").arg(i)));
+    world.store->apply(messages, false);
+    ChatSearchSheet sheet(*world.store, *world.model, {}, {});
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    sheet.field()->setText(QStringLiteral("invoice"));
+    auto* list = sheet.findChild<QListWidget*>(QStringLiteral("search.list"));
+    QVERIFY(list->count() > 30);
+    list->setFocus();
+    list->setCurrentRow(20);
+    QListWidgetItem* current = list->currentItem();
+    const QString currentText = list->itemWidget(current)->property("text").toString();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    const int scroll = list->verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+
+    // Words that match nothing, then a change of a shown message's words.
+    world.store->apply({chatMessage("m41", 41, "assistant", "working", "Thinking")}, false);
+    AskThreadMessage edited = messages.at(5);
+    edited.body += QStringLiteral(", edited");
+    world.store->apply({edited}, false);
+    QCOMPARE(list->currentItem(), current);
+    QCOMPARE(list->itemWidget(current)->property("text").toString(), currentText);
+    QCOMPARE(list->verticalScrollBar()->value(), scroll);
+    QVERIFY(list->hasFocus());
 }
 
 QL_TEST(MessageRowPiecesTest)
