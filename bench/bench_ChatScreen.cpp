@@ -292,6 +292,10 @@ private Q_SLOTS:
         const double end = double(clock.nsecsElapsed()) / 1e6;
         const MessageRow* row = timeline->rowWidget(QStringLiteral("reply"));
         QVERIFY(row);
+        // Where the time goes: an update late in the reply against one early in it (the answer's text
+        // is laid out whole to measure its height).
+        qInfo("the reply's first 100 updates median %.2f ms, its last 100 median %.2f ms",
+              median(times.mid(0, 100)), median(times.mid(times.size() - 100)));
         qInfo("a 2,000-word reply streamed into a 2,000-message chat (%lld updates, %d step lines, a table; merged, set, laid "
               "out, painted): longest %.2f ms, p99 %.2f ms, median %.2f ms; its end with a card %.2f ms; the row drew %d records "
               "and made %d pieces; %lld card(s) shown",

@@ -259,13 +259,15 @@ void MessageRow::syncBody() {
 }
 
 QWidget* MessageRow::answerPiece(QWidget* kept) {
-    if (kept && answer_) {
+    // The bubble's tint is its make-up: another bot's look makes it again.
+    const QString tint = cast().look.hex;
+    if (kept && answer_ && sameMakeUp(kept, tint)) {
         answer_->setText(answerText());
         answer_->setAccessibleName(speakerName(inputs_.message, cast()));
         fitAnswer();
         return kept;
     }
-    return made(answerBubble(answerText()));
+    return made(answerBubble(answerText()), tint);
 }
 
 QWidget* MessageRow::answerBubble(const QString& text) {

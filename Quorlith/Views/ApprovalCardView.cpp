@@ -446,6 +446,7 @@ void ApprovalCardView::rebuild() {
     untilLine_ = nullptr;
     wordsBox_ = nullptr;
     rowChoices_.clear();
+    recordWaits_ = false;  // what is made now is made from the newest record
 
     shownState_ = state();
     switch (shownState_) {

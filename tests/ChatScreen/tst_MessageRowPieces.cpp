@@ -15,6 +15,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,6 +33,7 @@ struct Shown {
     explicit Shown(QWidget* row) {
         auto* column = new QVBoxLayout(&window);
         column->addWidget(row);
+        column->addStretch(1);  // the row at its own height
         window.resize(700, 900);
         window.show();
     }
@@ -92,6 +94,10 @@ void MessageRowPiecesTest::streamKeepsTheSelectionAndThePieces() {
     QCOMPARE(row->piecesMade(), made + 1);  // the quick actions, nothing else
     QCOMPARE(answer->textCursor().selectedText(), QStringLiteral("First"));
     QVERIFY(answer->hasFocus());
+    // A picture of the reply as it streams, selection and all, for review.
+    const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR) + QStringLiteral("/shots/rows");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(shown.window.grab().save(folder + QStringLiteral("/reply-streaming.png")));
 
     AskThreadMessage done = stepped;
     done.state = QStringLiteral("done");
