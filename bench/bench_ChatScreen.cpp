@@ -7,10 +7,14 @@
 #include "Quorlith/Stores/Chat/AskStore.h"
 #include "Quorlith/Stores/Chat/ChatTimelineModel.h"
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
+#include "tests/Cards/CardFixtures.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 
+#include "Quorlith/ChatScreen/MessageRow.h"
+
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QPointer>
 #include <QTest>
 
@@ -82,7 +86,8 @@ private Q_SLOTS:
         account = world->signIn();
         QVERIFY(account);
         window = std::make_unique<WindowController>(world->context(), world->screenParts());
-        const int size = QTest::currentTestFunction() == QLatin1String("newMessage") ? growingChatSize : chatSize;
+        const QString function = QString::fromLatin1(QTest::currentTestFunction());
+        const int size = function == QLatin1String("newMessage") || function == QLatin1String("streamedReply") ? growingChatSize : chatSize;
         account->ask().apply(bigChat(size), false);
         QCOMPARE(account->ask().messages().size(), size);
     }
@@ -224,6 +229,78 @@ private Q_SLOTS:
               "median %.2f ms, p99 %.2f ms (of 60), of which the store's merge and the list's edits median %.2f ms; "
               "the previous newest row kept its widget in %d of 60",
               median(times), percentile(times, 99), median(merges), kept);
+    }
+
+    // A reply of 2,000 words streamed into a 2,000-message chat at its newest row, in pieces of four
+    // words, as the service sends it: a step line now and then (each a changed record), a table in the
+    // middle of the words, and at the end a card and its settled pieces. Every update, from the merge
+    // to the paint, is one pause of the GUI thread; the longest counts.
+    void streamedReply() {
+        AskView view(*window, *account);
+        view.resize(1000, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        AskStore& store = account->ask();
+        ChatTimelineView* timeline = view.timeline();
+        QTRY_VERIFY(timeline->rowWidgetCount() > 0);
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            }
+        };
+        settle();
+        AskThreadMessage reply = bigChat(1).first();
+        reply.id = QStringLiteral("reply");
+        reply.seq = growingChatSize + 1;
+        reply.role = QStringLiteral("assistant");
+        reply.kind = QStringLiteral("answer");
+        reply.state = QStringLiteral("working");
+        reply.body.clear();
+        store.live().setReduceMotion([] { return true; });  // every word shown as it lands
+        store.apply({reply}, true);
+        settle();
+        QStringList words;
+        for (int i = 0; i < 2000; ++i) words.append(QStringLiteral("word%1").arg(i));
+        const QString table = QStringLiteral("\n\n| Item | Price | Note |\n|---|---|---|\n| Beans | 12 | fresh |\n"
+                                             "| Milk | 3 | oat |\n| Cups | 40 | paper |\n\n");
+        QList<double> times;
+        int steps = 0;
+        for (int at = 0; at < words.size(); at += 4) {
+            reply.body += words.mid(at, 4).join(QLatin1Char(' ')) + QLatin1Char(' ');
+            if (at == 1000) reply.body += table;
+            if (at % 200 == 0) {
+                reply.step = QStringLiteral("Step %1: reading the menu").arg(++steps);
+                reply.updatedAt = QStringLiteral("2026-12-16T10:%1:00Z").arg(steps, 2, 10, QLatin1Char('0'));
+            }
+            QElapsedTimer clock;
+            clock.start();
+            store.apply({reply}, true);
+            settle();
+            times.append(double(clock.nsecsElapsed()) / 1e6);
+        }
+        reply.state = QStringLiteral("done");
+        QJsonObject card = CardFixtures::meetingCard();
+        QJsonObject create = card.value(QStringLiteral("createSurface")).toObject();
+        create.insert(QStringLiteral("catalogId"), store.cardCatalogId());
+        card.insert(QStringLiteral("createSurface"), create);
+        reply.surfaces = {JSONValue::fromJson(card)};
+        QElapsedTimer clock;
+        clock.start();
+        store.apply({reply}, true);
+        settle();
+        const double end = double(clock.nsecsElapsed()) / 1e6;
+        const MessageRow* row = timeline->rowWidget(QStringLiteral("reply"));
+        QVERIFY(row);
+        // Where the time goes: an update late in the reply against one early in it (the answer's text
+        // is laid out whole to measure its height).
+        qInfo("the reply's first 100 updates median %.2f ms, its last 100 median %.2f ms",
+              median(times.mid(0, 100)), median(times.mid(times.size() - 100)));
+        qInfo("a 2,000-word reply streamed into a 2,000-message chat (%lld updates, %d step lines, a table; merged, set, laid "
+              "out, painted): longest %.2f ms, p99 %.2f ms, median %.2f ms; its end with a card %.2f ms; the row drew %d records "
+              "and made %d pieces; %lld card(s) shown",
+              qint64(times.size()), steps, *std::max_element(times.cbegin(), times.cend()), percentile(times, 99), median(times),
+              end, row->updates(), row->piecesMade(), qint64(row->cardViews().size()));
     }
 };
 

@@ -33,7 +33,7 @@ bool meansMainBot(const QString& title) {
     return title.isEmpty() || title == QLatin1String("Chat") || title == QLatin1String("Ask Zev");
 }
 
-enum Role { kindRole = Qt::UserRole + 1, indexRole };
+enum Role { kindRole = Qt::UserRole + 1, indexRole, keyRole };
 
 }
 
@@ -155,34 +155,70 @@ void ChatSearchSheet::refresh() {
     const QList<AskStore::Conversation> chats = chatResults(store_.conversations(), query);
     shownChats_ = chats.mid(0, query.isEmpty() ? chatsWhenEmpty : chatsWhenTyped);
     shownMessages_ = messageResults(store_.messages(), query);
-    list_->clear();
 
-    auto header = [this](const QString& title) {
-        auto* item = new QListWidgetItem(title, list_);
-        item->setFlags(Qt::NoItemFlags);
-        item->setFont(QLFont::footnote(QFont::DemiBold));
+    // The rows the results make, by key: a header, a chat by id, a message by id.
+    struct Want {
+        QString key;
+        QString kind;  // "header", "chat", "message"
+        int index = 0;
+        QString text;
     };
+    QList<Want> wants;
     if (!shownChats_.isEmpty()) {
-        header(QStringLiteral("Chats"));
-        const QIcon bubble(Glyphs::pixmap("bubble.left", 14, palette().color(QPalette::Text), devicePixelRatioF()));
-        for (int i = 0; i < shownChats_.size(); ++i) {
-            auto* item = new QListWidgetItem(bubble, shownChats_[i].title, list_);
-            item->setData(kindRole, QStringLiteral("chat"));
-            item->setData(indexRole, i);
-        }
+        wants.append({QStringLiteral("header:chats"), QStringLiteral("header"), 0, QStringLiteral("Chats")});
+        for (int i = 0; i < shownChats_.size(); ++i)
+            wants.append({QStringLiteral("chat:") + shownChats_[i].id, QStringLiteral("chat"), i, shownChats_[i].title});
     }
     if (!shownMessages_.isEmpty()) {
-        header(QStringLiteral("Messages"));
-        const QString mainName = model_.mainBotName();
-        for (int i = 0; i < shownMessages_.size(); ++i) {
-            auto* item = new QListWidgetItem(list_);
-            item->setData(kindRole, QStringLiteral("message"));
-            item->setData(indexRole, i);
-            // The row is drawn by its label: a screen reader is given the same words.
-            item->setData(Qt::AccessibleTextRole, QString(speaker(shownMessages_[i], mainName) + QStringLiteral(", ")
-                                                              + MarkdownText::plainText(shownMessages_[i].body)));
-            auto* label = new QLabel(QStringLiteral("<span style='font-size:small;font-weight:600;color:gray'>%1</span><br>%2")
-                                         .arg(speaker(shownMessages_[i], mainName).toHtmlEscaped(), snippetHtml(shownMessages_[i], query)));
+        wants.append({QStringLiteral("header:messages"), QStringLiteral("header"), 0, QStringLiteral("Messages")});
+        for (int i = 0; i < shownMessages_.size(); ++i)
+            wants.append({QStringLiteral("message:") + shownMessages_[i].id, QStringLiteral("message"), i, QString()});
+    }
+
+    // Kept rows keep their place in the list, so the current result and the scroll stay while the
+    // chat changes under the sheet (every few tenths of a second while a reply works); rows no longer
+    // found go, new ones are put in their place.
+    QSet<QString> wanted;
+    for (const Want& want : std::as_const(wants)) wanted.insert(want.key);
+    for (int row = list_->count() - 1; row >= 0; --row)
+        if (!wanted.contains(list_->item(row)->data(keyRole).toString())) delete list_->takeItem(row);
+    const QString mainName = model_.mainBotName();
+    QIcon bubble;
+    for (int i = 0; i < wants.size(); ++i) {
+        const Want& want = wants.at(i);
+        QListWidgetItem* item = list_->item(i);
+        if (!item || item->data(keyRole).toString() != want.key) {
+            for (int row = i + 1; row < list_->count(); ++row)
+                if (list_->item(row)->data(keyRole).toString() == want.key) {
+                    delete list_->takeItem(row);  // moved: it comes again at its new place
+                    break;
+                }
+            item = new QListWidgetItem;
+            item->setData(keyRole, want.key);
+            list_->insertItem(i, item);
+            if (want.kind == QLatin1String("header")) {
+                item->setFlags(Qt::NoItemFlags);
+                item->setFont(QLFont::footnote(QFont::DemiBold));
+            } else if (want.kind == QLatin1String("chat")) {
+                if (bubble.isNull()) bubble = QIcon(Glyphs::pixmap("bubble.left", 14, palette().color(QPalette::Text), devicePixelRatioF()));
+                item->setIcon(bubble);
+            }
+        }
+        item->setData(kindRole, want.kind);
+        item->setData(indexRole, want.index);
+        if (want.kind != QLatin1String("message")) {
+            if (item->text() != want.text) item->setText(want.text);
+            continue;
+        }
+        const AskThreadMessage& message = shownMessages_[want.index];
+        // The row is drawn by its label: a screen reader is given the same words.
+        const QString spoken = speaker(message, mainName) + QStringLiteral(", ") + MarkdownText::plainText(message.body);
+        if (item->data(Qt::AccessibleTextRole).toString() != spoken) item->setData(Qt::AccessibleTextRole, spoken);
+        const QString html = QStringLiteral("<span style='font-size:small;font-weight:600;color:gray'>%1</span><br>%2")
+                                 .arg(speaker(message, mainName).toHtmlEscaped(), snippetHtml(message, query));
+        auto* label = qobject_cast<QLabel*>(list_->itemWidget(item));
+        if (!label) {
+            label = new QLabel;
             label->setObjectName(QStringLiteral("search.message"));
             label->setTextFormat(Qt::RichText);
             label->setWordWrap(true);
@@ -191,6 +227,7 @@ void ChatSearchSheet::refresh() {
             item->setSizeHint(QSize(0, label->fontMetrics().lineSpacing() * 4 + 12));
             list_->setItemWidget(item, label);
         }
+        if (label->text() != html) label->setText(html);
     }
     const bool showEmpty = shownMessages_.isEmpty() && query.size() >= 2;
     empty_->setText(showEmpty ? emptyLine(query) : QString());

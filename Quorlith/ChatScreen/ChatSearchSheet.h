@@ -21,7 +21,8 @@ public:
     ChatSearchSheet(const AskStore& store, const AppModel& model, OpenMessage openMessage,
                     OpenConversation openConversation, QWidget* parent = nullptr);
 
-    // The rules, on plain values (the sheet redraws from them at every change).
+    // The rules, on plain values (the sheet sets its rows from them at every change, keeping the rows
+    // it already shows).
     [[nodiscard]] static QList<AskStore::Conversation> chatResults(const QList<AskStore::Conversation>& all, const QString& query);
     [[nodiscard]] static QList<AskThreadMessage> messageResults(const QList<AskThreadMessage>& messages, const QString& query);
     [[nodiscard]] static QString speaker(const AskThreadMessage& message, const QString& mainBotName);

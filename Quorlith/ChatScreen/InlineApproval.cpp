@@ -39,8 +39,10 @@ void InlineApproval::apply(const QList<Approval>& approvals) {
         if (approval.id != id_) continue;
         const bool changed = !approval_ || !(*approval_ == approval);
         approval_ = approval;
+        if (!changed) return;
         // A card the owner has answered keeps its settled state until the approval leaves the list.
-        if (changed && (!card_ || card_->state() == ApprovalCardView::State::pending)) rebuild();
+        if (!card_) makeCard();
+        else if (card_->state() == ApprovalCardView::State::pending) card_->setApproval(*approval_);
         return;
     }
     if (!approval_) return;  // not listed yet: keep waiting
@@ -52,16 +54,14 @@ void InlineApproval::apply(const QList<Approval>& approvals) {
     updateGeometry();
 }
 
-void InlineApproval::rebuild() {
-    // The card takes its record whole: a changed approval gets a new card, and the old one leaves the
-    // way a kept row does (the keyboard handed to the new card, deleted once its popups close).
-    QPointer<ApprovalCardView> old = card_;
+void InlineApproval::makeCard() {
+    // Made once, when the approval is first listed; each later poll's record is taken by the card in
+    // place, so words typed into it, the keyboard, a running choice and an open menu stay.
     QPointer<InlineApproval> self(this);
     card_ = new ApprovalCardView(needs_, *approval_, [self] {
         if (self && !self->gone_) self->poller_.loadNow();
     }, std::nullopt, this);
     layout()->addWidget(card_);
-    if (old) retireWidget(old, card_);
     divider_->show();
     updateGeometry();
 }

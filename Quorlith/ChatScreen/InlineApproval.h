@@ -12,7 +12,7 @@ class ApprovalsPoller;
 
 // The approval a reply asks for, shown inside the reply while it waits: nothing until the service
 // lists it, then a divider and the approval's card, through which the owner decides. While the card
-// still waits for an answer a changed record draws it again; once the owner has answered, the card
+// still waits for an answer it takes a changed record in place; once the owner has answered, the card
 // keeps its own settled state. When a listed approval drops out of the list the card is removed for
 // good and the view stops watching. It watches only while shown; the card's completion asks for the
 // list once more at once.
@@ -33,7 +33,7 @@ protected:
 
 private:
     void apply(const QList<Approval>& approvals);
-    void rebuild();
+    void makeCard();
 
     QString id_;
     ApprovalsPoller& poller_;

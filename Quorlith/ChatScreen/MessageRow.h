@@ -35,6 +35,8 @@ class GenUIView;
 class ChatProbe;
 class MarkdownView;
 class MediaSaver;
+class QHBoxLayout;
+struct A2UISurface;
 
 // What every row of one conversation shares. `live` is the chat store's book of streamed replies
 // (none where nothing streams); the approvals, the poller and the catalog may be missing, and the
@@ -98,8 +100,12 @@ struct MessageRowActions {
 // hover once it is done. The row sends nothing itself: every action goes back through its callbacks
 // or through the pieces it hosts.
 //
-// A row is rebuilt only when its message or its cast change (`setInputs`; its latest flag is set in
-// place); a streamed token of its own reply redraws only the answer text and the header.
+// A row is pieces that set themselves: the header, the bubble or the body's pieces (the answer,
+// blocks, cards, media, the approval, the choice rows, the live card, the notes) and the strip, each
+// kept by what it shows. A changed record (`setInputs`) sets the pieces that changed and makes only
+// the pieces that are new or whose make-up changed; a streamed token of its own reply sets the answer's
+// text and the header. So a selection or caret in the answer, words typed into a card or an approval,
+// a choice that runs and a menu that is open all outlive the record's changes.
 class MessageRow final : public QWidget {
     Q_OBJECT
 public:
@@ -118,12 +124,15 @@ public:
     MessageRow(MessageRowContext context, Inputs inputs, MessageRowActions actions, QWidget* parent = nullptr);
     ~MessageRow() override;
 
-    // New inputs: the row is built again only when they differ. Returns whether it was.
+    // New inputs: the row's pieces are set again only when they differ. Returns whether they did.
     bool setInputs(Inputs inputs);
     void setActions(MessageRowActions actions);
     [[nodiscard]] const Inputs& inputs() const { return inputs_; }
     [[nodiscard]] const AskThreadMessage& message() const { return inputs_.message; }
-    [[nodiscard]] int builds() const { return builds_; }
+    // How many times the row drew a record: once when made, once per changed record or cast.
+    [[nodiscard]] int updates() const { return updates_; }
+    // How many pieces the row made (or made again because their make-up changed), in its life.
+    [[nodiscard]] int piecesMade() const { return piecesMade_; }
 
     // Readings of the row.
     [[nodiscard]] RowCast cast() const;
@@ -164,7 +173,12 @@ public:
     [[nodiscard]] QList<GenUIView*> blockViews() const;
     // The answer as rendered, when the reply shows text.
     [[nodiscard]] MarkdownView* answerView() const { return answer_; }
-    [[nodiscard]] ChatMediaStack* mediaStack() const { return media_; }
+    [[nodiscard]] ChatMediaStack* mediaStack() const;
+    // The body's pieces in their order, by key ("answer", "block#0", "card:<surface>", "media",
+    // "approval:<id>", "cardChoices", "goAhead", "quickActions", "worked", "modeNote", "ranOn",
+    // "liveCard", "stopped").
+    [[nodiscard]] QStringList pieceKeys() const;
+    [[nodiscard]] QWidget* piece(const QString& key) const;
 
     static constexpr int bubbleMaxWidth = 820;
     static constexpr int surfaceMaxWidth = 480;
@@ -180,32 +194,58 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void build();
-    void buildUser();
-    void buildBot();
-    void buildHeader();
-    void buildBody();
-    void buildStrip();
-    void refreshLive();
+    // A piece of the body: the widget that shows it, kept while `make` gives it back.
+    struct Piece {
+        QString key;
+        QPointer<QWidget> widget;
+    };
+    // What a piece maker gives for the piece that shows now (`kept`, null when there is none): `kept`
+    // itself, set in place; a new widget, which takes the kept one's place; or null, the piece goes.
+    using PieceMaker = std::function<QWidget*(QWidget* kept)>;
+
+    void showRecord();
+    void makeUser();
+    void updateUser();
+    void makeReply();
+    void updateReply();
+    void makeHeader();
     void refreshHeader();
+    void refreshFace();
+    void refreshLive();
+    void makeStrip();
     void refreshStrip();
     void tickWhileWaiting();
-    void bodyPieces(QVBoxLayout* body);
-    // The view of the message's block at `index`, kept while the block there stays the same.
-    GenUIView* blockView(const UiBlock& block, qsizetype index, QWidget* parent);
-    // Takes the kept pieces out of the tree a rebuild deletes, and drops those it did not use again.
-    void detachKeptPieces();
-    void showLatest();
-    void dropUnusedPieces();
+    void syncBody();
+    // Sets the body to these pieces in this order: kept ones are set by their maker, new ones made,
+    // changed ones put in the old one's place (the keyboard handed over), the rest taken away.
+    void placePieces(const QList<std::pair<QString, PieceMaker>>& wanted);
+    [[nodiscard]] QWidget* keptPiece(const QString& key) const;
+    // A widget made for a piece, counted; its make-up is `signature`, read back by `sameMakeUp`.
+    QWidget* made(QWidget* widget, const QString& signature = QString());
+    [[nodiscard]] static bool sameMakeUp(const QWidget* widget, const QString& signature);
+    // A choice row's holder is remade only while nobody is at work in it (no pressed choice, no menu
+    // open, no keyboard); a change it could not take yet is taken once it is idle again.
+    [[nodiscard]] bool choiceRowIdle(const QWidget* holder) const;
+    void watchChoiceRow(QWidget* holder);
+    void syncSoon();
+
+    // The pieces, each made by one function and set by the same when kept.
+    QWidget* answerPiece(QWidget* kept);
+    QWidget* blockPiece(const UiBlock& block, qsizetype index, QWidget* kept);
+    QWidget* cardPiece(A2UISurface surface, QWidget* kept);
+    QWidget* mediaPiece(QWidget* kept);
+    QWidget* approvalPiece(QWidget* kept);
+    QWidget* workSummaryPiece(QWidget* kept);
+    QWidget* liveCardPiece(QWidget* kept);
+    QWidget* cardChoicesPiece(QWidget* kept);
+    QWidget* goAheadPiece(QWidget* kept);
+    QWidget* quickActionsPiece(const QList<AskReplyAction>& actions, QWidget* kept);
+    QWidget* captionPiece(const QString& name, const QString& text, QWidget* kept);
+    QWidget* stoppedPiece(QWidget* kept);
+
     QWidget* answerBubble(const QString& text);
     void fitAnswer();
-    QWidget* workSummary();
-    QWidget* liveWorkCard(QWidget* parent);
-    QWidget* workSummaryButton(QWidget* parent);
-    QWidget* cardChoicesRow();
-    QWidget* goAheadRow();
-    QWidget* quickActionsRow(const QList<AskReplyAction>& actions);
-    QWidget* stoppedNote();
+    QWidget* workSummaryButton();
     void performReplyAction(const AskReplyAction& action);
     void openApprovalInInbox(const std::optional<QString>& id);
     void openURL(const QUrl& url) const;
@@ -217,26 +257,32 @@ private:
     MessageRowActions actions_;
     QVBoxLayout* root_;
     QWidget* content_ = nullptr;
+
+    // A reply's pieces.
     QWidget* header_ = nullptr;
     QLabel* headerLabel_ = nullptr;
     BotView* face_ = nullptr;
+    QWidget* body_ = nullptr;
+    QList<Piece> pieces_;
     MarkdownView* answer_ = nullptr;
     QWidget* answerBubble_ = nullptr;
     QWidget* strip_ = nullptr;
     ReplyActionGlyph* copyGlyph_ = nullptr;
     ReplyActionGlyph* readGlyph_ = nullptr;
-    QLabel* userText_ = nullptr;
-    // Cards by surface id, kept across rebuilds so what the user typed into a card stays.
-    QHash<QString, QPointer<A2UIView>> cards_;
-    // Generated blocks by message id and position, likewise: a plan's answers and its run stay.
-    QHash<QString, QPointer<GenUIView>> blocks_;
-    // The media stack likewise, so a job being asked after keeps its pace and what it found.
-    QPointer<ChatMediaStack> media_;
-    QPointer<QWidget> liveCard_;
-    QWidget* sentStatus_ = nullptr;     // the user's "Sending"/"Sent", shown on the newest only
-    QWidget* tryAgainGlyph_ = nullptr;  // a reply's "Try again", shown on the newest only
+    ReplyActionGlyph* tryAgainGlyph_ = nullptr;  // a reply's "Try again", shown on the newest only
+    QLabel* logos_ = nullptr;
     QPointer<QMenu> quickMenu_;
-    int builds_ = 0;
+
+    // A user's pieces.
+    QLabel* userText_ = nullptr;
+    QHBoxLayout* bubbleLine_ = nullptr;
+    QWidget* reaction_ = nullptr;
+    QWidget* more_ = nullptr;
+    QWidget* sentStatus_ = nullptr;  // the user's "Sending"/"Sent", shown on the newest only
+    QWidget* notSent_ = nullptr;
+
+    int updates_ = 0;
+    int piecesMade_ = 0;
     int copied_ = 0;
     bool hovering_ = false;
     KeyboardFocus keyboardFocus_ = KeyboardFocus::none;
@@ -244,6 +290,7 @@ private:
     bool showActions_ = false;
     bool wasRunning_ = false;
     bool ticking_ = false;
+    bool syncQueued_ = false;
     int finishEvents_ = 0;
     bool lastFinishError_ = false;
 };

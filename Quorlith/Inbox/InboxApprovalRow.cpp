@@ -60,9 +60,11 @@ QList<ApprovalMenuEntry> InboxApprovalRow::menuEntries() const {
     return entries;
 }
 
-// Nobody is at work in the card: it waits for an answer, shows no typed words and has no keyboard.
+// Nobody is at work in the card: it waits for an answer, runs no choice, has no menu open, shows no
+// typed words and has no keyboard. (An open "More choices" menu would act on the card it came from.)
 bool InboxApprovalRow::cardIsIdle() const {
     if (card_->state() != ApprovalCardView::State::pending || card_->settledOutcome()) return false;
+    if (card_->busy()) return false;
     if (card_->ownWordsField() && !card_->ownWordsField()->toPlainText().isEmpty()) return false;
     const QWidget* focus = window() ? window()->focusWidget() : nullptr;
     return !(focus && card_->isAncestorOf(focus));

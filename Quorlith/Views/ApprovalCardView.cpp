@@ -20,7 +20,9 @@
 #include "Quorlith/Wire/ServerText.h"
 #include "Quorlith/Work/LiveCard.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTextDocument>
@@ -375,6 +377,52 @@ void ApprovalCardView::ownWordsFailed(const QString& text) {
     if (shake_) shake_->trigger();
 }
 
+// --- A newer record
+
+bool ApprovalCardView::busy() const {
+    if (!row_) return false;
+    return row_->pressed() || row_->resolved() || (row_->moreMenu() && row_->moreMenu()->isVisible());
+}
+
+void ApprovalCardView::setApproval(Approval approval) {
+    if (approval.id != approval_.id || approval == approval_) return;
+    approval_ = std::move(approval);
+    if (busy()) {
+        // The running choice or the open menu acts on what the person sees; the record waits.
+        recordWaits_ = true;
+        watchRow();
+        return;
+    }
+    takeRecord();
+}
+
+void ApprovalCardView::watchRow() {
+    if (!row_ || row_->property("watched").toBool()) return;
+    row_->setProperty("watched", true);
+    QPointer<ApprovalCardView> self(this);
+    auto later = [self] {
+        // After the signal's own work is done: the row may be the one going.
+        QMetaObject::invokeMethod(self, [self] {
+            if (self && self->recordWaits_ && !self->busy()) {
+                self->recordWaits_ = false;
+                self->takeRecord();
+            }
+        }, Qt::QueuedConnection);
+    };
+    connect(row_, &ApprovalActionsRow::stateChanged, this, later);
+    if (QMenu* menu = row_->moreMenu()) connect(menu, &QMenu::aboutToHide, this, later);
+}
+
+void ApprovalCardView::takeRecord() {
+    const State now = state();
+    if (now != shownState_ || !content_) {
+        rebuild();
+        return;
+    }
+    // The held line and the audit sentence run on their own; a settled or waiting card takes the record.
+    if (now == State::pending || now == State::settled) refreshPending();
+}
+
 // --- Building
 
 void ApprovalCardView::rebuild() {
@@ -394,8 +442,14 @@ void ApprovalCardView::rebuild() {
     sendSpinner_ = nullptr;
     wordsProblem_ = nullptr;
     noteLabel_ = nullptr;
+    pendingStack_ = nullptr;
+    untilLine_ = nullptr;
+    wordsBox_ = nullptr;
+    rowChoices_.clear();
+    recordWaits_ = false;  // what is made now is made from the newest record
 
-    switch (state()) {
+    shownState_ = state();
+    switch (shownState_) {
     case State::audit:
         audit_ = new ApprovalAuditLine(*restLine_, restLine_->startsWith(QLatin1String("Undone")), this);
         content_ = audit_;
@@ -422,15 +476,14 @@ void ApprovalCardView::rebuild() {
     refreshSend();
 }
 
-QWidget* ApprovalCardView::makePending() {
+LiveCard::Look ApprovalCardView::look() const {
     const auto outcome = settledOutcome();
     const ApprovalRules::Face face = ApprovalRules::botFace(approval_, needs_.model);
-    const QString botName = ApprovalRules::botName(approval_, needs_.model);
     LiveCard::Look look;
     look.state = !outcome ? LiveCardState::pending
                  : outcome->kind() == ApprovalOutcome::Kind::expired ? LiveCardState::expired
                                                                       : LiveCardState::done;
-    look.botName = botName;
+    look.botName = ApprovalRules::botName(approval_, needs_.model);
     look.botLook = face.look;
     look.botKey = face.key;
     look.title = approval_.design && approval_.design->willDo ? *approval_.design->willDo
@@ -448,87 +501,166 @@ QWidget* ApprovalCardView::makePending() {
     }
     look.startsSettled = approval_.status != QLatin1String("pending");
     look.logos = approval_.design && approval_.design->tools ? *approval_.design->tools : approval_.logos.value_or(QStringList());
+    return look;
+}
 
+QStringList ApprovalCardView::choiceKeys() {
+    QStringList keys;
+    for (const ApprovalChoice& choice : choices())
+        keys.append(QStringList{choice.id, choice.label, QString::number(int(choice.rank)),
+                                choice.systemImage ? choice.systemImage->toString() : QString(), QString::number(choice.resolves)}
+                        .join(QChar(0x1f)));
+    return keys;
+}
+
+QWidget* ApprovalCardView::makePending() {
+    const auto outcome = settledOutcome();
     // A settled card shows its frame and line; the body with its answers is gone.
     QWidget* body = nullptr;
     if (!outcome) {
         body = new QWidget;
-        auto* stack = new QVBoxLayout(body);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(8);
-        sections_ = new ApprovalSections(approval_, botName, body);
-        stack->addWidget(sections_);
-        if (approval_.awaitsDecision()) {
-            if (const auto until = parseISODate(approval_.expiresAt)) {
-                // Hours and minutes in the owner's way of writing them; seconds say nothing here.
-                auto* line = new QLText(QStringLiteral("Until ") + LocaleText::shortTime(until->toLocalTime()),
-                                        QLFont::footnote(), QLText::Tone::secondary, 1, body);
-                line->setObjectName(QStringLiteral("approval.until"));
-                stack->addWidget(line);
-            }
-        }
-        QPointer<ApprovalCardView> self(this);
-        row_ = new ApprovalActionsRow(needs_.clock, choices(), std::nullopt, std::nullopt, false,
-                                      [self](ApprovalOutcome resolvedOutcome) {
-                                          if (self) self->resolved(resolvedOutcome);
-                                      },
-                                      body);
-        row_->setObjectName(QStringLiteral("approval.actions"));
-        row_->setMenuEntries(menuEntries_);
-        stack->addWidget(row_);
-        if (approval_.status == QLatin1String("pending") && approval_.decision) {
-            auto* words = new QWidget(body);
-            auto* wordsStack = new QVBoxLayout(words);
-            wordsStack->setContentsMargins(0, 0, 0, 0);
-            wordsStack->setSpacing(4);
-            auto* row = new QHBoxLayout;
-            row->setSpacing(0);
-            auto* field = new OwnWordsField([self] { if (self) self->sendOwnWords(); }, words);
-            field->setPlainText(ownWords_);
-            connect(field, &QPlainTextEdit::textChanged, this, [this, field] {
-                ownWords_ = field->toPlainText();
-                refreshSend();
-            });
-            wordsField_ = field;
-            field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
-            row->addWidget(field, 1, Qt::AlignBottom);
-            // The button sits in a holder with room on both sides, so a shake moves it within sight.
-            auto* holder = new QWidget(words);
-            holder->setObjectName(QStringLiteral("approval.send.holder"));
-            holder->setFixedSize(30 + 2 * sendShakeRoom, 30);
-            sendButton_ = new QToolButton(holder);
-            sendButton_->move(sendShakeRoom, 0);
-            sendButton_->setObjectName(QStringLiteral("approval.send"));
-            sendButton_->setAccessibleName(QStringLiteral("Send"));
-            sendButton_->setFixedSize(30, 30);
-            sendButton_->setAutoRaise(false);
-            sendButton_->setStyleSheet(QStringLiteral("QToolButton { border-radius: 15px; background: palette(text); }"
-                                                      "QToolButton:disabled { background: palette(mid); }"));
-            connect(sendButton_, &QToolButton::clicked, this, &ApprovalCardView::sendOwnWords);
-            shake_ = new QLShake(sendButton_);
-            connect(shake_, &QLShake::changed, sendButton_, [button = sendButton_, shake = shake_] {
-                button->move(sendShakeRoom + qRound(shake->offset()), 0);
-            });
-            sendSpinner_ = new QLSpinner(sendButton_, 14);
-            sendSpinner_->setObjectName(QStringLiteral("approval.send.spinner"));
-            sendSpinner_->setColor(Color::paper());
-            sendSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
-            sendSpinner_->move((30 - sendSpinner_->sizeHint().width()) / 2, (30 - sendSpinner_->sizeHint().height()) / 2);
-            sendSpinner_->resize(sendSpinner_->sizeHint());
-            sendSpinner_->hide();
-            row->addWidget(holder, 0, Qt::AlignBottom);
-            wordsStack->addLayout(row);
-            wordsProblem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, words);
-            wordsProblem_->setObjectName(QStringLiteral("approval.ownWords.problem"));
-            wordsStack->addWidget(wordsProblem_);
-            noteLabel_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, words);
-            noteLabel_->setObjectName(QStringLiteral("approval.ownWords.note"));
-            wordsStack->addWidget(noteLabel_);
-            stack->addWidget(words);
-        }
+        pendingStack_ = new QVBoxLayout(body);
+        pendingStack_->setContentsMargins(0, 0, 0, 0);
+        pendingStack_->setSpacing(8);
+        sections_ = new ApprovalSections(approval_, ApprovalRules::botName(approval_, needs_.model), body);
+        sectionsFrom_ = approval_;
+        pendingStack_->addWidget(sections_);
     }
-    card_ = new LiveCard(needs_.kit, look, body, this);
+    card_ = new LiveCard(needs_.kit, look(), body, this);
+    if (body) refreshPending();
     return card_;
+}
+
+// The waiting card set from its record, each part in place; the sections, read only, are drawn again
+// when the record changed them (their disclosure kept).
+void ApprovalCardView::refreshPending() {
+    card_->setLook(look());
+    if (!pendingStack_) return;
+    QWidget* body = pendingStack_->parentWidget();
+    if (sections_ && !(sectionsFrom_ == approval_)) {
+        auto* fresh = new ApprovalSections(approval_, ApprovalRules::botName(approval_, needs_.model), body);
+        if (sections_->showPreview()) fresh->setShowPreview(true);
+        if (sections_->showAllFound()) fresh->setShowAllFound();
+        QWidget* focus = QApplication::focusWidget();
+        const bool hadFocus = focus && sections_->isAncestorOf(focus);
+        const QString focusName = hadFocus ? focus->objectName() : QString();
+        delete pendingStack_->replaceWidget(sections_, fresh);  // the item it gives back is ours
+        sections_->hide();
+        sections_->deleteLater();
+        sections_ = fresh;
+        fresh->show();
+        if (hadFocus)
+            if (QWidget* same = fresh->findChild<QWidget*>(focusName)) same->setFocus(Qt::OtherFocusReason);
+    }
+    sectionsFrom_ = approval_;
+
+    // The time an answer is needed by.
+    const std::optional<QDateTime> until = approval_.awaitsDecision() ? parseISODate(approval_.expiresAt) : std::nullopt;
+    if (until && !untilLine_) {
+        untilLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1, body);
+        untilLine_->setObjectName(QStringLiteral("approval.until"));
+        pendingStack_->insertWidget(pendingStack_->indexOf(sections_) + 1, untilLine_);
+    }
+    if (untilLine_) {
+        // Hours and minutes in the owner's way of writing them; seconds say nothing here.
+        if (until) static_cast<QLText*>(untilLine_)->setText(QStringLiteral("Until ") + LocaleText::shortTime(until->toLocalTime()));
+        untilLine_->setVisible(until.has_value());
+    }
+
+    // The buttons: made again only when the choices they offer changed (never while busy, see setApproval).
+    const QStringList keys = choiceKeys();
+    if (!row_ || keys != rowChoices_) makeActionsRow();
+    rowChoices_ = keys;
+
+    const bool asksWords = approval_.status == QLatin1String("pending") && approval_.decision;
+    if (asksWords && !wordsBox_) makeOwnWords();
+    if (wordsBox_) wordsBox_->setVisible(asksWords);
+    refreshSend();
+}
+
+void ApprovalCardView::makeActionsRow() {
+    QPointer<ApprovalCardView> self(this);
+    auto* row = new ApprovalActionsRow(needs_.clock, choices(), std::nullopt, std::nullopt, false,
+                                       [self](ApprovalOutcome resolvedOutcome) {
+                                           if (self) self->resolved(resolvedOutcome);
+                                       },
+                                       pendingStack_->parentWidget());
+    row->setObjectName(QStringLiteral("approval.actions"));
+    row->setMenuEntries(menuEntries_);
+    if (row_) {
+        QWidget* focus = QApplication::focusWidget();
+        const bool hadFocus = focus && row_->isAncestorOf(focus);
+        delete pendingStack_->replaceWidget(row_, row);
+        row_->hide();
+        row_->deleteLater();
+        if (hadFocus) {
+            for (QWidget* child : row->findChildren<QWidget*>())
+                if (child->focusPolicy() & Qt::TabFocus) {
+                    child->setFocus(Qt::OtherFocusReason);
+                    break;
+                }
+        }
+    } else {
+        const int at = wordsBox_ ? pendingStack_->indexOf(wordsBox_) : pendingStack_->count();
+        pendingStack_->insertWidget(at, row);
+    }
+    row_ = row;
+    row->show();
+}
+
+void ApprovalCardView::makeOwnWords() {
+    QWidget* body = pendingStack_->parentWidget();
+    QPointer<ApprovalCardView> self(this);
+    auto* words = new QWidget(body);
+    wordsBox_ = words;
+    auto* wordsStack = new QVBoxLayout(words);
+    wordsStack->setContentsMargins(0, 0, 0, 0);
+    wordsStack->setSpacing(4);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    auto* field = new OwnWordsField([self] { if (self) self->sendOwnWords(); }, words);
+    field->setPlainText(ownWords_);
+    connect(field, &QPlainTextEdit::textChanged, this, [this, field] {
+        ownWords_ = field->toPlainText();
+        refreshSend();
+    });
+    wordsField_ = field;
+    field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    row->addWidget(field, 1, Qt::AlignBottom);
+    // The button sits in a holder with room on both sides, so a shake moves it within sight.
+    auto* holder = new QWidget(words);
+    holder->setObjectName(QStringLiteral("approval.send.holder"));
+    holder->setFixedSize(30 + 2 * sendShakeRoom, 30);
+    sendButton_ = new QToolButton(holder);
+    sendButton_->move(sendShakeRoom, 0);
+    sendButton_->setObjectName(QStringLiteral("approval.send"));
+    sendButton_->setAccessibleName(QStringLiteral("Send"));
+    sendButton_->setFixedSize(30, 30);
+    sendButton_->setAutoRaise(false);
+    sendButton_->setStyleSheet(QStringLiteral("QToolButton { border-radius: 15px; background: palette(text); }"
+                                              "QToolButton:disabled { background: palette(mid); }"));
+    connect(sendButton_, &QToolButton::clicked, this, &ApprovalCardView::sendOwnWords);
+    shake_ = new QLShake(sendButton_);
+    connect(shake_, &QLShake::changed, sendButton_, [button = sendButton_, shake = shake_] {
+        button->move(sendShakeRoom + qRound(shake->offset()), 0);
+    });
+    sendSpinner_ = new QLSpinner(sendButton_, 14);
+    sendSpinner_->setObjectName(QStringLiteral("approval.send.spinner"));
+    sendSpinner_->setColor(Color::paper());
+    sendSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    sendSpinner_->move((30 - sendSpinner_->sizeHint().width()) / 2, (30 - sendSpinner_->sizeHint().height()) / 2);
+    sendSpinner_->resize(sendSpinner_->sizeHint());
+    sendSpinner_->hide();
+    row->addWidget(holder, 0, Qt::AlignBottom);
+    wordsStack->addLayout(row);
+    wordsProblem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, words);
+    wordsProblem_->setObjectName(QStringLiteral("approval.ownWords.problem"));
+    wordsStack->addWidget(wordsProblem_);
+    noteLabel_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, words);
+    noteLabel_->setObjectName(QStringLiteral("approval.ownWords.note"));
+    wordsStack->addWidget(noteLabel_);
+    pendingStack_->addWidget(words);
+    words->show();
 }
 
 #include "moc_ApprovalCardView.cpp"

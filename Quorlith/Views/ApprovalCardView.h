@@ -4,6 +4,7 @@
 #include "Quorlith/Stores/Approvals/ApprovalOutcome.h"
 #include "Quorlith/Views/ApprovalChoice.h"
 #include "Quorlith/Wire/ApprovalRecords.h"
+#include "Quorlith/Work/LiveCard.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -27,6 +28,7 @@ class QLSpinner;
 class QPlainTextEdit;
 class QToolButton;
 class QLText;
+class QVBoxLayout;
 class Router;
 class UiKit;
 
@@ -46,6 +48,12 @@ struct ApprovalCardNeeds {
 // the owner's own words. It settles itself without reloading: the outcome in its frame, the held line
 // while the service holds an approved action, then one audit sentence. `onDone` tells the screen
 // around it that the approval was dealt with (it may be called more than once).
+//
+// A newer record of the same approval (`setApproval`) is taken in place: the frame, the sections,
+// the deadline and the buttons are set from it, the own-words field with its words and the keyboard
+// stays; a decision or a hold the service reports shows as the card's settled or held state. While a
+// choice runs or the "More choices" menu is open the card keeps what it shows, and takes the newest
+// record once that is over.
 class ApprovalCardView final : public QWidget {
     Q_OBJECT
 public:
@@ -81,6 +89,10 @@ public:
 
     // The own-words send (the button and Return).
     void sendOwnWords();
+    // A newer record of the same approval (another id is ignored), taken in place.
+    void setApproval(Approval approval);
+    // Whether a person is at work in the card: a choice running or settling, the menu open.
+    [[nodiscard]] bool busy() const;
 
     // Entries of the screen around the card after its choices in the "More choices" menu, kept
     // through the card's own redraws.
@@ -102,6 +114,14 @@ private:
     void ownWordsFailed(const QString& text);
     void refreshSend();
     void rebuild();
+    // Sets a kept card from its record: to the other state's content when the state changed, else in place.
+    void takeRecord();
+    void refreshPending();
+    void makeActionsRow();
+    void makeOwnWords();
+    void watchRow();
+    [[nodiscard]] LiveCard::Look look() const;
+    [[nodiscard]] QStringList choiceKeys();
     QWidget* makePending();
     [[nodiscard]] QString subject() const;
 
@@ -123,7 +143,16 @@ private:
     std::optional<QString> ownNote_;
     std::optional<QDateTime> outcomeAt_;
 
+    // A record that came while the card was busy, taken once it is not.
+    bool recordWaits_ = false;
+    State shownState_ = State::pending;
+    QStringList rowChoices_;  // the choices on row_, by what they show
+    Approval sectionsFrom_;   // the record sections_ was made from
+
     QWidget* content_ = nullptr;
+    QVBoxLayout* pendingStack_ = nullptr;
+    QWidget* untilLine_ = nullptr;
+    QWidget* wordsBox_ = nullptr;  // the own-words field, its send button and its lines
     LiveCard* card_ = nullptr;
     ApprovalActionsRow* row_ = nullptr;
     ApprovalSections* sections_ = nullptr;

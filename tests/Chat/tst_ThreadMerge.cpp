@@ -124,6 +124,15 @@ private Q_SLOTS:
         QTest::newRow("a growing reply leaves the list, its text is held") << MergeCase{
             .before = {reply("r", 1, working, "Hel")}, .batch = {reply("r", 1, working, "Hello")},
             .want = {"r@1 working \"Hel\""}, .wantStreamed = {{"r", "Hello"}}, .written = false};
+        AskThreadMessage touched = reply("r", 1, working, "Hello");
+        touched.updatedAt = QStringLiteral("2026-03-01T09:00:07Z");
+        QTest::newRow("a growing reply touched again still leaves the list") << MergeCase{
+            .before = {reply("r", 1, working, "Hel")}, .batch = {touched},
+            .want = {"r@1 working \"Hel\""}, .wantStreamed = {{"r", "Hello"}}, .written = false};
+        AskThreadMessage stepped = touched;
+        stepped.step = QStringLiteral("Reading the menu");
+        QTest::newRow("a step line is a change of the record") << MergeCase{
+            .before = {reply("r", 1, working, "Hel")}, .batch = {stepped}, .want = {"r@1 working \"Hello\""}};
         QTest::newRow("a shorter copy does not shrink the held text") << MergeCase{
             .before = {reply("r", 1, working, "Hel")}, .batch = {reply("r", 1, working, "Hell")}, .streamed = {{"r", "Hello"}},
             .want = {"r@1 working \"Hel\""}, .wantStreamed = {{"r", "Hello"}}, .written = false};

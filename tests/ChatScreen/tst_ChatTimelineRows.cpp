@@ -8,6 +8,8 @@
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -188,6 +190,48 @@ private Q_SLOTS:
         store.apply({turn(62)}, true);
         QTRY_VERIFY(list->atBottom() && view.rows().rowOf(QStringLiteral("m62")) >= 0 &&
                     list->viewport()->rect().contains(list->visualRect(list->model()->index(view.rows().rowOf("m62"), 0)).bottomLeft()));
+    }
+
+    // The keyboard in a plan's answer field of an earlier reply, and the chat read again (F5): every
+    // copy comes back touched (a newer `updatedAt`), the plan's too. The field keeps the keyboard and
+    // its words and stays where it was in sight.
+    void aPlanFieldStaysInSightThroughAReload() {
+        Timeline timeline;
+        const QJsonObject plan = QJsonDocument::fromJson(R"({"type":"plan","title":"Launch","questions":["Which day?"],
+            "steps":["Draft the email"]})").object();
+        QList<AskThreadMessage> messages;
+        for (int seq = 1; seq <= 60; ++seq) messages << (seq == 50 ? turn(seq, {{QStringLiteral("ui"), QJsonArray{plan}}}) : turn(seq));
+        AskStore& store = *timeline.world.store;
+        store.apply(messages, false);
+        timeline.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&timeline.window));
+        ChatTimelineView& view = *timeline.view;
+        ChatTimelineList* list = view.list();
+        const auto settled = [&view] {
+            QCoreApplication::sendPostedEvents();
+            return !view.keeper().nextDue() && view.keeper().revealed();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+        view.showMessage(QStringLiteral("m50"));
+        QTRY_VERIFY(settled() && view.rowWidget(QStringLiteral("m50")));
+        MessageRow* row = view.rowWidget(QStringLiteral("m50"));
+        QTRY_VERIFY(!row->blockViews().isEmpty());
+        QLineEdit* field = row->blockViews().first()->planCard()->answerFields().first();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("Fri"));
+        QTRY_VERIFY(field->hasFocus());
+        const QPoint at = field->mapTo(list->viewport(), QPoint(0, 0));
+        QVERIFY(list->viewport()->rect().contains(at));
+
+        QList<AskThreadMessage> again = messages;
+        for (AskThreadMessage& message : again) message.updatedAt = QStringLiteral("2026-03-01T10:00:00Z");
+        store.apply(again, true);
+        QTRY_VERIFY(settled());
+        QCOMPARE(view.rowWidget(QStringLiteral("m50")), row);
+        QCOMPARE(row->blockViews().first()->planCard()->answerFields().first(), field);
+        QVERIFY(field->hasFocus());
+        QCOMPARE(field->text(), QStringLiteral("Fri"));
+        QCOMPARE(field->mapTo(list->viewport(), QPoint(0, 0)), at);
     }
 
     // While a reply streams, the person turns the wheel up over the list: a fine notch (one that stays

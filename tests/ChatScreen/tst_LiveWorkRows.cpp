@@ -76,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(made, 1);
         // The reply now names another job: its card is made, the old one goes.
         QVERIFY(row->setInputs({chatMessage("b1", 1, "assistant", "working", "Once more.", {{"jobId", "job-8"}}), true, std::nullopt}));
-        QVERIFY(!card);
+        QTRY_VERIFY(!card);
         QCOMPARE(made, 2);
         QCOMPARE(row->findChild<QWidget*>(QStringLiteral("chat.livework"))->property("job").toString(), QStringLiteral("job-8"));
         // And one with no job has no card.

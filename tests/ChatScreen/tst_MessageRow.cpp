@@ -239,8 +239,10 @@ void MessageRowTest::userMessageFoldsAndShowsState() {
     QCOMPARE(row->findChild<QAbstractButton*>("chat.user.more")->text(), QStringLiteral("Show less"));
     QCOMPARE(row->findChild<QLabel*>("chat.user.bubble")->text(), thirteen);
 
+    // The bubble unfolds in place: the same button, which the click did not take away.
+    QCOMPARE(row->findChild<QAbstractButton*>("chat.user.more"), more);
     row->setInputs({chatMessage("u1", 1, "user", "done", "short"), true, std::nullopt});
-    QVERIFY(!row->findChild<QAbstractButton*>("chat.user.more"));
+    QVERIFY(row->findChild<QAbstractButton*>("chat.user.more")->isHidden());
     QCOMPARE(row->findChild<QLabel*>("chat.user.status")->accessibleName(), QStringLiteral("Sent"));
     row->setInputs({chatMessage("u1", 1, "user", "done", "short"), false, std::nullopt});
     QVERIFY(row->findChild<QLabel*>("chat.user.status")->isHidden());
@@ -254,7 +256,7 @@ void MessageRowTest::failedUserMessage() {
     auto row = world.row(chatMessage("u1", 1, "user", "failed", "hello"), true, actions);
     row->resize(400, 200);
     row->show();
-    QVERIFY(!row->findChild<QLabel*>("chat.user.status"));
+    QVERIFY(row->findChild<QLabel*>("chat.user.status")->isHidden());
     auto* note = row->findChild<QAbstractButton*>("chat.user.notSent");
     QCOMPARE(note->text(), QStringLiteral("Not sent. Tap to try again."));
     note->click();
@@ -482,28 +484,39 @@ void MessageRowTest::quickActionsAndMore() {
     QCOMPARE(fewer->findChildren<QAbstractButton*>("chat.quickAction").size(), 2);
     QVERIFY(!fewer->findChild<QLMenuButton*>("chat.quickActions.more"));
 
-    // The reply built again under the keyboard (its words changed): the keyboard stays on the second
-    // quick action, now the new tree's, and on More; the menu open on More stays open.
+    // The reply's words change under the keyboard: the quick actions are the same buttons and the
+    // keyboard stays on the second; the menu open on More stays open, the same menu.
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     column->addWidget(row.get());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    row->findChildren<QAbstractButton*>("chat.quickAction").at(1)->setFocus();
+    QPointer<QAbstractButton> second = row->findChildren<QAbstractButton*>("chat.quickAction").at(1);
+    second->setFocus();
     QVERIFY(row->setInputs({chatMessage("b1", 1, "assistant", "done", "x and y", {{"actions", three}}), true, std::nullopt}));
-    const auto rebuilt = row->findChildren<QAbstractButton*>("chat.quickAction");
-    QCOMPARE(rebuilt.size(), 2);
-    QCOMPARE(QApplication::focusWidget(), rebuilt.at(1));
-    more = row->findChild<QLMenuButton*>("chat.quickActions.more");
-    more->setFocus();
-    more->click();
-    QPointer<QMenu> open = more->popup();
+    QCOMPARE(row->findChildren<QAbstractButton*>("chat.quickAction").at(1), second.data());
+    QCOMPARE(QApplication::focusWidget(), second.data());
+    QPointer<QLMenuButton> kept = row->findChild<QLMenuButton*>("chat.quickActions.more");
+    kept->setFocus();
+    kept->click();
+    QPointer<QMenu> open = kept->popup();
     QTRY_VERIFY(open && open->isVisible());
     QVERIFY(row->setInputs({chatMessage("b1", 1, "assistant", "done", "x, y and z", {{"actions", three}}), true, std::nullopt}));
     QVERIFY(open && open->isVisible());
+    QCOMPARE(row->findChild<QLMenuButton*>("chat.quickActions.more"), kept.data());
+    // Other actions while the menu is open: the row waits for the menu to close, then offers them on
+    // a new More, which takes the keyboard.
+    QJsonArray renamed = three;
+    renamed[2] = QJsonObject{{"kind", "link"}, {"label", "All tasks"}, {"path", "/tasks"}};
+    QVERIFY(row->setInputs({chatMessage("b1", 1, "assistant", "done", "x, y and z", {{"actions", renamed}}), true, std::nullopt}));
+    QVERIFY(open && open->isVisible());
+    QCOMPARE(row->findChild<QLMenuButton*>("chat.quickActions.more"), kept.data());
     open->close();
-    QTRY_VERIFY(!open);  // an open menu of an older build goes once closed
-    QCOMPARE(window.focusWidget(), row->findChild<QLMenuButton*>("chat.quickActions.more"));
+    QTRY_VERIFY(!kept);
+    auto* fresh = row->findChild<QLMenuButton*>("chat.quickActions.more");
+    QVERIFY(fresh);
+    QVERIFY(fresh->popup()->actions().first()->text().contains("All tasks"));
+    QCOMPARE(window.focusWidget(), fresh);
     column->removeWidget(row.get());
     row->setParent(nullptr);
 }
@@ -512,16 +525,16 @@ void MessageRowTest::equalInputsDoNotRebuild() {
     RowWorld world;
     const AskThreadMessage message = chatMessage("b1", 1, "assistant", "done", "x");
     auto row = world.row(message);
-    const int builds = row->builds();
+    const int builds = row->updates();
     QVERIFY(!row->setInputs({message, true, std::nullopt}));
     MessageRowActions actions;
     actions.onTryAgain = [] {};
     row->setActions(actions);
-    QCOMPARE(row->builds(), builds);
+    QCOMPARE(row->updates(), builds);
     QVERIFY(row->setInputs({message, false, std::nullopt}));
-    QCOMPARE(row->builds(), builds);
+    QCOMPARE(row->updates(), builds);
     QVERIFY(row->setInputs({chatMessage("b1", 1, "assistant", "done", "x, edited"), false, std::nullopt}));
-    QCOMPARE(row->builds(), builds + 1);
+    QCOMPARE(row->updates(), builds + 1);
 
     // A newer message only takes the newest marks away, in place: the user's "Sent" and a reply's
     // "Try again" hide, and come back with the flag; the row is not built again.
@@ -535,15 +548,15 @@ void MessageRowTest::equalInputsDoNotRebuild() {
     QWidget* sent = question->findChild<QWidget*>("chat.user.status");
     QVERIFY(tryAgain() && sent);
     QVERIFY(!tryAgain()->isHidden() && !sent->isHidden());
-    const int replyBuilds = reply->builds(), questionBuilds = question->builds();
+    const int replyBuilds = reply->updates(), questionBuilds = question->updates();
     QVERIFY(reply->setInputs({chatMessage("b2", 2, "assistant", "done", "y"), false, std::nullopt}));
     QVERIFY(question->setInputs({chatMessage("u3", 3, "user", "done", "z"), false, std::nullopt}));
     QVERIFY(tryAgain()->isHidden() && sent->isHidden());
-    QCOMPARE(reply->builds(), replyBuilds);
-    QCOMPARE(question->builds(), questionBuilds);
+    QCOMPARE(reply->updates(), replyBuilds);
+    QCOMPARE(question->updates(), questionBuilds);
     QVERIFY(question->setInputs({chatMessage("u3", 3, "user", "done", "z"), true, std::nullopt}));
     QVERIFY(!sent->isHidden());
-    QCOMPARE(question->builds(), questionBuilds);
+    QCOMPARE(question->updates(), questionBuilds);
 }
 
 // A rebuild of the row (the run itself causes one) keeps the plan's answers and its run: the plan

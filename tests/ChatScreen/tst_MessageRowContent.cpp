@@ -163,12 +163,12 @@ void MessageRowContentTest::streamedAnswerRedrawsItsTail() {
     QTRY_VERIFY(row->answerView());
     MarkdownView* answer = row->answerView();
     QTRY_COMPARE(answer->shownBlocks().size(), 2);
-    const int builds = row->builds();
+    const int builds = row->updates();
     working.body = head + QStringLiteral(" part, still coming");
     world.store->live().ingest(working);
     QTRY_COMPARE(answer->shownBlocks().last().text, QStringLiteral("Second part, still coming"));
     QCOMPARE(row->answerView(), answer);  // the same view, the row not rebuilt
-    QCOMPARE(row->builds(), builds);
+    QCOMPARE(row->updates(), builds);
     QCOMPARE(answer->lastRedrawnBlocks(), 1);  // the settled first paragraph was kept
 }
 
@@ -294,13 +294,13 @@ void MessageRowContentTest::timelineBuildsRowsInViewOnly() {
     // A change of one message rebuilds its row only.
     QHash<QString, int> builds;
     for (const QString& id : {QStringLiteral("m38"), QStringLiteral("m39"), QStringLiteral("m40")})
-        builds[id] = view.rowWidget(id)->builds();
+        builds[id] = view.rowWidget(id)->updates();
     AskThreadMessage changed = many.last();
     changed.body = QStringLiteral("Line 40, edited");
     world.store->apply({changed}, false);
-    QTRY_COMPARE(view.rowWidget("m40")->builds(), builds["m40"] + 1);
-    QCOMPARE(view.rowWidget("m39")->builds(), builds["m39"]);
-    QCOMPARE(view.rowWidget("m38")->builds(), builds["m38"]);
+    QTRY_COMPARE(view.rowWidget("m40")->updates(), builds["m40"] + 1);
+    QCOMPARE(view.rowWidget("m39")->updates(), builds["m39"]);
+    QCOMPARE(view.rowWidget("m38")->updates(), builds["m38"]);
 }
 
 QL_TEST(MessageRowContentTest)

@@ -7,9 +7,11 @@
 
 namespace {
 
-// Two "working" copies that differ only in their text.
+// Two "working" copies that differ only in their text and in when the service last touched them
+// (`updatedAt`, which nothing shows and which moves with every token).
 bool differOnlyInBody(const AskThreadMessage& a, AskThreadMessage b) {
     b.body = a.body;
+    b.updatedAt = a.updatedAt;
     return a == b;
 }
 

@@ -18,7 +18,8 @@ class LiveTextBook;
 // flight takes over its local question ("local-q-<client id>") and placeholder reply ("local-a-..."),
 // remembered in `rowAlias` so the rows keep their identity on screen. A stopped reply keeps the text
 // the user saw when stopping. A reply that only grows leaves the list alone: its text goes to
-// `streamBodies` (and the live text book), so streaming never rewrites the list.
+// `streamBodies` (and the live text book), so streaming never rewrites the list. A working copy whose
+// `updatedAt` alone moved beside its text counts as only growing.
 //
 // The list is never copied: replacements are noted by position, removals and additions apart, and
 // written into the list once at the end, so a catch-up of one message into a long chat costs the batch.

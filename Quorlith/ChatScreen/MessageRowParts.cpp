@@ -1,0 +1,135 @@
+#include "Quorlith/ChatScreen/MessageRowParts.h"
+
+#include "Quorlith/ChatScreen/ChatKeys.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Stores/Approvals/ApprovalActions.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+
+namespace MessageRowParts {
+
+void AnswerBubble::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint_);
+    const qreal radius = std::min(20.0, height() / 2.0);
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+}
+
+ReplyHeader::ReplyHeader(QWidget* parent) : QAbstractButton(parent) { setFocusPolicy(Qt::TabFocus); }
+
+void ReplyHeader::paintEvent(QPaintEvent*) {
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    FocusRing::paint(painter, QRectF(rect()), 8, palette());
+}
+
+void ReplyHeader::keyPressEvent(QKeyEvent* event) {
+    if (ChatKeys::presses(event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+WorkedButton::WorkedButton(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleDescription(QStringLiteral("Shows the steps"));
+}
+
+QSize WorkedButton::sizeHint() const { return layout() ? layout()->sizeHint() : QSize(); }
+QSize WorkedButton::minimumSizeHint() const { return layout() ? layout()->minimumSize() : QSize(); }
+
+void WorkedButton::paintEvent(QPaintEvent*) {
+    if (!hasFocus() || !FocusRing::shows(this)) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    FocusRing::paint(painter, QRectF(rect()), 6, palette());
+}
+
+void WorkedButton::keyPressEvent(QKeyEvent* event) {
+    if (!FocusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
+}
+
+void fitBubble(QLabel* bubble, QHBoxLayout* line, int maxWidth) {
+    bubble->ensurePolished();
+    const int padding = 28 + 12;  // the bubble's own padding, and room for the label's rounding
+    int widest = 0;
+    for (const QString& part : bubble->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, bubble->fontMetrics().horizontalAdvance(part));
+    bubble->setMaximumWidth(std::min(maxWidth, widest + padding));
+    bubble->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    line->setStretchFactor(bubble, 100);
+}
+
+void putOnClipboard(const QString& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+}
+
+QString rgba(QColor color, double opacity) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(opacity);
+}
+
+QLabel* captionLine(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(QLFont::caption());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Color::secondary());
+    label->setPalette(palette);
+    return label;
+}
+
+void showInInbox(Router& router, const std::optional<QString>& id) {
+    if (router.tab() != Router::TabID::inbox) router.setTab(Router::TabID::inbox);
+    router.setOpenApproval(id);
+}
+
+QCoro::Task<ApprovalChoice::Result> approveRun(QPointer<ApprovalActions> actions, QString id) {
+    if (!actions) co_return ApprovalChoice::Result{QStringLiteral("This request is no longer waiting."), {}};
+    const ApprovalActions::Decided decided = co_await actions->approveByID(id);
+    co_return ApprovalChoice::Result{decided.problem, decided.elsewhere};
+}
+
+QCoro::Task<ApprovalChoice::Result> rejectRun(QPointer<ApprovalActions> actions, QString id) {
+    if (!actions) co_return ApprovalChoice::Result{QStringLiteral("This request is no longer waiting."), {}};
+    const ApprovalActions::Decided decided = co_await actions->reject(id);
+    co_return ApprovalChoice::Result{decided.problem, decided.elsewhere};
+}
+
+QCoro::Task<ApprovalChoice::Result> answerRun(QPointer<ApprovalActions> actions, QString id, QString optionId,
+                                              std::function<void(QUrl)> openLink) {
+    if (!actions) co_return ApprovalChoice::Result{QStringLiteral("This request is no longer waiting."), {}};
+    const ApprovalActions::AnswerOutcome outcome = co_await actions->answer(id, optionId);
+    if (outcome.openURL && openLink) openLink(*outcome.openURL);
+    co_return ApprovalChoice::Result{outcome.problem, outcome.elsewhere};
+}
+
+QCoro::Task<ApprovalChoice::Result> evidenceRun(QPointer<ApprovalActions> actions, QString id,
+                                                std::function<void(QUrl)> openLink, std::function<void()> openInbox) {
+    std::optional<QUrl> url;
+    if (actions) url = co_await actions->evidenceURL(id);
+    if (url && openLink) openLink(*url);
+    else if (openInbox) openInbox();
+    co_return ApprovalChoice::Result{};
+}
+
+QCoro::Task<ApprovalChoice::Result> inboxRun(std::function<void()> openInbox) {
+    if (openInbox) openInbox();
+    co_return ApprovalChoice::Result{};
+}
+
+}  // namespace MessageRowParts

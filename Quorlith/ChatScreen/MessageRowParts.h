@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Quorlith/Views/ApprovalChoice.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFrame>
+#include <QPointer>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class ApprovalActions;
+class QHBoxLayout;
+class QLabel;
+class QUrl;
+class Router;
+
+// The small widgets and helpers the pieces of a chat row are made of. Only the row's own files use
+// them.
+namespace MessageRowParts {
+
+// The answer's bubble: the bot's tint on a rounded rectangle of radius 20 (less on a bubble of one
+// short line, which stays a capsule).
+class AnswerBubble final : public QFrame {
+public:
+    AnswerBubble(QColor tint, QWidget* parent) : QFrame(parent), tint_(tint) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor tint_;
+};
+
+// The header of a reply from another bot: its face and name, pressed (or Return, Space) to open the
+// bot's chat. It draws nothing of its own but the focus ring.
+class ReplyHeader final : public QAbstractButton {
+public:
+    explicit ReplyHeader(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The summary line of a finished answer as a button that opens its steps: the whole line takes the
+// click, the keyboard's ring goes round it.
+class WorkedButton final : public QAbstractButton {
+public:
+    explicit WorkedButton(QWidget* parent);
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A bubble as wide as its text wants (up to its limit), narrower when the row is: the label takes the
+// room first, the spacer beside it the rest.
+void fitBubble(QLabel* bubble, QHBoxLayout* line, int maxWidth);
+void putOnClipboard(const QString& text);
+[[nodiscard]] QString rgba(QColor color, double opacity);
+// A wrapping line in the caption font and the secondary ink.
+[[nodiscard]] QLabel* captionLine(const QString& text, QWidget* parent);
+void showInInbox(Router& router, const std::optional<QString>& id);
+
+// What the choice rows under a reply run, through the account's approval decisions (gone: the
+// request is said to wait no longer).
+QCoro::Task<ApprovalChoice::Result> approveRun(QPointer<ApprovalActions> actions, QString id);
+QCoro::Task<ApprovalChoice::Result> rejectRun(QPointer<ApprovalActions> actions, QString id);
+QCoro::Task<ApprovalChoice::Result> answerRun(QPointer<ApprovalActions> actions, QString id, QString optionId,
+                                              std::function<void(QUrl)> openLink);
+QCoro::Task<ApprovalChoice::Result> evidenceRun(QPointer<ApprovalActions> actions, QString id,
+                                                std::function<void(QUrl)> openLink, std::function<void()> openInbox);
+QCoro::Task<ApprovalChoice::Result> inboxRun(std::function<void()> openInbox);
+
+}  // namespace MessageRowParts

@@ -1,0 +1,142 @@
+// The user's side of a chat row: the bubble, its reaction, "Show more", the sending state and the
+// failed note, made once and set from each record.
+#include "Quorlith/ChatScreen/MessageRow.h"
+
+#include "Quorlith/ChatScreen/MessageRowParts.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ColorHelpers.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/AppModel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace MessageRowRules;
+using namespace MessageRowParts;
+
+void MessageRow::makeUser() {
+    auto* stack = new QVBoxLayout(content_);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(4);
+
+    bubbleLine_ = new QHBoxLayout;
+    bubbleLine_->setSpacing(0);
+    bubbleLine_->addSpacing(48);
+    bubbleLine_->addStretch(1);
+    auto* bubble = new QLabel(content_);
+    bubble->setObjectName(QStringLiteral("chat.user.bubble"));
+    bubble->setTextFormat(Qt::PlainText);
+    bubble->setWordWrap(true);
+    bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bubble->setMaximumWidth(bubbleMaxWidth);
+    // A click on a failed bubble sends it again (the label would keep the click for selecting).
+    bubble->installEventFilter(this);
+    userText_ = bubble;
+    bubbleLine_->addWidget(bubble);
+    stack->addLayout(bubbleLine_);
+
+    auto* status = new QLabel(content_);
+    status->setObjectName(QStringLiteral("chat.user.status"));
+    sentStatus_ = status;
+    stack->addWidget(status, 0, Qt::AlignRight);
+
+}
+
+void MessageRow::updateUser() {
+    const AskThreadMessage& message = inputs_.message;
+    auto* stack = static_cast<QVBoxLayout*>(content_->layout());
+    const auto [fill, ink] = ColorHelpers::readableFill(cast().mainLook.hex);
+    const QString sheet = QStringLiteral("QLabel { background: %1; color: %2; border-radius: 16px; padding: 10px 14px; }")
+                              .arg(failed() ? rgba(colorFromHex(fill), 0.6) : fill, ink);
+    if (userText_->styleSheet() != sheet) userText_->setStyleSheet(sheet);
+    const bool longText = isLongUserMessage(message.body);
+    QString shown = message.body;
+    if (longText && !expanded_) {
+        // Folded to its first 12 lines, and to 700 characters for one long line.
+        const QStringList lines = message.body.split(QLatin1Char('\n'));
+        shown = lines.mid(0, foldedLines).join(QLatin1Char('\n'));
+        if (shown.size() > 700) shown = shown.left(700);
+        shown += QStringLiteral("…");
+    }
+    if (userText_->text() != shown) {
+        userText_->setText(shown);
+        fitBubble(userText_, bubbleLine_, bubbleMaxWidth);
+    }
+
+    // The pieces a message may never need are made the first time it does, in their place:
+    // bubble, reaction, "Show more", the sending state, the failed note.
+    auto place = [stack](QWidget* widget, int index, Qt::Alignment alignment = {}) {
+        stack->insertWidget(index, widget, 0, alignment);
+        widget->show();
+    };
+    const std::optional<QString> symbol = reactionSymbol(message.reaction);
+    if (symbol && !reaction_) {
+        // The reaction hangs off the bubble's bottom-leading corner: 10 left, 12 down.
+        reaction_ = new QWidget(content_);
+        auto* badgeLine = new QHBoxLayout(reaction_);
+        badgeLine->setContentsMargins(0, 0, 0, 0);
+        badgeLine->addStretch(1);
+        auto* badge = new QLabel(reaction_);
+        badge->setObjectName(QStringLiteral("message.reaction"));
+        badge->setFixedSize(28, 28);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 14px; }").arg(rgba(Color::paper(), 0.9)));
+        badgeLine->addWidget(badge);
+        badgeLine->addSpacing(0);
+        place(reaction_, 1);
+    }
+    if (reaction_) reaction_->setVisible(symbol.has_value());
+    stack->setSpacing(symbol ? -8 : 4);
+    if (symbol) {
+        auto* badge = reaction_->findChild<QLabel*>(QStringLiteral("message.reaction"));
+        badge->setAccessibleName(QStringLiteral("Reacted: ") + *message.reaction);
+        badge->setProperty("symbol", *symbol);
+        if (const auto name = SymbolName::find(*symbol))
+            badge->setPixmap(Glyphs::pixmap(*name, 12, Color::ink(), devicePixelRatioF()));
+        if (QSpacerItem* gap = reaction_->layout()->itemAt(2)->spacerItem())
+            gap->changeSize(qMax(0, userText_->sizeHint().width() - 18), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        reaction_->layout()->invalidate();
+    }
+
+    if (longText && !more_) {
+        auto* more = new QLTextButton(QStringLiteral("Show more"), QLTextButtonStyle{true, QLFont::footnote(QFont::DemiBold)}, content_);
+        more->setObjectName(QStringLiteral("chat.user.more"));
+        // Folds and unfolds the bubble it stands under; the button itself stays, with the keyboard on it.
+        connect(more, &QAbstractButton::clicked, this, [this] {
+            expanded_ = !expanded_;
+            updateUser();
+        });
+        more_ = more;
+        place(more, reaction_ ? 2 : 1, Qt::AlignRight);
+    }
+    if (more_) {
+        more_->setVisible(longText);
+        static_cast<QAbstractButton*>(more_)->setText(expanded_ ? QStringLiteral("Show less") : QStringLiteral("Show more"));
+    }
+
+    const bool sending = isNotYetSent(message);
+    auto* status = static_cast<QLabel*>(sentStatus_);
+    const QString statusSymbol = sending ? QStringLiteral("clock") : QStringLiteral("checkmark");
+    if (status->property("symbol").toString() != statusSymbol) {
+        status->setProperty("symbol", statusSymbol);
+        status->setAccessibleName(sending ? QStringLiteral("Sending") : QStringLiteral("Sent"));
+        status->setToolTip(status->accessibleName());
+        status->setPixmap(Glyphs::pixmap(sending ? SymbolName("clock") : SymbolName("checkmark"), 10, Color::tertiary(),
+                                         devicePixelRatioF()));
+    }
+    status->setVisible(!failed() && inputs_.isLatest);
+    if (failed() && !notSent_) {
+        auto* note = new QLTextButton(QStringLiteral("Not sent. Tap to try again."), QLTextButtonStyle{false, QLFont::footnote()}, content_);
+        note->setObjectName(QStringLiteral("chat.user.notSent"));
+        note->setDestructiveRole(true);
+        connect(note, &QAbstractButton::clicked, this, [this] {
+            if (actions_.onRetrySend) actions_.onRetrySend();
+        });
+        notSent_ = note;
+        place(note, stack->count(), Qt::AlignRight);
+    }
+    if (notSent_) notSent_->setVisible(failed());
+}
