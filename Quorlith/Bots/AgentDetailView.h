@@ -40,7 +40,7 @@ class StatusDot;
 // is loaded each time the screen comes on screen, on F5 and the refresh button, after a note was saved
 // and when an approval card is done. Every good load marks the thread seen once.
 //
-// A failed reload keeps the panes and offers "Showing what I had. Tap to refresh."; a not-found answer
+// A failed reload keeps the panes and offers "Showing what I had. Click to refresh."; a not-found answer
 // is no error: the logs pane says the bot is not on the team. Loads are numbered: an answer of an older
 // load is dropped, so the latest load decides (and only an applied answer is marked seen).
 //
@@ -108,7 +108,7 @@ public:
     [[nodiscard]] QWidget* errorArea() const { return errorArea_; }
     [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
 
-    static inline const QString staleLine = QStringLiteral("Showing what I had. Tap to refresh.");
+    static inline const QString staleLine = QStringLiteral("Showing what I had. Click to refresh.");
     static inline const QString setUpLine = QStringLiteral("I am set up. I start working when runs are switched on.");
     static inline const QString renameFailed = QStringLiteral("The new name was not saved. ");
     static inline const QString removeFailed = QStringLiteral("The bot was not removed. ");

@@ -20,8 +20,10 @@ AttachmentThumb::AttachmentThumb(AskTurnBody::File file, std::function<void()> r
     : QWidget(parent), file_(std::move(file)), image_(previewImage(file_)) {
     setObjectName(QStringLiteral("composer.attachment"));
     setAccessibleName(file_.name);
-    remove_ = new QLIconButton("xmark.circle.fill", QString(QStringLiteral("Remove ") + file_.name), QLIconSize::small, false, QLButtonPhase::idle(),
-                               std::nullopt, std::move(remove), this);
+    // The remove glyph at 20 points: a disc in the label colour whose cross shows the white drawn under
+    // it (see paintEvent), centred in its 32-point target.
+    remove_ = new QLIconButton("xmark.circle.fill", QString(QStringLiteral("Remove ") + file_.name), QLIconSize::regular, false, QLButtonPhase::idle(),
+                               Color::ink(), std::move(remove), this);
     remove_->setObjectName(QStringLiteral("composer.attachment.remove"));
     remove_->setFixedSize(removeTarget, removeTarget);
     setFixedSize(sizeHint());
@@ -61,12 +63,25 @@ void AttachmentThumb::paintEvent(QPaintEvent*) {
     const QRectF preview = previewRect();
     QPainterPath shape;
     shape.addRoundedRect(preview, corner, corner);
+    // The remove glyph's cross is cut out of its disc: white under it makes a white cross, whatever the
+    // thumbnail behind. Drawn last, over the preview, just inside the disc.
+    const auto crossUnderlay = [this](QPainter& p) {
+        const QRectF glyph = remove_->glyphFrame().translated(remove_->pos());
+        const qreal disc = remove_->symbolPointSize() * 0.8;
+        p.save();
+        p.setClipping(false);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(glyph.center() - QPointF(disc / 2, disc / 2), QSizeF(disc, disc)));
+        p.restore();
+    };
     if (image_) {
         // Aspect fill: the image covers the square, its overflow clipped by the rounded shape.
         const QSizeF covered = QSizeF(image_->size()).scaled(preview.size(), Qt::KeepAspectRatioByExpanding);
         const QRectF target(preview.center() - QPointF(covered.width() / 2, covered.height() / 2), covered);
         painter.setClipPath(shape);
         painter.drawImage(target, *image_);
+        crossUnderlay(painter);
         return;
     }
     // The chip: "doc" and the name on one line, outlined by a hairline inside the border.
@@ -80,6 +95,7 @@ void AttachmentThumb::paintEvent(QPaintEvent*) {
     const QRectF text(symbol.right() + chipGap, preview.top(), preview.right() - chipPadding - symbol.right() - chipGap,
                       preview.height());
     painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, file_.name);
+    crossUnderlay(painter);
 }
 
 #include "moc_AttachmentThumb.cpp"

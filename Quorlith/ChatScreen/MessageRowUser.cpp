@@ -129,7 +129,7 @@ void MessageRow::updateUser() {
     }
     status->setVisible(!failed() && inputs_.isLatest);
     if (failed() && !notSent_) {
-        auto* note = new QLTextButton(QStringLiteral("Not sent. Tap to try again."), QLTextButtonStyle{false, QLFont::footnote()}, content_);
+        auto* note = new QLTextButton(QStringLiteral("Not sent. Click to try again."), QLTextButtonStyle{false, QLFont::footnote()}, content_);
         note->setObjectName(QStringLiteral("chat.user.notSent"));
         note->setDestructiveRole(true);
         connect(note, &QAbstractButton::clicked, this, [this] {

@@ -18,7 +18,7 @@ class VoiceRing;
 //
 //   listening, nothing heard   "Listening"     Send: stops only
 //   listening, words           the words       Send: sends
-//   idle, no words             "Tap to talk"   Talk: starts listening
+//   idle, no words             "Click to talk"   Talk: starts listening
 //   idle, words                the words       Send: sends; Keep talking resumes after the words
 class VoiceModeSheet final : public QDialog {
     Q_OBJECT
@@ -42,7 +42,7 @@ public:
     void pressKeepTalking();
 
     static inline const QString listeningText = QStringLiteral("Listening");
-    static inline const QString tapToTalk = QStringLiteral("Tap to talk");
+    static inline const QString tapToTalk = QStringLiteral("Click to talk");
 
 protected:
     void showEvent(QShowEvent* event) override;

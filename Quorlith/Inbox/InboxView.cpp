@@ -1,4 +1,6 @@
 #include "Quorlith/Inbox/InboxView.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Platform/Haptics.h"
 
 #include "Quorlith/BotFace/BotStage.h"
 #include "Quorlith/BotFace/BotView.h"
@@ -192,14 +194,16 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     fieldRow->setSpacing(12);
     auto* circle = new QLabel(quickLine_);
     circle->setFixedWidth(24);
-    circle->setPixmap(Glyphs::pixmap("circle", 20, Color::tertiary(), devicePixelRatioF()));
+    circle->setObjectName(QStringLiteral("inbox.quick.circle"));
+    circle->setPixmap(Glyphs::pixmap("circle", 22, Color::tertiary(), devicePixelRatioF()));
     fieldRow->addWidget(circle);
     quickField_ = new QLineEdit(quickLine_);
     quickField_->setObjectName(QStringLiteral("inbox.quick.field"));
     quickField_->setPlaceholderText(QStringLiteral("New to-do"));
     quickField_->setAccessibleName(QStringLiteral("New to-do"));
     quickField_->setFrame(false);
-    quickField_->setMinimumHeight(40);
+    // The row stands at least 52 high.
+    quickField_->setMinimumHeight(52);
     fieldRow->addWidget(quickField_, 1);
     quickColumn->addLayout(fieldRow);
     chips_ = new QWidget(quickLine_);
@@ -222,6 +226,7 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     connect(quickField_, &QLineEdit::textEdited, &inbox, &InboxModel::setNewWords);
     connect(quickField_, &QLineEdit::returnPressed, &inbox, &InboxModel::saveQuickTask);
     quickField_->installEventFilter(this);
+    quickSuccesses_ = inbox.successes();
     connect(&inbox, &InboxModel::wordsChanged, this, &InboxView::renderQuickLine);
     connect(&inbox, &InboxModel::focusQuickLine, this, [this] { quickField_->setFocus(Qt::OtherFocusReason); });
 
@@ -382,6 +387,9 @@ void InboxView::renderQuickLine() {
     chips_->setVisible(preview.due || preview.assigneeId);
     quickProblem_->setText(inbox.addProblem().value_or(QString()));
     quickProblem_->setVisible(inbox.addProblem().has_value());
+    // Each to-do that came in plays the success feedback once.
+    if (inbox.successes() > quickSuccesses_) needs_.cards.kit.haptics().success();
+    quickSuccesses_ = inbox.successes();
 }
 
 QWidget* InboxView::placeRow(const QString& title) {

@@ -151,6 +151,7 @@ private:
     QWidget* content_ = nullptr;
     QWidget* quickLine_ = nullptr;
     QLineEdit* quickField_ = nullptr;
+    int quickSuccesses_ = 0;  // the successes the feedback has played for
     QWidget* chips_ = nullptr;
     QWidget* dueChip_ = nullptr;
     QLText* dueChipText_ = nullptr;

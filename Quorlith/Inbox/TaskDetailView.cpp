@@ -1,5 +1,6 @@
 #include "Quorlith/Inbox/TaskDetailView.h"
 
+#include "Quorlith/Design/GrowingField.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLForm.h"
@@ -12,11 +13,12 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Inbox/TaskStore.h"
 #include "Quorlith/Views/MarkdownView.h"
+#include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QShortcut>
@@ -112,8 +114,9 @@ QCoro::Task<> TaskDetailView::load() {
 }
 
 void TaskDetailView::act(TaskActBody body) {
-    if (acting_) return;
-    acting_ = true;
+    // Buttons stay live while an action runs: several may be under way at once, each writing its
+    // outcome and loading in its own turn.
+    ++acting_;
     actionProblem_.reset();
     render();
     runAct(QPointer<TaskDetailView>(this), &store_, taskID_, std::move(body));
@@ -127,7 +130,7 @@ QCoro::Task<> TaskDetailView::runAct(QPointer<TaskDetailView> view, TaskStore* s
     view->render();
     co_await view->load();
     if (!view) co_return;
-    view->acting_ = false;
+    --view->acting_;
     view->render();
 }
 
@@ -147,7 +150,8 @@ void TaskDetailView::showBotMenu(QWidget* under) {
 }
 
 void TaskDetailView::post() {
-    if (blank(comment_) || acting_) return;
+    if (blank(comment_)) return;
+    // The comment goes as it was typed, line breaks and spaces included.
     const QString text = comment_;
     comment_.clear();
     commentField_->clear();
@@ -214,20 +218,22 @@ void TaskDetailView::makeForm() {
     commentRow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* commentLine = new QHBoxLayout(commentRow);
     commentLine->setContentsMargins(0, 0, 0, 0);
-    commentField_ = new QLineEdit(commentRow);
+    // Grows downwards with its text and takes line breaks (Return is a new line; Post sends).
+    commentField_ = new QPlainTextEdit(commentRow);
     commentField_->setObjectName(QStringLiteral("task.comment"));
     commentField_->setPlaceholderText(QStringLiteral("Add a comment"));
     commentField_->setAccessibleName(QStringLiteral("Add a comment"));
-    commentField_->setFrame(false);
-    commentLine->addWidget(commentField_, 1);
+    commentField_->setFrameShape(QFrame::NoFrame);
+    commentField_->setTabChangesFocus(true);
+    GrowingField::attach(commentField_, 1, 8, 4);
+    commentLine->addWidget(commentField_, 1, Qt::AlignTop);
     postButton_ = new QLTextButton(QStringLiteral("Post"), QLTextButtonStyle{false, QLFont::body(QFont::DemiBold)}, commentRow);
     postButton_->setObjectName(QStringLiteral("task.post"));
     commentLine->addWidget(postButton_);
-    connect(commentField_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        comment_ = text;
-        postButton_->setEnabled(!blank(comment_) && !acting_);
+    connect(commentField_, &QPlainTextEdit::textChanged, this, [this] {
+        comment_ = commentField_->toPlainText();
+        postButton_->setEnabled(!blank(comment_));
     });
-    connect(commentField_, &QLineEdit::returnPressed, this, &TaskDetailView::post);
     connect(postButton_, &QAbstractButton::clicked, this, &TaskDetailView::post);
     logSection_ = form_->addSection(QStringLiteral("Log"), {log_, commentRow});
 
@@ -295,10 +301,10 @@ void TaskDetailView::renderState() {
     status_->setText(capitalizedWords(task.state));
     priority_->setText(capitalizedWords(task.priority));
     const auto due = TaskStore::dueDate(task.due);
-    due_->setText(due ? QLocale().toString(due->date(), QLocale::ShortFormat) : QString());
+    // The abbreviated date style of the locale ("Mar 1, 2026"), without a time.
+    due_->setText(due ? LocaleText::skeleton(*due, QStringLiteral("yMMMd")) : QString());
     QLForm::showRow(due_->parentWidget(), due.has_value());
     botName_->setText(task.assigneeId ? model_.botName(task.assigneeId) : QStringLiteral("Choose a bot"));
-    bot_->setEnabled(!acting_);
     tidySection(about_);
 
     renderRun();
@@ -334,14 +340,13 @@ void TaskDetailView::renderState() {
         [](QWidget* cell, const QLLogEntry& entry) { setTimed(cell, entry.text, entry.by + QStringLiteral(", ") + relativeDateText(entry.at)); });
     QLForm::showRow(log_, !log.isEmpty());
     tidySection(logSection_);
-    if (commentField_->text() != comment_) commentField_->setText(comment_);
-    postButton_->setEnabled(!blank(comment_) && !acting_);
+    if (commentField_->toPlainText() != comment_) commentField_->setPlainText(comment_);
+    postButton_->setEnabled(!blank(comment_));
 
     const bool closed = task.state == QLatin1String("done") || task.state == QLatin1String("canceled");
     QLForm::showRow(reopen_, closed);
     QLForm::showRow(done_, !closed);
     QLForm::showRow(cancel_, !closed);
-    for (QLButton* button : {reopen_, done_, cancel_}) button->setEnabled(!acting_);
     // An action's failure, else a failed read over a page already shown.
     const std::optional<QString> problem = actionProblem_ ? actionProblem_ : error_;
     actionError_->setText(problem.value_or(QString()));

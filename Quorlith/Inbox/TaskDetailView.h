@@ -20,7 +20,7 @@ class QLRowButton;
 class QLSpinner;
 class QLText;
 class QLTextButton;
-class QLineEdit;
+class QPlainTextEdit;
 class Router;
 class TaskStore;
 
@@ -49,7 +49,8 @@ public:
     // Why the last action failed; it stays through the read that follows the action, until the next
     // action.
     [[nodiscard]] const std::optional<QString>& actionProblem() const { return actionProblem_; }
-    [[nodiscard]] bool acting() const { return acting_; }
+    // Actions under way (buttons stay live: several may run at once).
+    [[nodiscard]] bool acting() const { return acting_ > 0; }
 
     QCoro::Task<> load();
     // Sends the action, then reads the task again.
@@ -78,7 +79,7 @@ private:
     QString comment_;
     std::optional<QString> error_;
     std::optional<QString> actionProblem_;
-    bool acting_ = false;
+    int acting_ = 0;
     bool asked_ = false;
     QLForm* form_ = nullptr;
     QWidget* waiting_ = nullptr;  // the spinner, or why the task could not be read
@@ -105,7 +106,7 @@ private:
     KeyedRows* approvals_ = nullptr;
     QWidget* logSection_ = nullptr;
     KeyedRows* log_ = nullptr;
-    QLineEdit* commentField_ = nullptr;
+    QPlainTextEdit* commentField_ = nullptr;
     QLTextButton* postButton_ = nullptr;
     QWidget* actions_ = nullptr;
     QLButton* reopen_ = nullptr;

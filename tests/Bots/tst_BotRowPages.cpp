@@ -11,6 +11,7 @@
 #include "Quorlith/Bots/rows/BotSchedulesPage.h"
 #include "Quorlith/Bots/rows/BotToolsPage.h"
 #include "Quorlith/Bots/rows/BotWorkPage.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
@@ -492,6 +493,8 @@ private Q_SLOTS:
         QSignalSpy posted(&notices, &Notices::postedObject);
         BotPageView::Work work{QStringLiteral("w1"), QStringLiteral("March invoices"), QStringLiteral("done"), {}, {}};
         BotWorkPage page(work, QStringLiteral("b1"), BotChatHandOver{router, notices, model});
+        // The title in the title-3 font, semibold.
+        QCOMPARE(page.findChild<QLText*>("botwork.title")->textFont(), QLFont::title3(QFont::DemiBold));
         QSignalSpy tabs(&router, &Router::tabChanged);
         page.findChild<QAbstractButton*>("botwork.ask")->click();
         QCOMPARE(tabs.count(), 0);  // already on the chat

@@ -198,7 +198,7 @@ private Q_SLOTS:
         }
         // Each reply's answer (named by who wrote it) and its strip (hidden until the keyboard went in),
         // and the failed message's retry.
-        QCOMPARE(names, (QStringList{"Juno", "Copy", "Share", "Read aloud", "Not sent. Tap to try again.", "Ledger", "Copy",
+        QCOMPARE(names, (QStringList{"Juno", "Copy", "Share", "Read aloud", "Not sent. Click to try again.", "Ledger", "Copy",
                                      "Try again", "Share", "Read aloud"}));
         QVERIFY(timeline.view->rowWidget("b1")->isAncestorOf(path.at(1)));
         QVERIFY(timeline.view->rowWidget("b2")->isAncestorOf(path.last()));

@@ -205,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(!dictation.listening());
         QVERIFY(sent.isEmpty());
         QVERIFY(sheet.isVisible());
-        QCOMPARE(words->text(), QStringLiteral("Tap to talk"));
+        QCOMPARE(words->text(), QStringLiteral("Click to talk"));
         QCOMPARE(sheet.mainLabel(), QStringLiteral("Talk"));
         QVERIFY(!keepTalking->isVisible());
 

@@ -2,6 +2,7 @@
 // about what was skipped, and the thumbnails that show and remove them.
 
 #include "Quorlith/ChatScreen/AttachmentThumb.h"
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/ChatScreen/AttachmentsRow.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
 #include "Quorlith/Design/QLIconButton.h"
@@ -196,6 +197,16 @@ private Q_SLOTS:
         QCOMPARE(thumb.removeButton()->accessibleName(), QStringLiteral("Remove Photo 2.jpg"));
         thumb.removeButton()->click();
         QCOMPARE(removed, 1);
+        // The remove glyph: 20 points in the label colour, centred in its target; its cross is white.
+        auto* remove = thumb.removeButton();
+        QCOMPARE(remove->symbolPointSize(), 20.0);
+        QCOMPARE(remove->symbolColor(), Color::ink());
+        QCOMPARE(remove->glyphFrame().center(), QRectF(QPointF(), QSizeF(remove->size())).center());
+        thumb.resize(thumb.sizeHint());
+        const QImage drawn = thumb.grab().toImage();
+        const QPoint middle = remove->mapTo(&thumb, remove->glyphFrame().center().toPoint());
+        const QColor cross = drawn.pixelColor(middle * drawn.devicePixelRatio());
+        QVERIFY2(cross.lightness() > 200, qPrintable(cross.name()));
     }
 
     void theRowFollowsTheList() {

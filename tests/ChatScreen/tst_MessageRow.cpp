@@ -258,7 +258,7 @@ void MessageRowTest::failedUserMessage() {
     row->show();
     QVERIFY(row->findChild<QLabel*>("chat.user.status")->isHidden());
     auto* note = row->findChild<QAbstractButton*>("chat.user.notSent");
-    QCOMPARE(note->text(), QStringLiteral("Not sent. Tap to try again."));
+    QCOMPARE(note->text(), QStringLiteral("Not sent. Click to try again."));
     note->click();
     QCOMPARE(retries, 1);
     auto* bubble = row->findChild<QLabel*>("chat.user.bubble");

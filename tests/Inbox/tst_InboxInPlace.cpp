@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QPlainTextEdit>
 
 namespace {
 
@@ -261,7 +262,7 @@ private Q_SLOTS:
         page.show();
         QVERIFY(QTest::qWaitForWindowActive(&page));
         QTRY_VERIFY(page.detail());
-        auto* field = page.findChild<QLineEdit*>("task.comment");
+        auto* field = page.findChild<QPlainTextEdit*>("task.comment");
         auto* form = page.findChild<QLForm*>("task.form");
         QPointer<QLText> title = page.findChild<QLText*>("task.title");
         QTRY_VERIFY(form->verticalScrollBar()->maximum() > 0);
@@ -281,7 +282,7 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_F5);
         QTRY_COMPARE(title->text(), QStringLiteral("Call the roaster again"));
         QCOMPARE(QApplication::focusWidget(), field);
-        QCOMPARE(field->text(), QStringLiteral("Half a th"));
+        QCOMPARE(field->toPlainText(), QStringLiteral("Half a th"));
         QCOMPARE(form->verticalScrollBar()->value(), scrolled);
         QCOMPARE(page.findChildren<QWidget*>().size(), widgets);
 
@@ -293,7 +294,7 @@ private Q_SLOTS:
         QTest::keyClick(done, Qt::Key_Space);
         QTRY_VERIFY(!page.acting());
         QTRY_COMPARE(QApplication::focusWidget(), page.findChild<QWidget*>("task.reopen"));
-        QCOMPARE(field->text(), QStringLiteral("Half a th"));
+        QCOMPARE(field->toPlainText(), QStringLiteral("Half a th"));
     }
 
     // The quick line keeps the keyboard and its words through every change notice, and an empty line

@@ -155,7 +155,8 @@ private Q_SLOTS:
         QCOMPARE(objectOf(w.service().requests("POST", taskPath("t1")).last().body), (QJsonObject{{"action", "cancel"}}));
     }
 
-    void quickSaveIsSingleFlight() {
+    // Each submit sends its own task: a second submit while the first waits sends a second one.
+    void quickSaveSendsEverySubmit() {
         InboxWorld w;
         w.setBots({{"b1", "Ledger"}});
         w.serve({}, {});
@@ -166,14 +167,17 @@ private Q_SLOTS:
         w.inbox.setAdding(true);
         w.inbox.setNewWords("Have Ledger call the supplier 2026-03-05 at 3pm");
         w.inbox.saveQuickTask();
+        QVERIFY(w.inbox.saving());
         w.inbox.saveQuickTask();
         QTRY_VERIFY(!w.inbox.saving());
-        QCOMPARE(w.service().count("POST", TaskStore::listPath), 1);
-        QCOMPARE(objectOf(w.service().requests("POST", TaskStore::listPath).first().body),
-                 (QJsonObject{{"title", "call the supplier"}, {"notes", ""}, {"due", "2026-03-05"}, {"priority", "normal"}, {"assigneeId", "b1"}}));
+        QCOMPARE(w.service().count("POST", TaskStore::listPath), 2);
+        for (const FakeService::Request& sent : w.service().requests("POST", TaskStore::listPath))
+            QCOMPARE(objectOf(sent.body),
+                     (QJsonObject{{"title", "call the supplier"}, {"notes", ""}, {"due", "2026-03-05"}, {"priority", "normal"}, {"assigneeId", "b1"}}));
         QVERIFY(w.inbox.newWords().isEmpty());
         QVERIFY(w.inbox.adding());
-        QCOMPARE(w.tasks.tasks().size(), 1);
+        QCOMPARE(w.inbox.successes(), 2);
+        QVERIFY(!w.tasks.tasks().isEmpty());
 
         w.service().on("POST", TaskStore::listPath, FakeService::Response::json(R"({"error":"The list is full for today."})", 409));
         w.inbox.setNewWords("Buy milk");

@@ -1,3 +1,7 @@
+#include "Quorlith/Inbox/InboxView.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Platform/Haptics.h"
+#include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Inbox/InboxApprovalRow.h"
@@ -21,6 +25,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QPlainTextEdit>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QLineEdit>
 
 class TestInboxRepairs : public QObject {
     Q_OBJECT
@@ -167,6 +175,75 @@ private Q_SLOTS:
         QTest::keyClick(gear, Qt::Key_Space);
         QCOMPARE(navigator.presented, QList<Route>{Route::of(Route::Kind::screenSettings, {}, QStringLiteral("approvals"))});
         QVERIFY(navigator.opened.isEmpty() && navigator.paged.isEmpty());
+    }
+
+    // Post sends the comment as typed (line breaks and spaces kept) and clears the field; a comment of
+    // spaces only cannot be posted, one of line breaks can. Buttons stay live while an action runs, so a
+    // second action goes while the first waits. "Due" is in the abbreviated date style.
+    void taskPageCommentsActionsAndDue() {
+        InboxScreenWorld w;
+        w.service().on("GET", TaskStore::taskPath("t1"),
+                       FakeService::Response::json(bytes(QJsonObject{{"task", taskJson("t1", {{"due", "2026-03-01"}})}, {"approvals", QJsonArray()}})));
+        const auto held = w.service().gate();
+        w.service().on("POST", TaskStore::taskPath("t1"), [held](const FakeService::Request& request) {
+            if (QJsonDocument::fromJson(request.body).object().value("action").toString() == QStringLiteral("done")) held->wait();
+            return FakeService::Response::json(R"({"ok":true})");
+        });
+        TaskDetailView page(w.account->api(), w.account->tasks(), w.account->model(), w.window->router(), w.account->markdown(), "t1");
+        page.show();
+        QTRY_VERIFY(page.detail());
+        auto* dueRow = page.findChild<QWidget*>("task.due");
+        QVERIFY(dueRow && dueRow->isVisibleTo(&page));
+        QCOMPARE(dueRow->findChildren<QLText*>().last()->text(), LocaleText::skeleton(QDate(2026, 3, 1).startOfDay(), QStringLiteral("yMMMd")));
+        QVERIFY(dueRow->findChildren<QLText*>().last()->text() != QLocale().toString(QDate(2026, 3, 1), QLocale::ShortFormat));
+        auto* field = page.findChild<QPlainTextEdit*>("task.comment");
+        auto* post = page.findChild<QAbstractButton*>("task.post");
+        QVERIFY(field && post);
+        field->setPlainText(QStringLiteral("  \t "));
+        QVERIFY(!post->isEnabled());
+        field->setPlainText(QStringLiteral("\n"));
+        QVERIFY(post->isEnabled());
+        field->setPlainText(QStringLiteral("  Two lines,\nkept as typed  "));
+        post->click();
+        QCOMPARE(field->toPlainText(), QString());
+        QTRY_COMPARE(w.service().count("POST", TaskStore::taskPath("t1")), 1);
+        const QJsonObject sent = QJsonDocument::fromJson(w.service().requests("POST", TaskStore::taskPath("t1")).first().body).object();
+        QCOMPARE(sent.value("text").toString(), QStringLiteral("  Two lines,\nkept as typed  "));
+        QTRY_VERIFY(!page.acting());
+
+        // "Mark done" waits at the service; "Cancel task" still goes.
+        auto* done = page.findChild<QAbstractButton*>("task.done");
+        auto* cancel = page.findChild<QAbstractButton*>("task.cancel");
+        done->click();
+        QVERIFY(page.acting());
+        QVERIFY(cancel->isEnabled() && done->isEnabled());
+        cancel->click();
+        QTRY_COMPARE(w.service().count("POST", TaskStore::taskPath("t1")), 3);
+        held->open();
+        QTRY_VERIFY(!page.acting());
+    }
+
+    // The quick line: its row at least 52 high with the 22-point circle; each to-do that comes in
+    // plays the success feedback once.
+    void quickLineLooksAndFeedback() {
+        InboxScreenWorld w;
+        w.serve({}, {});
+        w.service().on("POST", TaskStore::listPath, FakeService::Response::json(bytes(taskJson("t9"))));
+        InboxView view(w.needs());
+        view.show();
+        w.account->inbox().setAdding(true);
+        QLineEdit* field = view.quickField();
+        QTRY_VERIFY(field->isVisible());
+        QVERIFY(field->height() >= 52);
+        auto* circle = view.findChild<QLabel*>("inbox.quick.circle");
+        QVERIFY(circle);
+        QCOMPARE(circle->pixmap().deviceIndependentSize().toSize(), QSize(22, 22));
+        const int before = w.window->kit().haptics().successCount();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("Buy milk"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(w.account->inbox().successes(), 1);
+        QCOMPARE(w.window->kit().haptics().successCount(), before + 1);
     }
 
     // A failed action on a task's page stays in sight after the read that follows it.

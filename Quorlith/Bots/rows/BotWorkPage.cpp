@@ -19,7 +19,7 @@ BotWorkPage::BotWorkPage(BotPageView::Work work, QString botID, BotChatHandOver 
     auto* column = new QVBoxLayout(stack);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto* title = new QLText(work_.title, QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 0);
+    auto* title = new QLText(work_.title, QLFont::title3(QFont::DemiBold), QLText::Tone::primary, 0);
     title->setObjectName(QStringLiteral("botwork.title"));
     column->addWidget(title);
     auto* subtitle = new QLText(work_.subtitle(), QLFont::subheadline(), QLText::Tone::secondary, 0);

@@ -250,7 +250,8 @@ void InboxModel::saveQuickTask() {
         setAdding(false);
         return;
     }
-    if (saving_) return;
+    // Each submit sends its own task: a second submit while the first waits sends a second one, and
+    // the results land in the order they come back.
     TaskNewBody body;
     body.title = title;
     body.notes = QString();
@@ -258,7 +259,7 @@ void InboxModel::saveQuickTask() {
     if (quick.due) body.due = TaskStore::dayText(quick.due->toLocalTime().date());
     body.priority = QStringLiteral("normal");
     body.assigneeId = quick.assigneeId;
-    saving_ = true;
+    ++saving_;
     runSave(QPointer<InboxModel>(this), body);
 }
 
@@ -266,7 +267,7 @@ QCoro::Task<> InboxModel::runSave(QPointer<InboxModel> self, TaskNewBody body) {
     if (!self) co_return;
     const std::optional<QString> problem = co_await self->tasks_.create(body);
     if (!self) co_return;
-    self->saving_ = false;
+    --self->saving_;
     if (problem) {
         self->setAddProblem(QStringLiteral("Not saved. ") + *problem);
         co_return;

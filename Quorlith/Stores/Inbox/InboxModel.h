@@ -88,7 +88,7 @@ public:
     [[nodiscard]] std::optional<QString> rowProblem(const QString& rowId) const;
     [[nodiscard]] const QSet<QString>& checked() const { return checked_; }
     [[nodiscard]] int successes() const { return successes_; }
-    [[nodiscard]] bool saving() const { return saving_; }
+    [[nodiscard]] bool saving() const { return saving_ > 0; }
     // The bots the quick line reads names from: every bot with its shown name, in the list's order.
     [[nodiscard]] QList<QuickTask::Bot> quickBots() const;
     [[nodiscard]] QuickTask quickPreview() const;
@@ -142,5 +142,5 @@ private:
     QHash<QString, quint64> tickTokens_;
     quint64 lastToken_ = 0;
     int successes_ = 0;
-    bool saving_ = false;
+    int saving_ = 0;  // saves under way
 };
