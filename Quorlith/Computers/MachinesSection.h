@@ -45,6 +45,6 @@ private:
 };
 
 inline const QString emptyText = QStringLiteral("No computer connected. Connect a Mac, a Windows PC, or your own server.");
-inline const QString staleText = QStringLiteral("Could not refresh. Pull to try again.");
+inline const QString staleText = QStringLiteral("Could not refresh. Press F5 to try again.");
 
 }
