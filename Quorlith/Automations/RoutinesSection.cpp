@@ -184,7 +184,7 @@ void RoutinesSection::render() {
     QString text;
     if (note_) text = *note_;
     else if (features_ && features_->isOffered(ServerFeatures::Feature::automations))
-        text = QStringLiteral("No automations yet. Tap the plus, or tell your bot in chat: every morning, check the inbox and tell me what matters.");
+        text = QStringLiteral("No automations yet. Click the plus, or tell your bot in chat: every morning, check the inbox and tell me what matters.");
     else
         text = QStringLiteral("No automations yet. Tell your bot in chat: every morning, check the inbox and tell me what matters.");
     empty_->setText(text);

@@ -20,6 +20,38 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+namespace {
+
+// "Share part of an account" as the list's rows show an action: its symbol and title in the accent
+// colour, the row's press tint.
+QLRowButton* addButton() {
+    const QString title = QStringLiteral("Share part of an account");
+    auto* content = new QWidget;
+    auto* line = new QHBoxLayout(content);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    line->addWidget(new QLGlyph("person.crop.circle.badge.plus", 15, false, content), 0, Qt::AlignVCenter);
+    line->addWidget(new QLText(title, QLFont::body(), QLText::Tone::primary, 1, content), 0, Qt::AlignVCenter);
+    line->addStretch(1);
+    content->setMinimumHeight(int(QLTextButton::minimumHeight));
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* button = new QLRowButton(content);
+    button->setObjectName(QStringLiteral("sharing.add"));
+    button->setText(title);
+    button->setAccessibleName(title);
+    return button;
+}
+
+// A row button that cannot be pressed fades its symbol and title.
+void showEnabled(QAbstractButton* button, bool enabled) {
+    button->setEnabled(enabled);
+    const QColor color = enabled ? Color::ink() : Color::withOpacity(Color::ink(), 0.4);
+    for (QLGlyph* glyph : button->findChildren<QLGlyph*>()) glyph->setColor(color);
+    for (QLText* text : button->findChildren<QLText*>()) text->setColor(color);
+}
+
+}
+
 SharingView::SharingView(API api, Present present, QWidget* parent)
     : QWidget(parent), api_(std::move(api)), present_(std::move(present)), store_(std::make_unique<SharesStore>(api_)) {
     setObjectName(QStringLiteral("sharing.page"));
@@ -37,12 +69,8 @@ SharingView::SharingView(API api, Present present, QWidget* parent)
     auto* form = new QLForm(this);
     form_ = form;
     layout->addWidget(form, 1);
-    add_ = new QPushButton(QStringLiteral("Share part of an account"));
-    add_->setObjectName(QStringLiteral("sharing.add"));
-    add_->setAccessibleName(QStringLiteral("Share part of an account"));
-    add_->setIcon(QIcon(Glyphs::pixmap("person.crop.circle.badge.plus", 16, Color::ink(), devicePixelRatioF())));
-    add_->setFlat(true);
-    connect(add_, &QPushButton::clicked, this, &SharingView::addShare);
+    add_ = addButton();
+    connect(add_, &QAbstractButton::clicked, this, &SharingView::addShare);
     // The footer's words follow whether an account is connected; set in render.
     addSection_ = form->addSection(std::nullopt, {add_}, QStringLiteral(" "));
     note_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0);
@@ -195,7 +223,7 @@ void SharingView::render() {
     form_->setVisible(view.has_value());
     if (!view) return;
 
-    add_->setEnabled(!view->connected.isEmpty() && view->stored);
+    showEnabled(add_, !view->connected.isEmpty() && view->stored);
     if (auto* footer = addSection_->findChild<QLText*>(QStringLiteral("sectionFooter")))
         footer->setText(view->connected.isEmpty() ? QStringLiteral("Connect an account first, then share just one part of it.")
                                                   : QStringLiteral("They see only the part you pick, nothing else in the account. Read only unless you choose otherwise."));

@@ -12,7 +12,7 @@ class KeyedRows;
 class QDialog;
 class QLSpinner;
 class QLText;
-class QPushButton;
+class QAbstractButton;
 class SharesStore;
 
 // The sharing page: a new share of one part of a connected account, the shares the user made and the
@@ -52,7 +52,7 @@ private:
     QLSpinner* spinner_;
     QLText* loadError_;
     QWidget* form_;
-    QPushButton* add_;
+    QAbstractButton* add_;
     QWidget* addSection_;
     QWidget* noteSection_;
     QLText* note_;

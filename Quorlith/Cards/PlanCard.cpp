@@ -73,7 +73,12 @@ PlanCard::PlanCard(const QString& title, const QStringList& questions, const QSt
         field->setPlaceholderText(QStringLiteral("Your answer"));
         field->setAccessibleName(question);
         field->setText(work_->answers.value(question));
-        field->setContentsMargins(0, 10, 0, 10);
+        // The kit's underlined field: no frame or fill of the desktop's own, the card's text size.
+        field->setFrame(false);
+        field->setAttribute(Qt::WA_MacShowFocusRect, false);
+        field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+        field->setFont(QLFont::body());
+        field->setTextMargins(0, 8, 0, 8);
         connect(field, &QLineEdit::textEdited, this, [this, question](const QString& text) {
             work_->answers.insert(question, text);
             // Two identical questions share one answer: show it in both.

@@ -188,7 +188,7 @@ void ComputerLiveView::setupContent() {
         connect(button, &QToolButton::clicked, this, [this, key = key] { sendKey(key); });
         inputLayout->addWidget(button);
     }
-    hint_ = new QLabel(QStringLiteral("Tap the picture to click there."), controls);
+    hint_ = new QLabel(QStringLiteral("Click the picture to click there."), controls);
     hint_->setObjectName(QStringLiteral("live.hint"));
     hint_->setForegroundRole(QPalette::PlaceholderText);
     relayNote_ = new QLabel(QStringLiteral("The bot is paused for you. Driving it from the phone needs the input relay on "

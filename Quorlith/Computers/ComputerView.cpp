@@ -459,7 +459,7 @@ void ComputerView::rebuild() {
         const auto [key, name] = deskBot();
         const bool open = !account_->desks().machines(key).isEmpty();
         deskTitle_->setText(baseTitle);
-        deskWords_->setText(open ? QStringLiteral("Session open. Tap to go back to it")
+        deskWords_->setText(open ? QStringLiteral("Session open. Click to go back to it")
                                  : QStringLiteral("Your own desktop on the server. Only you can see it"));
         desktop_->setAccessibleName(baseTitle);
         desktop_->setAccessibleDescription(deskWords_->text());

@@ -5,17 +5,22 @@
 #include "Quorlith/Computers/RoutingSheet.h"
 #include "Quorlith/Computers/SignInAgainButton.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/Chat/ChatModes.h"
 #include "Quorlith/Wire/EngineTexts.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -39,12 +44,124 @@ QLText* factText(const QString& value, const QString& objectName) {
     return text;
 }
 
-QLText* problemText() {
-    auto* shown = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0);
-    shown->setObjectName(QStringLiteral("machinePage.problem"));
-    shown->setColor(Color::caution());
-    return shown;
+// A filled circle in the sign-in state's colour.
+class StateDot final : public QWidget {
+public:
+    explicit StateDot(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("machinePage.engineDot"));
+        setFixedSize(7, 7);
+    }
+    void setColor(std::function<QColor()> color) {
+        color_ = std::move(color);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_ ? color_() : Color::inkSecondary());
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    std::function<QColor()> color_;
+};
+
+// One model of a tool: its name, then its efforts, the default one semibold in the primary colour.
+class ModelLine final : public QWidget {
+public:
+    explicit ModelLine(QWidget* parent) : QWidget(parent) {
+        line_ = new QHBoxLayout(this);
+        line_->setContentsMargins(0, 0, 0, 0);
+        line_->setSpacing(6);
+        name_ = new QLText(QString(), QLFont::caption(QFont::Medium), QLText::Tone::primary, 1, this);
+        name_->setObjectName(QStringLiteral("machinePage.model"));
+        line_->addWidget(name_);
+        line_->addStretch(1);
+    }
+
+    void setModel(const EngineModel& model) {
+        name_->setText(model.name.value_or(model.id));
+        const QStringList efforts = model.efforts.value_or(QStringList{});
+        // Texts only: made again when the list changes, updated in place otherwise.
+        if (efforts.size() != efforts_.size()) {
+            qDeleteAll(efforts_);
+            efforts_.clear();
+            for (qsizetype i = 0; i < efforts.size(); ++i) {
+                auto* effort = new QLText(QString(), QLFont::caption2(), QLText::Tone::secondary, 1, this);
+                effort->setObjectName(QStringLiteral("machinePage.effort"));
+                line_->insertWidget(int(i) + 1, effort);
+                efforts_.append(effort);
+            }
+        }
+        for (qsizetype i = 0; i < efforts.size(); ++i) {
+            const bool isDefault = model.defaultEffort && *model.defaultEffort == efforts.at(i);
+            efforts_.at(i)->setText(ChatModes::effortLabel(efforts.at(i)));
+            efforts_.at(i)->setTextFont(QLFont::caption2(isDefault ? QFont::DemiBold : QFont::Normal));
+            efforts_.at(i)->setTone(isDefault ? QLText::Tone::primary : QLText::Tone::secondary);
+        }
+    }
+
+private:
+    QHBoxLayout* line_;
+    QLText* name_;
+    QList<QLText*> efforts_;
+};
+
 }
+
+// A button of the page: an optional busy indicator, a symbol and a title, all in the accent colour,
+// faded while it cannot be pressed.
+class MachinePageButton final {
+public:
+    MachinePageButton(SymbolName symbol, const QString& title, const QString& objectName, bool withSpinner) {
+        auto* content = new QWidget;
+        auto* line = new QHBoxLayout(content);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        if (withSpinner) {
+            spinner_ = new QLSpinner(content);
+            spinner_->setObjectName(objectName + QStringLiteral(".spinner"));
+            spinner_->hide();
+            line->addWidget(spinner_);
+        }
+        glyph_ = new QLGlyph(symbol, 15, false, content);
+        glyph_->setObjectName(objectName + QStringLiteral(".symbol"));
+        line->addWidget(glyph_);
+        title_ = new QLText(title, QLFont::body(), QLText::Tone::primary, 1, content);
+        line->addWidget(title_);
+        line->addStretch(1);
+        content->setMinimumHeight(int(QLTextButton::minimumHeight));
+        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        button_ = new QLRowButton(content);
+        button_->setObjectName(objectName);
+        button_->setText(title);
+        show(title, true, false);
+    }
+
+    [[nodiscard]] QLRowButton* button() const { return button_; }
+
+    void show(const QString& title, bool enabled, bool busy) {
+        button_->setText(title);
+        button_->setAccessibleName(title);
+        button_->setEnabled(enabled);
+        title_->setText(title);
+        const QColor color = enabled ? Color::ink() : Color::withOpacity(Color::ink(), 0.4);
+        title_->setColor(color);
+        glyph_->setColor(color);
+        if (spinner_) spinner_->setVisible(busy);
+    }
+
+private:
+    QLRowButton* button_;
+    QLSpinner* spinner_ = nullptr;
+    QLGlyph* glyph_;
+    QLText* title_;
+};
+
+namespace {
 
 // One AI tool on the computer: its name and sign-in state, its version, and up to three of its models.
 class MachineEngineRow final : public QWidget {
@@ -56,16 +173,27 @@ public:
         column->setSpacing(6);
         auto* line = new QHBoxLayout;
         line->setSpacing(10);
+        logo_ = new QWidget(this);
+        auto* logoSlot = new QHBoxLayout(logo_);
+        logoSlot->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(logo_, 0, Qt::AlignVCenter);
         name_ = new QLText(QString(), QLFont::body(QFont::Medium), QLText::Tone::primary, 1, this);
-        line->addWidget(name_, 1);
+        line->addWidget(name_);
+        line->addSpacerItem(new QSpacerItem(6, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        auto* state = new QHBoxLayout;
+        state->setSpacing(5);
+        dot_ = new StateDot(this);
+        state->addWidget(dot_, 0, Qt::AlignVCenter);
         state_ = new QLText(QString(), QLFont::caption(QFont::DemiBold), QLText::Tone::primary, 1, this);
         state_->setObjectName(QStringLiteral("machinePage.engineState"));
-        line->addWidget(state_);
+        state->addWidget(state_, 0, Qt::AlignVCenter);
+        line->addLayout(state);
         column->addLayout(line);
         version_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1, this);
+        version_->setObjectName(QStringLiteral("machinePage.engineVersion"));
         column->addWidget(version_);
-        for (QLText*& model : models_) {
-            model = new QLText(QString(), QLFont::caption(QFont::Medium), QLText::Tone::primary, 1, this);
+        for (ModelLine*& model : models_) {
+            model = new ModelLine(this);
             column->addWidget(model);
         }
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -74,16 +202,22 @@ public:
 
     void setEngine(const WorldMachineEngine& engine) {
         const QString word = engine.statusWord();
+        if (engine.provider != provider_ || !logo_->findChild<LogoView*>()) {
+            delete logo_->findChild<LogoView*>();
+            provider_ = engine.provider;
+            logo_->layout()->addWidget(new LogoView(provider_, 22, SymbolName("puzzlepiece.extension"), logo_));
+        }
         name_->setText(MachineSettingsView::engineDisplayName(engine.provider));
+        // The dot carries the state's colour; the word stays in the text colours.
         if (word == QLatin1String("signed_in")) {
             state_->setText(QStringLiteral("Signed in"));
-            state_->setColor(Color::positive());
+            dot_->setColor(&Color::positive);
         } else if (word == QLatin1String("expired")) {
             state_->setText(QStringLiteral("Signed out"));
-            state_->setColor(Color::caution());
+            dot_->setColor(&Color::caution);
         } else {
             state_->setText(engine.version ? QStringLiteral("Installed, not signed in") : QStringLiteral("Not signed in"));
-            state_->setColor(std::nullopt);
+            dot_->setColor(&Color::inkSecondary);
         }
         state_->setTone(word == QLatin1String("missing") ? QLText::Tone::secondary : QLText::Tone::primary);
         version_->setText(engine.version.value_or(QString()));
@@ -91,16 +225,19 @@ public:
         const QList<EngineModel> models = engine.models.value_or(QList<EngineModel>{});
         for (qsizetype i = 0; i < qsizetype(std::size(models_)); ++i) {
             const bool shown = i < models.size();
-            models_[i]->setText(shown ? models.at(i).name.value_or(models.at(i).id) : QString());
+            if (shown) models_[i]->setModel(models.at(i));
             models_[i]->setVisible(shown);
         }
     }
 
 private:
+    QWidget* logo_;
+    QString provider_;
     QLText* name_;
+    StateDot* dot_;
     QLText* state_;
     QLText* version_;
-    QLText* models_[3];
+    ModelLine* models_[3];
 };
 
 // A tool that needs signing in again: what to run on the computer (with its Copy) when the service
@@ -169,6 +306,8 @@ MachineSettingsView::MachineSettingsView(KnownMachine machine, MachinesModel& mo
     showState();
 }
 
+MachineSettingsView::~MachineSettingsView() = default;
+
 QString MachineSettingsView::shownVersion(const QString& version) {
     const qsizetype plus = version.indexOf(QLatin1Char('+'));
     return plus < 0 ? version : version.left(plus);
@@ -194,7 +333,6 @@ void MachineSettingsView::makeDefault() {
         if (!self) co_return;
         if (failure) {
             self->problem_ = failure;
-            self->problemAt_ = Where::defaultSection;
         } else {
             self->problem_.reset();
             const QPointer<MachinesModel> model = self->model_;
@@ -237,7 +375,6 @@ void MachineSettingsView::sendFirstJob() {
         } else {
             if (routing) self->routingIssue_ = *routing;
             self->problem_ = failure;
-            self->problemAt_ = Where::firstJob;
         }
         self->sending_ = false;
         self->showState();
@@ -286,7 +423,6 @@ void MachineSettingsView::removeComputer() {
         self->removing_ = false;
         if (failure) {
             self->problem_ = failure;
-            self->problemAt_ = Where::remove;
         } else {
             self->removed_ = true;
         }
@@ -312,11 +448,9 @@ void MachineSettingsView::setupContent() {
     form_->addSection(std::nullopt, {factRow(QStringLiteral("Status"), status_), lastSeenRow_, platformRow_, versionRow_, mainRow_, defaultRow_});
 
     // 2. Work here first.
-    useDefault_ = new QLTextButton(QStringLiteral("Use as default"), QLTextButtonStyle{});
-    useDefault_->setObjectName(QStringLiteral("machinePage.useDefault"));
-    connect(useDefault_, &QAbstractButton::clicked, this, &MachineSettingsView::makeDefault);
-    defaultProblem_ = problemText();
-    defaultSection_ = form_->addSection(std::nullopt, {useDefault_, defaultProblem_},
+    useDefault_ = std::make_unique<MachinePageButton>(SymbolName("star"), QStringLiteral("Use as default"), QStringLiteral("machinePage.useDefault"), false);
+    connect(useDefault_->button(), &QAbstractButton::clicked, this, &MachineSettingsView::makeDefault);
+    defaultSection_ = form_->addSection(std::nullopt, {useDefault_->button()},
                                         QStringLiteral("Work goes to the default computer first. When it is offline, another connected "
                                                        "computer takes it."));
 
@@ -340,23 +474,21 @@ void MachineSettingsView::setupContent() {
     ConnectSheetParts::keyedRow(folders_);
 
     // 7. First job.
-    sendJob_ = new QLTextButton(QStringLiteral("Send a job"), QLTextButtonStyle{});
-    sendJob_->setObjectName(QStringLiteral("machinePage.sendJob"));
-    connect(sendJob_, &QAbstractButton::clicked, this, &MachineSettingsView::sendFirstJob);
+    sendJob_ = std::make_unique<MachinePageButton>(SymbolName("paperplane"), QStringLiteral("Send a job"), QStringLiteral("machinePage.sendJob"), true);
+    connect(sendJob_->button(), &QAbstractButton::clicked, this, &MachineSettingsView::sendFirstJob);
     jobNote_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0);
     jobNote_->setObjectName(QStringLiteral("machinePage.jobNote"));
     changeRouting_ = new QLTextButton(QStringLiteral("Change routing"), QLTextButtonStyle{false, QLFont::footnote(QFont::DemiBold)});
     changeRouting_->setObjectName(QStringLiteral("machinePage.changeRouting"));
     connect(changeRouting_, &QAbstractButton::clicked, this, &MachineSettingsView::openRouting);
-    jobSection_ = form_->addSection(std::nullopt, {sendJob_, jobNote_, changeRouting_});
+    jobSection_ = form_->addSection(std::nullopt, {sendJob_->button(), jobNote_, changeRouting_});
 
     // 8. Remove.
     remove_ = new QLTextButton(QStringLiteral("Remove this computer"), QLTextButtonStyle{});
     remove_->setDestructiveRole(true);
     remove_->setObjectName(QStringLiteral("machinePage.remove"));
     connect(remove_, &QAbstractButton::clicked, this, &MachineSettingsView::confirmRemove);
-    removeProblem_ = problemText();
-    removeSection_ = form_->addSection(std::nullopt, {remove_, removeProblem_}, QStringLiteral(" "));
+    removeSection_ = form_->addSection(std::nullopt, {remove_}, QStringLiteral(" "));
 }
 
 void MachineSettingsView::showState() {
@@ -365,8 +497,7 @@ void MachineSettingsView::showState() {
 
     // 1. Facts.
     const MachineStatus status = m.status(hasOwnAI_);
-    ConnectSheetParts::setLabel(status_, *SymbolName::find(status.symbol()), status.words(),
-                                status.kind == MachineStatus::Kind::online ? std::optional<QColor>(Color::positive()) : std::nullopt);
+    ConnectSheetParts::setLabel(status_, *SymbolName::find(status.symbol()), status.words(), MachinesSection::statusColor(status));
     const std::optional<QString> seen = m.lastSeen();
     lastSeen_->setText(seen ? relativeDateText(seen) : QString());
     QLForm::showRow(lastSeenRow_, seen.has_value());
@@ -383,11 +514,7 @@ void MachineSettingsView::showState() {
 
     // 2. Work here first.
     defaultSection_->setVisible(!m.isDefault);
-    useDefault_->setText(sending_ ? QStringLiteral("Saving") : QStringLiteral("Use as default"));
-    useDefault_->setEnabled(!sending_);
-    const bool defaultProblem = problem_ && problemAt_ == Where::defaultSection;
-    defaultProblem_->setText(defaultProblem ? *problem_ : QString());
-    QLForm::showRow(defaultProblem_, defaultProblem);
+    useDefault_->show(sending_ ? QStringLiteral("Saving") : QStringLiteral("Use as default"), !sending_, false);
 
     // 3 and 4. The AI tools, and signing in again those that need it.
     const QList<WorldMachineEngine> engines = m.world ? m.world->engines.value_or(QList<WorldMachineEngine>{}) : QList<WorldMachineEngine>{};
@@ -441,18 +568,16 @@ void MachineSettingsView::showState() {
 
     // 7. First job.
     jobSection_->setVisible(m.isOnline() && !removed_);
-    sendJob_->setEnabled(!sending_);
-    const bool jobProblem = problem_ && problemAt_ == Where::firstJob;
-    jobNote_->setText(sent_ ? *sent_ : jobProblem ? *problem_ : QStringLiteral("Asks: How much disk space is free on this computer?"));
-    jobNote_->setColor(!sent_ && jobProblem ? std::optional<QColor>(Color::caution()) : std::nullopt);
-    QLForm::showRow(changeRouting_, routingIssue_ && jobProblem);
+    sendJob_->show(QStringLiteral("Send a job"), !sending_, sending_);
+    // Every failure of the page's actions shows here, and only here: while this section is hidden (the
+    // computer offline or removed) a failed action changes nothing on the page.
+    jobNote_->setText(sent_ ? *sent_ : problem_ ? *problem_ : QStringLiteral("Asks: How much disk space is free on this computer?"));
+    jobNote_->setColor(problem_ ? std::optional<QColor>(Color::caution()) : std::nullopt);
+    QLForm::showRow(changeRouting_, routingIssue_ && problem_);
 
     // 8. Remove.
     removeSection_->setVisible(!m.tokens.isEmpty() || !m.installCodes.isEmpty());
     remove_->setEnabled(!removed_ && !removing_);
-    const bool removeProblem = problem_ && problemAt_ == Where::remove;
-    removeProblem_->setText(removeProblem ? *problem_ : QString());
-    QLForm::showRow(removeProblem_, removeProblem);
     ConnectSheetParts::setFooter(removeSection_, removed_ ? QStringLiteral("Removed. Your bots no longer work on it.")
                                                           : QStringLiteral("Your bots stop working on it. You can connect it again any time."));
 }

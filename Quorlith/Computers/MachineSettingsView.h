@@ -6,17 +6,19 @@
 #include <QDialog>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class KeyedRows;
 class QLForm;
 class QLText;
 class QLTextButton;
+class MachinePageButton;
 
 // One computer's page: what the service knows of it, the AI tools on it (with a sign-in-again control
 // under each that is not signed in), its keys and folders, and the actions: make it the default, send
-// it a first job, remove it. A failed action says so where the owner acted, also on an offline
-// computer; removal is disabled while it runs and once it is done.
+// it a first job, remove it. A failed action says so in the first job's footer (nowhere while that
+// section is hidden); removal is disabled while it runs and once it is done.
 class MachineSettingsView final : public QDialog {
     Q_OBJECT
 public:
@@ -25,6 +27,7 @@ public:
 
     MachineSettingsView(KnownMachine machine, MachinesModel& model, std::optional<bool> hasOwnAI, API api,
                         RoutingEditor routingEditor = {}, QWidget* parent = nullptr);
+    ~MachineSettingsView() override;
 
     [[nodiscard]] const KnownMachine& machine() const { return machine_; }
     [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
@@ -52,7 +55,6 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    enum class Where { none, defaultSection, firstJob, remove };
     // The page's sections and controls, made once with every row they can show; showState() sets
     // them from the computer and the page's state.
     void setupContent();
@@ -66,7 +68,6 @@ private:
     QPointer<QDialog> routing_;
     QLForm* form_ = nullptr;
     std::optional<QString> problem_;
-    Where problemAt_ = Where::none;
     bool removed_ = false;
     bool removing_ = false;
     bool sending_ = false;
@@ -87,8 +88,7 @@ private:
     QWidget* defaultRow_ = nullptr;
     // 2. Work here first.
     QWidget* defaultSection_ = nullptr;
-    QLTextButton* useDefault_ = nullptr;
-    QLText* defaultProblem_ = nullptr;
+    std::unique_ptr<MachinePageButton> useDefault_;
     // 3 and 4. The AI tools by their id, and a sign-in block for each one not signed in (a sign-in being
     // followed, its page and one-time code, lives as long as its tool needs it).
     QWidget* enginesSection_ = nullptr;
@@ -102,11 +102,10 @@ private:
     KeyedRows* folders_ = nullptr;
     // 7. First job.
     QWidget* jobSection_ = nullptr;
-    QLTextButton* sendJob_ = nullptr;
+    std::unique_ptr<MachinePageButton> sendJob_;
     QLText* jobNote_ = nullptr;
     QLTextButton* changeRouting_ = nullptr;
     // 8. Remove.
     QWidget* removeSection_ = nullptr;
     QLTextButton* remove_ = nullptr;
-    QLText* removeProblem_ = nullptr;
 };

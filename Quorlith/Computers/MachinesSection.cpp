@@ -11,9 +11,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace {
-
-QColor statusColor(const MachineStatus& status) {
+QColor MachinesSection::statusColor(const MachineStatus& status) {
     switch (status.kind) {
     case MachineStatus::Kind::working: return Color::ink();
     case MachineStatus::Kind::online: return Color::positive();
@@ -21,6 +19,8 @@ QColor statusColor(const MachineStatus& status) {
     default: return Color::inkSecondary();
     }
 }
+
+namespace {
 
 SymbolName symbolOf(const QString& name) { return SymbolName::find(name).value_or(SymbolName("desktopcomputer")); }
 
@@ -76,7 +76,7 @@ public:
             delete mark_;
             mark_ = nullptr;
         }
-        const QColor color = statusColor(status);
+        const QColor color = MachinesSection::statusColor(status);
         symbol_->setName(symbolOf(status.symbol()));
         symbol_->setColor(color);
         words_->setText(status.words());

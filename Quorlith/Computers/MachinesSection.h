@@ -2,6 +2,7 @@
 
 #include "Quorlith/Stores/Computers/MachinesModel.h"
 
+#include <QColor>
 #include <QList>
 #include <QWidget>
 #include <functional>
@@ -28,6 +29,9 @@ struct Actions {
 // Nothing when there is no default computer and the model is not stale.
 [[nodiscard]] std::optional<QString> footer(const MachinesModel& model);
 [[nodiscard]] std::optional<QString> footer(const QList<KnownMachine>& machines, bool stale);
+// The colour a status's line is drawn in: accent while working, green online, orange online without
+// the owner's AI, else the secondary text colour.
+[[nodiscard]] QColor statusColor(const MachineStatus& status);
 // One computer's row label.
 [[nodiscard]] QWidget* rowLabel(const KnownMachine& machine, const MachineStatus& status, QWidget* parent = nullptr);
 
@@ -45,6 +49,6 @@ private:
 };
 
 inline const QString emptyText = QStringLiteral("No computer connected. Connect a Mac, a Windows PC, or your own server.");
-inline const QString staleText = QStringLiteral("Could not refresh. Pull to try again.");
+inline const QString staleText = QStringLiteral("Could not refresh. Press F5 to try again.");
 
 }

@@ -122,7 +122,7 @@ BirthScreen::BirthScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunS
     BotView& face = needs_.face;
     face.installEventFilter(this);
     face.setAccessibleName(QStringLiteral("Your bot"));
-    face.setAccessibleDescription(QStringLiteral("Tap to try another face"));
+    face.setAccessibleDescription(QStringLiteral("Click to try another face"));
     // The face grows in from 60 % and fades in from 20 %, or is simply there under the desktop's
     // reduce-motion setting. The entrance belongs to this screen and ends with it.
     FirstRunFaceLook& look = needs_.faceLook;

@@ -230,7 +230,7 @@ void WorkScreen::makeForm() {
     nameColumn->setSpacing(4);
     nameLineText_ = new QLText(QString(), FirstRunUi::largeTitle(), QLText::Tone::primary, 0, nullptr);
     nameLine_ = new QLRowButton(nameLineText_, nameHolder_);
-    nameLine_->setAccessibleDescription(QStringLiteral("Tap to change the name"));
+    nameLine_->setAccessibleDescription(QStringLiteral("Click to change the name"));
     connect(nameLine_, &QAbstractButton::clicked, this, &WorkScreen::editName);
     nameColumn->addWidget(nameLine_);
     nameRow_ = new QWidget(nameHolder_);

@@ -7,6 +7,7 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/QLUnderlinedField.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/BusinessView.h"
@@ -138,19 +139,34 @@ void MindView::setupContent() {
     title_->setFont(QLFont::headline());
     barLine->addWidget(title_);
     barLine->addStretch(1);
-    search_ = new QLineEdit(bar);
+    // The kit's search field: a magnifying glass before a frameless field on a hairline.
+    searchBox_ = new QWidget(bar);
+    searchBox_->setObjectName(QStringLiteral("mind.searchBox"));
+    searchBox_->setMaximumWidth(240);
+    auto* searchLine = new QHBoxLayout(searchBox_);
+    searchLine->setContentsMargins(0, 0, 0, 0);
+    searchLine->setSpacing(6);
+    auto* glass = new QLGlyph("magnifyingglass", 13, false, searchBox_);
+    glass->setColor(Color::secondary());
+    searchLine->addWidget(glass, 0, Qt::AlignVCenter);
+    search_ = new QLUnderlinedField(QLUnderlinedField::Line::hairline, searchBox_);
     search_->setObjectName(QStringLiteral("mind.search"));
     search_->setPlaceholderText(QStringLiteral("Search notes"));
     search_->setAccessibleName(QStringLiteral("Search notes"));
     search_->setClearButtonEnabled(true);
-    search_->setMaximumWidth(240);
+    search_->setFrame(false);
+    search_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    search_->setFont(QLFont::body());
+    search_->setTextMargins(0, 4, 0, 4);
+    searchLine->addWidget(search_, 1);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         // The notes list follows the search; it takes the text by name, since it belongs to the notes area.
         if (notesPage_ && notesPage_->metaObject()->indexOfMethod("setMindQuery(QString)") >= 0)
             QMetaObject::invokeMethod(notesPage_, "setMindQuery", Q_ARG(QString, text));
         render();
     });
-    barLine->addWidget(search_);
+    barLine->addWidget(searchBox_);
     outer->addWidget(bar);
 
     // The page only scrolls: Tab goes to the graph card, the doors and the rest, not to the frame.
@@ -621,7 +637,7 @@ QWidget* MindView::doorPage(const QString& door) {
 void MindView::updateBar() {
     const bool root = stack_->depth() == 0;
     back_->setVisible(!root);
-    search_->setVisible(root);
+    searchBox_->setVisible(root);
     title_->setText(root ? QStringLiteral("Mind") : stack_->top()->windowTitle());
 }
 

@@ -135,6 +135,7 @@ private:
     // Chrome and the pushed pages.
     QToolButton* back_ = nullptr;
     QLabel* title_ = nullptr;
+    QWidget* searchBox_ = nullptr;
     QLineEdit* search_ = nullptr;
     NavStack* stack_ = nullptr;
     // The page itself.

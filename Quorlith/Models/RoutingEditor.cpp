@@ -38,7 +38,7 @@ using RoutingEdits::Scope;
 namespace {
 
 const QString routingPath = QStringLiteral("/api/world/models/routing");
-const QString loadFallback = QStringLiteral("Routing did not load. Pull to try again.");
+const QString loadFallback = QStringLiteral("Routing did not load. Press F5 to try again.");
 const QString saveFallback = QStringLiteral("That did not save. Nothing changed.");
 
 QString failureText(const std::exception_ptr& failure, const QString& fallback) {

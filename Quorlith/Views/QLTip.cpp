@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 QLTip QLTip::voice() {
-    return {QStringLiteral("voice"), QStringLiteral("Talk instead of typing"), QStringLiteral("Tap the mic and say what you need.")};
+    return {QStringLiteral("voice"), QStringLiteral("Talk instead of typing"), QStringLiteral("Click the mic and say what you need.")};
 }
 
 QLTip QLTip::model() {
@@ -34,16 +34,16 @@ QLTip QLTip::computer() {
 }
 
 QLTip QLTip::enrich() {
-    return {QStringLiteral("enrich"), QStringLiteral("Enrich a lead"), QStringLiteral("Fill in public details about a lead with one tap.")};
+    return {QStringLiteral("enrich"), QStringLiteral("Enrich a lead"), QStringLiteral("Fill in public details about a lead with one click.")};
 }
 
 QLTip QLTip::needsYou() {
-    return {QStringLiteral("needsYou"), QStringLiteral("Needs you"), QStringLiteral("These wait on your answer. Tap one to decide.")};
+    return {QStringLiteral("needsYou"), QStringLiteral("Needs you"), QStringLiteral("These wait on your answer. Click one to decide.")};
 }
 
 QLTip QLTip::runningNow() {
     return {QStringLiteral("runningNow"), QStringLiteral("Running now"),
-            QStringLiteral("What your bots are doing right now. Tap a row to see the steps.")};
+            QStringLiteral("What your bots are doing right now. Click a row to see the steps.")};
 }
 
 QLTip QLTip::library() {

@@ -73,8 +73,8 @@ public:
     static inline const QString microphoneDidNotStart = QStringLiteral("The microphone did not start.");
     static inline const QString turnOnInSettings =
         QStringLiteral("Turn on the microphone and speech recognition for quorlith in Settings.");
-    static inline const QString voiceStoppedWorking = QStringLiteral("Voice stopped working. Tap to talk again.");
-    static inline const QString microphoneStopped = QStringLiteral("The microphone stopped. Tap to talk again.");
+    static inline const QString voiceStoppedWorking = QStringLiteral("Voice stopped working. Click to talk again.");
+    static inline const QString microphoneStopped = QStringLiteral("The microphone stopped. Click to talk again.");
 
 Q_SIGNALS:
     void changed();

@@ -116,7 +116,7 @@ private Q_SLOTS:
         const QList<AgentEvent> done = HomeRules::doneToday(homeOf(HomeJson::home({}, events)), QDateTime::currentDateTime());
         QCOMPARE(done.size(), 2);
         QCOMPARE(HomeRules::failedFirst(done).first().id, QStringLiteral("5"));
-        QCOMPARE(HomeRules::failedNote(homeOf(QJsonObject{{"approvals", 3}})), QStringLiteral("Could not read approvals. Pull down to try again."));
+        QCOMPARE(HomeRules::failedNote(homeOf(QJsonObject{{"approvals", 3}})), QStringLiteral("Could not read approvals. Press F5 to try again."));
     }
 
     void workingCount() {

@@ -30,7 +30,7 @@ public:
     static constexpr int fillPages = 5;
     static constexpr double timeout = 20;
     static inline const QString readFailedText = QStringLiteral("I could not read what is done.");
-    static inline const QString moreFailedText = QStringLiteral("I could not read more. Pull to try again.");
+    static inline const QString moreFailedText = QStringLiteral("I could not read more. Press F5 to try again.");
 
     static constexpr int firstMoreWaitMs = 2000;
     static constexpr int longestMoreWaitMs = 60000;

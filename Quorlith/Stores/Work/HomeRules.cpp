@@ -80,7 +80,7 @@ int workingCount(const std::optional<WorldHome>& home, const std::optional<OpsTa
 
 QString failedNote(const std::optional<WorldHome>& home) {
     if (!home || home->failed.isEmpty()) return {};
-    return QStringLiteral("Could not read ") + home->failed.join(QStringLiteral(", ")) + QStringLiteral(". Pull down to try again.");
+    return QStringLiteral("Could not read ") + home->failed.join(QStringLiteral(", ")) + QStringLiteral(". Press F5 to try again.");
 }
 
 QString greeting(int hour, const QString& name) {

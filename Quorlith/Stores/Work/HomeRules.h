@@ -36,7 +36,7 @@ namespace HomeRules {
 // The "Working now" figure: the working items whose title is not blank after trimming spaces and tabs
 // (line breaks stay), else the brief's running count, else 0.
 [[nodiscard]] int workingCount(const std::optional<WorldHome>& home, const std::optional<OpsTasksView>& ops);
-// "Could not read approvals, brief. Pull down to try again." for the unreadable parts; empty: none.
+// "Could not read approvals, brief. Press F5 to try again." for the unreadable parts; empty: none.
 [[nodiscard]] QString failedNote(const std::optional<WorldHome>& home);
 
 // --- The hero -----------------------------------------------------------------------------------------
