@@ -112,7 +112,7 @@ public:
     [[nodiscard]] static QString detailPath(const QString& agentId);
     [[nodiscard]] static QString seenPath(const QString& agentId);
 
-    static inline const QString detailFailed = QStringLiteral("This bot's chat did not load. Pull down to try again.");
+    static inline const QString detailFailed = QStringLiteral("This bot's chat did not load. Press F5 to try again.");
     static constexpr int workingPollMs = 800;
     static constexpr int idlePollMs = 2000;
     static constexpr double timeout = 20;

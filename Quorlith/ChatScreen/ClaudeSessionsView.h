@@ -45,7 +45,7 @@ public:
     // The line shown in place of the sessions (failure, empty list), or "".
     [[nodiscard]] QString statusLine() const { return statusLine_; }
 
-    static inline const QString loadFailed = QStringLiteral("I could not read your sessions right now. Pull down to try again.");
+    static inline const QString loadFailed = QStringLiteral("I could not read your sessions right now. Press F5 to try again.");
     static inline const QString noSessions =
         QStringLiteral("No Claude sessions yet. Sessions on a computer connected to quorlith show here.");
 

@@ -87,7 +87,7 @@ public:
     [[nodiscard]] QWidget* content() const { return content_; }
     void load() override;
 
-    static inline const QString failureText = QStringLiteral("Could not read invoices. Pull down to try again.");
+    static inline const QString failureText = QStringLiteral("Could not read invoices. Press F5 to try again.");
 
 private:
     void render();
@@ -143,7 +143,7 @@ public:
     [[nodiscard]] QWidget* content() const { return content_; }
     void load() override;
 
-    static inline const QString failureText = QStringLiteral("Could not read what is running. Pull down to try again.");
+    static inline const QString failureText = QStringLiteral("Could not read what is running. Press F5 to try again.");
 
 private:
     void render();

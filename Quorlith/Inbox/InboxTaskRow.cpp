@@ -153,7 +153,7 @@ void InboxTaskRow::apply(const Look& look) {
         }
         tick_->setSystemName(look.ticked ? SymbolName("checkmark.circle.fill") : SymbolName("circle"));
         tick_->setTint(look.ticked ? std::optional<QColor>(Color::ink()) : std::optional<QColor>(Color::tertiary()));
-        const QString tickName = look.ticked ? QStringLiteral("Done. Tap to undo") : QStringLiteral("Mark done");
+        const QString tickName = look.ticked ? QStringLiteral("Done. Click to undo") : QStringLiteral("Mark done");
         tick_->setToolTip(tickName);
         tick_->setAccessibleName(tickName);
         tick_->show();

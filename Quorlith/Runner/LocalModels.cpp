@@ -189,7 +189,7 @@ QCoro::Task<PullOutcome> pull(RunnerNet net, QString model, double timeout, Canc
     const RunnerHttp::Answer answer = co_await RunnerHttp::send(net.manager, request, "POST", body, timeout, cancel);
     if (!answer.isHttp)
         co_return PullOutcome{false, QStringLiteral("Ollama did not answer on this computer, so ") + model +
-                                         QStringLiteral(" was not downloaded. Open Ollama and tap Get it again.")};
+                                         QStringLiteral(" was not downloaded. Open Ollama and click Get it again.")};
     const QJsonObject json = QJsonDocument::fromJson(answer.body).object();
     if (answer.status >= 200 && answer.status <= 299 && json.value(QStringLiteral("status")) == QLatin1String("success"))
         co_return PullOutcome{true, model + QStringLiteral(" is on this computer now. Pick it in the model list.")};

@@ -192,7 +192,7 @@ private Q_SLOTS:
         ClaudeSessionsView view(*kit, api(), *model);
         await(view.load());
         QVERIFY(view.failed());
-        QCOMPARE(view.statusLine(), QStringLiteral("I could not read your sessions right now. Pull down to try again."));
+        QCOMPARE(view.statusLine(), QStringLiteral("I could not read your sessions right now. Press F5 to try again."));
         service->on(QStringLiteral("GET"), sessionsPath, FakeService::Response::json(R"({"machines":[{"name":"Studio","online":false}]})"));
         await(view.load());
         QCOMPARE(view.statusLine(), QStringLiteral("No Claude sessions yet. Sessions on a computer connected to quorlith show here."));

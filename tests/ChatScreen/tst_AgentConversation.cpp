@@ -215,7 +215,7 @@ private Q_SLOTS:
         auto view = open();
         QTRY_COMPARE(view->problem(), std::optional<QString>(AgentConversationView::detailFailed));
         QCOMPARE(view->findChild<QLabel*>(QStringLiteral("bot.problem"))->text(),
-                 QStringLiteral("This bot's chat did not load. Pull down to try again."));
+                 QStringLiteral("This bot's chat did not load. Press F5 to try again."));
         // Loaded and empty, but the problem keeps the hero away.
         QVERIFY(view->own().has_value());
         QVERIFY(!view->showsEmpty());

@@ -27,6 +27,8 @@ poll 30 denied || { decisions >&2; fail "the card's skip did not reach the servi
 reloaded() { [ "$(reads)" -gt "$before" ]; }
 poll 30 reloaded || fail "the Inbox did not load again after the skip"
 # The question's card has no "Take a look" of its own: its menu (Shift+F10 on one of its answers) has.
+# The Inbox makes only the cards near the view: the keyboard walks down to it, as a person's would.
+tab_to --timeout 90 "push button" "Meet our new Sidamo"
 keys "push button" "Meet our new Sidamo" shift+F10
 tab_to "*" "Take a look" Down
 xdotool key Return
