@@ -120,8 +120,9 @@ void VirtualColumn::setHolds(std::function<bool(const QWidget*)> holds) { holds_
 
 void VirtualColumn::sync(const QStringList& keys, const QStringList& names, std::function<QWidget*(qsizetype)> make,
                          std::function<void(QWidget*, qsizetype)> update) {
-    make_ = std::move(make);
-    update_ = std::move(update);
+    // While the rows are taken apart (a retired row can move the keyboard, which can scroll the view),
+    // no placing runs: the keys and the makers change together, and the column is placed once at the end.
+    syncing_ = true;
     QStringList nextKeys;
     QStringList nextNames;
     QHash<QString, qsizetype> nextIndex;
@@ -162,13 +163,9 @@ void VirtualColumn::sync(const QStringList& keys, const QStringList& names, std:
     names_ = std::move(nextNames);
     index_ = std::move(nextIndex);
     source_ = std::move(nextSource);
-    shown_.clear();
-    shownIndex_.clear();
-    for (const QString& key : std::as_const(keys_))
-        if (!hidden_.contains(key)) {
-            shownIndex_.insert(key, shown_.size());
-            shown_.append(key);
-        }
+    make_ = std::move(make);
+    update_ = std::move(update);
+    listShown();
     // The made rows that stay take their records as they are now.
     for (auto it = made_.cbegin(); it != made_.cend(); ++it) {
         const qsizetype index = index_.value(it.key());
@@ -176,12 +173,12 @@ void VirtualColumn::sync(const QStringList& keys, const QStringList& names, std:
         nameRow(it.value(), names_.at(index));
     }
     if (orderChanged) chainStale_ = true;
+    syncing_ = false;
     place();
 }
 
-void VirtualColumn::setHiddenKeys(const QSet<QString>& hidden) {
-    if (hidden == hidden_) return;
-    hidden_ = hidden;
+// The keys of the rows that show, in order, and where each stands among them.
+void VirtualColumn::listShown() {
     shown_.clear();
     shownIndex_.clear();
     for (const QString& key : std::as_const(keys_))
@@ -189,6 +186,12 @@ void VirtualColumn::setHiddenKeys(const QSet<QString>& hidden) {
             shownIndex_.insert(key, shown_.size());
             shown_.append(key);
         }
+}
+
+void VirtualColumn::setHiddenKeys(const QSet<QString>& hidden) {
+    if (hidden == hidden_) return;
+    hidden_ = hidden;
+    listShown();
     chainStale_ = true;
     place();
 }
@@ -312,7 +315,7 @@ void VirtualColumn::release(QWidget* row) {
 }
 
 void VirtualColumn::place() {
-    if (placing_) return;
+    if (placing_ || syncing_) return;
     placing_ = true;
     placeQueued_ = false;
     if (!scroll_) findScrollArea();

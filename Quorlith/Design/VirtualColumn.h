@@ -121,6 +121,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void listShown();
     void place();
     void schedulePlace();
     void findScrollArea();
@@ -153,6 +154,7 @@ private:
     qint64 measuredSum_ = 0;
     int total_ = 0;
     qsizetype madeTotal_ = 0;
+    bool syncing_ = false;  // rows and makers are being replaced: no placing until they are
     bool placing_ = false;
     bool placeQueued_ = false;
     bool chainStale_ = false;

@@ -43,6 +43,8 @@ constexpr double pausedGap = 3;
 constexpr double renewGap = 60;
 constexpr qint64 enginesMaxAgeMs = 600 * 1000;
 constexpr double resultWaitCap = 60;
+// The wait before the next try of a result the service did not take: doubling from 2 s, at most the cap.
+double resultRetryWait(int retries) { return std::min(resultWaitCap, std::ldexp(2.0, std::min(retries, 10))); }
 
 QString jobPath(const QString& job) { return RunnerLink::jobPath(job); }
 bool isSuccess(int status) { return RunnerLink::isSuccess(status); }
@@ -331,8 +333,7 @@ QCoro::Task<> MacRunner::claimLoop(QPointer<MacRunner> self, CancelToken cancel)
                 resultRetries = 0;
                 continue;
             }
-            const double wait = std::min(resultWaitCap, std::ldexp(2.0, std::min(resultRetries, 10)));
-            ++resultRetries;
+            const double wait = resultRetryWait(resultRetries++);
             co_await self->clock_.sleep(wait, cancel);
             continue;
         }
@@ -347,8 +348,7 @@ QCoro::Task<> MacRunner::claimLoop(QPointer<MacRunner> self, CancelToken cancel)
                 resultRetries = 0;
                 continue;
             }
-            const double wait = std::min(resultWaitCap, std::ldexp(2.0, std::min(resultRetries, 10)));
-            ++resultRetries;
+            const double wait = resultRetryWait(resultRetries++);
             co_await self->clock_.sleep(wait, cancel);
             continue;
         }

@@ -87,6 +87,31 @@ struct Page {
 class TestVirtualColumn : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A row that goes while it has the keyboard moves the keyboard, and what follows the keyboard may
+    // scroll the view at that moment: the column is not placed from its old rows with the new items.
+    void aScrollWhileRowsGoPlacesNothingHalfway() {
+        Page page;
+        page.set(items(200));
+        page.show();
+        page.scrollTo(2000);
+        Page::settle();
+        QStringList made;
+        for (qsizetype i = 0; i < 200; ++i)
+            if (page.rows->row(QStringLiteral("r%1").arg(i))) made << QStringLiteral("r%1").arg(i);
+        QVERIFY(!made.isEmpty());
+        auto* held = static_cast<FieldRow*>(page.rows->row(made.last()));
+        held->field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(held->field));
+        // Whatever gets the keyboard next scrolls the view, as the Inbox's keyboard-following does.
+        const auto follow = QObject::connect(qApp, &QApplication::focusChanged, &page.area,
+                                             [&page](QWidget*, QWidget*) { page.area.verticalScrollBar()->setValue(0); });
+        page.set(items(3));
+        QObject::disconnect(follow);
+        Page::settle();
+        QCOMPARE(page.rows->count(), qsizetype(3));
+        QVERIFY(page.rows->row(QStringLiteral("r0")));
+    }
+
     // Of 2,000 rows only those near the view are widgets, wherever the view stands; the column is as
     // tall as all of them, and the rows it shows stand where the view is.
     void makesOnlyTheRowsNearTheView() {

@@ -142,7 +142,7 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 echo -n "quorlith-e2e" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
 # The stall monitor's lines ("QLSTALL <N> ms in <place>") go to the app's logs; the scenario's longest
 # is printed at its end (reported, not gated: the machines are shared).
-export ASAN_OPTIONS=detect_leaks=0 QT_LOGGING_RULES="*.debug=false;com.kovsolutions.quorlith.stalls.debug=true"
+export ASAN_OPTIONS=detect_leaks=0:handle_abort=1 QT_LOGGING_RULES="*.debug=false;com.kovsolutions.quorlith.stalls.debug=true"
 
 # The accessibility bus on this run's session bus, as a desktop session starts it for its screen
 # reader, marked as in use. Qt turns its bridge on by itself only when a screen reader says it runs;
