@@ -255,10 +255,10 @@ void MacRootView::setConnectMac(bool shown) {
         connectMac_ = false;
         return;
     }
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
     connectSheet_ = sheet;
     connect(sheet, &QDialog::finished, this, [this] { connectMac_ = false; });
-    sheet->open();
+    // Shown as every sheet of the window is: over the window, which it dims.
+    window_.presentSheet(sheet, this);
 }
 
 // --- Sequences ------------------------------------------------------------------------------------
