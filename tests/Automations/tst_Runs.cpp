@@ -253,8 +253,8 @@ private Q_SLOTS:
         QTRY_VERIFY(field->height() > two);
         const int four = field->height();
         field->setPlainText(QStringLiteral("a\nb\nc\nd\ne\nf"));
-        QTest::qWait(50);
-        QCOMPARE(field->height(), four);  // past four lines it scrolls
+        QTRY_COMPARE(field->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);  // past four lines it scrolls
+        QCOMPARE(field->height(), four);
         field->clear();
         QTRY_COMPARE(field->height(), one);
     }

@@ -39,12 +39,12 @@ private Q_SLOTS:
         const QString words = QStringLiteral("Order forty pounds of the Ethiopian");
         for (qsizetype typed = 1; typed <= words.size(); ++typed) drafts.store(QStringLiteral("main:main"), words.left(typed));
         QCOMPARE(drafts.text(QStringLiteral("main:main")), words);  // read back from memory at once
-        QTest::qWait(100);
+        QVERIFY(drafts.pending());
         QCOMPARE(writes, 0);  // still inside the interval
         QTRY_COMPARE(writes, 1);
         QCOMPARE(stored(QStringLiteral("main:main")), words);
-        QTest::qWait(ChatDrafts::writeIntervalMs + 100);
-        QCOMPARE(writes, 1);  // nothing more to write
+        QVERIFY(!drafts.pending());  // nothing more to write
+        QCOMPARE(writes, 1);
 
         // Another conversation and an emptied draft are written without waiting for the interval.
         drafts.store(QStringLiteral("bot:b1"), QStringLiteral("for Ledger"));

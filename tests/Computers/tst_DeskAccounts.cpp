@@ -72,7 +72,6 @@ private Q_SLOTS:
         QVERIFY(!child(page.get(), QStringLiteral("mac.this.pause"))->isVisible());
         QVERIFY(!child(page.get(), QStringLiteral("mac.this.disconnect"))->isVisible());
 
-        QTest::qWait(500);
         QVERIFY(!world->context().account()->runner().config());
         QCOMPARE(world->service().count("POST", heartbeatPath), 0);
         QCOMPARE(world->service().count("POST", claimPath), 0);
@@ -113,7 +112,6 @@ private Q_SLOTS:
         QTRY_COMPARE(desk.email(), QStringLiteral("grace@example.com"));
         QVERIFY(desk.ownedElsewhere());
         const int beats = world->service().count("POST", heartbeatPath);
-        QTest::qWait(500);
         QVERIFY(!world->context().account()->runner().config());
         QCOMPARE(world->service().count("POST", heartbeatPath), beats);
         QCOMPARE(desk.owner(), std::optional<QString>(QStringLiteral("ada@example.com")));

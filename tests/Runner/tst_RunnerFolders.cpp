@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 using RunnerTest::home;
 using RunnerTest::processRuns;
 using RunnerTest::readText;
@@ -177,9 +179,9 @@ private Q_SLOTS:
         own.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")});
         QVERIFY(own.waitForStarted(5000));
         const QString ownStat = QStringLiteral("/proc/%1/stat").arg(own.processId());
-        QElapsedTimer waited;
-        waited.start();
-        while (!readText(ownStat).contains(QStringLiteral(") Z ")) && waited.elapsed() < 5000) QThread::msleep(5);
+        // Waits for its end without reaping it and without handling an event.
+        siginfo_t ended {};
+        QCOMPARE(::waitid(P_PID, id_t(own.processId()), &ended, WEXITED | WNOWAIT), 0);
         QVERIFY(readText(ownStat).contains(QStringLiteral(") Z ")));
         ProcessGroup::reapAdopted();
         QVERIFY(!QFile::exists(stat));

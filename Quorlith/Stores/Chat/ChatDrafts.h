@@ -39,6 +39,8 @@ public:
     void flush();
     // The last write did not reach the preferences file: what is typed may not survive a restart.
     [[nodiscard]] bool writeFailing() const { return writeFailing_; }
+    // A change waits for the interval before its write.
+    [[nodiscard]] bool pending() const { return pending_; }
     // The preference the drafts are kept in.
     [[nodiscard]] const QString& storedKey() const { return key_; }
 
