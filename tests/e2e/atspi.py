@@ -291,6 +291,13 @@ def pump(seconds):
             time.sleep(0.01)
 
 
+def settle(app):
+    try:
+        app.get_child_count()
+    except GLib.Error:
+        pass
+
+
 def tab_to(args, pattern, key):
     focused = []
 
@@ -311,6 +318,12 @@ def tab_to(args, pattern, key):
         wait_until = time.monotonic() + 2
         while len(focused) == before and time.monotonic() < wait_until:
             pump(0.02)
+        if len(focused) == before:
+            # No focus moved yet: the key may still wait behind a long pause of the application. It is
+            # asked something and answers only once its loop runs again; a key pressed before that
+            # would stack up and carry the focus past the control looked for.
+            settle(app)
+            pump(0.1)
         pump(0.05)
         if len(focused) == before:
             continue
