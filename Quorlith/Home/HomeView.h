@@ -126,6 +126,9 @@ private:
     void renderTopBar();
     void renderHero();
     void renderNeedsYou(const QList<Approval>& pending);
+    void renderRunning(const QList<OpsTaskItem>& running);
+    void renderDone(const std::optional<WorldHome>& home, const QDateTime& now);
+    void renderInsights(const std::optional<WorldHome>& home);
     void renderBusinessMenu();
     void renderStrip(const HomeRules::Strip& figures);
     void observeCounts();
