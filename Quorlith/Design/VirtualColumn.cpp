@@ -419,8 +419,49 @@ void VirtualColumn::place() {
         chainStale_ = false;
         chainRows(this, madeRows());
     }
+    keepAnchorInView();
+    noteAnchor();
     update();
     placing_ = false;
+}
+
+void VirtualColumn::keepAnchorInView() {
+    if (!scroll_ || anchorKey_.isEmpty()) return;
+    const qsizetype anchor = index_.value(anchorKey_, -1);
+    if (anchor < 0 || hidden_.contains(anchorKey_)) return;
+    const int shift = tops_.at(anchor) - anchorTop_;
+    if (shift == 0) return;
+    // The page takes the column's new height first, so the scroll bar has the room the shift needs.
+    for (QWidget* at = parentWidget(); at; at = at->parentWidget()) {
+        QCoreApplication::sendPostedEvents(at, QEvent::LayoutRequest);
+        if (at == scroll_) break;
+    }
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    bar->setValue(std::clamp(bar->value() + shift, bar->minimum(), bar->maximum()));
+    // The rows of the view's new stretch are made in the next turn (this placing is still under way).
+    schedulePlace();
+}
+
+void VirtualColumn::noteAnchor() {
+    anchorKey_.clear();
+    if (!scroll_ || keys_.isEmpty()) return;
+    const int viewTop = mapFrom(scroll_->viewport(), QPoint(0, 0)).y();
+    // With the column's top in view, rows that come above it show.
+    if (viewTop <= 0) return;
+    const qsizetype n = keys_.size();
+    qsizetype lo = 0;
+    qsizetype hi = n;
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (tops_.at(mid) + heights_.at(mid) <= viewTop)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    while (lo < n && hidden_.contains(keys_.at(lo))) ++lo;
+    if (lo >= n) return;
+    anchorKey_ = keys_.at(lo);
+    anchorTop_ = tops_.at(lo);
 }
 
 QWidget* VirtualColumn::reveal(const QString& key) {

@@ -128,6 +128,8 @@ private:
     [[nodiscard]] bool holds(const QWidget* row) const;
     [[nodiscard]] int measure(QWidget* row) const;
     [[nodiscard]] int estimate() const;
+    void keepAnchorInView();
+    void noteAnchor();
     void release(QWidget* row);
     void computeTops();
     void remember(const QString& key, int height);
@@ -163,4 +165,8 @@ private:
     mutable QHash<QString, unsigned> standIns_;
     QPointer<QAbstractScrollArea> scroll_;
     QString revealed_;
+    // The first row in view and its top in the column when it was last placed: rows above it that
+    // change height (or come and go) move the view with it, so what a person reads stays put.
+    QString anchorKey_;
+    int anchorTop_ = 0;
 };

@@ -82,6 +82,20 @@ struct Page {
     }
 };
 
+// A row of a given height, as a record can make it taller or shorter.
+struct SizedItem {
+    QString id;
+    int height = 50;
+};
+
+class SizedRow final : public QWidget {
+public:
+    explicit SizedRow(const SizedItem& item) {
+        setObjectName(item.id);
+        setFixedHeight(item.height);
+    }
+};
+
 }  // namespace
 
 class TestVirtualColumn : public QObject {
@@ -225,6 +239,57 @@ private Q_SLOTS:
     }
 
     // A screen reader reads a list of every shown row by name, made or not, and their count.
+    // The row at the top of the view stays where the person reads it when rows above it grow (made
+    // rows re-measured) or come (new records above): the view moves with them.
+    void rowsAboveMoveTheViewWithThem() {
+        for (const bool insert : {false, true}) {
+            QScrollArea area;
+            auto* content = new QWidget;
+            auto* column = new QVBoxLayout(content);
+            auto* rows = new VirtualColumn(VirtualColumn::Look{.spacing = 4, .margin = 300}, content);
+            column->addWidget(rows);
+            area.setWidget(content);
+            area.setWidgetResizable(true);
+            area.resize(360, 400);
+            QList<SizedItem> list;
+            for (int i = 0; i < 200; ++i) list.append({QStringLiteral("s%1").arg(i), 50});
+            const auto set = [rows](const QList<SizedItem>& items) {
+                rows->setItems<SizedRow>(
+                    items, [](const SizedItem& item) -> QString { return item.id; }, [](const SizedItem& item) { return item.id; },
+                    [](const SizedItem& item) { return new SizedRow(item); },
+                    [](SizedRow* row, const SizedItem& item) { row->setFixedHeight(item.height); });
+            };
+            set(list);
+            area.show();
+            QVERIFY(QTest::qWaitForWindowActive(&area));
+            Page::settle();
+            area.verticalScrollBar()->setValue(5000);
+            Page::settle();
+            // The row under the view's top edge, and where it stands in the view.
+            QWidget* anchor = nullptr;
+            for (QWidget* row : rows->madeRows())
+                if (row->mapTo(area.viewport(), QPoint(0, row->height())).y() > 0) {
+                    anchor = row;
+                    break;
+                }
+            QVERIFY(anchor);
+            const QString key = anchor->objectName();
+            const int before = anchor->mapTo(area.viewport(), QPoint(0, 0)).y();
+            const qsizetype at = rows->indexOf(key);
+            QVERIFY(at > 20);
+            if (insert) {
+                for (int i = 0; i < 6; ++i) list.prepend({QStringLiteral("new%1").arg(i), 50});
+            } else {
+                for (qsizetype i = 0; i < at; ++i) list[i].height = 90;
+            }
+            set(list);
+            Page::settle();
+            QWidget* still = rows->row(key);
+            QVERIFY(still);
+            QCOMPARE(still->mapTo(area.viewport(), QPoint(0, 0)).y(), before);
+        }
+    }
+
     void screenReaderListsEveryRow() {
         Page page;
         page.set(items(2000));
