@@ -310,8 +310,33 @@ void VirtualColumn::schedulePlace() {
 }
 
 void VirtualColumn::release(QWidget* row) {
-    made_.remove(made_.key(row));
+    const QString key = made_.key(row);
+    made_.remove(key);
     retireWidget(row);
+    announceReleased(key);
+}
+
+// A screen reader keeps the list's children it was told of: a row made in place of its stand-in, or
+// a stand-in in place of a row let go, is a child that went and one that came at the same place.
+void VirtualColumn::announceMade(const QString& key, QWidget* row) {
+    if (!QAccessible::isActive()) return;
+    if (const auto it = standIns_.constFind(key); it != standIns_.cend()) {
+        if (QAccessibleInterface* standIn = QAccessible::accessibleInterface(it.value())) {
+            QAccessibleEvent gone(standIn, QAccessible::ObjectDestroyed);
+            QAccessible::updateAccessibility(&gone);
+        }
+        dropStandIn(key);
+    }
+    QAccessibleEvent came(row, QAccessible::ObjectCreated);
+    QAccessible::updateAccessibility(&came);
+}
+
+void VirtualColumn::announceReleased(const QString& key) {
+    if (!QAccessible::isActive() || !shownIndex_.contains(key)) return;
+    if (QAccessibleInterface* standIn = accessibleRow(shownIndex_.value(key))) {
+        QAccessibleEvent came(standIn, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&came);
+    }
 }
 
 void VirtualColumn::place() {
@@ -380,6 +405,7 @@ void VirtualColumn::place() {
             row->setParent(this);
             nameRow(row, names_.at(i));
             made_.insert(key, row);
+            announceMade(key, row);
             row->resize(std::max(1, width()), heights_.at(i));
             const int height = measure(row);
             remember(key, height);

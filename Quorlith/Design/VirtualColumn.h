@@ -129,6 +129,8 @@ private:
     [[nodiscard]] int measure(QWidget* row) const;
     [[nodiscard]] int estimate() const;
     void keepAnchorInView();
+    void announceMade(const QString& key, QWidget* row);
+    void announceReleased(const QString& key);
     void noteAnchor();
     void release(QWidget* row);
     void computeTops();
