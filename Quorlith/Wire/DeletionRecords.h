@@ -38,7 +38,7 @@ struct DeletionAsk {
 };
 
 struct DeletionAnswer {
-    std::optional<bool> ok;  // read, never consulted
+    std::optional<bool> ok;  // false: the deletion did not go through
     std::optional<DeletionScheduled> scheduled;
 
     static DeletionAnswer fromJson(const QJsonValue& json);

@@ -86,10 +86,11 @@ private Q_SLOTS:
         AppWorld world;
         world.signIn();
         world.service().on(POST, AccountStore::exportPath, Response::json("{}"));
-        // `ok` is read, never consulted: an answer that decodes is a scheduled deletion, false included.
+        // An answer that says `ok: false` is no deletion, even with a date; one that says nothing of it is.
         world.service().onSequence(POST, deletion,
                                    {Response::json(R"({"error":"Type the name as it is shown."})", 409),
-                                    Response::json(R"({"ok":false,"scheduled":{"dueAt":"2026-07-01T12:00:00Z"}})")});
+                                    Response::json(R"({"ok":false,"scheduled":{"dueAt":"2026-07-01T12:00:00Z"}})"),
+                                    Response::json(R"({"scheduled":{"dueAt":"2026-07-01T12:00:00Z"}})")});
         int closed = 0;
         auto* flow = new DeleteAccountFlow(world.account()->api(), world.context().session(), QStringLiteral("Caf\u00E9 Harbor"), 7, [&] { ++closed; });
         flow->setAttribute(Qt::WA_DeleteOnClose);
@@ -115,6 +116,11 @@ private Q_SLOTS:
         QCOMPARE(body(world.service().requests(POST, deletion).first()), (QJsonObject{{"confirm", QStringLiteral("cafe\u0301 harbor")}, {"export", "done"}}));
         QVERIFY(guard && flow->isVisible());
         QCOMPARE(closed, 0);
+        flow->deleteWorkspace();
+        QVERIFY(waitUntil([&] { return !flow->working(); }));
+        QCOMPARE(flow->problem(), std::optional<QString>(QStringLiteral("Nothing was deleted. Try again.")));
+        QCOMPARE(flow->step(), 2);
+        QVERIFY(world.account() != nullptr);
         // Success: the copy stays, and the flow says where it is before it closes; then the session
         // signs out naming the day.
         flow->deleteWorkspace();

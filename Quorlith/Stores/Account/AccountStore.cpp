@@ -107,7 +107,9 @@ QCoro::Task<std::optional<DeletionScheduled>> AccountStore::postDeletion(API api
     const QString method = QStringLiteral("POST");
     const QJsonValue body(ask.toJson());
     const DeletionAnswer answer = co_await api.request<DeletionAnswer>(method, deletionPath, body, timeout);
-    // `ok` is read but not consulted: any answer that decodes is a scheduled deletion.
+    // An answer that says it did not go through is no deletion, whatever else it carries; one that says
+    // nothing of it (both keys may be missing) is.
+    if (answer.ok == false) throw DeletionRefused();
     co_return answer.scheduled;
 }
 

@@ -52,6 +52,12 @@ private:
     bool cancelling_ = false;
 };
 
+// The service answered that the deletion did not go through.
+class DeletionRefused final : public Failure {
+public:
+    [[nodiscard]] QString text() const override { return QStringLiteral("Nothing was deleted. Try again."); }
+};
+
 // The copy could not be written.
 class ExportWriteFailed final : public Failure {
 public:
