@@ -25,7 +25,7 @@
 #include <QJsonDocument>
 
 #include <exception>
-#include <thread>
+#include <QThreadPool>
 #include <utility>
 
 namespace {
@@ -112,13 +112,14 @@ QCoro::Task<int> JobDispatch::prepareStart() {
     QPointer<JobDispatch> self(this);
     if (std::exchange(prepared_, true)) co_return 0;
     // Off the GUI thread: the process table is read whole, the folders removed, the fence tried once.
+    // On the application's pool, which the application waits for as it ends.
     Completion<int> done;
-    std::thread([done] {
+    QThreadPool::globalInstance()->start([done] {
         const int ended = ProcessGroup::endOrphanedRuns();
         JobFolders::clean();
         (void)Fence::available();
         done.complete(ended);
-    }).detach();
+    });
     const int ended = co_await done;
     if (self) self->fenced_ = Fence::available();
     co_return ended;

@@ -26,7 +26,7 @@
 
 #include <cmath>
 #include <exception>
-#include <thread>
+#include <QThreadPool>
 
 Q_LOGGING_CATEGORY(lcRunner, "com.kovsolutions.quorlith.runner")
 
@@ -407,7 +407,9 @@ QCoro::Task<MacRunner::Delivery> MacRunner::deliverResult(QString job, Config co
 
 Completion<bool> MacRunner::saveResult(const ResultOutbox::Binding& binding, const ResultOutbox::Unsent& unsent) const {
     Completion<bool> saved;
-    std::thread([outbox = outbox_, binding, unsent, saved] { saved.complete(outbox.save(binding, unsent)); }).detach();
+    // On the application's pool, which the application waits for as it ends: a result being saved
+    // reaches its file.
+    QThreadPool::globalInstance()->start([outbox = outbox_, binding, unsent, saved] { saved.complete(outbox.save(binding, unsent)); });
     return saved;
 }
 
