@@ -309,7 +309,9 @@ QCoro::Task<> MacRunner::claimLoop(QPointer<MacRunner> self, CancelToken cancel)
     int resultRetries = 0;
     // Before any claim: what a killed earlier instance left running ends, and the fence is tried.
     co_await self->dispatch_->prepareStart();
-    if (!self || cancel->isCancelled()) co_return;
+    if (!self) co_return;
+    Q_EMIT self->fencedChanged();
+    if (cancel->isCancelled()) co_return;
     while (self && !cancel->isCancelled()) {
         if (!self->config_ || self->shutDown_) co_return;
         const Config config = *self->config_;

@@ -148,6 +148,8 @@ public:
 
 Q_SIGNALS:
     void resultProblemChanged();
+    // Whether jobs here run in their fence is known (once, before the first claim).
+    void fencedChanged();
 
 private:
     static QCoro::Task<> beatLoop(QPointer<MacRunner> self, CancelToken cancel);

@@ -221,6 +221,7 @@ private:
     std::optional<QString> ownerBusiness_;
     std::optional<QString> resultProblem_;
     QMetaObject::Connection runnerProblem_;
+    QMetaObject::Connection runnerFenced_;
     bool connecting_ = false;
     bool disconnecting_ = false;
     std::optional<QString> problem_;
