@@ -147,8 +147,15 @@ ProcessGroup::Launch wrap(ProcessGroup::Launch launch, const Sight& sight, const
         // The display's cookie may lie in the runtime folder (a display manager's); it is lent read-only.
         const QString cookie = QDir::cleanPath(launch.environment.value(QStringLiteral("XAUTHORITY")));
         if (!cookie.isEmpty() && QFileInfo(cookie).isFile() && isHidden(cookie)) a << QStringLiteral("--ro-bind") << cookie << cookie;
-    } else if (isFolder(x11Sockets)) {
-        a << QStringLiteral("--tmpfs") << x11Sockets;
+    } else {
+        if (isFolder(x11Sockets)) a << QStringLiteral("--tmpfs") << x11Sockets;
+        // The X server also listens on an abstract socket, which no folder hides: its cookie is blanked.
+        QStringList cookies{QDir::homePath() + QStringLiteral("/.Xauthority")};
+        const QString named = launch.environment.value(QStringLiteral("XAUTHORITY"));
+        if (!named.isEmpty()) cookies << QDir::cleanPath(named);
+        cookies.removeDuplicates();
+        for (const QString& cookie : std::as_const(cookies))
+            if (QFileInfo(cookie).isFile() && !isHidden(cookie)) a << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << cookie;
     }
     a << QStringLiteral("--unshare-pid") << QStringLiteral("--die-with-parent") << QStringLiteral("--new-session");
     if (launch.workingDirectory) a << QStringLiteral("--chdir") << *launch.workingDirectory;

@@ -90,15 +90,24 @@ private Q_SLOTS:
                                       "echo mine > made.txt\n");
         for (qsizetype i = 0; i < paths.size(); ++i)
             body += QStringLiteral("if [ -e '%1' ]; then echo \"path%2 seen\"; else echo \"path%2 hidden\"; fi\n").arg(paths.at(i)).arg(i);
+        // The display's cookie, which the X server's abstract socket would take, reads empty.
+        const QString cookie = QDir::homePath() + QStringLiteral("/.Xauthority");
+        writeFile(cookie, "cookie");
+        body += QStringLiteral("echo \"cookie $(cat '%1' 2>/dev/null)\"\n").arg(cookie);
         const QString tool = writeScript(home(QStringLiteral("bin/peek")), body);
         qputenv("DISPLAY", ":42");
+        qputenv("XAUTHORITY", cookie.toUtf8());
 
         const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, *own, 30, {}, nullptr, nullptr), 20000);
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         qunsetenv("AT_SPI_BUS_ADDRESS");
         qunsetenv("DISPLAY");
+        qunsetenv("XAUTHORITY");
         QVERIFY(outcome.ok());
         const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
+        QVERIFY(seen.contains(QStringLiteral("cookie")));
+        QCOMPARE(seen.value("cookie"), QString());
+        QVERIFY(QFile::exists(cookie));
         QCOMPARE(seen.value("bus"), QStringLiteral("none"));
         QCOMPARE(seen.value("a11y"), QStringLiteral("none"));
         QCOMPARE(seen.value("display"), QStringLiteral("none"));  // only computer control keeps the display
