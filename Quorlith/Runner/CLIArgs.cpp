@@ -198,12 +198,6 @@ std::optional<QString> makeQuickChatFolder(const QString& base) {
     return folder;
 }
 
-QString makeRunFolder(const QString& home) {
-    const QString folder = QDir::cleanPath(home) + QStringLiteral("/quorlith-workspace/.run");
-    QDir().mkpath(folder);
-    return folder;
-}
-
 
 std::optional<Built> buildArguments(const QString& engine, const QString& prompt, const std::optional<QString>& model,
                                     Toolset toolset, const QStringList& folders, const QString& runFolder,

@@ -66,8 +66,6 @@ struct Effective {
 // The quick-chat folder "quorlith-chat" inside `base` (the user's private folder), made and checked
 // private; nothing when that cannot be done safely.
 [[nodiscard]] std::optional<QString> makeQuickChatFolder(const QString& base);
-// The run folder "quorlith-workspace/.run" under the home folder, made when missing.
-[[nodiscard]] QString makeRunFolder(const QString& home);
 // The owner's own MCP servers for jobs: "quorlith/job-mcp.json" in the configuration folder
 // ($XDG_CONFIG_HOME, else ".config" under `home`).
 [[nodiscard]] QString jobMCPFile(const QString& home);

@@ -134,11 +134,10 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
                                       "shorter prompt or pick another AI for it."));
     const QStringList runFolders = QStringList{folder} + folders;
     const QString home = QDir::homePath();
-    const QString runFolder = CLIArgs::makeRunFolder(home);
     const QString mcpConfig = CLIArgs::jobMCPConfig(home);
     // The run's private folder for the configuration handed to the tool; removed when the run is over.
     const RunFolder configFolder;
-    const std::optional<CLIArgs::Built> built = CLIArgs::buildArguments(engine, prompt, model, toolset, runFolders, runFolder,
+    const std::optional<CLIArgs::Built> built = CLIArgs::buildArguments(engine, prompt, model, toolset, runFolders, QString(),
                                                                         mcpConfig, readRule, readAllow, configFolder.path());
     if (!built) throw RunError(cliDisplayName(engine) + QStringLiteral(" cannot run jobs on this Mac yet."));
     if (built->refused) throw RunError(*built->refused);

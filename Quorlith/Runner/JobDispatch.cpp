@@ -125,13 +125,6 @@ QCoro::Task<int> JobDispatch::prepareStart() {
     co_return ended;
 }
 
-QString JobDispatch::workspaceFolder(const QStringList& folders) {
-    if (!folders.isEmpty()) return folders.first();
-    const QString folder = QDir::homePath() + QStringLiteral("/quorlith-workspace");
-    QDir().mkpath(folder);
-    return folder;
-}
-
 void JobDispatch::postPlanUsage(QByteArray bytes, Config config) {
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isObject()) return;

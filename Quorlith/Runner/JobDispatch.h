@@ -58,9 +58,6 @@ public:
 
     // Reports the local model servers found now.
     static QCoro::Task<> reportLocalModels(RunnerNet net, Config config, CancelToken cancel);
-    // The working folder of a job that is not a quick chat: the first granted folder, else
-    // "quorlith-workspace" in the home folder (made when missing).
-    [[nodiscard]] static QString workspaceFolder(const QStringList& folders);
 
 private:
     QCoro::Task<JobResult> signIn(ClaimedJob job, Config config, QString engine);

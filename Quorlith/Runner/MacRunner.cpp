@@ -179,7 +179,6 @@ std::optional<qint64> MacRunner::enginesCheckedAt() const { return dispatch_->en
 
 std::optional<bool> MacRunner::fenced() const { return dispatch_->fenced(); }
 
-QString MacRunner::workspaceFolder(const QStringList& folders) { return JobDispatch::workspaceFolder(folders); }
 
 void MacRunner::postPlanUsage(QByteArray bytes, Config config) { dispatch_->postPlanUsage(std::move(bytes), std::move(config)); }
 

@@ -133,8 +133,6 @@ public:
 
     // Whether jobs run in their fence here (nothing until the runner's first start has tried it).
     [[nodiscard]] std::optional<bool> fenced() const;
-    // The working folder of a job that is not a quick chat (see JobDispatch::workspaceFolder).
-    [[nodiscard]] static QString workspaceFolder(const QStringList& folders);
     // A job's time limit in seconds: its timeoutMs, else 600 s; at least 5 s and at most a day.
     [[nodiscard]] static double timeLimit(const std::optional<qint64>& timeoutMs);
     // The heartbeat body for the engines found.
