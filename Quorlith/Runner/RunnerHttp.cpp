@@ -15,6 +15,8 @@ Q_LOGGING_CATEGORY(lcRunnerHttp, "com.kovsolutions.quorlith.runner")
 
 namespace RunnerHttp {
 
+static_assert(bodyCap == Network::maxAnswerBytes, "the runner's answers are bounded as the service's are");
+
 QCoro::Task<Answer> send(QPointer<QNetworkAccessManager> manager, QNetworkRequest request, QByteArray method, std::optional<QByteArray> body, double timeout,
                          CancelToken cancel, qint64 limit) {
     Answer answer;
@@ -31,26 +33,9 @@ QCoro::Task<Answer> send(QPointer<QNetworkAccessManager> manager, QNetworkReques
     Network::armIdleTimeout(reply, seconds, timedOut);
     auto aborted = std::make_shared<bool>(false);
     // The body is taken as it arrives, never more than the cap: past it the rest is dropped and the
-    // request is ended (queued, so the reply is not torn down inside its own signal).
-    auto received = std::make_shared<QByteArray>();
-    auto tooLarge = std::make_shared<bool>(false);
+    // request is ended.
     const qint64 cap = std::clamp<qint64>(limit, 0, bodyCap);
-    auto take = [reply, received, tooLarge, cap] {
-        if (*tooLarge) {
-            (void)reply->skip(reply->bytesAvailable());
-            return;
-        }
-        while (received->size() <= cap) {
-            const QByteArray chunk = reply->read(std::min<qint64>(cap - received->size() + 1, 1 << 16));
-            if (chunk.isEmpty()) return;
-            received->append(chunk);
-        }
-        *tooLarge = true;
-        *received = QByteArray();
-        (void)reply->skip(reply->bytesAvailable());
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    };
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    auto* capped = new Network::CappedBody(reply, cap);
     if (cancel)
         QObject::connect(cancel.get(), &Cancellation::cancelled, reply, [reply, aborted] {
             *aborted = true;
@@ -58,15 +43,16 @@ QCoro::Task<Answer> send(QPointer<QNetworkAccessManager> manager, QNetworkReques
         });
     co_await Network::finished(reply);
 
-    if (reply->isOpen()) take();
+    QByteArray received = capped->take();
+    const bool tooLarge = capped->tooLarge();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    answer.isHttp = status.isValid() && !*aborted && !*timedOut && !*tooLarge;
+    answer.isHttp = status.isValid() && !*aborted && !*timedOut && !tooLarge;
     answer.status = answer.isHttp ? status.toInt() : 0;
-    if (answer.isHttp) answer.body = std::move(*received);
+    if (answer.isHttp) answer.body = std::move(received);
     answer.error = reply->error();
     answer.timedOut = *timedOut;
     answer.cancelled = *aborted;
-    answer.tooLarge = *tooLarge;
+    answer.tooLarge = tooLarge;
     if (answer.tooLarge) qCWarning(lcRunnerHttp) << "an answer larger than" << cap << "bytes was cut off";
     if (!answer.isHttp) answer.errorText = reply->errorString();
     reply->deleteLater();

@@ -37,13 +37,19 @@ CappedBody::CappedBody(QNetworkReply* reply, qsizetype cap) : QObject(reply), re
 }
 
 void CappedBody::gather() {
-    if (tooLarge_ || !reply_->isOpen()) return;
+    if (!reply_->isOpen()) return;
+    if (tooLarge_) {
+        (void)reply_->skip(reply_->bytesAvailable());
+        return;
+    }
     // One byte past the cap is enough to know.
     body_.append(reply_->read(cap_ + 1 - body_.size()));
     if (body_.size() <= cap_) return;
     tooLarge_ = true;
     body_ = QByteArray();
-    reply_->abort();
+    (void)reply_->skip(reply_->bytesAvailable());
+    // Ended in the next turn, so the reply is not torn down inside its own signal.
+    QMetaObject::invokeMethod(reply_, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
 QByteArray CappedBody::take() {
