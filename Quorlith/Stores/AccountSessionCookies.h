@@ -13,8 +13,6 @@ public:
 
     [[nodiscard]] QList<QNetworkCookie> cookiesForUrl(const QUrl& url) const override;
     bool setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url) override;
-    // Every cookie held (tests).
-    [[nodiscard]] QList<QNetworkCookie> everyCookie() const { return allCookies(); }
 
 private:
     [[nodiscard]] bool isService(const QUrl& url) const;
