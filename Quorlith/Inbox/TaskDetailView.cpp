@@ -36,6 +36,8 @@ namespace {
 // "Label ........ value" on one line; the value changes in place.
 QWidget* labelled(const QString& label, QLText** value, QWidget* parent) {
     auto* row = new QWidget(parent);
+    // Across the whole row, so the value stands at its trailing edge.
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(new QLText(label, QLFont::body(), QLText::Tone::primary, 1, row));

@@ -77,6 +77,9 @@ private Q_SLOTS:
         auto* bot = view->findChild<QAbstractButton*>("task.bot");
         QVERIFY(shownIn(bot, view.get()));
         QCOMPARE(valueOf(bot), choose ? QStringLiteral("Choose a bot") : w.account->model().botName(std::nullopt));
+        // The value stands at the row's trailing edge.
+        const QLText* value = bot->findChildren<QLText*>().last();
+        QVERIFY(qAbs(value->mapTo(bot, QPoint(value->width(), 0)).x() - bot->width()) <= 2);
 
         bot->click();
         QMenu* menu = nullptr;
