@@ -36,6 +36,8 @@ public:
     // The cells of the arrangement shown now, in order.
     [[nodiscard]] QList<QWidget*> cells() const;
     [[nodiscard]] QList<QWidget*> dividers() const;
+    // A changed figure is rolling its digits now.
+    [[nodiscard]] bool rolling() const;
     // The footnote (hidden without one).
     [[nodiscard]] QLText* footnoteText() const { return footnote_; }
 

@@ -6,7 +6,9 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/GrowingField.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
@@ -35,6 +37,8 @@
 #include <algorithm>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,7 +47,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTextCursor>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -51,6 +57,7 @@ namespace {
 
 constexpr int inboxColumnWidth = 680;
 constexpr int addFocusDelayMs = 150;
+constexpr int quickFieldMaxLines = 8;
 constexpr int scrollSettleMs = 1500;
 constexpr qreal rowDividerInset = 36;
 
@@ -190,22 +197,31 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     auto* quickColumn = new QVBoxLayout(quickLine_);
     quickColumn->setContentsMargins(0, 0, 0, 8);
     quickColumn->setSpacing(6);
-    auto* fieldRow = new QHBoxLayout;
+    // The field row stands at least 52 high, the circle centred on the field's first line's height.
+    auto* fieldHolder = new QWidget(quickLine_);
+    fieldHolder->setObjectName(QStringLiteral("inbox.quick.row"));
+    fieldHolder->setMinimumHeight(52);
+    auto* fieldRow = new QHBoxLayout(fieldHolder);
+    fieldRow->setContentsMargins(0, 0, 0, 0);
     fieldRow->setSpacing(12);
-    auto* circle = new QLabel(quickLine_);
+    auto* circle = new QLabel(fieldHolder);
     circle->setFixedWidth(24);
     circle->setObjectName(QStringLiteral("inbox.quick.circle"));
     circle->setPixmap(Glyphs::pixmap("circle", 22, Color::tertiary(), devicePixelRatioF()));
     fieldRow->addWidget(circle);
-    quickField_ = new QLineEdit(quickLine_);
+    // Grows downward as the words wrap; Return sends the to-do (the words stay one sentence).
+    quickField_ = new QPlainTextEdit(fieldHolder);
     quickField_->setObjectName(QStringLiteral("inbox.quick.field"));
     quickField_->setPlaceholderText(QStringLiteral("New to-do"));
     quickField_->setAccessibleName(QStringLiteral("New to-do"));
-    quickField_->setFrame(false);
-    // The row stands at least 52 high.
-    quickField_->setMinimumHeight(52);
+    quickField_->setFrameShape(QFrame::NoFrame);
+    quickField_->setTabChangesFocus(true);
+    quickField_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    quickField_->viewport()->setAutoFillBackground(false);
+    quickField_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    GrowingField::attach(quickField_, 1, quickFieldMaxLines, 4);
     fieldRow->addWidget(quickField_, 1);
-    quickColumn->addLayout(fieldRow);
+    quickColumn->addWidget(fieldHolder);
     chips_ = new QWidget(quickLine_);
     chips_->setObjectName(QStringLiteral("inbox.quick.chips"));
     auto* chipsLayout = new QHBoxLayout(chips_);
@@ -216,6 +232,7 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     botChip_ = chip("person.crop.circle", &botChipText_, chips_);
     chipsLayout->addWidget(botChip_);
     chipsLayout->addStretch(1);
+    chips_->hide();
     quickColumn->addWidget(chips_);
     quickProblem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, quickLine_);
     quickProblem_->setObjectName(QStringLiteral("inbox.quick.problem"));
@@ -223,8 +240,7 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     quickColumn->addWidget(quickProblem_);
     quickLine_->hide();
     inboxColumn->addWidget(quickLine_);
-    connect(quickField_, &QLineEdit::textEdited, &inbox, &InboxModel::setNewWords);
-    connect(quickField_, &QLineEdit::returnPressed, &inbox, &InboxModel::saveQuickTask);
+    connect(quickField_, &QPlainTextEdit::textChanged, this, [this] { needs_.inbox.setNewWords(quickField_->toPlainText()); });
     quickField_->installEventFilter(this);
     quickSuccesses_ = inbox.successes();
     connect(&inbox, &InboxModel::wordsChanged, this, &InboxView::renderQuickLine);
@@ -339,7 +355,7 @@ void InboxView::push(const InboxPlace& place) { stack_->push(place); }
 void InboxView::startAdding() {
     needs_.inbox.setAdding(true);
     // The line takes the keyboard once it has appeared.
-    QPointer<QLineEdit> field(quickField_);
+    QPointer<QPlainTextEdit> field(quickField_);
     QTimer::singleShot(addFocusDelayMs, this, [field] {
         if (field) field->setFocus(Qt::OtherFocusReason);
     });
@@ -369,6 +385,13 @@ bool InboxView::eventFilter(QObject* watched, QEvent* event) {
     if (scrollTarget_ && (watched == scrollTarget_.data() || watched == scroll_->viewport())
         && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         scrollTimer_->start();
+    if (watched == quickField_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            needs_.inbox.saveQuickTask();
+            return true;
+        }
+    }
     if (watched == quickField_ && event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) needs_.inbox.quickFocusLost();
@@ -378,18 +401,41 @@ bool InboxView::eventFilter(QObject* watched, QEvent* event) {
 
 void InboxView::renderQuickLine() {
     const InboxModel& inbox = needs_.inbox;
-    if (quickField_->text() != inbox.newWords()) quickField_->setText(inbox.newWords());
+    if (quickField_->toPlainText() != inbox.newWords()) {
+        quickField_->setPlainText(inbox.newWords());
+        quickField_->moveCursor(QTextCursor::End);
+    }
     const QuickTask preview = inbox.quickPreview();
     if (preview.due) dueChipText_->setText(LocaleText::skeleton(*preview.due, QStringLiteral("EEEMMMdjmm")));
     dueChip_->setVisible(preview.due.has_value());
     if (preview.assigneeId) botChipText_->setText(needs_.cards.model.botName(preview.assigneeId));
     botChip_->setVisible(preview.assigneeId.has_value());
-    chips_->setVisible(preview.due || preview.assigneeId);
+    fadeChips(preview.due || preview.assigneeId);
     quickProblem_->setText(inbox.addProblem().value_or(QString()));
     quickProblem_->setVisible(inbox.addProblem().has_value());
     // Each to-do that came in plays the success feedback once.
     if (inbox.successes() > quickSuccesses_) needs_.cards.kit.haptics().success();
     quickSuccesses_ = inbox.successes();
+}
+
+// The chips come and go with an opacity transition; a fade under way turns back where it stands.
+void InboxView::fadeChips(bool shown) {
+    if (shown == chipsWanted_) return;
+    chipsWanted_ = shown;
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(chips_->graphicsEffect());
+    if (!fade) {
+        fade = new QGraphicsOpacityEffect(chips_);
+        fade->setOpacity(chips_->isVisibleTo(quickLine_) ? 1.0 : 0.0);
+        chips_->setGraphicsEffect(fade);
+    }
+    if (chipsFade_) chipsFade_->stop();
+    if (shown) chips_->show();
+    QPointer<QWidget> chips(chips_);
+    chipsFade_ = QLMotion::run(fade, fade->opacity(), shown ? 1.0 : 0.0, QLMotion::animation(QLMotion::Kind::listInsert),
+                               [fade, chips, shown](const QVariant& value) {
+                                   fade->setOpacity(value.toDouble());
+                                   if (!shown && chips && value.toDouble() <= 0.0) chips->hide();
+                               });
 }
 
 QWidget* InboxView::placeRow(const QString& title) {

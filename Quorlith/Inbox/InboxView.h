@@ -29,6 +29,8 @@ class QLIconButton;
 class QLSectionHeader;
 class QLText;
 class QLineEdit;
+class QPlainTextEdit;
+class QVariantAnimation;
 class QScrollArea;
 class QVBoxLayout;
 struct Agent;
@@ -73,7 +75,7 @@ public:
     [[nodiscard]] NavStack* stack() const { return stack_; }
     [[nodiscard]] QWidget* listContent() const { return content_; }
     [[nodiscard]] QLineEdit* searchField() const { return search_; }
-    [[nodiscard]] QLineEdit* quickField() const { return quickField_; }
+    [[nodiscard]] QPlainTextEdit* quickField() const { return quickField_; }
     [[nodiscard]] QLIconButton* addButton() const { return addButton_; }
     [[nodiscard]] BotStage* botStage() const { return botStage_; }
     // The approval cards of the Inbox section (keys "a:" + approval id: every waiting approval, those
@@ -108,6 +110,7 @@ private:
     void renderStage();
     void renderInboxSection();
     void renderQuickLine();
+    void fadeChips(bool shown);
     void routerChanged();
     void scrollToExpanded();
     void centreOnScrollTarget();
@@ -150,7 +153,9 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     QWidget* quickLine_ = nullptr;
-    QLineEdit* quickField_ = nullptr;
+    QPlainTextEdit* quickField_ = nullptr;
+    QPointer<QVariantAnimation> chipsFade_;
+    bool chipsWanted_ = false;
     int quickSuccesses_ = 0;  // the successes the feedback has played for
     QWidget* chips_ = nullptr;
     QWidget* dueChip_ = nullptr;

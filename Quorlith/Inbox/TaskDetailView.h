@@ -23,6 +23,7 @@ class QLTextButton;
 class QPlainTextEdit;
 class Router;
 class TaskStore;
+class VirtualColumn;
 
 // A task's page: the task (status, priority, due day, its bot, which the "Bot" menu changes), the run
 // that works on it (state, model, steps, Markdown output, error, and the slot for a proposed fix under
@@ -33,7 +34,8 @@ class TaskStore;
 //
 // The page's controls are made once; a read or an action sets their values, enabled states and
 // visibility, so a reload leaves the keyboard, the comment being typed and the scroll where they were.
-// The steps, the approvals and the history are rows kept by key.
+// The steps and the approvals are rows kept by key; the history is a virtual column (rows made only
+// near the view), and a new entry keeps the reader's place in it.
 class TaskDetailView final : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +61,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static QCoro::Task<> runAct(QPointer<TaskDetailView> view, TaskStore* store, QString id, TaskActBody body);
@@ -67,6 +70,8 @@ private:
     void renderState();
     void renderRun();
     void showBotMenu(QWidget* under);
+    void holdReaderPlace();
+    void keepReaderPlace();
 
     API api_;
     TaskStore& store_;
@@ -105,7 +110,11 @@ private:
     QWidget* approvalsSection_ = nullptr;
     KeyedRows* approvals_ = nullptr;
     QWidget* logSection_ = nullptr;
-    KeyedRows* log_ = nullptr;
+    VirtualColumn* log_ = nullptr;
+    // The history entry at the top of the view, and where it stands in it.
+    QString readerAnchor_;
+    int readerAt_ = 0;
+    bool keepingPlace_ = false;
     QPlainTextEdit* commentField_ = nullptr;
     QLTextButton* postButton_ = nullptr;
     QWidget* actions_ = nullptr;

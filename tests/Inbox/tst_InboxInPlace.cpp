@@ -4,6 +4,7 @@
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 #include "Quorlith/Inbox/InboxDoneView.h"
 #include "Quorlith/Inbox/InboxListView.h"
@@ -267,9 +268,10 @@ private Q_SLOTS:
         QPointer<QLText> title = page.findChild<QLText*>("task.title");
         QTRY_VERIFY(form->verticalScrollBar()->maximum() > 0);
         // The history shows newest first, each entry with its words.
-        const QList<QLText*> texts = page.findChild<QWidget*>("task.log")->findChildren<QLText*>("task.timed.text");
-        QCOMPARE(texts.size(), 30);
-        QCOMPARE(texts.first()->text(), QStringLiteral("Note 29"));
+        auto* history = page.findChild<VirtualColumn*>("task.log");
+        QCOMPARE(history->count(), 30);
+        for (qsizetype i = 0; i < history->count(); ++i) QCOMPARE(history->nameAt(i), QStringLiteral("Note %1").arg(29 - i));
+        QCOMPARE(history->madeRows().first()->findChild<QLText*>("task.timed.text")->text(), QStringLiteral("Note 29"));
         form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum() / 2);
         const int scrolled = form->verticalScrollBar()->value();
         field->setFocus();
@@ -320,7 +322,7 @@ private Q_SLOTS:
         QTRY_VERIFY(w.account->inbox().checked().isEmpty());
         QVERIFY(view.quickField()->hasFocus());
         QTest::keyClicks(view.quickField(), " milk");
-        QCOMPARE(view.quickField()->text(), QStringLiteral("Buy milk"));
+        QCOMPARE(view.quickField()->toPlainText(), QStringLiteral("Buy milk"));
 
         // Emptied, the line stays open through a reload.
         view.quickField()->selectAll();

@@ -232,9 +232,9 @@ private Q_SLOTS:
         InboxView view(w.needs());
         view.show();
         w.account->inbox().setAdding(true);
-        QLineEdit* field = view.quickField();
+        QPlainTextEdit* field = view.quickField();
         QTRY_VERIFY(field->isVisible());
-        QVERIFY(field->height() >= 52);
+        QVERIFY(view.findChild<QWidget*>("inbox.quick.row")->height() >= 52);
         auto* circle = view.findChild<QLabel*>("inbox.quick.circle");
         QVERIFY(circle);
         QCOMPARE(circle->pixmap().deviceIndependentSize().toSize(), QSize(22, 22));

@@ -144,7 +144,7 @@ private Q_SLOTS:
         w.service().on("POST", TaskStore::listPath, FakeService::Response::json(R"({"error":"The list is full for today."})", 409));
         QTest::keyClick(view.quickField(), Qt::Key_Return);
         QTRY_COMPARE(view.findChild<QLText*>("inbox.quick.problem")->text(), QStringLiteral("Not saved. The list is full for today."));
-        QCOMPARE(view.quickField()->text(), QStringLiteral("Have Ledger call tomorrow"));
+        QCOMPARE(view.quickField()->toPlainText(), QStringLiteral("Have Ledger call tomorrow"));
     }
 
     void rowsOpenPlacesAndPages() {

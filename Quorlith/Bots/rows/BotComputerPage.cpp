@@ -2,13 +2,66 @@
 
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/KeyedRows.h"
-#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Stores/Computers/HomeBaseLoader.h"
 
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// A computer row while the computers are on their way, drawn redacted: rounded shapes where the title
+// ("Office Mac") and its line ("On") of a row would stand, at their sizes, in the faint ink of a
+// placeholder. It holds no words and takes no click.
+class RedactedComputerRow final : public QWidget {
+public:
+    RedactedComputerRow() {
+        setObjectName(QStringLiteral("botcomputer.placeholder"));
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    [[nodiscard]] QSize sizeHint() const override {
+        const int height = verticalPadding + QFontMetrics(QLFont::body()).height() + lineSpacing +
+                           QFontMetrics(QLFont::footnote()).height() + verticalPadding;
+        return {200, std::max(minimumRowHeight, height)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        QColor shade = Color::ink();
+        shade.setAlphaF(0.16);
+        painter.setBrush(shade);
+        const QFontMetricsF title(QLFont::body());
+        const QFontMetricsF line(QLFont::footnote());
+        const qreal top = (height() - (title.height() + lineSpacing + line.height())) / 2;
+        // Each shape covers its text's letters, not the line's air above and below them.
+        const auto shape = [&](const QFontMetricsF& metrics, const QString& text, qreal y) {
+            const qreal inset = (metrics.height() - metrics.capHeight()) / 2;
+            const QRectF box(0, y + inset * 0.6, metrics.horizontalAdvance(text), metrics.height() - inset * 1.2);
+            painter.drawRoundedRect(box, 3, 3);
+        };
+        shape(title, QStringLiteral("Office Mac"), top);
+        shape(line, QStringLiteral("On"), top + title.height() + lineSpacing);
+    }
+
+private:
+    static constexpr int verticalPadding = 12;
+    static constexpr int lineSpacing = 2;
+    static constexpr int minimumRowHeight = 52;
+};
+
+}  // namespace
 
 BotComputerPage::BotComputerPage(BotPageStore& store, API api, QWidget* parent)
     : QWidget(parent), store_(store), api_(std::move(api)) {
@@ -70,14 +123,7 @@ void BotComputerPage::rebuild() {
     frame_->keyedRows(0)->setItems(
         choices, [](const Choice& choice) -> QString { return choice.key; },
         [this](const Choice& choice) -> QWidget* {
-            if (choice.key == QLatin1String("placeholder")) {
-                // A stand-in of a computer row's shape while the computers are on their way.
-                auto* placeholder = new QLRow(choice.title, choice.line, 2, QFont::Normal, nullptr, nullptr);
-                placeholder->setObjectName(QStringLiteral("botcomputer.placeholder"));
-                placeholder->setEnabled(false);
-                placeholder->setAccessibleName(QString());
-                return placeholder;
-            }
+            if (choice.key == QLatin1String("placeholder")) return new RedactedComputerRow;
             const std::optional<QString> machine = choice.machine;
             auto* row = new BotChoiceRow(choice.title, choice.line, [this, machine] {
                 if (machine)
