@@ -18,20 +18,15 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QApplication>
-#include <QChildEvent>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QLocale>
 #include <QMenu>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 namespace {
-
 
 // "Label ........ value" on one line; the value changes in place.
 QWidget* labelled(const QString& label, QLText** value, QWidget* parent) {
@@ -93,56 +88,7 @@ TaskDetailView::TaskDetailView(API api, TaskStore& store, AppModel& model, Route
     connect(f5, &QShortcut::activated, this, [this] { load(); });
     makeForm();
     column->addWidget(form_);
-    QScrollBar* bar = form_->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, this, &TaskDetailView::keepReaderPlace);
-    // A scroll (the reader's, or the keyboard's) sets the place anew once the view has moved.
-    connect(bar, &QScrollBar::valueChanged, this, &TaskDetailView::holdReaderPlace);
-    log_->installEventFilter(this);
     render();
-}
-
-// Where the reader stands in the history: the entry at the top of the view (by its key, as the
-// column places it) and where it stands in the view, taken afresh whenever the view scrolls, while the
-// view starts below the history's top (else nothing above the reader can move).
-void TaskDetailView::holdReaderPlace() {
-    if (keepingPlace_) return;
-    readerAnchor_.clear();
-    if (!log_->isVisible() || log_->isEmpty()) return;
-    const int logAt = log_->mapTo(form_->viewport(), QPoint()).y();
-    if (logAt >= 0) return;
-    for (qsizetype i = 0; i < log_->count(); ++i) {
-        const QRect rect = log_->rowRect(i);
-        if (rect.isEmpty() || logAt + rect.bottom() < 0) continue;
-        readerAnchor_ = log_->keys().at(i);
-        readerAt_ = logAt + rect.top();
-        return;
-    }
-}
-
-// Brings the held entry back to where the reader saw it when the history moves under them: a new
-// entry above, or rows above measured as they are made.
-void TaskDetailView::keepReaderPlace() {
-    if (readerAnchor_.isEmpty() || keepingPlace_) return;
-    const qsizetype index = log_->indexOf(readerAnchor_);
-    if (index < 0) return;
-    const int at = log_->mapTo(form_->viewport(), QPoint()).y() + log_->rowRect(index).top();
-    if (at == readerAt_) return;
-    QScrollBar* bar = form_->verticalScrollBar();
-    keepingPlace_ = true;
-    bar->setValue(std::clamp(bar->value() + at - readerAt_, bar->minimum(), bar->maximum()));
-    keepingPlace_ = false;
-}
-
-bool TaskDetailView::eventFilter(QObject* watched, QEvent* event) {
-    // The history moved within the page, or the column placed its rows again (a row of it moved): the
-    // view follows the held entry.
-    const bool ofLog = watched == log_ || (watched->isWidgetType() && static_cast<QWidget*>(watched)->parentWidget() == log_);
-    if (ofLog && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) keepReaderPlace();
-    if (watched == log_ && event->type() == QEvent::ChildAdded) {
-        QObject* child = static_cast<QChildEvent*>(event)->child();
-        if (child->isWidgetType()) child->installEventFilter(this);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TaskDetailView::showEvent(QShowEvent* event) {
@@ -389,9 +335,8 @@ void TaskDetailView::renderState() {
     tidySection(approvalsSection_);
 
     // Newest first, each entry known by its place in the history as received (the history only grows
-    // at its end, so an entry keeps its key). New entries come in above the reader: what they read
-    // stays where it stands.
-    if (readerAnchor_.isEmpty()) holdReaderPlace();
+    // at its end, so an entry keeps its key). New entries come in above the reader: the column keeps
+    // what they read where it stands.
     QList<std::pair<qsizetype, QLLogEntry>> log;
     log.reserve(task.log.size());
     for (qsizetype i = task.log.size() - 1; i >= 0; --i) log.append({i, task.log.at(i)});
@@ -406,7 +351,6 @@ void TaskDetailView::renderState() {
         [](QWidget* cell, const std::pair<qsizetype, QLLogEntry>& entry) {
             setTimed(cell, entry.second.text, entry.second.by + QStringLiteral(", ") + relativeDateText(entry.second.at));
         });
-    QMetaObject::invokeMethod(this, &TaskDetailView::keepReaderPlace, Qt::QueuedConnection);
     QLForm::showRow(log_, !log.isEmpty());
     tidySection(logSection_);
     if (commentField_->toPlainText() != comment_) commentField_->setPlainText(comment_);

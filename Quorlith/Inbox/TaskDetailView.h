@@ -61,7 +61,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static QCoro::Task<> runAct(QPointer<TaskDetailView> view, TaskStore* store, QString id, TaskActBody body);
@@ -70,8 +69,6 @@ private:
     void renderState();
     void renderRun();
     void showBotMenu(QWidget* under);
-    void holdReaderPlace();
-    void keepReaderPlace();
 
     API api_;
     TaskStore& store_;
@@ -112,9 +109,6 @@ private:
     QWidget* logSection_ = nullptr;
     VirtualColumn* log_ = nullptr;
     // The history entry at the top of the view, and where it stands in it.
-    QString readerAnchor_;
-    int readerAt_ = 0;
-    bool keepingPlace_ = false;
     QPlainTextEdit* commentField_ = nullptr;
     QLTextButton* postButton_ = nullptr;
     QWidget* actions_ = nullptr;

@@ -29,6 +29,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 #include <QPlainTextEdit>
 
 namespace {
@@ -276,17 +278,34 @@ private Q_SLOTS:
         const int scrolled = form->verticalScrollBar()->value();
         field->setFocus();
         QTest::keyClicks(field, "Half a th");
-        const qsizetype widgets = page.findChildren<QWidget*>().size();
+        // Nothing of the page is made again: its own widgets stay as many, and the history's rows in
+        // view stay the same widgets (the history may let go of rows far from the view meanwhile).
+        const auto pageWidgets = [&page, history] {
+            qsizetype count = 0;
+            for (QWidget* widget : page.findChildren<QWidget*>())
+                if (!history->isAncestorOf(widget)) ++count;
+            return count;
+        };
+        const qsizetype widgets = pageWidgets();
+        QList<QPointer<QWidget>> inView;
+        for (QWidget* row : history->madeRows())
+            if (row->isVisible() && !row->visibleRegion().isEmpty()) inView.append(row);
+        QVERIFY(!inView.isEmpty());
+        const auto sameRowsInView = [&inView] {
+            return std::all_of(inView.cbegin(), inView.cend(), [](const QPointer<QWidget>& row) { return !row.isNull() && row->isVisible(); });
+        };
 
         await(page.load());
-        QCOMPARE(page.findChildren<QWidget*>().size(), widgets);
+        QCOMPARE(pageWidgets(), widgets);
+        QVERIFY(sameRowsInView());
         w.service().on("GET", TaskStore::taskPath("t1"), answer("Call the roaster again", "open"));
         QTest::keyClick(field, Qt::Key_F5);
         QTRY_COMPARE(title->text(), QStringLiteral("Call the roaster again"));
         QCOMPARE(QApplication::focusWidget(), field);
         QCOMPARE(field->toPlainText(), QStringLiteral("Half a th"));
         QCOMPARE(form->verticalScrollBar()->value(), scrolled);
-        QCOMPARE(page.findChildren<QWidget*>().size(), widgets);
+        QCOMPARE(pageWidgets(), widgets);
+        QVERIFY(sameRowsInView());
 
         // "Mark done" from the keyboard: while it runs the keyboard waits on the page, then "Reopen" has it.
         w.service().on("POST", TaskStore::taskPath("t1"), FakeService::Response::json(bytes(taskJson("t1", {{"state", "done"}}))));
