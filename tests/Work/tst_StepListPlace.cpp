@@ -1,5 +1,8 @@
+#include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Stores/Work/LiveJobs.h"
+#include "Quorlith/Work/BackgroundTasksSheet.h"
 #include "Quorlith/Work/StepListSheet.h"
+#include "Quorlith/Work/StepRows.h"
 #include "tests/Chat/ManualClock.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/FakeService.h"
@@ -7,7 +10,9 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QScrollArea>
 #include <QApplication>
 #include <QListView>
 #include <QScrollBar>
@@ -19,14 +24,14 @@ namespace {
 const QString followedPath = QStringLiteral("/api/world/home-jobs/job-1");
 
 // A working job of `count` steps, the last one running.
-QByteArray workingJob(int count) {
+QByteArray workingJob(int count, const char* extra = "") {
     QStringList steps;
     for (int n = 1; n <= count; ++n)
         steps << QStringLiteral(R"({"n":%1,"at":"","text":"Read file %1","kind":"read","status":"%2"})")
                      .arg(n)
                      .arg(n == count ? QStringLiteral("running") : QStringLiteral("done"));
-    return QStringLiteral(R"({"id":"job-1","kind":"machine.task","title":"Tidy","state":"claimed","cursor":0,"steps":[%1]})")
-        .arg(steps.join(QLatin1Char(',')))
+    return QStringLiteral(R"({"id":"job-1","kind":"machine.task","title":"Tidy","state":"claimed","cursor":0,"steps":[%1]%2})")
+        .arg(steps.join(QLatin1Char(',')), QLatin1String(extra))
         .toUtf8();
 }
 
@@ -78,6 +83,59 @@ private Q_SLOTS:
         QCOMPARE(reader->role(), QAccessible::List);
         QCOMPARE(reader->childCount(), 2003);
         QVERIFY(reader->child(2002)->text(QAccessible::Name).contains(QStringLiteral("file 2003")));
+        jobs.stop(QStringLiteral("job-1"));
+        net.endOpenRequests();
+    }
+
+    // The background tasks' page of a long run's steps makes the rows near the view; a step that
+    // arrives leaves the step with the keyboard (the same row), the scroll and the other rows made.
+    void aLongTasksStepsAreMadeNearTheView() {
+        AppWorld world;
+        FakeService service;
+        TestNet net;
+        FixedTokens tokens;
+        ManualClock clock;
+        LiveJobs jobs{net.api(service.base(), &tokens), clock};
+        QWidget window;
+        const char* tasks = R"(,"tasks":[{"n":7,"title":"Check","state":"running"}])";
+        service.on("GET", followedPath, FakeService::Response::json(workingJob(1500, tasks)));
+        LiveJob* job = jobs.job(QStringLiteral("job-1"));
+        BackgroundTasksSheet sheet(world.kit(), *job, [] {});
+        sheet.resize(480, 600);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        jobs.follow(QStringLiteral("job-1"), &window);
+        QTRY_VERIFY(sheet.findChild<QAbstractButton*>(QStringLiteral("tasks.details.run")));
+        sheet.findChild<QAbstractButton*>(QStringLiteral("tasks.details.run"))->click();
+        auto* steps = sheet.findChild<VirtualColumn*>(QStringLiteral("tasks.steps"));
+        QVERIFY(steps);
+        QTRY_COMPARE(steps->count(), 1500);
+        for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+        QVERIFY2(steps->madeCount() < 60, qPrintable(QString::number(steps->madeCount())));
+        QWidget* row = steps->reveal(QStringLiteral("700#0"));
+        QVERIFY(row);
+        row->setFocus(Qt::TabFocusReason);
+        for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+        QScrollArea* area = nullptr;
+        for (QWidget* at = steps->parentWidget(); at && !area; at = at->parentWidget()) area = qobject_cast<QScrollArea*>(at);
+        QVERIFY(area);
+        QScrollBar* bar = area->verticalScrollBar();
+        const int place = bar->value();
+        QVERIFY(place > 0);
+        const qsizetype made = steps->madeCount();
+
+        service.on("GET", followedPath, FakeService::Response::json(workingJob(1501, tasks)));
+        QTRY_VERIFY(clock.nextAlarmDelay() > 0);
+        clock.advance(clock.nextAlarmDelay());
+        QTRY_COMPARE(steps->count(), 1501);
+        for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+        QCOMPARE(steps->row(QStringLiteral("700#0")), row);
+        QCOMPARE(QApplication::focusWidget(), row);
+        QCOMPARE(bar->value(), place);
+        QCOMPARE(steps->madeCount(), made);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(steps);
+        QCOMPARE(reader->childCount(), 1501);
+        QVERIFY(reader->child(1500)->text(QAccessible::Name).contains(QStringLiteral("file 1501")));
         jobs.stop(QStringLiteral("job-1"));
         net.endOpenRequests();
     }
