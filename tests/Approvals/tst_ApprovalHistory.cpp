@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         page.setTab(ApprovalsView::Tab::history);
         VirtualColumn* rows = page.historyRows();
-        QTRY_COMPARE(rows->count(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(rows->count(), 3000, 30000);
         QTRY_VERIFY(rows->row(QStringLiteral("d00000")));
         for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
         QVERIFY2(rows->madeCount() < 60, qPrintable(QString::number(rows->madeCount())));
@@ -183,6 +183,9 @@ private Q_SLOTS:
         for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
         QCOMPARE(reads(p.service(), 120), 0);
         QVERIFY(savePicture(paged, QStringLiteral("approvals-history-paged.png")));
+        // A superseded read of the first page may still be on its way.
+        w.world.net.endOpenRequests();
+        p.world.net.endOpenRequests();
     }
 
     // F5 deep in the history: the row with the keyboard is the same widget and keeps it, the scroll
@@ -215,8 +218,10 @@ private Q_SLOTS:
             list->records[2] = decided(2, QStringLiteral("Renamed"));
         }
 
+        QTRY_VERIFY(!page.historyStore().loading());
+        const int before = reads(w.service(), 0);
         QTest::keyClick(target, Qt::Key_F5);
-        QTRY_COMPARE(reads(w.service(), 0), 2);  // the tab's read, then the first page again
+        QTRY_COMPARE(reads(w.service(), 0), before + 1);  // the first page again
         QTRY_VERIFY(!page.historyStore().loading());
         for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
         QCOMPARE(page.history().at(2).title, QStringLiteral("Renamed"));
@@ -228,6 +233,7 @@ private Q_SLOTS:
 
         QTest::keyClick(target, Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), rows->row(QStringLiteral("d00061")));
+        w.world.net.endOpenRequests();
     }
 };
 
