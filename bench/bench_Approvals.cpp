@@ -1,4 +1,5 @@
 #include "Quorlith/Approvals/ApprovalsView.h"
+#include "Quorlith/Stores/Approvals/ApprovalHistoryStore.h"
 #include "Quorlith/Views/ApprovalHeldLine.h"
 #include "tests/Approvals/ApprovalScreenWorld.h"
 #include "tests/support/Await.h"
@@ -32,14 +33,14 @@ private Q_SLOTS:
     void pageAfterTheAnswer() {
         ApprovalScreenWorld w;
         w.service().on("GET", ApprovalsView::pendingPath, FakeService::Response::json(listOf(50, 0)));
-        w.service().on("GET", ApprovalsView::allPath, FakeService::Response::json(listOf(50, 100)));
+        w.service().on("GET", ApprovalHistoryStore::pagePath(0), FakeService::Response::json(listOf(50, 100)));
         ApprovalsView page(w.needs(), w.world.api);
         page.resize(720, 900);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTRY_VERIFY(page.loaded());
         page.setTab(ApprovalsView::Tab::history);
-        QTRY_COMPARE(page.history().size(), 100);
+        QTRY_COMPARE(page.history().size(), 100);  // a service that sends its whole list at once
         page.setTab(ApprovalsView::Tab::waiting);
         for (int round = 0; round < 5; ++round) {
             // The answer is in hand: lay the lists out again and paint (what a load does once it has the answer).

@@ -301,7 +301,8 @@ void addApprovalRoutes(Router& router, Services& services) {
     }
 
     // ?status=pending lists the waiting ones, ?status=all (or none) every one. A hold whose time has
-    // passed is carried out first.
+    // passed is carried out first. With ?limit= (1 to 100) the list is a page, newest first (decidedAt,
+    // else createdAt), of the records after the first &offset= (0 by default).
     router.add("GET", QStringLiteral("/api/world/approvals"), Guard::User, [](Call& call) {
         Workspace& ws = *call.workspace;
         for (int i = 0; i < ws.approvals.size(); ++i) {
@@ -321,10 +322,25 @@ void addApprovalRoutes(Router& router, Services& services) {
         const QString status = call.query("status");
         if (!status.isEmpty() && status != QLatin1String("pending") && status != QLatin1String("all"))
             return Http::sendError(call.res, 400, QStringLiteral("That is not a status to list."));
-        QJsonArray list;
+        QList<QJsonObject> listed;
         for (const QJsonValue& approval : ws.approvals)
             if (status != QLatin1String("pending") || approval.toObject().value(QStringLiteral("status")).toString() == QLatin1String("pending"))
-                list.append(approval);
+                listed.append(approval.toObject());
+        if (!call.query("limit").isEmpty() || !call.query("offset").isEmpty()) {
+            bool limitRead = false;
+            bool offsetRead = true;
+            const int limit = call.query("limit").toInt(&limitRead);
+            const qsizetype offset = call.query("offset").isEmpty() ? 0 : call.query("offset").toLongLong(&offsetRead);
+            if (!limitRead || limit < 1 || limit > 100) return Http::sendError(call.res, 400, QStringLiteral("That is not a page size."));
+            if (!offsetRead || offset < 0) return Http::sendError(call.res, 400, QStringLiteral("That page is not known."));
+            const auto moment = [](const QJsonObject& a) {
+                return a.value(QStringLiteral("decidedAt")).toString(a.value(QStringLiteral("createdAt")).toString());
+            };
+            std::stable_sort(listed.begin(), listed.end(), [&moment](const QJsonObject& a, const QJsonObject& b) { return moment(a) > moment(b); });
+            listed = offset < listed.size() ? listed.mid(offset, limit) : QList<QJsonObject>{};
+        }
+        QJsonArray list;
+        for (const QJsonObject& approval : std::as_const(listed)) list.append(approval);
         Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("approvals"), list}});
     });
 

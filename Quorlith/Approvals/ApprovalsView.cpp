@@ -12,9 +12,11 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
+#include "Quorlith/Stores/Approvals/ApprovalHistoryStore.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Views/ApprovalActionsRow.h"
 #include "Quorlith/Views/ApprovalRules.h"
@@ -24,16 +26,16 @@
 #include "Quorlith/Wire/Json.h"
 #include "Quorlith/Wire/ServerText.h"
 
-#include "Quorlith/Views/QLTip.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -97,15 +99,6 @@ QList<ApprovalsView::Section> ApprovalsView::waitingSections(const QList<Approva
     return sections;
 }
 
-QList<Approval> ApprovalsView::historyOf(const QList<Approval>& all) {
-    QList<Approval> decided;
-    for (const Approval& approval : all)
-        if (!isPending(approval)) decided.append(approval);
-    std::stable_sort(decided.begin(), decided.end(), ApprovalRules::newestFirst);
-    if (decided.size() > historyLimit) decided.resize(historyLimit);
-    return decided;
-}
-
 ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, Preferences& preferences, QWidget* parent)
     : ApprovalsView(std::move(needs), std::move(api), parent) {
     tip_ = new QLTipRow(preferences, {QLTip::approval()}, root_);
@@ -117,7 +110,7 @@ ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, Preferences& pref
 }
 
 ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, QWidget* parent)
-    : QWidget(parent), needs_(std::move(needs)), api_(std::move(api)) {
+    : QWidget(parent), needs_(std::move(needs)), api_(std::move(api)), history_(std::make_unique<ApprovalHistoryStore>(api_)) {
     setObjectName(QStringLiteral("approvals.page"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -165,14 +158,27 @@ ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, QWidget* parent)
 
     // The rows take the keyboard; the area around them only scrolls.
     const ScrollColumn scrolled = makeScrollColumn(root_, {.margins = {0, 0, 0, 16}, .spacing = 6});
-    QScrollArea* scroll = scrolled.area;
-    scroll->setObjectName(QStringLiteral("approvals.scroll"));
+    scroll_ = scrolled.area;
+    scroll_->setObjectName(QStringLiteral("approvals.scroll"));
     content_ = scrolled.content;
     list_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 6}, content_);
     list_->setObjectName(QStringLiteral("approvals.list"));
     scrolled.column->addWidget(list_);
+    historyRows_ = new VirtualColumn(VirtualColumn::Look{.spacing = 6, .estimatedHeight = 44}, content_);
+    historyRows_->setObjectName(QStringLiteral("approvals.history"));
+    historyRows_->setAccessibleName(QStringLiteral("History"));
+    historyRows_->hide();
+    scrolled.column->addWidget(historyRows_);
+    // The failure line stands at the end of either list.
+    tail_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 6}, content_);
+    tail_->setObjectName(QStringLiteral("approvals.tail"));
+    scrolled.column->addWidget(tail_);
     scrolled.column->addStretch(1);
-    rootLayout->addWidget(scroll, 1);
+    rootLayout->addWidget(scroll_, 1);
+    // Scrolling, or the list growing or shrinking under the view, may bring the history's end near.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ApprovalsView::historyNearEnd);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ApprovalsView::historyNearEnd);
+    connect(history_.get(), &ApprovalHistoryStore::changed, this, &ApprovalsView::rebuildList);
     spinner_ = new QLSpinner(root_, 24);
     rootLayout->addWidget(spinner_, 0, Qt::AlignHCenter);
     stack_->addWidget(root_);
@@ -200,6 +206,8 @@ ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, QWidget* parent)
 }
 
 ApprovalsView::~ApprovalsView() = default;
+
+const QList<Approval>& ApprovalsView::history() const { return history_->items(); }
 
 void ApprovalsView::startLoad() { runLoad(QPointer<ApprovalsView>(this)); }
 
@@ -246,18 +254,22 @@ QCoro::Task<> ApprovalsView::load() {
 }
 
 QCoro::Task<> ApprovalsView::loadHistory() {
-    QPointer<ApprovalsView> self(this);
-    API api = api_;
-    std::optional<QList<Approval>> all;
-    try {
-        const LenientList<Approval> list = co_await api.get<LenientList<Approval>>(allPath, 20);
-        all = list.items;
-    } catch (...) {
-        // A failed history read is silent: the history stays as it was.
-    }
-    if (!self || !all) co_return;
-    history_ = historyOf(*all);
-    rebuildList();
+    // The store outlives nothing of the page's: it dies with it, and its read then ends quietly.
+    QPointer<ApprovalHistoryStore> store(history_.get());
+    if (store) co_await store->load();
+}
+
+void ApprovalsView::historyNearEnd() {
+    if (tab_ != Tab::history || !history_->hasMore() || history_->loading() || !historyRows_->isVisible()) return;
+    QWidget* viewport = scroll_->viewport();
+    // The column's own height, worked out as its rows were handed over: its geometry may not have
+    // caught up with a page that just landed.
+    const int end = historyRows_->mapTo(viewport, QPoint(0, 0)).y() + historyRows_->sizeHint().height();
+    // Within a screenful below the view: the next page, before the reader gets there.
+    if (end > 2 * viewport->height()) return;
+    [](QPointer<ApprovalHistoryStore> store) -> QCoro::Task<> {
+        if (store) co_await store->loadMore();
+    }(QPointer<ApprovalHistoryStore>(history_.get()));
 }
 
 QCoro::Task<> ApprovalsView::open(QString approvalID) {
@@ -265,7 +277,7 @@ QCoro::Task<> ApprovalsView::open(QString approvalID) {
     co_await load();
     if (!self) co_return;
     std::optional<Approval> found;
-    for (const QList<Approval>* list : {&items_, &history_})
+    for (const QList<Approval>* list : {static_cast<const QList<Approval>*>(&items_), &history_->items()})
         for (const Approval& approval : *list)
             if (!found && approval.id == approvalID) found = approval;
     if (found) pushDetail(*found);
@@ -386,12 +398,41 @@ void ApprovalsView::showRowMenu(ApprovalRow* row, const QPoint& at) {
 }
 
 void ApprovalsView::moveRowFocus(QWidget* row, int step) {
+    if (auto* decided = qobject_cast<HistoryRow*>(row)) {
+        // The history's next row is made near the view; one the keyboard kept far off has its
+        // neighbour made where it stands.
+        const qsizetype at = historyRows_->indexOf(decided->approval().id) + step;
+        if (at < 0 || at >= historyRows_->count()) return;
+        const QString key = historyRows_->keys().at(at);
+        QWidget* next = historyRows_->row(key);
+        if (!next) next = historyRows_->reveal(key);
+        if (!next) return;
+        next->setFocus(Qt::TabFocusReason);
+        scroll_->ensureWidgetVisible(next, 0, 0);
+        return;
+    }
     // The rows of the list on screen, in their order (section headers and states take no focus).
     QList<QWidget*> shown;
     for (QWidget* widget : list_->rows())
-        if (!widget->isHidden() && (qobject_cast<ApprovalRow*>(widget) || qobject_cast<HistoryRow*>(widget))) shown.append(widget);
+        if (!widget->isHidden() && qobject_cast<ApprovalRow*>(widget)) shown.append(widget);
     const qsizetype at = shown.indexOf(row) + step;
     if (at >= 0 && at < shown.size()) shown.at(at)->setFocus(Qt::TabFocusReason);
+}
+
+void ApprovalsView::showHistory() {
+    historyRows_->setVisible(tab_ == Tab::history);
+    historyRows_->setItems<HistoryRow>(
+        history_->items(), [](const Approval& approval) { return approval.id; },
+        [](const Approval& approval) -> QString { return approval.title + QStringLiteral(", ") + HistoryRow::statusLine(approval); },
+        [this](const Approval& approval) -> QWidget* {
+            auto* row = new HistoryRow(needs_.kit, needs_.model, approval);
+            connect(row, &HistoryRow::opened, this, [this, row] { pushDetail(row->approval()); });
+            connect(row, &HistoryRow::moveFocus, this, [this, row](int step) { moveRowFocus(row, step); });
+            return row;
+        },
+        [this](HistoryRow* row, const Approval& approval) { row->setApproval(needs_.model, approval); });
+    // The rows laid out, the end may stand near the view (a short first page, say).
+    QTimer::singleShot(0, this, &ApprovalsView::historyNearEnd);
 }
 
 void ApprovalsView::rebuildList() {
@@ -401,16 +442,14 @@ void ApprovalsView::rebuildList() {
     // so the row with the keyboard, or with its menu open, stays where it is; a row that goes hands
     // the keyboard to its neighbour.
     struct Entry {
-        enum class Kind { empty, noHistory, header, waiting, history, retry, error } kind;
+        enum class Kind { empty, noHistory, header, waiting, retry, error } kind;
         QString key;
         QString text;
         Approval approval;
     };
     QList<Entry> entries;
     if (tab_ == Tab::history) {
-        if (loaded_ && history_.isEmpty()) entries.append({Entry::Kind::noHistory, QStringLiteral("noHistory"), {}, {}});
-        for (const Approval& approval : history_)
-            entries.append({Entry::Kind::history, QStringLiteral("history:") + approval.id, {}, approval});
+        if (loaded_ && history_->items().isEmpty()) entries.append({Entry::Kind::noHistory, QStringLiteral("noHistory"), {}, {}});
     } else {
         if (loaded_ && items_.isEmpty() && !error_) {
             QString key = QStringLiteral("ops");
@@ -424,72 +463,68 @@ void ApprovalsView::rebuildList() {
                 entries.append({Entry::Kind::waiting, QStringLiteral("waiting:") + approval.id, {}, approval});
         }
     }
+    QList<Entry> tail;
     if (error_) {
-        if (!items_.isEmpty() || !history_.isEmpty())
-            entries.append({Entry::Kind::retry, QStringLiteral("retry"), *error_, {}});
+        if (!items_.isEmpty() || !history_->items().isEmpty())
+            tail.append({Entry::Kind::retry, QStringLiteral("retry"), *error_, {}});
         else
-            entries.append({Entry::Kind::error, QStringLiteral("error:") + *error_, *error_, {}});
+            tail.append({Entry::Kind::error, QStringLiteral("error:") + *error_, *error_, {}});
     }
 
     QPointer<ApprovalsView> self(this);
     auto reload = [self] {
         if (self) self->startLoad();
     };
-    list_->setItems(
-        entries, [](const Entry& entry) { return entry.key; },
-        [this, reload](const Entry& entry) -> QWidget* {
-            switch (entry.kind) {
-            case Entry::Kind::noHistory: {
-                auto* none = new QLText(noHistoryText, QLFont::body(), QLText::Tone::secondary, 0);
-                none->setObjectName(QStringLiteral("approvals.noHistory"));
-                return none;
-            }
-            case Entry::Kind::empty: return new ApprovalsEmpty(needs_.kit, needs_.model.mainBotLook(), entry.text);
-            case Entry::Kind::header: return sectionHeader(entry.text, nullptr);
-            case Entry::Kind::history: {
-                auto* row = new HistoryRow(needs_.kit, needs_.model, entry.approval);
-                connect(row, &HistoryRow::opened, this, [this, row] { pushDetail(row->approval()); });
-                connect(row, &HistoryRow::moveFocus, this, [this, row](int step) { moveRowFocus(row, step); });
-                return row;
-            }
-            case Entry::Kind::waiting: {
-                auto* row = new ApprovalRow(needs_.kit, needs_.model, needs_.actions, entry.approval, reload);
-                connect(row, &ApprovalRow::opened, this, [this, row] { pushDetail(row->approval()); });
-                connect(row, &ApprovalRow::moveFocus, this, [this, row](int step) { moveRowFocus(row, step); });
-                row->installEventFilter(new RowMenuFilter([this, row](const QPoint& at) { showRowMenu(row, at); }, row));
-                return row;
-            }
-            case Entry::Kind::retry: {
-                auto* holder = new QWidget;
-                auto* line = new QHBoxLayout(holder);
-                line->setContentsMargins(0, 0, 0, 0);
-                auto* retry = new QToolButton(holder);
-                retry->setObjectName(QStringLiteral("approvals.smallRetry"));
-                retry->setText(entry.text);
-                retry->setAutoRaise(true);
-                retry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-                retry->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 12, Color::secondary(), devicePixelRatioF())));
-                retry->setFont(QLFont::footnote());
-                connect(retry, &QToolButton::clicked, this, reload);
-                line->addWidget(retry);
-                line->addStretch(1);
-                holder->setFocusProxy(retry);
-                return holder;
-            }
-            case Entry::Kind::error: return new ErrorRow(entry.text, reload);
-            }
-            return nullptr;
-        },
-        [this](QWidget* widget, const Entry& entry) {
-            switch (entry.kind) {
-            case Entry::Kind::waiting: static_cast<ApprovalRow*>(widget)->setApproval(entry.approval); break;
-            case Entry::Kind::history: static_cast<HistoryRow*>(widget)->setApproval(needs_.model, entry.approval); break;
-            case Entry::Kind::retry:
-                widget->findChild<QToolButton*>(QStringLiteral("approvals.smallRetry"))->setText(entry.text);
-                break;
-            default: break;
-            }
-        });
+    const auto make = [this, reload](const Entry& entry) -> QWidget* {
+        switch (entry.kind) {
+        case Entry::Kind::noHistory: {
+            auto* none = new QLText(noHistoryText, QLFont::body(), QLText::Tone::secondary, 0);
+            none->setObjectName(QStringLiteral("approvals.noHistory"));
+            return none;
+        }
+        case Entry::Kind::empty: return new ApprovalsEmpty(needs_.kit, needs_.model.mainBotLook(), entry.text);
+        case Entry::Kind::header: return sectionHeader(entry.text, nullptr);
+        case Entry::Kind::waiting: {
+            auto* row = new ApprovalRow(needs_.kit, needs_.model, needs_.actions, entry.approval, reload);
+            connect(row, &ApprovalRow::opened, this, [this, row] { pushDetail(row->approval()); });
+            connect(row, &ApprovalRow::moveFocus, this, [this, row](int step) { moveRowFocus(row, step); });
+            row->installEventFilter(new RowMenuFilter([this, row](const QPoint& at) { showRowMenu(row, at); }, row));
+            return row;
+        }
+        case Entry::Kind::retry: {
+            auto* holder = new QWidget;
+            auto* line = new QHBoxLayout(holder);
+            line->setContentsMargins(0, 0, 0, 0);
+            auto* retry = new QToolButton(holder);
+            retry->setObjectName(QStringLiteral("approvals.smallRetry"));
+            retry->setText(entry.text);
+            retry->setAutoRaise(true);
+            retry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            retry->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 12, Color::secondary(), devicePixelRatioF())));
+            retry->setFont(QLFont::footnote());
+            connect(retry, &QToolButton::clicked, this, reload);
+            line->addWidget(retry);
+            line->addStretch(1);
+            holder->setFocusProxy(retry);
+            return holder;
+        }
+        case Entry::Kind::error: return new ErrorRow(entry.text, reload);
+        }
+        return nullptr;
+    };
+    const auto update = [](QWidget* widget, const Entry& entry) {
+        switch (entry.kind) {
+        case Entry::Kind::waiting: static_cast<ApprovalRow*>(widget)->setApproval(entry.approval); break;
+        case Entry::Kind::retry:
+            widget->findChild<QToolButton*>(QStringLiteral("approvals.smallRetry"))->setText(entry.text);
+            break;
+        default: break;
+        }
+    };
+    const auto keyOf = [](const Entry& entry) { return entry.key; };
+    list_->setItems(entries, keyOf, make, update);
+    showHistory();
+    tail_->setItems(tail, keyOf, make, update);
     // The first rows to arrive take the keyboard.
     if (!focusGiven_ && isVisible()) {
         for (QWidget* widget : list_->rows())

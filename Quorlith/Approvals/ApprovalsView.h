@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -17,15 +18,22 @@ class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
 class ApprovalDetailView;
+class ApprovalHistoryStore;
 class ApprovalRow;
 class KeyedRows;
+class QScrollArea;
+class VirtualColumn;
 class Preferences;
 class QLTipRow;
 
 // The approvals page: Waiting (what is still pending, grouped "Runs out soon", "High risk" and
 // "Waiting", each row answerable in place or from its menu) and History (what was decided, newest
-// first). A row opens the approval's detail page on the page's own stack. The page loads its own data
-// and keeps the account's count of what needs the owner current. Refresh: the button or F5.
+// first, read a page at a time as the reader nears its end). A row opens the approval's detail page on
+// the page's own stack. The page loads its own data and keeps the account's count of what needs the
+// owner current. Refresh: the button or F5.
+//
+// The history can grow long: its rows are made only near the view, kept by approval id, and a
+// refresh or a page that lands leaves the row with the keyboard and the scroll where they were.
 class ApprovalsView final : public QWidget {
     Q_OBJECT
 public:
@@ -41,15 +49,11 @@ public:
     ~ApprovalsView() override;
 
     static inline const QString pendingPath = QStringLiteral("/api/world/approvals?status=pending");
-    static inline const QString allPath = QStringLiteral("/api/world/approvals?status=all");
     static constexpr qint64 soonSeconds = 21600;
-    static constexpr int historyLimit = 100;
     static inline const QString noHistoryText = QStringLiteral("No decisions yet. Everything you approve or deny is kept here.");
 
     // The Waiting tab's sections, from the waiting list in the service's order, at `now`.
     [[nodiscard]] static QList<Section> waitingSections(const QList<Approval>& items, const QDateTime& now);
-    // The decided ones of an "all" answer, newest first, at most 100.
-    [[nodiscard]] static QList<Approval> historyOf(const QList<Approval>& all);
 
     QCoro::Task<> load();
     QCoro::Task<> loadHistory();
@@ -62,7 +66,8 @@ public:
 
     [[nodiscard]] Tab tab() const { return tab_; }
     [[nodiscard]] const QList<Approval>& items() const { return items_; }
-    [[nodiscard]] const QList<Approval>& history() const { return history_; }
+    [[nodiscard]] const QList<Approval>& history() const;
+    [[nodiscard]] ApprovalHistoryStore& historyStore() const { return *history_; }
     [[nodiscard]] bool loaded() const { return loaded_; }
     [[nodiscard]] QLTipRow* tip() const { return tip_; }
 
@@ -72,8 +77,12 @@ public:
     [[nodiscard]] ApprovalDetailView* topDetail() const;
     // The list's content widget (its rows, sections, empty and error states).
     [[nodiscard]] QWidget* listContent() const { return content_; }
-    // The kept rows of the list, keyed "waiting:<id>", "history:<id>", "section:<title>" and the states.
+    // The kept rows of the list, keyed "waiting:<id>", "section:<title>" and the states (the failure
+    // line stands after the history, in its own rows).
     [[nodiscard]] KeyedRows* listRows() const { return list_; }
+    // The history's rows, keyed by approval id, made near the view.
+    [[nodiscard]] VirtualColumn* historyRows() const { return historyRows_; }
+    [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
     void popPage();
 
 Q_SIGNALS:
@@ -90,6 +99,9 @@ private:
     void startLoad();
     void pushDetail(const Approval& approval);
     void rebuildList();
+    void showHistory();
+    // Asks for the history's next page once its end is within a screenful of the view.
+    void historyNearEnd();
     void showRowMenu(ApprovalRow* row, const QPoint& at);
     // Up or Down on a row of the list: the keyboard moves `step` rows, and stays at either end.
     void moveRowFocus(QWidget* row, int step);
@@ -99,7 +111,7 @@ private:
     API api_;
     Tab tab_ = Tab::waiting;
     QList<Approval> items_;
-    QList<Approval> history_;
+    std::unique_ptr<ApprovalHistoryStore> history_;
     bool loaded_ = false;
     std::optional<QString> error_;
     std::optional<QString> lastOpenRequest_;
@@ -109,6 +121,9 @@ private:
     QWidget* root_ = nullptr;
     QWidget* content_ = nullptr;
     KeyedRows* list_ = nullptr;
+    VirtualColumn* historyRows_ = nullptr;
+    KeyedRows* tail_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QAbstractButton* waitingTab_ = nullptr;
     QAbstractButton* historyTab_ = nullptr;
     QWidget* spinner_ = nullptr;

@@ -10,6 +10,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Stores/Automations/RepeatJobsStore.h"
 #include "Quorlith/Wire/ServerText.h"
 
@@ -68,6 +69,13 @@ private:
     QLText* kind_;
 };
 
+// How a run started and when; with its outcome first, what its row says.
+QString runWhen(const QLSavedRun& run) {
+    return (run.trigger == QLatin1String("manual") ? QStringLiteral("Run now") : QStringLiteral("On schedule")) + QStringLiteral(", ") +
+           relativeDateText(run.at);
+}
+QString runWords(const QLSavedRun& run) { return stepStatusWords(run.status) + QStringLiteral(", ") + runWhen(run); }
+
 // One run of the history, a button that opens the run's page.
 class RunRow final : public ButtonRow {
 public:
@@ -104,12 +112,10 @@ public:
             mark_->setName("hourglass");
             mark_->setColor(Color::caution());
         }
-        const QString when = (run.trigger == QLatin1String("manual") ? QStringLiteral("Run now") : QStringLiteral("On schedule")) +
-                             QStringLiteral(", ") + relativeDateText(run.at);
         status_->setText(stepStatusWords(run.status));
-        when_->setText(when);
+        when_->setText(runWhen(run));
         button()->setObjectName(QStringLiteral("repeatJob.run.") + run.id);
-        button()->setAccessibleName(stepStatusWords(run.status) + QStringLiteral(", ") + when);
+        button()->setAccessibleName(runWords(run));
     }
     [[nodiscard]] const QLSavedRun& run() const { return run_; }
 
@@ -207,7 +213,10 @@ void RepeatJobDetailView::makePage() {
     historyColumn->setContentsMargins(0, 0, 0, 0);
     noRuns_ = new QLText(QStringLiteral("No runs yet"), QLFont::body(), QLText::Tone::secondary, 0);
     historyColumn->addWidget(noRuns_);
-    runs_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 6, 0});
+    // A job that runs often has a long history: its rows are made near the view only.
+    runs_ = new VirtualColumn(VirtualColumn::Look{.spacing = 6, .dividerInset = 0, .estimatedHeight = 44});
+    runs_->setObjectName(QStringLiteral("repeatJob.runs"));
+    runs_->setAccessibleName(QStringLiteral("Run history"));
     historyColumn->addWidget(runs_);
     form_->addSection(QStringLiteral("Run history"), {history});
 
@@ -302,8 +311,8 @@ void RepeatJobDetailView::render() {
     noRuns_->setVisible(job.runs.isEmpty());
     runs_->setVisible(!job.runs.isEmpty());
     runs_->setItems<RunRow>(
-        job.runs, [](const QLSavedRun& run) { return run.id; },
-        [this](const QLSavedRun& run) {
+        job.runs, [](const QLSavedRun& run) { return run.id; }, [](const QLSavedRun& run) { return runWords(run); },
+        [this](const QLSavedRun& run) -> QWidget* {
             RunRow* row = RunRow::make();
             row->setRun(run);
             connect(row->button(), &QAbstractButton::clicked, this, [this, row] {

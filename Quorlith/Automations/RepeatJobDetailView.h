@@ -13,6 +13,7 @@ class QLText;
 class QPushButton;
 class QStackedLayout;
 class RepeatJobsStore;
+class VirtualColumn;
 
 // One repeat job's page: name and request, how often and when next, the On switch, its steps with the
 // judgment step marked, Run now, the run history (each run opens its page) and deleting it after a
@@ -33,6 +34,9 @@ public:
     // Asks "Delete this repeat job? Its runs stop."; its "Delete" sends the delete.
     void deleteJob();
     void refresh();
+
+    // The run history's rows, keyed by run id, made near the view.
+    [[nodiscard]] VirtualColumn* runRows() const { return runs_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -59,7 +63,7 @@ private:
     QPushButton* runNow_ = nullptr;
     QLSpinner* running_ = nullptr;
     QLText* noRuns_ = nullptr;
-    KeyedRows* runs_ = nullptr;
+    VirtualColumn* runs_ = nullptr;
     QWidget* errorSection_ = nullptr;
     QLText* error_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/GrowingField.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
@@ -166,8 +167,10 @@ void RunView::makePage() {
     stepsColumn->setSpacing(8);
     noSteps_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0);
     stepsColumn->addWidget(noSteps_);
-    stepRows_ = sectionColumn();
+    // A run that works adds a step every second or so: the rows are made near the view only.
+    stepRows_ = new VirtualColumn(VirtualColumn::Look{.spacing = 8, .estimatedHeight = 40});
     stepRows_->setObjectName(QStringLiteral("run.steps"));
+    stepRows_->setAccessibleName(QStringLiteral("Steps"));
     stepsColumn->addWidget(stepRows_);
     jobError_ = new QLText(QString(), QLFont::body(), QLText::Tone::red, 0);
     jobError_->setObjectName(QStringLiteral("run.jobError"));
@@ -384,8 +387,8 @@ void RunView::render() {
     const qint64 lastStep = steps_.isEmpty() ? -1 : steps_.last().n;
     UiKit* kit = kit_;
     stepRows_->setItems<RunStepRow>(
-        steps_, [](const HomeJobLive::Step& step) { return QString::number(step.n); },
-        [kit, claimed, lastStep](const HomeJobLive::Step& step) {
+        steps_, [](const HomeJobLive::Step& step) { return QString::number(step.n); }, [](const HomeJobLive::Step& step) { return step.text; },
+        [kit, claimed, lastStep](const HomeJobLive::Step& step) -> QWidget* {
             auto* row = new RunStepRow(step, kit);
             row->setCurrent(claimed && step.n == lastStep);
             return row;

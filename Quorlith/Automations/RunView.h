@@ -20,6 +20,7 @@ class QToolButton;
 class QLineEdit;
 class QVBoxLayout;
 class UiKit;
+class VirtualColumn;
 
 // One run: a home job a computer works on. Its title, state word, when it started, the steps as they
 // arrive, the proof that it is done and, while it waits or works, a box to steer it; Pause or Resume
@@ -63,6 +64,9 @@ public:
     // "pause", "resume" or "stop".
     void act(const QString& action);
     void sendSteer();
+
+    // The steps' rows, keyed by step number, made near the view.
+    [[nodiscard]] VirtualColumn* stepRows() const { return stepRows_; }
 
 Q_SIGNALS:
     void changed();
@@ -109,7 +113,7 @@ private:
     QPushButton* stop_ = nullptr;
     QPushButton* resume_ = nullptr;
     QLText* noSteps_ = nullptr;
-    KeyedRows* stepRows_ = nullptr;
+    VirtualColumn* stepRows_ = nullptr;
     QLText* jobError_ = nullptr;
     QWidget* proofSection_ = nullptr;
     KeyedRows* proofRows_ = nullptr;

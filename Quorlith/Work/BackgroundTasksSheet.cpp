@@ -4,6 +4,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLRow.h"
@@ -206,7 +207,10 @@ void BackgroundTasksSheet::setupContent() {
     column->addWidget(stepsTitle_);
     noSteps_ = secondaryLabel(QStringLiteral("No steps yet."), stepsContent);
     column->addWidget(noSteps_);
-    stepRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, -1}, stepsContent);
+    // A task that works long has many steps: their rows are made near the view only.
+    stepRows_ = new VirtualColumn(VirtualColumn::Look{.estimatedHeight = 44}, stepsContent);
+    stepRows_->setObjectName(QStringLiteral("tasks.steps"));
+    stepRows_->setAccessibleName(QStringLiteral("Steps"));
     column->addWidget(stepRows_);
     column->addStretch(1);
     stepsColumn->addWidget(stepsScrolled.area, 1);
@@ -305,25 +309,30 @@ void BackgroundTasksSheet::refreshSteps() {
     stepsTitle_->setText(found ? found->title : QString());
     stepsTitle_->setVisible(found);
     noSteps_->setVisible(found && found->steps.isEmpty());
-    const QList<Step> steps = found ? found->steps : QList<Step>();
+    // The column keeps its makers for rows it makes later: they hold the steps by value.
+    const auto steps = std::make_shared<const QList<Step>>(found ? found->steps : QList<Step>());
     // Only a running row's last step is live; every list's last row draws no line on to a next one.
     const bool running = found && found->running;
-    const auto faceOf = [&steps, running](qsizetype i) {
-        const bool last = i == steps.size() - 1;
-        return StepRowFace::of(steps.at(i), running && last, last);
+    const auto faceOf = [steps, running](qsizetype i) {
+        const bool last = i == steps->size() - 1;
+        return StepRowFace::of(steps->at(i), running && last, last);
     };
     QStringList keys;
+    QStringList names;
     QHash<qint64, int> seen;
-    for (const Step& step : steps) keys << QString::number(step.n) + QLatin1Char('#') + QString::number(seen[step.n]++);
+    for (qsizetype i = 0; i < steps->size(); ++i) {
+        keys << QString::number(steps->at(i).n) + QLatin1Char('#') + QString::number(seen[steps->at(i).n]++);
+        names << faceOf(i).accessibleText();
+    }
     stepRows_->sync(
-        keys,
-        [this, &faceOf, &steps](qsizetype i) {
+        keys, names,
+        [this, faceOf, steps](qsizetype i) -> QWidget* {
             auto* row = new StepRowButton(kit_, faceOf(i));
             row->setObjectName(QStringLiteral("tasks.step.%1").arg(i));
-            connect(row, &QAbstractButton::clicked, this, [this, n = steps.at(i).n] { openStep(n); });
+            connect(row, &QAbstractButton::clicked, this, [this, n = steps->at(i).n] { openStep(n); });
             return row;
         },
-        [&faceOf](QWidget* row, qsizetype i) {
+        [faceOf](QWidget* row, qsizetype i) {
             auto* button = static_cast<StepRowButton*>(row);
             button->setFace(faceOf(i));
             button->setObjectName(QStringLiteral("tasks.step.%1").arg(i));
@@ -331,7 +340,7 @@ void BackgroundTasksSheet::refreshSteps() {
     if (openStep_) {
         // An open step's page follows the step's newest value; a step no longer there leaves it empty.
         const Step* step = nullptr;
-        for (const Step& candidate : steps)
+        for (const Step& candidate : *steps)
             if (candidate.n == *openStep_) {
                 step = &candidate;
                 break;
@@ -343,7 +352,7 @@ void BackgroundTasksSheet::refreshSteps() {
 QList<StepRowButton*> BackgroundTasksSheet::stepRows() const {
     QList<StepRowButton*> rows;
     if (!openItem_) return rows;
-    for (QWidget* row : stepRows_->rows()) rows.append(static_cast<StepRowButton*>(row));
+    for (QWidget* row : stepRows_->madeRows()) rows.append(static_cast<StepRowButton*>(row));
     return rows;
 }
 

@@ -10,6 +10,7 @@
 
 class FinishedChevron;
 class KeyedRows;
+class VirtualColumn;
 class LiveJob;
 class QAbstractButton;
 class QLabel;
@@ -54,7 +55,7 @@ public:
     // Opens the steps page of the row with this id (nothing when it is gone).
     void openItem(const QString& id);
     [[nodiscard]] QString openItemId() const { return openItem_.value_or(QString()); }
-    // The open row's steps as rows, in order (empty on the list).
+    // The open row's steps as rows, in order, those made near the view (none on the list).
     [[nodiscard]] QList<StepRowButton*> stepRows() const;
     // Opens the page of the open row's step with this number (the first step with it).
     void openStep(qint64 n);
@@ -92,7 +93,7 @@ private:
     QWidget* stepsPage_ = nullptr;
     QLabel* stepsTitle_ = nullptr;
     QLabel* noSteps_ = nullptr;
-    KeyedRows* stepRows_ = nullptr;
+    VirtualColumn* stepRows_ = nullptr;
     StepPage* stepPage_ = nullptr;
     std::optional<qint64> openStep_;
 };

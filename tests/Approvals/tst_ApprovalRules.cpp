@@ -1,6 +1,7 @@
 #include "Quorlith/Approvals/ApprovalDetailView.h"
 #include "Quorlith/Approvals/ApprovalsView.h"
 #include "Quorlith/Approvals/HistoryRow.h"
+#include "Quorlith/Stores/Approvals/ApprovalHistoryStore.h"
 #include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Wire/FirstRunTexts.h"
 #include "tests/Approvals/ApprovalFixture.h"
@@ -53,17 +54,17 @@ private Q_SLOTS:
         QVERIFY(!ApprovalRules::newestFirst(whole, whole));
     }
 
-    void historyKeepsTheNewestHundredDecided() {
+    void historyKeepsTheDecidedNewestFirst() {
         QList<Approval> all;
         for (int i = 0; i < 150; ++i)
             all.append(approvalOf(QStringLiteral("d%1").arg(i), {{"status", "approved"},
                                                                   {"decidedAt", QStringLiteral("2026-03-01T%1:00:00Z").arg(i / 10 + 10, 2, 10, QLatin1Char('0')) }}));
         all.append(approvalOf(QStringLiteral("waiting"), {{"createdAt", "2026-03-09T00:00:00Z"}}));
-        const QList<Approval> history = ApprovalsView::historyOf(all);
-        QCOMPARE(history.size(), 100);
+        const QList<Approval> history = ApprovalHistoryStore::decidedNewestFirst(all);
+        QCOMPARE(history.size(), 150);
         QCOMPARE(history.first().id, QStringLiteral("d140"));  // equal keys keep the service's order
         for (const Approval& approval : history) QVERIFY(approval.status != QLatin1String("pending"));
-        QCOMPARE(history.last().id, QStringLiteral("d59"));
+        QCOMPARE(history.last().id, QStringLiteral("d9"));
     }
 
     void summaryLines_data() {

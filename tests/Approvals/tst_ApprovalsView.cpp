@@ -6,6 +6,7 @@
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Service/SnapshotCache.h"
+#include "Quorlith/Stores/Approvals/ApprovalHistoryStore.h"
 #include "Quorlith/Views/ApprovalActionsRow.h"
 #include "Quorlith/Views/ErrorRow.h"
 #include "tests/Approvals/ApprovalScreenWorld.h"
@@ -31,7 +32,7 @@ QByteArray listOf(const QList<QJsonObject>& approvals) {
 }
 
 const QString pending = QStringLiteral("/api/world/approvals?status=pending");
-const QString all = QStringLiteral("/api/world/approvals?status=all");
+const QString all = ApprovalHistoryStore::pagePath(0);
 
 template <class T>
 QList<T*> shownOf(QWidget* root) {

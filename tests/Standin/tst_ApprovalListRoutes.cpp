@@ -63,6 +63,33 @@ private Q_SLOTS:
         QCOMPARE(client->send("GET", QStringLiteral("/api/world/approvals?status=maybe"), token).status, 400);
     }
 
+    // The whole list a page at a time: newest first, each record once, the demo long enough for more
+    // than one page, the last page short; a page size or offset it cannot read is refused.
+    void pagesOfTheWholeList() {
+        const QList<QJsonObject> all = approvalsOf(client->send("GET", QStringLiteral("/api/world/approvals?status=all"), token));
+        QVERIFY(all.size() > 50);
+        QStringList paged;
+        QString previous;
+        int pages = 0;
+        for (qsizetype offset = 0;; offset += 50) {
+            const QList<QJsonObject> page =
+                approvalsOf(client->send("GET", QStringLiteral("/api/world/approvals?status=all&limit=50&offset=%1").arg(offset), token));
+            ++pages;
+            for (const QJsonObject& a : page) {
+                paged << a.value("id").toString();
+                const QString moment = a.value("decidedAt").toString(a.value("createdAt").toString());
+                QVERIFY(previous.isEmpty() || moment <= previous);
+                previous = moment;
+            }
+            if (page.size() < 50) break;
+        }
+        QVERIFY(pages >= 2);
+        QCOMPARE(paged.size(), all.size());
+        QCOMPARE(QSet<QString>(paged.cbegin(), paged.cend()).size(), all.size());
+        for (const char* query : {"limit=0", "limit=101", "limit=ten", "limit=50&offset=-1", "offset=5"})
+            QVERIFY2(client->send("GET", QStringLiteral("/api/world/approvals?status=all&") + QLatin1String(query), token).status == 400, query);
+    }
+
     void alwaysAllowRulesAreKept() {
         const QJsonObject rule{{"scope", "employee_kind"}, {"employeeId", "finance"}, {"actionKind", "payment.send"}, {"officeMode", "allowed"}};
         QCOMPARE(client->send("POST", QStringLiteral("/api/world/permissions"), token, rule).status, 200);
