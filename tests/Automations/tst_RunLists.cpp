@@ -70,8 +70,10 @@ private Q_SLOTS:
         button->setFocus(Qt::TabFocusReason);
         settle();
         QScrollBar* bar = page.findChild<QLForm*>()->verticalScrollBar();
-        const int place = bar->value();
-        QVERIFY(place > 0);
+        QVERIFY(bar->value() > 0);
+        // Where the reader sees the row: a run that comes above it moves the view with it.
+        QWidget* viewport = page.findChild<QLForm*>()->viewport();
+        const int place = row->mapTo(viewport, QPoint()).y();
         const qsizetype made = runs->madeCount();
 
         f.service.on(QStringLiteral("GET"), RepeatJobsStore::listPath,
@@ -82,7 +84,7 @@ private Q_SLOTS:
         QCOMPARE(runs->row(QStringLiteral("r700")), row);
         QCOMPARE(QApplication::focusWidget(), button);
         QCOMPARE(button->accessibleName().left(7), QStringLiteral("Failed,"));
-        QCOMPARE(bar->value(), place);
+        QCOMPARE(row->mapTo(viewport, QPoint()).y(), place);
         // The rows shifted by the new one: at most the row that came into the margin is made, none again.
         QVERIFY2(runs->madeCount() - made <= 2, qPrintable(QString::number(runs->madeCount() - made)));
     }
