@@ -77,6 +77,13 @@ QString answerFile(const ComputerSessionFiles& files, const QString& ask) {
     return files.dir + QStringLiteral("/answers/") + safeName(ask) + QStringLiteral(".json");
 }
 
+Fence::Sight sight(const ComputerSessionFiles& files) {
+    Fence::Sight seen;
+    seen.kept << files.dir;
+    seen.display = true;
+    return seen;
+}
+
 Permissions permissions() {
     const DesktopPermissions desktop;
     return {desktop.screenCapture(), desktop.accessibility()};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quorlith/Platform/Fence.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,6 +28,8 @@ namespace ComputerFiles {
 
 // "answers/<safe ask id>.json" in the folder.
 [[nodiscard]] QString answerFile(const ComputerSessionFiles& files, const QString& ask);
+// What the computer tools see through the fence: the session's folder, and the display.
+[[nodiscard]] Fence::Sight sight(const ComputerSessionFiles& files);
 
 // What this computer lets the tools do now: see the screen, and use the pointer and the keys. Under
 // X11 both are open to every program of the session; a Wayland session gives neither to the tools.

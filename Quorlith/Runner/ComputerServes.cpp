@@ -3,6 +3,7 @@
 #include "Quorlith/Platform/ProcessGroup.h"
 #include "Quorlith/Runner/Completion.h"
 #include "Quorlith/Runner/ComputerAgent.h"
+#include "Quorlith/Runner/ComputerFiles.h"
 #include "Quorlith/Runner/ComputerServe.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/LoginShell.h"
@@ -49,9 +50,7 @@ QCoro::Task<bool> ComputerServes::start(QString node, QString script, ComputerSe
     launch.withInput = true;
     QString failure;
     // In the job's fence, with the display: the tools see and work the screen for the job.
-    Fence::Sight sight;
-    sight.kept << files.dir;
-    sight.display = true;
+    const Fence::Sight sight = ComputerFiles::sight(files);
     std::shared_ptr<ProcessGroup> program = ProcessGroup::start(LoginShell::fenced(std::move(launch), sight), &failure);
     if (!program) {
         qCWarning(servesLog) << "computer tools did not start:" << failure;

@@ -127,9 +127,7 @@ QCoro::Task<Prepared> prepareWith(Context context, QString node, QString script,
     };
 
     // The tools look at the display they are to work (they run in the job's fence, as the job's).
-    Fence::Sight sight;
-    sight.kept << files->dir;
-    sight.display = true;
+    const Fence::Sight sight = ComputerFiles::sight(*files);
     LoginShell::Result result;
     try {
         result = co_await LoginShell::run(node, launchArguments(script, engine, files->dir, folder, mode, job, node), std::nullopt,
@@ -294,9 +292,7 @@ QCoro::Task<std::optional<JobResult>> runJobWith(Context context, QString node, 
     tail->start();
     const double limit = control ? control->limit() : 600;
     const QStringList arguments{script, QStringLiteral("computer-job")};
-    Fence::Sight sight;
-    sight.kept << files->dir;
-    sight.display = true;
+    const Fence::Sight sight = ComputerFiles::sight(*files);
     LoginShell::Result result;
     try {
         result = co_await LoginShell::run(node, arguments, QString::fromUtf8(document), std::nullopt, limit, {}, control, nullptr, sight);
