@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 QString AgentConversationView::Item::id() const {
     return isApproval() ? QStringLiteral("a") + approval().id : QStringLiteral("m") + message().id;
@@ -68,8 +69,15 @@ QList<AgentConversationView::Item> AgentConversationView::buildItems(const Sourc
                 }
             }
     }
-    std::stable_sort(items.begin(), items.end(), comesBefore);
-    return items;
+    // Sorted by place, then moved once into that order: an item is a whole record, and a sort that
+    // moves the items themselves moved each of them a dozen times in a conversation of thousands.
+    QList<qsizetype> order(items.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&items](qsizetype a, qsizetype b) { return comesBefore(items.at(a), items.at(b)); });
+    QList<Item> sorted;
+    sorted.reserve(items.size());
+    for (const qsizetype at : std::as_const(order)) sorted.append(std::move(items[at]));
+    return sorted;
 }
 
 bool AgentConversationView::comesBefore(const Item& a, const Item& b) {

@@ -26,15 +26,20 @@
 #include <QVBoxLayout>
 
 void AgentConversationView::setUpList() {
-    rows_ = new ChatTimelineModel(store_, [this] { return entries(); }, this);
-    spoken_ = new SpokenTimeline([this](int row) { return spokenRow(row); }, this);
+    // The model, the reader's words and the delegate outlive this object's own part (its children go
+    // last): once it is going they ask nothing of it.
+    const std::shared_ptr<bool> alive = alive_;
+    rows_ = new ChatTimelineModel(store_, [this, alive] { return *alive ? entries() : QList<ChatEntry>(); }, this);
+    spoken_ = new SpokenTimeline([this, alive](int row) { return *alive ? spokenRow(row) : QString(); }, this);
     spoken_->setSourceModel(rows_);
     list_ = new ChatTimelineList(this);
     list_->setObjectName(QStringLiteral("bot.timeline"));
     list_->setModel(spoken_);
     delegate_ = new ChatRowDelegate(*rows_, model_, store_.live(), this);
     // The rows with a widget are drawn by it; the delegate paints the others.
-    delegate_->setRowWidgets([this](int row) -> QWidget* { return shown_.value(rows_->identityAt(row)).widget; });
+    delegate_->setRowWidgets([this, alive](int row) -> QWidget* {
+        return *alive ? shown_.value(rows_->identityAt(row)).widget.data() : nullptr;
+    });
     list_->setItemDelegate(delegate_);
 
     connect(rows_, &ChatTimelineModel::rowsChangedAtEnd, this, [this] {

@@ -10,6 +10,7 @@
 #include "tests/ChatScreen/RowFixture.h"
 #include "tests/support/TestMain.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -166,6 +167,10 @@ private Q_SLOTS:
         QVERIFY(field->hasFocus());
         QCOMPARE(answer->textCursor().selectedText(), QStringLiteral("Clean"));
         QCOMPARE(inserted.count(), 1);
+        // A picture of the conversation, selection, card and all, for review.
+        const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR) + QStringLiteral("/shots/rows");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(view->grab().save(folder + QStringLiteral("/bot-conversation.png")));
         QCOMPARE(removed.count(), 0);
         QCOMPARE(resets.count(), 0);
     }
