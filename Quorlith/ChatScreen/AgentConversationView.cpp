@@ -2,10 +2,8 @@
 #include "Quorlith/ChatScreen/StatusNote.h"
 
 #include "Quorlith/BotFace/BotLoading.h"
+#include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
-#include "Quorlith/ChatScreen/JumpPill.h"
-#include "Quorlith/Design/Motion.h"
-#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -14,23 +12,20 @@
 #include "Quorlith/Stores/Chat/AgentThreadCache.h"
 #include "Quorlith/Stores/Chat/AskStore.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
+#include "Quorlith/Stores/Chat/ChatTimelineModel.h"
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
-#include "Quorlith/Views/ApprovalCardView.h"
 #include "Quorlith/Views/MainBotLoading.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
-#include <QShortcut>
 #include <QTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 QString AgentConversationView::Item::id() const {
     return isApproval() ? QStringLiteral("a") + approval().id : QStringLiteral("m") + message().id;
@@ -74,8 +69,15 @@ QList<AgentConversationView::Item> AgentConversationView::buildItems(const Sourc
                 }
             }
     }
-    std::stable_sort(items.begin(), items.end(), comesBefore);
-    return items;
+    // Sorted by place, then moved once into that order: an item is a whole record, and a sort that
+    // moves the items themselves moved each of them a dozen times in a conversation of thousands.
+    QList<qsizetype> order(items.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&items](qsizetype a, qsizetype b) { return comesBefore(items.at(a), items.at(b)); });
+    QList<Item> sorted;
+    sorted.reserve(items.size());
+    for (const qsizetype at : std::as_const(order)) sorted.append(std::move(items[at]));
+    return sorted;
 }
 
 bool AgentConversationView::comesBefore(const Item& a, const Item& b) {
@@ -105,11 +107,17 @@ AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router
     : QWidget(parent), kit_(kit), model_(model), router_(router), store_(store), api_(std::move(api)), clock_(clock),
       cache_(cache), agentId_(std::move(agentId)), onAsk_(std::move(onAsk)), rowContext_(std::move(rows)) {
     setObjectName(QStringLiteral("bot.conversation"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Taken by a click (F5 then reloads); from the keyboard the list is the conversation's stop.
+    setFocusPolicy(Qt::ClickFocus);
     setAccessibleName(QStringLiteral("Conversation"));
+    // The lines above the list stand 16 in from the sides, as the list's rows do within it.
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 8, 16, 0);
+    column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(16);
+    auto* lines = new QVBoxLayout;
+    lines->setContentsMargins(16, 0, 16, 0);
+    lines->setSpacing(16);
+    column->addLayout(lines);
 
     // A line of a symbol and a footnote text; the row hides with its text.
     const auto line = [this](const QString& name, SymbolName symbol, const QColor& color, QLabel*& label) {
@@ -131,28 +139,19 @@ AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router
         row->hide();
         return row;
     };
-    column->addWidget(line(QStringLiteral("bot.problem"), "exclamationmark.triangle", Color::caution(), problemLine_));
+    lines->addWidget(line(QStringLiteral("bot.problem"), "exclamationmark.triangle", Color::caution(), problemLine_));
     noteHolder_ = new QWidget(this);
     noteHolder_->setObjectName(QStringLiteral("bot.note"));
     auto* noteLayout = new QVBoxLayout(noteHolder_);
     noteLayout->setContentsMargins(0, 0, 0, 0);
     noteHolder_->hide();
-    column->addWidget(noteHolder_);
+    lines->addWidget(noteHolder_);
 
     loadingFace_ = makeMainBotLoading(kit_, model_, 56, this);
     loadingFace_->setObjectName(QStringLiteral("bot.loading"));
-    column->addWidget(loadingFace_, 0, Qt::AlignHCenter | Qt::AlignTop);
+    lines->addWidget(loadingFace_, 0, Qt::AlignHCenter | Qt::AlignTop);
 
-    // | 16 | rows, 16 apart | 16 |   the newest at the bottom
-    const ScrollColumn timeline = makeScrollColumn(this, {.margins = {0, 0, 0, 8},
-                                                          .spacing = 16,
-                                                          .horizontalBar = Qt::ScrollBarAlwaysOff,
-                                                          .clearViewport = true,
-                                                          .clearContent = true});
-    list_ = timeline.area;
-    list_->setObjectName(QStringLiteral("bot.timeline"));
-    column_ = timeline.column;
-    column_->addStretch(1);
+    setUpList();
     column->addWidget(list_, 1);
     setUpKeeper();
 
@@ -165,6 +164,7 @@ AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router
 AgentConversationView::~AgentConversationView() {
     // The rows go after this object's own part; the focus moving off them is not followed.
     disconnect(qApp, nullptr, this, nullptr);
+    list_->selectionModel()->disconnect(this);
     *alive_ = false;
     // Wakes the poll loop so it ends now rather than waiting on a view that is gone.
     if (alarm_) alarm_->ring();
@@ -175,7 +175,7 @@ QList<AgentConversationView::Item> AgentConversationView::items() const {
     return buildItems({detail_, own_, store_.messages(), store_.lastAgentTurn(), agentId_, QStringLiteral("@") + name});
 }
 
-bool AgentConversationView::showsEmpty() const { return (detail_ || own_) && !problem_ && items().isEmpty(); }
+bool AgentConversationView::showsEmpty() const { return (detail_ || own_) && !problem_ && items_.isEmpty(); }
 
 int AgentConversationView::pollInterval() const {
     const auto working = [](const QList<AskThreadMessage>& list) {
@@ -332,12 +332,19 @@ void AgentConversationView::render() {
     }
     noteHolder_->setVisible(ownNote_.has_value());
     loadingFace_->setVisible(loading());
-    placeRows(items());
+    items_ = items();
+    itemAt_.clear();
+    itemAt_.reserve(items_.size());
+    for (qsizetype i = 0; i < items_.size(); ++i) itemAt_.insert(items_.at(i).id(), i);
+    // The list's edits bring its widgets' rows to the items; the rows that stay are set in place.
+    rows_->refresh();
+    schedulePlaceRows();
 
     const bool empty = showsEmpty();
     if (empty && !hero_) {
         // A hero made anew rises again.
         hero_ = new EmptyAsk(kit_, model_, agentId_, this);
+        hero_->setContentsMargins(16, 0, 16, 0);
         static_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(list_), hero_, 1);
     } else if (!empty && hero_) {
         hero_->hide();
@@ -346,218 +353,6 @@ void AgentConversationView::render() {
     }
     list_->setVisible(!empty);
     Q_EMIT changed();
-}
-
-QList<QWidget*> AgentConversationView::rowWidgets() const {
-    QList<QWidget*> rows;
-    for (const QString& id : order_)
-        if (QWidget* row = rowWidgets_.value(id)) rows.append(row);
-    return rows;
-}
-
-QWidget* AgentConversationView::makeRow(const Item& item) {
-    if (item.isApproval()) {
-        QPointer<AgentConversationView> self(this);
-        const std::function<void(const QUrl&)> open = rowContext_.openURL;
-        // Without the account's decisions an approval shows no card.
-        if (!rowContext_.approvals) return nullptr;
-        ApprovalCardNeeds needs{kit_, model_, router_, *rowContext_.approvals, clock_, [open](const QUrl& url) {
-                                    if (open) open(url);
-                                }};
-        auto* card = new ApprovalCardView(needs, item.approval(), [self] {
-            if (self) self->reload();
-        });
-        card->setMaximumWidth(MessageRow::surfaceMaxWidth);
-        return card;
-    }
-    MessageRowActions actions;
-    actions.onAsk = [ask = onAsk_](const QString& words) {
-        if (ask) ask(words);
-    };
-    actions.onCardAnswer = [store = &store_, agent = agentId_](A2UIActionRequest request) {
-        return store->answerCard(std::move(request), agent);
-    };
-    if (rowContext_.openKnew)
-        actions.onKnew = [knew = rowContext_.openKnew, message = item.message()] { knew(message); };
-    MessageRowContext context = rowContext_;
-    context.live = &store_.live();
-    auto* row = new MessageRow(std::move(context), MessageRow::Inputs{item.message(), false, std::nullopt}, std::move(actions));
-    // Each message is a stop; the arrow keys go from one to the next.
-    row->setFocusPolicy(Qt::TabFocus);
-    row->installEventFilter(this);
-    return row;
-}
-
-bool AgentConversationView::eventFilter(QObject* watched, QEvent* event) {
-    // A wheel or a touchpad stroke is the user's own scroll.
-    if (keeper_ && watched == list_->viewport() && event->type() == QEvent::Wheel) {
-        keeper_->setPhase(ScrollKeeper::Phase::interacting);
-        idleTimer_->start();
-    }
-    auto* row = qobject_cast<MessageRow*>(watched);
-    if (row && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Up || key == Qt::Key_Down) {
-            QList<MessageRow*> rows;
-            for (QWidget* widget : rowWidgets())
-                if (auto* message = qobject_cast<MessageRow*>(widget)) rows.append(message);
-            const qsizetype at = rows.indexOf(row) + (key == Qt::Key_Up ? -1 : 1);
-            if (at >= 0 && at < rows.size()) rows.at(at)->setFocus(Qt::OtherFocusReason);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void AgentConversationView::followFocus() {
-    QWidget* focus = QApplication::focusWidget();
-    for (const QPointer<QWidget>& widget : std::as_const(rowWidgets_)) {
-        auto* row = qobject_cast<MessageRow*>(widget.data());
-        if (!row) continue;
-        const MessageRow::KeyboardFocus place = focus == row             ? MessageRow::KeyboardFocus::row
-                                              : row->isAncestorOf(focus) ? MessageRow::KeyboardFocus::inside
-                                                                          : MessageRow::KeyboardFocus::none;
-        row->setKeyboardFocus(place);
-        if (place != MessageRow::KeyboardFocus::none) list_->ensureWidgetVisible(focus);
-    }
-}
-
-void AgentConversationView::placeRows(const QList<Item>& items) {
-    QStringList order;
-    QHash<QString, QPointer<QWidget>> kept;
-    for (const Item& item : items) {
-        const QString id = item.id();
-        QPointer<QWidget> row = rowWidgets_.take(id);
-        if (row && !item.isApproval())
-            if (auto* message = qobject_cast<MessageRow*>(row.data()))
-                message->setInputs({item.message(), false, std::nullopt});
-        if (!row) row = makeRow(item);
-        if (!row) continue;
-        kept.insert(id, row);
-        order.append(id);
-    }
-    // Rows of items that left go.
-    for (const QPointer<QWidget>& gone : std::as_const(rowWidgets_))
-        if (gone) gone->deleteLater();
-    rowWidgets_ = std::move(kept);
-    if (order == order_) return;
-    order_ = order;
-    keeper_->setRows(int(order_.size()));
-    scheduleKeeper();
-    // Laid out again in the items' order, above the stretch that keeps a short conversation at the top.
-    for (const QString& id : std::as_const(order_)) column_->removeWidget(rowWidgets_.value(id));
-    int at = 0;
-    for (const QString& id : std::as_const(order_)) {
-        QWidget* row = rowWidgets_.value(id);
-        row->setParent(column_->parentWidget());
-        column_->insertWidget(at++, row);
-        row->show();
-    }
-}
-
-// --- Where the list rests ------------------------------------------------------------------------
-
-void AgentConversationView::setUpKeeper() {
-    // The same keeper as the main chat's: it opens at the newest row, follows it while the reader is
-    // there, stops when they scroll away and offers the jump pill when they are far above it.
-    keeperClock_.start();
-    ScrollKeeper::Hooks hooks;
-    hooks.nowMs = [this] { return keeperClock_.elapsed(); };
-    hooks.scroll = [this](const ScrollKeeper::Scroll& scroll) {
-        QScrollBar* bar = list_->verticalScrollBar();
-        if (scroll.kind == ScrollKeeper::Scroll::Kind::bottom) bar->setValue(bar->maximum());
-        else if (scroll.kind == ScrollKeeper::Scroll::Kind::toY) bar->setValue(int(scroll.y));
-        else if (QWidget* row = rowWidgets_.value(scroll.row)) list_->ensureWidgetVisible(row);
-    };
-    hooks.changed = [this] { keeperChanged(); };
-    hooks.reduceMotion = QLMotion::reduceMotion();
-    keeper_ = std::make_unique<ScrollKeeper>(std::move(hooks));
-    keeperTimer_ = new QTimer(this);
-    keeperTimer_->setSingleShot(true);
-    connect(keeperTimer_, &QTimer::timeout, this, [this] {
-        keeper_->advance();
-        scheduleKeeper();
-    });
-    idleTimer_ = new QTimer(this);
-    idleTimer_->setSingleShot(true);
-    idleTimer_->setInterval(150);
-    connect(idleTimer_, &QTimer::timeout, this, [this] { keeper_->setPhase(ScrollKeeper::Phase::idle); });
-    QScrollBar* bar = list_->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, &AgentConversationView::feedKeeper);
-    connect(bar, &QScrollBar::rangeChanged, this, &AgentConversationView::feedKeeper);
-    connect(bar, &QScrollBar::sliderPressed, this, [this] { keeper_->setPhase(ScrollKeeper::Phase::interacting); });
-    connect(bar, &QScrollBar::sliderReleased, this, [this] { keeper_->setPhase(ScrollKeeper::Phase::idle); });
-    list_->viewport()->installEventFilter(this);
-    pill_ = new JumpPill(this);
-    pill_->hide();
-    pill_->setDotColor(colorFromHex(model_.mainBotLook().hex));
-    connect(pill_, &QAbstractButton::clicked, this, [this] {
-        keeper_->jump();
-        scheduleKeeper();
-    });
-    // Ctrl+Down and End jump to the newest message, also while the pill is hidden.
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Down), QKeySequence(Qt::Key_End)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            keeper_->jump();
-            scheduleKeeper();
-        });
-    }
-    // The shell asking for the chat to be shown opens the conversation anew.
-    int opens = router_.chatOpens();
-    connect(&router_, &Router::changed, this, [this, opens]() mutable {
-        if (router_.chatOpens() == std::exchange(opens, router_.chatOpens())) return;
-        keeper_->open();
-        scheduleKeeper();
-    });
-    keeper_->open();
-    scheduleKeeper();
-}
-
-void AgentConversationView::followSend() {
-    keeper_->sent();
-    scheduleKeeper();
-}
-
-void AgentConversationView::feedKeeper() {
-    const QScrollBar* bar = list_->verticalScrollBar();
-    const double viewport = list_->viewport()->height();
-    keeper_->setGeometry({double(bar->value()), viewport, double(bar->maximum()) + viewport});
-    const bool working = pollInterval() == workingPollMs;
-    keeper_->setStreaming(working);
-    scheduleKeeper();
-}
-
-void AgentConversationView::scheduleKeeper() {
-    const std::optional<qint64> due = keeper_->nextDue();
-    if (!due) return;
-    keeperTimer_->start(int(std::max<qint64>(0, *due - keeperClock_.elapsed())));
-}
-
-void AgentConversationView::keeperChanged() {
-    // The rows stay invisible until they rest at the bottom after opening.
-    if (keeper_->revealed()) {
-        if (list_->viewport()->graphicsEffect()) list_->viewport()->setGraphicsEffect(nullptr);
-    } else if (!list_->viewport()->graphicsEffect()) {
-        auto* hidden = new QGraphicsOpacityEffect(list_->viewport());
-        hidden->setOpacity(0);
-        list_->viewport()->setGraphicsEffect(hidden);
-    }
-    keeper_->setAllowJump(!showsEmpty());
-    pill_->setState({keeper_->newBelow(), keeper_->arriving(), keeper_->streaming(), keeper_->atBottom()});
-    pill_->setCalm(QLMotion::reduceMotion());
-    pill_->setVisible(keeper_->pillShown());
-    if (pill_->isVisible()) {
-        pill_->resize(pill_->sizeHint());
-        pill_->move(width() - pill_->width() - 14, height() - pill_->height() - 8);
-        pill_->raise();
-    }
-}
-
-void AgentConversationView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (keeper_) keeperChanged();
 }
 
 #include "moc_AgentConversationView.cpp"

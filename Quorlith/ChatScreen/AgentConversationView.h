@@ -21,19 +21,23 @@
 
 class StatusNote;
 class AppModel;
+class ApprovalCardView;
 class AskStore;
 class ChatAlarm;
 class ChatClock;
+class ChatRowDelegate;
+class ChatTimelineList;
+class ChatTimelineModel;
 class EmptyAsk;
 class JumpPill;
 class QLabel;
-class QScrollArea;
-class QVBoxLayout;
-class QStackedLayout;
+class QModelIndex;
 class QTimer;
 class Router;
+class SpokenTimeline;
 class UiKit;
 struct AgentThreadCache;
+struct ChatEntry;
 
 // One bot's own conversation, shown by the chat screen in place of the main timeline while that bot
 // is picked (made anew for each bot): the bot's own thread as the service keeps it, the turns the chat
@@ -45,6 +49,12 @@ struct AgentThreadCache;
 // every 2 s (off screen the loop waits, with no timer, for the view to show again). Polls never overlap
 // one another; a refresh or a reload after an approval may overlap a poll, and whichever answer
 // arrives last wins. The loop ends when the view goes (it holds only a QPointer to the view).
+//
+// The items are the rows of a list drawn as the main chat's timeline (its model, list and delegate):
+// only the rows within a screen's height of the view have a widget (a message row, an approval's
+// card), the others are painted plainly; a row that holds the keyboard, an open menu or a card a
+// person is at work in keeps its widget wherever it is. Rows are kept by item id and set in place, so
+// a new item changes nothing of the rows that stay.
 class AgentConversationView final : public QWidget {
     Q_OBJECT
 public:
@@ -97,9 +107,11 @@ public:
     [[nodiscard]] int pollInterval() const;
     // Whether the loading placeholder shows (nothing cached or loaded and no problem).
     [[nodiscard]] bool loading() const;
-    // The rows on screen, in order: a message row or an approval's card per item.
+    // The items that have a widget now, in order: a message row or an approval's card each.
     [[nodiscard]] QList<QWidget*> rowWidgets() const;
-    [[nodiscard]] QWidget* rowWidget(const QString& itemId) const { return rowWidgets_.value(itemId); }
+    [[nodiscard]] QWidget* rowWidget(const QString& itemId) const;
+    [[nodiscard]] ChatTimelineList* list() const { return list_; }
+    [[nodiscard]] ChatTimelineModel& rows() const { return *rows_; }
 
     // The full load: own thread, detail, seen mark (pull to refresh, an approval that is done).
     QCoro::Task<> load();
@@ -134,8 +146,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The message row the keyboard is on (itself or a control in it) shows what it shows under the
-    // pointer, and is brought into view.
+    // The widget of an item's row: the list's own (a message row, or the holder of a card) and the
+    // item's drawing in it.
+    struct Shown {
+        QPointer<QWidget> widget;
+        QPointer<MessageRow> message;
+        QPointer<ApprovalCardView> card;
+    };
+    // The row the keyboard is on (the list's current row while the list has it, or the row a focused
+    // control sits in) shows what it shows under the pointer.
     void followFocus();
     void watchThread();
     // Whether anyone can see the conversation: the view is shown in a window that is on screen.
@@ -144,13 +163,30 @@ private:
     void screenChanged();
     void setOwn(QList<AskThreadMessage> messages);
     void render();
-    void placeRows(const QList<Item>& items);
-    [[nodiscard]] QWidget* makeRow(const Item& item);
+    // The items as the list's entries: a message as itself, an approval as a note of its title.
+    [[nodiscard]] QList<ChatEntry> entries() const;
+    [[nodiscard]] const Item* item(const QString& itemId) const;
+    void schedulePlaceRows();
+    // Rows within a screen's height of the view get a widget, the others lose theirs unless a
+    // person is at work in them.
+    void placeRows();
+    // Makes or sets the widget of a row; whether one was made.
+    bool placeRow(int row);
+    [[nodiscard]] bool holdsPerson(const Shown& shown) const;
+    [[nodiscard]] QWidget* makeRow(const Item& item, Shown& shown);
+    [[nodiscard]] MessageRowActions actionsFor(const AskThreadMessage& message) const;
+    [[nodiscard]] QModelIndex shownIndex(int row) const;
+    [[nodiscard]] QString spokenRow(int row) const;
+    void rowActivated(const QModelIndex& index);
+    void rowMenuRequested(const QModelIndex& index);
+    // The list of the rows, over the items' model, with its delegate and the reader's words per row.
+    void setUpList();
     // The scroll keeper: made with the list, fed with its geometry and rows, its steps on a timer.
     void setUpKeeper();
     void feedKeeper();
     void scheduleKeeper();
     void keeperChanged();
+    void showKeeper();
 
     UiKit& kit_;
     AppModel& model_;
@@ -168,12 +204,24 @@ private:
     std::optional<QString> ownNote_;
 
     MessageRowContext rowContext_;
-    QScrollArea* list_ = nullptr;
-    QVBoxLayout* column_ = nullptr;
-    // Each item's row by item id, kept across renders: a message row is rebuilt only when its message
-    // changed; an approval's card keeps its own state.
-    QHash<QString, QPointer<QWidget>> rowWidgets_;
-    QStringList order_;
+    // The items as last rendered, and where each is among them by id.
+    QList<Item> items_;
+    QHash<QString, qsizetype> itemAt_;
+    ChatTimelineModel* rows_ = nullptr;
+    SpokenTimeline* spoken_ = nullptr;
+    ChatTimelineList* list_ = nullptr;
+    ChatRowDelegate* delegate_ = nullptr;
+    // The widgets of the rows that have one, by item id; a message row is set in place when its
+    // message changes, an approval's card takes each newer record of its approval.
+    QHash<QString, Shown> shown_;
+    bool placing_ = false;
+    bool placeScheduled_ = false;
+    bool drawn_ = false;
+    // Inside a scroll the keeper asked for; the scroll bar's value last seen.
+    bool keeperScrolling_ = false;
+    int shownValue_ = 0;
+    bool inKeeperChanged_ = false;
+    bool keeperChangedAgain_ = false;
     std::unique_ptr<ScrollKeeper> keeper_;
     QElapsedTimer keeperClock_;
     QTimer* keeperTimer_ = nullptr;

@@ -2,14 +2,15 @@
 // show, the per-bot cache and the pace of its polling.
 
 #include "Quorlith/ChatScreen/AgentConversationView.h"
+#include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/ChatScreen/JumpPill.h"
 #include "Quorlith/ChatScreen/StatusNote.h"
+#include "Quorlith/Stores/Chat/ChatTimelineModel.h"
 #include "tests/ChatScreen/RowFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QLabel>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -183,8 +184,8 @@ private Q_SLOTS:
         world->service->on("GET", detailPath, FakeService::Response::json(detailAnswer({})));
         world->service->on("POST", seenPath, FakeService::Response::json("{}"));
         auto view = open();
-        QTRY_COMPARE(view->rowWidgets().size(), 30);
-        QScrollBar* bar = view->findChild<QScrollArea*>(QStringLiteral("bot.timeline"))->verticalScrollBar();
+        QTRY_COMPARE(view->rows().rowCount(), 30);
+        QScrollBar* bar = view->list()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0 && view->keeper().revealed() && !view->keeper().nextDue());
         QCOMPARE(bar->value(), bar->maximum());
 

@@ -6,6 +6,17 @@
 #include <QSet>
 
 ChatTimelineModel::ChatTimelineModel(AskStore& store, QObject* parent) : KeyedListModel(parent), store_(store) {
+    watch();
+    connect(&store_, &AskStore::changed, this, &ChatTimelineModel::refresh);
+    conversation_ = store_.chatId().value_or(QStringLiteral("main"));
+}
+
+ChatTimelineModel::ChatTimelineModel(AskStore& store, std::function<QList<ChatEntry>()> entries, QObject* parent)
+    : KeyedListModel(parent), store_(store), entries_(std::move(entries)), window_(unlimited) {
+    watch();
+}
+
+void ChatTimelineModel::watch() {
     // Connected before any view: whoever hears of an edit finds the indexes of the rows as they are.
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(this, signal, this, [this] {
@@ -14,10 +25,8 @@ ChatTimelineModel::ChatTimelineModel(AskStore& store, QObject* parent) : KeyedLi
     connect(this, &QAbstractItemModel::rowsMoved, this, [this] {
         if (applying_) reindex();
     });
-    connect(&store_, &AskStore::changed, this, &ChatTimelineModel::refresh);
     connect(&store_.live(), &LiveTextBook::entryChanged, this, &ChatTimelineModel::streamed);
     rows_ = build();
-    conversation_ = store_.chatId().value_or(QStringLiteral("main"));
     reindex();
 }
 
@@ -52,6 +61,16 @@ void ChatTimelineModel::setWindow(qsizetype window) {
 void ChatTimelineModel::showEarlier() { setWindow(grownWindow(window_)); }
 
 QList<ChatTimelineModel::Row> ChatTimelineModel::build() const {
+    if (entries_) {
+        QList<ChatEntry> entries = entries_();
+        QList<Row> rows;
+        rows.reserve(entries.size());
+        for (ChatEntry& entry : entries) {
+            QString identity = entry.identity();
+            rows.append({RowKind::entry, std::move(identity), std::move(entry)});
+        }
+        return rows;
+    }
     const QList<ChatEntry>& all = store_.timeline();
     const qsizetype first = all.size() > window_ ? all.size() - window_ : 0;
     QList<Row> rows;
@@ -81,7 +100,8 @@ void ChatTimelineModel::reindex() {
 
 void ChatTimelineModel::refresh() {
     QList<Row> next = build();
-    const QString conversation = store_.chatId().value_or(QStringLiteral("main"));
+    // The entries of a second user are of one conversation all along.
+    const QString conversation = entries_ ? conversation_ : store_.chatId().value_or(QStringLiteral("main"));
     if (conversation != conversation_) {
         // Another conversation: nothing of the old list stays.
         beginResetModel();

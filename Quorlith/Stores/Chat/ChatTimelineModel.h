@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -34,6 +35,10 @@ public:
     enum Role { KindRole = Qt::UserRole + 1, IdentityRole };
 
     explicit ChatTimelineModel(AskStore& store, QObject* parent = nullptr);
+    // The rows of another list of entries drawn as the chat's (a bot's own conversation): every entry
+    // `entries` gives, in its order, with no window and no extra rows. Its owner calls `refresh` when
+    // they may have changed; a streamed token of one of its messages still changes only that row.
+    ChatTimelineModel(AskStore& store, std::function<QList<ChatEntry>()> entries, QObject* parent = nullptr);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
@@ -65,11 +70,15 @@ Q_SIGNALS:
 
 private:
     using Row = ChatTimelineRow;
+    // The first fill and the edits' own bookkeeping.
+    void watch();
     void streamed(const QString& messageId);
     [[nodiscard]] QList<Row> build() const;
     void reindex();
 
     AskStore& store_;
+    // A second user's entries; none: the store's timeline.
+    std::function<QList<ChatEntry>()> entries_;
     qsizetype window_ = startWindow;
     // The conversation the rows are of: another one fills the list anew.
     QString conversation_;

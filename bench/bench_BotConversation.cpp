@@ -1,0 +1,209 @@
+#include "Quorlith/ChatScreen/AgentConversationView.h"
+#include "Quorlith/ChatScreen/ChatTimelineView.h"
+#include "Quorlith/Stores/Chat/ChatTimelineModel.h"
+#include "tests/ChatScreen/RowFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+constexpr int conversationSize = 2000;
+const QString threadPath = QStringLiteral("/api/world/ask/thread");
+const QString detailPath = QStringLiteral("/api/world/threads/finance");
+
+// The bot's thread: the owner asks on odd numbers, the bot answers on even ones.
+QJsonObject item(int i) {
+    const QString id = QStringLiteral("m%1").arg(i);
+    return i % 2 ? wireMessage(id, i, "user", "done", QStringLiteral("Question %1 about the books, with a few words in it.").arg(i))
+                 : wireMessage(id, i, "assistant", "done",
+                               QStringLiteral("Answer %1: the invoices are paid and the payroll is on time, like a real reply.").arg(i),
+                               {{"employeeId", "finance"}});
+}
+
+QList<QJsonObject> botThread(int count) {
+    QList<QJsonObject> messages;
+    messages.reserve(count);
+    for (int i = 1; i <= count; ++i) messages.append(item(i));
+    return messages;
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+double percentile(QList<double> values, int p) {
+    std::sort(values.begin(), values.end());
+    return values.at(std::min<qsizetype>(values.size() - 1, values.size() * p / 100));
+}
+
+}  // namespace
+
+// Figures of a bot's own conversation of 2,000 items: its opening from the cached thread (built, laid
+// out, painted), and a new item a poll brings (the answer read, merged, the list's edit, the new row's
+// widget, the layout and the paint), as pauses of the GUI thread.
+class BenchBotConversation : public QObject {
+    Q_OBJECT
+    std::unique_ptr<RowWorld> world;
+
+    std::unique_ptr<AgentConversationView> make() {
+        auto view = std::make_unique<AgentConversationView>(*world->kit, *world->model, world->router, *world->store,
+                                                            world->api(), world->clock, world->cache, world->context(),
+                                                            QStringLiteral("finance"), [](const QString&) {});
+        view->resize(1000, 800);
+        return view;
+    }
+
+private Q_SLOTS:
+    void init() {
+        world = std::make_unique<RowWorld>();
+        world->service->on("GET", detailPath,
+                           FakeService::Response::json(jsonBytes({{"thread", QJsonObject{{"agentId", "finance"}, {"pendingApprovals", 0},
+                                                                                          {"unread", false}}},
+                                                                  {"events", QJsonArray{}},
+                                                                  {"approvals", QJsonArray{}},
+                                                                  {"notes", QJsonArray{}}})));
+        world->service->on("POST", QStringLiteral("/api/world/threads/finance/seen"), FakeService::Response::json("{}"));
+    }
+    void cleanup() { world.reset(); }
+
+    // Opened again, the conversation shows its cached thread at once: from the view's making to its
+    // first picture, before any answer comes.
+    void open() {
+        QList<AskThreadMessage> cached;
+        for (const QJsonObject& json : botThread(conversationSize)) cached.append(AskThreadMessage::fromJson(json));
+        world->cache.own.insert(QStringLiteral("finance"), cached);
+        FakeService::Response late = FakeService::Response::json(threadAnswer(botThread(conversationSize), conversationSize));
+        late.delayMs = 10000;
+        world->service->on("GET", threadPath, late);
+        QList<double> times, made, shown, painted;
+        int widgets = 0;
+        for (int round = 0; round < 7; ++round) {
+            QElapsedTimer clock;
+            clock.start();
+            auto view = make();
+            made.append(double(clock.nsecsElapsed()) / 1e6);
+            view->show();
+            QCoreApplication::processEvents();
+            shown.append(double(clock.nsecsElapsed()) / 1e6 - made.last());
+            const QPixmap picture = view->grab();
+            times.append(double(clock.nsecsElapsed()) / 1e6);
+            painted.append(times.last() - made.last() - shown.last());
+            QVERIFY(!picture.isNull());
+            QCOMPARE(view->rows().rowCount(), conversationSize);
+            widgets = int(view->rowWidgets().size());
+        }
+        qInfo("a bot's own conversation of 2,000 items opened from its cached thread (built, laid out, painted): "
+              "median %.1f ms, slowest %.1f ms (of 7); of which made (the items and the list's rows) %.1f ms, shown "
+              "(every row's height, the rows in view made) %.1f ms, painted %.1f ms; %d rows with a widget",
+              median(times), *std::max_element(times.begin(), times.end()), median(made), median(shown), median(painted),
+              widgets);
+    }
+
+    // Each poll's answer brings one more item at the bottom while the reader is there. The GUI thread's
+    // work for it is every slice of the event loop that did something, from the answer's arrival to the
+    // new row painted; the largest single slice is the longest pause.
+    void newItem() {
+        // Read by the server's thread as the rounds raise it.
+        std::atomic<int> count = conversationSize;
+        world->service->on("GET", threadPath, [&count](const FakeService::Request&) {
+            const int now = count.load();
+            return FakeService::Response::json(threadAnswer(botThread(now), now));
+        });
+        auto view = make();
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(view->rows().rowCount(), conversationSize, 60000);
+        QTRY_VERIFY(view->keeper().revealed() && !view->keeper().nextDue());
+        QTest::qWait(100);
+        // The stand-in compresses each answer of the whole thread on its own thread, which takes it
+        // seconds: a few rounds, each waited for long enough.
+        constexpr int rounds = 20;
+        QList<double> totals;
+        QList<double> longest;
+        int kept = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const QString previous = QStringLiteral("m%1").arg(count);
+            const QPointer<QWidget> before = view->rowWidget(QStringLiteral("m") + previous);
+            ++count;
+            const QString fresh = QStringLiteral("mm%1").arg(count);
+            QTRY_VERIFY(world->clock.nextAlarmDelay() > 0);
+            world->clock.advance(AgentConversationView::idlePollMs);
+            double total = 0, slice = 0;
+            QElapsedTimer waited;
+            waited.start();
+            // Until the new row has its widget and nothing is left to do (a few idle slices in a row).
+            int idle = 0;
+            while (waited.elapsed() < 60000 && (!view->rowWidget(fresh) || idle < 20)) {
+                QElapsedTimer one;
+                one.start();
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+                const double ms = double(one.nsecsElapsed()) / 1e6;
+                if (ms > 0.1) {
+                    total += ms;
+                    slice = std::max(slice, ms);
+                    idle = 0;
+                } else if (view->rowWidget(fresh)) {
+                    ++idle;
+                }
+            }
+            QVERIFY(view->rowWidget(fresh));
+            totals.append(total);
+            longest.append(slice);
+            if (before && view->rowWidget(QStringLiteral("m") + previous) == before.data()) ++kept;
+        }
+        qInfo("a new item in a bot's own conversation of 2,000 items (the poll's answer of the whole thread read, "
+              "merged, the list's edit, its row made, laid out, painted): GUI work median %.2f ms, p99 %.2f ms; "
+              "longest single pause median %.2f ms, p99 %.2f ms (of %d); %d rows with a widget; the previous newest "
+              "row kept its widget in %d of %d",
+              median(totals), percentile(totals, 99), median(longest), percentile(longest, 99), rounds,
+              int(view->rowWidgets().size()), kept, rounds);
+    }
+
+    // Where a new item's time goes, piece by piece, each on its own with the 2,000 items in place: the
+    // store taking the thread (the reveal book's ingest of every message, the merge into the chat
+    // store), the items worked out again, and the list laid out again (every row's height asked).
+    void newItemParts() {
+        QList<AskThreadMessage> thread;
+        for (const QJsonObject& json : botThread(conversationSize + 1)) thread.append(AskThreadMessage::fromJson(json));
+        world->cache.own.insert(QStringLiteral("finance"), thread.mid(0, conversationSize));
+        FakeService::Response late = FakeService::Response::json(threadAnswer({}, 0));
+        late.delayMs = 60000;
+        world->service->on("GET", threadPath, late);
+        auto view = make();
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTRY_VERIFY(view->keeper().revealed() && !view->keeper().nextDue());
+        const auto time = [](const std::function<void()>& work) {
+            QList<double> times;
+            for (int round = 0; round < 20; ++round) {
+                QElapsedTimer clock;
+                clock.start();
+                work();
+                times.append(double(clock.nsecsElapsed()) / 1e6);
+            }
+            return median(times);
+        };
+        const double ingest = time([&] {
+            for (const AskThreadMessage& message : std::as_const(thread)) world->store->live().ingest(message);
+        });
+        const double merge = time([&] { world->store->mergeAgentThread(thread); });
+        AgentConversationView::Sources sources{std::nullopt, thread, world->store->messages(), world->store->lastAgentTurn(),
+                                               QStringLiteral("finance"), QStringLiteral("@Ledger")};
+        const double items = time([&] { (void)AgentConversationView::buildItems(sources); });
+        const double layout = time([&] { view->list()->doItemsLayout(); });
+        qInfo("a new item's pieces in a 2,000-item conversation (medians of 20): the reveal book's ingest of the "
+              "thread %.2f ms, the chat store's merge of it %.2f ms, the items worked out %.2f ms, the list laid out "
+              "again %.2f ms",
+              ingest, merge, items, layout);
+    }
+};
+
+QL_TEST(BenchBotConversation)
+#include "bench_BotConversation.moc"

@@ -1,0 +1,234 @@
+// A bot's own conversation as a list: a long one has widgets only for the rows near the view, a new
+// item or a reload keeps the rows that stay with what a person holds in them, and the keyboard goes
+// through the rows as in the main chat.
+
+#include "Quorlith/ChatScreen/AgentConversationView.h"
+#include "Quorlith/ChatScreen/ChatTimelineView.h"
+#include "Quorlith/ChatScreen/JumpPill.h"
+#include "Quorlith/Stores/Chat/ChatTimelineModel.h"
+#include "Quorlith/Views/MarkdownView.h"
+#include "tests/ChatScreen/RowFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString threadPath = QStringLiteral("/api/world/ask/thread");
+const QString detailPath = QStringLiteral("/api/world/threads/finance");
+const QString seenPath = QStringLiteral("/api/world/threads/finance/seen");
+
+const QJsonObject roastQuestion{{"question", "Which roast for Saturday?"},
+                                {"options", QJsonArray{QJsonObject{{"id", "light"}, {"label", "Light"}},
+                                                       QJsonObject{{"id", "dark"}, {"label", "Dark"}}}}};
+
+// A waiting approval of the bot that asks for a choice (its card has a field for the owner's words).
+QJsonObject askingApproval(const QString& title, const QString& createdAt) {
+    return {{"id", "p1"},         {"agentId", "finance"}, {"actionClass", "payment.send"}, {"title", title},
+            {"detail", "Due Friday"}, {"dangerous", false}, {"createdAt", createdAt},       {"status", "pending"},
+            {"decision", roastQuestion}};
+}
+
+FakeService::Response detailWith(const QList<QJsonObject>& approvals) {
+    QJsonArray list;
+    for (const QJsonObject& approval : approvals) list.append(approval);
+    return FakeService::Response::json(jsonBytes({{"thread", QJsonObject{{"agentId", "finance"}, {"pendingApprovals", list.size()}, {"unread", true}}},
+                                                  {"events", QJsonArray{}},
+                                                  {"approvals", list},
+                                                  {"notes", QJsonArray{}}}));
+}
+
+// The bot's thread: the owner asks on odd numbers, the bot answers on even ones.
+QList<QJsonObject> botThread(int count) {
+    QList<QJsonObject> messages;
+    for (int i = 1; i <= count; ++i)
+        messages.append(i % 2 ? wireMessage(QStringLiteral("m%1").arg(i), i, "user", "done", QStringLiteral("Question %1").arg(i))
+                              : wireMessage(QStringLiteral("m%1").arg(i), i, "assistant", "done",
+                                            QStringLiteral("Clean so far, answer %1.").arg(i), {{"employeeId", "finance"}}));
+    return messages;
+}
+
+}  // namespace
+
+class TestAgentConversationList : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<RowWorld> world;
+
+    std::unique_ptr<AgentConversationView> open() {
+        auto view = std::make_unique<AgentConversationView>(*world->kit, *world->model, world->router, *world->store,
+                                                            world->api(), world->clock, world->cache, world->context(),
+                                                            QStringLiteral("finance"), [](const QString&) {});
+        view->resize(400, 600);
+        view->show();
+        return view;
+    }
+
+    static bool rested(AgentConversationView& view) { return view.keeper().revealed() && !view.keeper().nextDue(); }
+
+private Q_SLOTS:
+    void init() {
+        world = std::make_unique<RowWorld>();
+        world->service->on("POST", seenPath, FakeService::Response::json("{}"));
+    }
+    void cleanup() { world.reset(); }
+
+    // 2,000 messages and a waiting approval after them: widgets only near the view, each row still in
+    // the list for a screen reader, and a row with the keyboard in it kept wherever the list goes.
+    void aLongConversationHasWidgetsNearTheViewOnly() {
+        world->service->on("GET", threadPath, FakeService::Response::json(threadAnswer(botThread(2000), 2000)));
+        world->service->on("GET", detailPath, detailWith({askingApproval("Pay the roaster", "2026-03-02T09:00:00Z")}));
+        auto view = open();
+        QSignalSpy resets(&view->rows(), &QAbstractItemModel::modelReset);
+        QTRY_COMPARE(view->rows().rowCount(), 2001);
+        QTRY_VERIFY(rested(*view));
+        QTRY_VERIFY(view->rowWidget(QStringLiteral("ap1")));
+        const qsizetype near = view->rowWidgets().size();
+        QVERIFY2(near > 1 && near < 40, qPrintable(QString::number(near)));
+        QVERIFY(view->rowWidget(QStringLiteral("mm2000")));
+        QVERIFY(!view->rowWidget(QStringLiteral("mm1")));
+        QAbstractItemModel* shown = view->list()->model();
+        QCOMPARE(shown->rowCount(), 2001);
+        QCOMPARE(shown->index(0, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("You, Question 1"));
+        QCOMPARE(shown->index(1999, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Ledger, Clean so far, answer 2000."));
+        QCOMPARE(shown->index(2000, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Pay the roaster, Due Friday"));
+
+        // The owner types into the card, then reads from the top.
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        auto* card = qobject_cast<ApprovalCardView*>(view->rowWidget(QStringLiteral("ap1")));
+        QVERIFY(card && card->ownWordsField());
+        QPlainTextEdit* field = card->ownWordsField();
+        field->setFocus();
+        QTest::keyClicks(field, "Medium");
+        QScrollBar* bar = view->list()->verticalScrollBar();
+        view->keeper().setPhase(ScrollKeeper::Phase::interacting);
+        bar->setValue(0);
+        view->keeper().setPhase(ScrollKeeper::Phase::idle);
+        QTRY_VERIFY(view->rowWidget(QStringLiteral("mm1")));
+        QTRY_VERIFY(!view->rowWidget(QStringLiteral("mm2000")));
+        QVERIFY(view->rowWidgets().size() < 40);
+        QCOMPARE(view->rowWidget(QStringLiteral("ap1")), card);
+        QCOMPARE(field->toPlainText(), QStringLiteral("Medium"));
+        QVERIFY(field->hasFocus());
+        QCOMPARE(resets.count(), 0);
+    }
+
+    // A new item from a poll, then a reload with a newer record of the approval: the rows that stay
+    // keep their widgets, the selected words of a reply, the words typed into a card and the keyboard;
+    // the list is told of the one row added, nothing else.
+    void aNewItemKeepsTheRowsAndWhatTheyHold() {
+        world->service->onSequence("GET", threadPath,
+                                   {FakeService::Response::json(threadAnswer(botThread(2), 2)),
+                                    FakeService::Response::json(threadAnswer(botThread(3), 3))});
+        world->service->onSequence("GET", detailPath,
+                                   {detailWith({askingApproval("Pay the roaster", "2026-03-01T08:00:00Z")}),
+                                    detailWith({askingApproval("Pay the roaster today", "2026-03-01T08:00:00Z")})});
+        auto view = open();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QTRY_VERIFY(view->rowWidget(QStringLiteral("mm2")) && view->rowWidget(QStringLiteral("ap1")));
+        QTRY_VERIFY(world->service->count("POST", seenPath) == 1);
+        auto* reply = qobject_cast<MessageRow*>(view->rowWidget(QStringLiteral("mm2")));
+        QVERIFY(reply);
+        QTRY_VERIFY(reply->answerView());
+        MarkdownView* answer = reply->answerView();
+        QTextCursor cursor(answer->document());
+        cursor.setPosition(0);
+        cursor.setPosition(5, QTextCursor::KeepAnchor);
+        answer->setTextCursor(cursor);
+        const QPointer<ApprovalCardView> card = qobject_cast<ApprovalCardView*>(view->rowWidget(QStringLiteral("ap1")));
+        QVERIFY(card && card->ownWordsField());
+        QPlainTextEdit* field = card->ownWordsField();
+        field->setFocus();
+        QTest::keyClicks(field, "Medium, please");
+        const QPointer<QWidget> question = view->rowWidget(QStringLiteral("mm1"));
+        QSignalSpy inserted(&view->rows(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&view->rows(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy resets(&view->rows(), &QAbstractItemModel::modelReset);
+
+        QTRY_VERIFY(world->clock.nextAlarmDelay() > 0);
+        world->clock.advance(AgentConversationView::idlePollMs);
+        QTRY_VERIFY(view->rowWidget(QStringLiteral("mm3")));
+        QCOMPARE(view->rowWidget(QStringLiteral("mm2")), reply);
+        QCOMPARE(view->rowWidget(QStringLiteral("mm1")), question.data());
+        QCOMPARE(reply->answerView(), answer);
+        QCOMPARE(answer->textCursor().selectedText(), QStringLiteral("Clean"));
+
+        view->reload();
+        QTRY_COMPARE(card->approval().title, QStringLiteral("Pay the roaster today"));
+        QCOMPARE(view->rowWidget(QStringLiteral("ap1")), card.data());
+        QCOMPARE(card->ownWordsField(), field);
+        QCOMPARE(field->toPlainText(), QStringLiteral("Medium, please"));
+        QVERIFY(field->hasFocus());
+        QCOMPARE(answer->textCursor().selectedText(), QStringLiteral("Clean"));
+        QCOMPARE(inserted.count(), 1);
+        // A picture of the conversation, selection, card and all, for review.
+        const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR) + QStringLiteral("/shots/rows");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(view->grab().save(folder + QStringLiteral("/bot-conversation.png")));
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(resets.count(), 0);
+    }
+
+    // The list is one stop: the arrows choose a row, Tab goes into the chosen row's controls and on
+    // through the rows below, Shift+Tab comes back to the list.
+    void theKeyboardGoesThroughTheRows() {
+        world->service->on("GET", threadPath, FakeService::Response::json(threadAnswer(botThread(4), 4)));
+        world->service->on("GET", detailPath, detailWith({}));
+        // The conversation between two fields, as between the header and the composer.
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* before = new QLineEdit(&window);
+        column->addWidget(before);
+        auto* view = new AgentConversationView(*world->kit, *world->model, world->router, *world->store, world->api(),
+                                               world->clock, world->cache, world->context(), QStringLiteral("finance"),
+                                               [](const QString&) {}, &window);
+        column->addWidget(view, 1);
+        auto* after = new QLineEdit(&window);
+        column->addWidget(after);
+        window.resize(500, 1000);
+        window.show();
+        before->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(view->rowWidget(QStringLiteral("mm4")) && rested(*view));
+        ChatTimelineList* list = view->list();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->currentIndex().row(), 3);  // the newest row
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(list->currentIndex().row(), 1);
+        auto* reply = qobject_cast<MessageRow*>(view->rowWidget(QStringLiteral("mm2")));
+        QCOMPARE(reply->keyboardFocus(), MessageRow::KeyboardFocus::row);
+        // Every row in sight: no jump pill stands between the rows and the field after them.
+        QVERIFY(!view->jumpPill()->isVisible());
+
+        // Into the chosen row's controls, on through the rows below, each stop once, then the field
+        // after the list.
+        QList<QWidget*> path;
+        QTest::keyClick(list, Qt::Key_Tab);
+        for (int step = 0; step < 30 && QApplication::focusWidget() != after; ++step) {
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY(now && list->isAncestorOf(now));
+            QVERIFY2(!path.contains(now), "Tab came back to a control it had left");
+            path << now;
+            QTest::keyClick(now, Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), after);
+        QVERIFY(path.size() >= 2);
+        QVERIFY(reply->isAncestorOf(path.first()));
+        QVERIFY(view->rowWidget(QStringLiteral("mm4"))->isAncestorOf(path.last()));
+        path.first()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(reply->keyboardFocus(), MessageRow::KeyboardFocus::inside);
+        QTest::keyClick(path.first(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), list);
+    }
+};
+
+QL_TEST(TestAgentConversationList)
+#include "tst_AgentConversationList.moc"
