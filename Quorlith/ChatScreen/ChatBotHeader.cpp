@@ -3,20 +3,67 @@
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Views/MainBotBadge.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainterPath>
 #include <QVBoxLayout>
+
+namespace {
+
+// The header as one element: a button named by the bot it shows, with its hint; its face, name and
+// crown are not read on their own.
+class ChatBotHeaderAccessible final : public QAccessibleWidget {
+public:
+    explicit ChatBotHeaderAccessible(ChatBotHeader* header) : QAccessibleWidget(header, QAccessible::Button) {}
+
+    [[nodiscard]] ChatBotHeader* header() const { return static_cast<ChatBotHeader*>(object()); }
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) return header()->name();
+        if (kind == QAccessible::Description) return ChatBotHeader::hint;
+        return QAccessibleWidget::text(kind);
+    }
+    QStringList actionNames() const override {
+        return {pressAction(), ChatBotHeader::settingsAction, showMenuAction()};
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) header()->open();
+        else if (name == ChatBotHeader::settingsAction) header()->openSettings();
+        else if (name == showMenuAction()) header()->showMenu();
+    }
+};
+
+QAccessibleInterface* chatBotHeaderFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("ChatBotHeader") && object && object->isWidgetType())
+        return new ChatBotHeaderAccessible(static_cast<ChatBotHeader*>(object));
+    return nullptr;
+}
+
+}  // namespace
 
 ChatBotHeader::ChatBotHeader(UiKit& kit, AppModel& model, std::function<void(const Route&)> present, QWidget* parent)
     : QWidget(parent), kit_(kit), model_(model), present_(std::move(present)) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(chatBotHeaderFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
     setObjectName(QStringLiteral("chat.header.bot"));
+    setFocusPolicy(Qt::TabFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 6);
     layout->setSpacing(5);
@@ -49,18 +96,17 @@ ChatBotHeader::ChatBotHeader(UiKit& kit, AppModel& model, std::function<void(con
     button->setObjectName(QStringLiteral("chat.header.name"));
     button->setMinimumHeight(44);
     button->setAccessibleDescription(hint);
-    // Its menu is made when asked and pops up without a loop of its own: the header may change (a new
-    // bot, a reload) while it shows.
-    button->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(button, &QWidget::customContextMenuRequested, this, [this, button](const QPoint& at) {
-        auto* menu = new QMenu(button);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addAction(settingsAction, this, &ChatBotHeader::openSettings);
-        menu->popup(button->mapToGlobal(at));
-    });
+    // The header holds the keyboard for the name; a right click on the name reaches the header's menu.
+    button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QAbstractButton::clicked, this, &ChatBotHeader::open);
     nameButton_ = button;
     layout->addWidget(button, 0, Qt::AlignHCenter);
+    // The ring goes round the name, where the button's own ring would be.
+    FocusRing::attach(this, [this] {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(nameButton_->geometry()), 8, 8);
+        return shape;
+    });
 
     connect(&model_, &AppModel::changed, this, &ChatBotHeader::refresh);
     refresh();
@@ -160,16 +206,39 @@ void ChatBotHeader::openSettings() {
     if (present_) present_(Route::of(Route::Kind::botChatSettings, agentID_.value_or(QString())));
 }
 
+QMenu* ChatBotHeader::menu() const { return menu_; }
+
+void ChatBotHeader::showMenu(std::optional<QPoint> at) {
+    // The Menu key may come as a key and as a context menu event both: one menu is enough.
+    if (menu_) return;
+    // Made when asked and popped up without a loop of its own: the header may change (a new bot, a
+    // reload) while it shows.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("chat.header.menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(settingsAction, this, &ChatBotHeader::openSettings);
+    menu_ = menu;
+    menu->popup(at ? *at : mapToGlobal(nameButton_->geometry().center()));
+}
+
 void ChatBotHeader::keyPressEvent(QKeyEvent* event) {
-    if (ChatKeys::opensMenu(event) && nameButton_->hasFocus()) {
-        // The name button's own actions, shown from the keyboard; the button keeps them.
-        auto* menu = new QMenu(nameButton_);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addActions(nameButton_->actions());
-        menu->popup(nameButton_->mapToGlobal(nameButton_->rect().center()));
+    if (ChatKeys::opensMenu(event)) {
+        event->accept();
+        showMenu();
+        return;
+    }
+    if ((event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) || ChatKeys::presses(event)) {
+        event->accept();
+        nameButton_->click();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void ChatBotHeader::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse) showMenu(event->globalPos());
+    else showMenu();
 }
 
 #include "moc_ChatBotHeader.cpp"
