@@ -38,12 +38,13 @@ public:
         return QAccessibleWidget::text(kind);
     }
     QStringList actionNames() const override {
-        return {pressAction(), ChatBotHeader::settingsAction, showMenuAction()};
+        return QStringList{pressAction(), ChatBotHeader::settingsAction, showMenuAction()} + QAccessibleWidget::actionNames();
     }
     void doAction(const QString& name) override {
         if (name == pressAction()) header()->open();
         else if (name == ChatBotHeader::settingsAction) header()->openSettings();
         else if (name == showMenuAction()) header()->showMenu();
+        else QAccessibleWidget::doAction(name);  // the focus
     }
 };
 

@@ -67,6 +67,9 @@ private Q_SLOTS:
         QAccessibleActionInterface* actions = element->actionInterface();
         QVERIFY(actions);
         QVERIFY(actions->actionNames().contains(QStringLiteral("Settings for this bot")));
+        // A screen reader moves the keyboard to it (as the end-to-end tools do before a key).
+        actions->doAction(QAccessibleActionInterface::setFocusAction());
+        QTRY_VERIFY(header->hasFocus());
 
         actions->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(presented.size(), 1);
