@@ -3,48 +3,38 @@
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Views/MainBotBadge.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
 
-// The header as one element: a button named by the bot it shows, with its hint; its face, name and
-// crown are not read on their own.
+// The header as one element: the name button, named by the bot it shows, with its hint and the
+// named action "Settings for this bot" (the button's own action). The header around it is a plain
+// pane whose only child is that button: its face is not read on its own.
 class ChatBotHeaderAccessible final : public QAccessibleWidget {
 public:
-    explicit ChatBotHeaderAccessible(ChatBotHeader* header) : QAccessibleWidget(header, QAccessible::Button) {}
+    explicit ChatBotHeaderAccessible(ChatBotHeader* header) : QAccessibleWidget(header, QAccessible::Client) {}
 
     [[nodiscard]] ChatBotHeader* header() const { return static_cast<ChatBotHeader*>(object()); }
 
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Name) return header()->name();
-        if (kind == QAccessible::Description) return ChatBotHeader::hint;
-        return QAccessibleWidget::text(kind);
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(header()->nameButton()) : nullptr;
     }
-    QStringList actionNames() const override {
-        return QStringList{pressAction(), ChatBotHeader::settingsAction, showMenuAction()} + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString& name) override {
-        if (name == pressAction()) header()->open();
-        else if (name == ChatBotHeader::settingsAction) header()->openSettings();
-        else if (name == showMenuAction()) header()->showMenu();
-        else QAccessibleWidget::doAction(name);  // the focus
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == header()->nameButton() ? 0 : -1;
     }
 };
 
@@ -64,7 +54,6 @@ ChatBotHeader::ChatBotHeader(UiKit& kit, AppModel& model, std::function<void(con
     }();
     Q_UNUSED(factoryInstalled)
     setObjectName(QStringLiteral("chat.header.bot"));
-    setFocusPolicy(Qt::TabFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 6);
     layout->setSpacing(5);
@@ -97,17 +86,14 @@ ChatBotHeader::ChatBotHeader(UiKit& kit, AppModel& model, std::function<void(con
     button->setObjectName(QStringLiteral("chat.header.name"));
     button->setMinimumHeight(44);
     button->setAccessibleDescription(hint);
-    // The header holds the keyboard for the name; a right click on the name reaches the header's menu.
-    button->setFocusPolicy(Qt::NoFocus);
+    // "Settings for this bot" is the name's own action: assistive technology offers it by name, and
+    // the menu (a right click, the Menu key or Shift+F10 on the name) holds it.
+    settings_ = new QAction(settingsAction, button);
+    connect(settings_, &QAction::triggered, this, &ChatBotHeader::openSettings);
+    button->addAction(settings_);
     connect(button, &QAbstractButton::clicked, this, &ChatBotHeader::open);
     nameButton_ = button;
     layout->addWidget(button, 0, Qt::AlignHCenter);
-    // The ring goes round the name, where the button's own ring would be.
-    FocusRing::attach(this, [this] {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(nameButton_->geometry()), 8, 8);
-        return shape;
-    });
 
     connect(&model_, &AppModel::changed, this, &ChatBotHeader::refresh);
     refresh();
@@ -217,20 +203,16 @@ void ChatBotHeader::showMenu(std::optional<QPoint> at) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("chat.header.menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(settingsAction, this, &ChatBotHeader::openSettings);
+    menu->addAction(settings_);
     menu_ = menu;
     menu->popup(at ? *at : mapToGlobal(nameButton_->geometry().center()));
 }
 
 void ChatBotHeader::keyPressEvent(QKeyEvent* event) {
+    // The name button leaves these keys to the header.
     if (ChatKeys::opensMenu(event)) {
         event->accept();
         showMenu();
-        return;
-    }
-    if ((event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) || ChatKeys::presses(event)) {
-        event->accept();
-        nameButton_->click();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -16,6 +16,7 @@ class AppModel;
 class BotView;
 struct BotViewInput;
 class QAbstractButton;
+class QAction;
 class QDialog;
 class QLabel;
 class QMenu;
@@ -24,9 +25,9 @@ class UiKit;
 // The bot the chat talks to, at the top of the chat screen: its face (75 points, or a clear space of
 // 75 x 77 so the name keeps its place) over its name, with the crown when it is the main bot. A click
 // on the name opens the bot's page in a sheet, or the chat settings when no bot is known at all.
-// To assistive technology the whole header is one button named by the bot, with the hint, whose
-// press opens the page and whose named action "Settings for this bot" opens the chat settings; the
-// header itself takes the keyboard (the name is only the mouse's target and the ring's place).
+// To assistive technology the header is one element, the name: a button named by the bot, with the
+// hint, whose press opens the page and whose named action "Settings for this bot" opens the chat
+// settings.
 //
 //        ( face )        75, 2 above
 //     Name [crown]       subheadline semibold, 44 high
@@ -65,8 +66,8 @@ public:
     static constexpr int faceSize = 75;
 
 protected:
-    // The Menu key or Shift+F10 opens the menu ("Settings for this bot"), as a right click does;
-    // Space, Return and Enter press the name.
+    // The Menu key or Shift+F10 on the name opens the menu ("Settings for this bot"), as a right
+    // click does.
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -90,5 +91,6 @@ private:
     QAbstractButton* nameButton_ = nullptr;
     QLabel* nameLabel_ = nullptr;
     QWidget* crown_ = nullptr;
+    QAction* settings_ = nullptr;
     QPointer<QMenu> menu_;
 };

@@ -54,13 +54,18 @@ private Q_SLOTS:
         model.reset();
     }
 
-    // One element, the shown bot's name and hint; its press opens the page and the named action the
-    // settings of the bot shown (none for the main bot).
+    // One element, the name: the shown bot's name and hint; its press opens the page and the named
+    // action the settings of the bot shown (none for the main bot). The face is not read on its own.
     void oneElementWithTheSettingsAction() {
-        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(header.get());
+        QAccessibleInterface* around = QAccessible::queryAccessibleInterface(header.get());
+        QVERIFY(around);
+        QCOMPARE(around->childCount(), 1);
+        QAccessibleInterface* element = around->child(0);
         QVERIFY(element);
+        QCOMPARE(element->object(), header->nameButton());
+        QCOMPARE(around->indexOfChild(element), 0);
+        QCOMPARE(element->parent()->object(), header.get());
         QCOMPARE(element->role(), QAccessible::Button);
-        QCOMPARE(element->childCount(), 0);
         QCOMPARE(element->text(QAccessible::Name), QStringLiteral("Ada"));
         QCOMPARE(element->text(QAccessible::Description), QStringLiteral("Opens my page"));
         QVERIFY(element->state().focusable);
@@ -69,7 +74,7 @@ private Q_SLOTS:
         QVERIFY(actions->actionNames().contains(QStringLiteral("Settings for this bot")));
         // A screen reader moves the keyboard to it (as the end-to-end tools do before a key).
         actions->doAction(QAccessibleActionInterface::setFocusAction());
-        QTRY_VERIFY(header->hasFocus());
+        QTRY_VERIFY(header->nameButton()->hasFocus());
 
         actions->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(presented.size(), 1);
@@ -89,8 +94,8 @@ private Q_SLOTS:
         QCOMPARE(presented.constLast().id, QString());
     }
 
-    // The header takes the keyboard for the name: Shift+F10 and the Menu key open one menu that
-    // holds "Settings for this bot", and Return presses the name.
+    // On the name, Shift+F10 and the Menu key open one menu that holds "Settings for this bot", and
+    // Return presses the name.
     void keyboardOpensTheMenu_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
@@ -100,17 +105,17 @@ private Q_SLOTS:
     void keyboardOpensTheMenu() {
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        QCOMPARE(header->nameButton()->focusPolicy(), Qt::NoFocus);
-        header->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(header->hasFocus());
-        QTest::keyClick(header.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QAbstractButton* name = header->nameButton();
+        name->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(name->hasFocus());
+        QTest::keyClick(name, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QPointer<QMenu> menu = header->menu();
         QVERIFY(menu);
         QTRY_VERIFY(menu->isVisible());
         QCOMPARE(menu->actions().size(), 1);
         QCOMPARE(menu->actions().constFirst()->text(), QStringLiteral("Settings for this bot"));
         // A second press while it shows opens no second menu.
-        QTest::keyClick(header.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTest::keyClick(name, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(header->menu(), menu.data());
         QCOMPARE(header->findChildren<QMenu*>().size(), 1);
         menu->actions().constFirst()->trigger();
@@ -120,7 +125,7 @@ private Q_SLOTS:
         menu->close();
         QTRY_VERIFY(!menu);
 
-        QTest::keyClick(header.get(), Qt::Key_Return);
+        QTest::keyClick(name, Qt::Key_Return);
         QCOMPARE(presented.size(), 2);
         QCOMPARE(presented.constLast().kind, Route::Kind::botPage);
     }
