@@ -58,7 +58,7 @@ private Q_SLOTS:
         service.on("GET", QStringLiteral("/api/world/home-jobs/job-1"), FakeService::Response::json(claimed("job-1")));
         QWidget window;
         window.resize(480, 100);
-        auto* card = new LiveWorkCard(world.kit(), jobs, clock, navigator, QStringLiteral("job-1"), {}, &window);
+        auto* card = new LiveWorkCard(world.kit(), jobs, clock, navigator, QStringLiteral("job-1"), {}, QStringLiteral("Juno"), &window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(waitUntil([&] { return clock.nextAlarmDelay() > 0; }));
@@ -96,7 +96,7 @@ private Q_SLOTS:
         auto* column = new QVBoxLayout(content);
         for (int i = 0; i < 20; ++i) {
             column->addSpacing(360);
-            column->addWidget(new LiveWorkCard(world.kit(), jobs, clock, navigator, QStringLiteral("job-%1").arg(i), {}, content));
+            column->addWidget(new LiveWorkCard(world.kit(), jobs, clock, navigator, QStringLiteral("job-%1").arg(i), {}, QStringLiteral("Juno"), content));
         }
         scroll.setWidget(content);
         scroll.show();
@@ -132,7 +132,7 @@ private Q_SLOTS:
         for (int round = 0; round < 7; ++round) {
             QElapsedTimer timer;
             timer.start();
-            StepListSheet sheet(world.kit(), QStringLiteral("Steps"), steps, QString());
+            StepListSheet sheet(world.kit(), QStringLiteral("Steps"), steps, QString(), QStringLiteral("Juno"));
             sheet.show();
             QCoreApplication::processEvents();
             sheet.list()->viewport()->repaint();

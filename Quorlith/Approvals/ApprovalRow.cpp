@@ -138,7 +138,7 @@ void ApprovalRow::present() {
 
     std::optional<QString> previewBody;
     if (approval_.card && approval_.card->preview) previewBody = approval_.card->preview->body;
-    const auto summary = ApprovalRules::summaryLines(previewBody, heading);
+    const auto summary = ApprovalRules::summaryLines(previewBody, heading, model_.mainBotName());
     summary_->setVisible(summary.has_value());
     summary_->setText(summary.value_or(QString()));
     const QString finding = approval_.card ? approval_.card->finding : approval_.detail;

@@ -80,9 +80,9 @@ QColor GenUIView::moodColor(std::optional<UiMood> mood, Place place) {
     return Color::primary();
 }
 
-GenUIView::GenUIView(UiBlock block, std::function<void(const QString&)> onAsk, Router& router,
+GenUIView::GenUIView(UiBlock block, QString botName, std::function<void(const QString&)> onAsk, Router& router,
                      std::function<void(const QUrl&)> openURL, QWidget* parent, std::shared_ptr<PlanWork> plan)
-    : QWidget(parent), block_(std::move(block)), onAsk_(std::move(onAsk)), router_(router),
+    : QWidget(parent), block_(std::move(block)), botName_(std::move(botName)), onAsk_(std::move(onAsk)), router_(router),
       openURL_(std::move(openURL)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -255,7 +255,7 @@ void GenUIView::buildAction(const UiBlock::Action& action) {
     for (qsizetype i = 0; i < shown; ++i) {
         const UiButton button = offered.at(i);
         auto* control =
-            new QLButton(firstPersonText(button.label), {QLButtonKind::secondary, QLButtonSize::compact, false}, this);
+            new QLButton(firstPersonText(button.label, botName_), {QLButtonKind::secondary, QLButtonSize::compact, false}, this);
         connect(control, &QAbstractButton::clicked, this, [this, button] { press(button); });
         buttons_.append(control);
         line->addWidget(control);
@@ -264,7 +264,7 @@ void GenUIView::buildAction(const UiBlock::Action& action) {
         menu_ = new QMenu(this);
         for (qsizetype i = shown; i < offered.size(); ++i) {
             const UiButton button = offered.at(i);
-            menu_->addAction(firstPersonText(button.label), this, [this, button] { press(button); });
+            menu_->addAction(firstPersonText(button.label, botName_), this, [this, button] { press(button); });
         }
         more_ = new QLIconButton("ellipsis", QStringLiteral("More"), QLIconSize::regular, false, QLButtonPhase::idle(),
                                  std::nullopt, {}, this);
@@ -282,7 +282,7 @@ void GenUIView::buildAction(const UiBlock::Action& action) {
 
 void GenUIView::press(const UiButton& button) {
     openAppLink({button.kind, button.path, button.approvalId, std::nullopt,
-                 firstPersonText(button.prompt.value_or(button.label))},
+                 firstPersonText(button.prompt.value_or(button.label), botName_)},
                 router_, openURL_, onAsk_);
 }
 

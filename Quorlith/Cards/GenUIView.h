@@ -22,7 +22,8 @@ class Router;
 class GenUIView final : public QWidget {
     Q_OBJECT
 public:
-    GenUIView(UiBlock block, std::function<void(const QString&)> onAsk, Router& router,
+    // `botName` is the main bot's name, which the service's default bot name in its words becomes.
+    GenUIView(UiBlock block, QString botName, std::function<void(const QString&)> onAsk, Router& router,
               std::function<void(const QUrl&)> openURL, QWidget* parent = nullptr,
               std::shared_ptr<PlanWork> plan = nullptr);
 
@@ -54,6 +55,7 @@ private:
     void press(const UiButton& button);
 
     UiBlock block_;
+    QString botName_;
     std::function<void(const QString&)> onAsk_;
     Router& router_;
     std::function<void(const QUrl&)> openURL_;

@@ -180,7 +180,7 @@ void AskView::suggestFollowUp(const std::optional<QString>& oldId, const std::op
     for (const AskReplyAction& action : last.actions) {
         if (action.kind != QLatin1String("ask")) continue;
         const QString text = action.path && !action.path->isEmpty() ? *action.path : action.label;
-        const QString suggested = firstPersonText(text);
+        const QString suggested = firstPersonText(text, model_.mainDisplayName());
         if (!suggested.isEmpty()) composer_->setDraft(suggested);
         return;
     }

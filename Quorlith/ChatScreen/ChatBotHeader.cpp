@@ -8,14 +8,51 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Views/MainBotBadge.h"
 
+#include <QAccessible>
+#include <QAction>
+#include <QAccessibleWidget>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>
 
+namespace {
+
+// The header as one element: the name button, named by the bot it shows, with its hint and the
+// named action "Settings for this bot" (the button's own action). The header around it is a plain
+// pane whose only child is that button: its face is not read on its own.
+class ChatBotHeaderAccessible final : public QAccessibleWidget {
+public:
+    explicit ChatBotHeaderAccessible(ChatBotHeader* header) : QAccessibleWidget(header, QAccessible::Client) {}
+
+    [[nodiscard]] ChatBotHeader* header() const { return static_cast<ChatBotHeader*>(object()); }
+
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(header()->nameButton()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == header()->nameButton() ? 0 : -1;
+    }
+};
+
+QAccessibleInterface* chatBotHeaderFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("ChatBotHeader") && object && object->isWidgetType())
+        return new ChatBotHeaderAccessible(static_cast<ChatBotHeader*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
 ChatBotHeader::ChatBotHeader(UiKit& kit, AppModel& model, std::function<void(const Route&)> present, QWidget* parent)
     : QWidget(parent), kit_(kit), model_(model), present_(std::move(present)) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(chatBotHeaderFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
     setObjectName(QStringLiteral("chat.header.bot"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 6);
@@ -49,15 +86,11 @@ ChatBotHeader::ChatBotHeader(UiKit& kit, AppModel& model, std::function<void(con
     button->setObjectName(QStringLiteral("chat.header.name"));
     button->setMinimumHeight(44);
     button->setAccessibleDescription(hint);
-    // Its menu is made when asked and pops up without a loop of its own: the header may change (a new
-    // bot, a reload) while it shows.
-    button->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(button, &QWidget::customContextMenuRequested, this, [this, button](const QPoint& at) {
-        auto* menu = new QMenu(button);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addAction(settingsAction, this, &ChatBotHeader::openSettings);
-        menu->popup(button->mapToGlobal(at));
-    });
+    // "Settings for this bot" is the name's own action: assistive technology offers it by name, and
+    // the menu (a right click, the Menu key or Shift+F10 on the name) holds it.
+    settings_ = new QAction(settingsAction, button);
+    connect(settings_, &QAction::triggered, this, &ChatBotHeader::openSettings);
+    button->addAction(settings_);
     connect(button, &QAbstractButton::clicked, this, &ChatBotHeader::open);
     nameButton_ = button;
     layout->addWidget(button, 0, Qt::AlignHCenter);
@@ -160,16 +193,35 @@ void ChatBotHeader::openSettings() {
     if (present_) present_(Route::of(Route::Kind::botChatSettings, agentID_.value_or(QString())));
 }
 
+QMenu* ChatBotHeader::menu() const { return menu_; }
+
+void ChatBotHeader::showMenu(std::optional<QPoint> at) {
+    // The Menu key may come as a key and as a context menu event both: one menu is enough.
+    if (menu_) return;
+    // Made when asked and popped up without a loop of its own: the header may change (a new bot, a
+    // reload) while it shows.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("chat.header.menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(settings_);
+    menu_ = menu;
+    menu->popup(at ? *at : mapToGlobal(nameButton_->geometry().center()));
+}
+
 void ChatBotHeader::keyPressEvent(QKeyEvent* event) {
-    if (ChatKeys::opensMenu(event) && nameButton_->hasFocus()) {
-        // The name button's own actions, shown from the keyboard; the button keeps them.
-        auto* menu = new QMenu(nameButton_);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addActions(nameButton_->actions());
-        menu->popup(nameButton_->mapToGlobal(nameButton_->rect().center()));
+    // The name button leaves these keys to the header.
+    if (ChatKeys::opensMenu(event)) {
+        event->accept();
+        showMenu();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void ChatBotHeader::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse) showMenu(event->globalPos());
+    else showMenu();
 }
 
 #include "moc_ChatBotHeader.cpp"

@@ -5,6 +5,7 @@
 #include "Quorlith/Navigation/Route.h"
 
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -15,13 +16,18 @@ class AppModel;
 class BotView;
 struct BotViewInput;
 class QAbstractButton;
+class QAction;
 class QDialog;
 class QLabel;
+class QMenu;
 class UiKit;
 
 // The bot the chat talks to, at the top of the chat screen: its face (75 points, or a clear space of
 // 75 x 77 so the name keeps its place) over its name, with the crown when it is the main bot. A click
 // on the name opens the bot's page in a sheet, or the chat settings when no bot is known at all.
+// To assistive technology the header is one element, the name: a button named by the bot, with the
+// hint, whose press opens the page and whose named action "Settings for this bot" opens the chat
+// settings.
 //
 //        ( face )        75, 2 above
 //     Name [crown]       subheadline semibold, 44 high
@@ -51,14 +57,19 @@ public:
     void open();
     // The named accessibility action "Settings for this bot".
     void openSettings();
+    // The header's menu, which holds "Settings for this bot", under the name; one at a time.
+    void showMenu(std::optional<QPoint> at = std::nullopt);
+    [[nodiscard]] QMenu* menu() const;
 
     static inline const QString hint = QStringLiteral("Opens my page");
     static inline const QString settingsAction = QStringLiteral("Settings for this bot");
     static constexpr int faceSize = 75;
 
 protected:
-    // The Menu key or Shift+F10 on the name opens its menu ("Settings for this bot"), as a right click does.
+    // The Menu key or Shift+F10 on the name opens the menu ("Settings for this bot"), as a right
+    // click does.
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void refresh();
@@ -80,4 +91,6 @@ private:
     QAbstractButton* nameButton_ = nullptr;
     QLabel* nameLabel_ = nullptr;
     QWidget* crown_ = nullptr;
+    QAction* settings_ = nullptr;
+    QPointer<QMenu> menu_;
 };

@@ -19,7 +19,7 @@ void addLiveWork(MessageRowContext& rows, Navigator& navigator, AccountSession& 
             return card;
         }
         return new LiveWorkCard(window->kit(), session->liveJobs(), session->clock(), *window, *reply.jobId, reply.body,
-                                parent);
+                                session->model().mainDisplayName(), parent);
     };
     rows.openSteps = [window, book](const AskThreadMessage& reply, const QString& title) {
         if (!window) return;

@@ -325,7 +325,7 @@ QWidget* MessageRow::blockPiece(const UiBlock& block, qsizetype index, QWidget* 
     std::shared_ptr<PlanWork> plan;
     if (const auto* value = std::get_if<UiBlock::Plan>(&block.value); value && context_.work)
         plan = context_.work->plan(inputs_.message.id, index, value->title, value->questions, value->steps);
-    auto* view = new GenUIView(block, [self](const QString& words) {
+    auto* view = new GenUIView(block, cast().mainName, [self](const QString& words) {
         if (self && self->actions_.onAsk) self->actions_.onAsk(words);
     }, context_.router, context_.openURL, body_, std::move(plan));
     view->setContentsMargins(0, 0, 8, 0);

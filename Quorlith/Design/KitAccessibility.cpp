@@ -9,6 +9,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QTextDocumentFragment>
@@ -199,13 +200,25 @@ QString KitButtonAccessible::fallbackName() const { return button()->text(); }
 QStringList KitButtonAccessible::actionNames() const {
     QStringList names;
     if (widget()->isEnabled()) names << (button()->isCheckable() ? toggleAction() : pressAction());
+    // The button's own actions (what its menu holds) are offered by their names.
+    for (QAction* action : widget()->actions())
+        if (action->isEnabled() && action->isVisible() && !action->text().isEmpty()) names << action->text();
     return names + QAccessibleWidget::actionNames();
 }
 
 void KitButtonAccessible::doAction(const QString& name) {
     if (!widget()->isEnabled()) return;
-    if (name == pressAction() || name == toggleAction()) button()->click();
-    else QAccessibleWidget::doAction(name);
+    if (name == pressAction() || name == toggleAction()) {
+        button()->click();
+        return;
+    }
+    for (QAction* action : widget()->actions()) {
+        if (action->isEnabled() && action->isVisible() && action->text() == name) {
+            action->trigger();
+            return;
+        }
+    }
+    QAccessibleWidget::doAction(name);
 }
 
 void announceBusyChange(QWidget* widget) {

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -152,7 +153,10 @@ public:
         column->addWidget(rows_);
     }
 
-    void set(const EngineChoice& engine, const QList<ModelPickerSheet::Row>& rows, const ModelStore& store) {
+    // `rows` are all the engine's models, `matched` those the search finds: every model keeps its row,
+    // the ones the search leaves out hidden, so typing never makes a row again.
+    void set(const EngineChoice& engine, const QList<ModelPickerSheet::Row>& rows, const QList<ModelPickerSheet::Row>& matched,
+             const ModelStore& store) {
         const std::optional<QString> subscription = engine.subscriptionLine();
         title_->setText(subscription ? *subscription : engine.makerName());
         title_->setAccessibleName(title_->text());
@@ -166,11 +170,24 @@ public:
             std::optional<QString> family;  // a header
             ModelPickerSheet::Row row;
         };
+        // What the search finds comes first, grouped as it would be alone; the rest follows, hidden.
         QList<Line> lines;
-        for (const ModelPickerSheet::Group& group : ModelPickerSheet::groups(rows)) {
-            if (group.family) lines.append({QStringLiteral("family:") + *group.family, group.family, {}});
-            for (const ModelPickerSheet::Row& row : group.rows) lines.append({QStringLiteral("model:") + row.id, std::nullopt, row});
-        }
+        QSet<QString> shown;
+        QSet<QString> added;
+        const auto addGroups = [&lines, &shown, &added](const QList<ModelPickerSheet::Row>& some, bool showing) {
+            for (const ModelPickerSheet::Group& group : ModelPickerSheet::groups(some)) {
+                const auto add = [&lines, &shown, &added, showing](Line line) {
+                    if (added.contains(line.key)) return;
+                    added.insert(line.key);
+                    if (showing) shown.insert(line.key);
+                    lines.append(std::move(line));
+                };
+                if (group.family) add({QStringLiteral("family:") + *group.family, group.family, {}});
+                for (const ModelPickerSheet::Row& row : group.rows) add({QStringLiteral("model:") + row.id, std::nullopt, row});
+            }
+        };
+        addGroups(matched, true);
+        addGroups(rows, false);
         rows_->setItems(
             lines, [](const Line& line) { return line.key; },
             [this, &engine, &store](const Line& line) -> QWidget* {
@@ -192,6 +209,8 @@ public:
             [&engine, &store](QWidget* widget, const Line& line) {
                 if (!line.family) present(static_cast<QLRowButton*>(widget), line.row, engine, store);
             });
+        for (const Line& line : std::as_const(lines))
+            if (QWidget* row = rows_->row(line.key)) row->setVisible(shown.contains(line.key));
     }
 
 private:
@@ -465,10 +484,13 @@ void ModelPickerSheet::addAI() {
 void ModelPickerSheet::rebuild() {
     // Everything the sheet lists, top to bottom, as kept rows: a refresh (the store's answer, a new
     // query, a pick) updates the rows that stay, so the row with the keyboard keeps it.
+    // Every row stays while only the search changes: what it leaves out is hidden, never taken away,
+    // so typing keeps the rows, the keyboard in them and the scroll.
     struct Entry {
         QString key;
         std::function<QWidget*()> make;
         std::function<void(QWidget*)> update;
+        bool shown = true;
     };
     QList<Entry> entries;
     const bool browsing = query_.isEmpty();
@@ -491,32 +513,35 @@ void ModelPickerSheet::rebuild() {
             notReady.append(engine);
             continue;
         }
-        const QList<Row> rows = ModelPickerSheet::rows(engine, query_, store_);
+        const QList<Row> rows = ModelPickerSheet::rows(engine, QString(), store_);
         if (rows.isEmpty()) continue;
-        auto update = [this, engine, rows](QWidget* row) { static_cast<EngineSection*>(row)->set(engine, rows, store_); };
+        const QList<Row> matched = browsing ? rows : ModelPickerSheet::rows(engine, query_, store_);
+        auto update = [this, engine, rows, matched](QWidget* row) { static_cast<EngineSection*>(row)->set(engine, rows, matched, store_); };
         entries.append({QStringLiteral("engine:") + engine.id,
                         [this, engine, update] {
                             auto* section = new EngineSection(engine, [this](const Row& row, const EngineChoice& choice) { pick(row, choice); });
                             update(section);
                             return section;
                         },
-                        update});
+                        update, !matched.isEmpty()});
     }
 
-    auto header = [&entries](const QString& key, const QString& text) {
-        entries.append({key, [text]() -> QWidget* { return pickerSectionHeader(text); }, [](QWidget*) {}});
+    auto header = [&entries](const QString& key, const QString& text, bool shown) {
+        entries.append({key, [text]() -> QWidget* { return pickerSectionHeader(text); }, [](QWidget*) {}, shown});
     };
-    if (!notReady.isEmpty() && browsing) {
-        header(QStringLiteral("notReadyHeader"), QStringLiteral("Not ready"));
+    if (!notReady.isEmpty()) {
+        header(QStringLiteral("notReadyHeader"), QStringLiteral("Not ready"), browsing);
         for (const EngineChoice& engine : notReady)
             entries.append({QStringLiteral("notReady:") + engine.id, [engine]() -> QWidget* { return new NotReadyRow(engine); },
-                            [engine](QWidget* row) { static_cast<NotReadyRow*>(row)->set(engine); }});
+                            [engine](QWidget* row) { static_cast<NotReadyRow*>(row)->set(engine); }, browsing});
     }
 
     const bool nothingReady = noEngineReady(store_);
-    const QList<ModelProviderRow> connectable = providersToConnect(store_, query_);
+    const QList<ModelProviderRow> connectable = providersToConnect(store_, QString());
+    QSet<QString> connectableFound;
+    for (const ModelProviderRow& provider : providersToConnect(store_, query_)) connectableFound.insert(provider.id);
     if (!connectable.isEmpty() && !nothingReady) {
-        header(QStringLiteral("connectHeader"), QStringLiteral("Connect an AI"));
+        header(QStringLiteral("connectHeader"), QStringLiteral("Connect an AI"), !connectableFound.isEmpty());
         for (const ModelProviderRow& provider : connectable) {
             auto update = [provider](QWidget* row) {
                 auto* providerRow = static_cast<ProviderRow*>(row);
@@ -533,11 +558,11 @@ void ModelPickerSheet::rebuild() {
                                 update(row);
                                 return row;
                             },
-                            update});
+                            update, connectableFound.contains(provider.id)});
         }
     }
 
-    if (nothingReady && browsing) {
+    if (nothingReady) {
         entries.append({QStringLiteral("addAI"),
                         [this]() -> QWidget* {
                             auto* content = hbox();
@@ -559,10 +584,10 @@ void ModelPickerSheet::rebuild() {
                             connect(button, &QAbstractButton::clicked, this, &ModelPickerSheet::addAI);
                             return withAirAbove(button);
                         },
-                        [](QWidget*) {}});
+                        [](QWidget*) {}, browsing});
     }
 
-    if (const std::optional<ModelProviderRow> custom = customServerProvider(store_.providers()); custom && browsing) {
+    if (const std::optional<ModelProviderRow> custom = customServerProvider(store_.providers())) {
         auto turn = [this](QWidget* row) {
             auto* chevron = row->findChild<QLabel*>(QStringLiteral("picker.advanced.chevron"));
             QPixmap glyph = Glyphs::pixmap("chevron.right", 10, Color::tertiary(), devicePixelRatioF());
@@ -589,7 +614,7 @@ void ModelPickerSheet::rebuild() {
                             turn(row);
                             return row;
                         },
-                        turn});
+                        turn, browsing});
         if (showAdvanced_) {
             const ModelProviderRow provider = *custom;
             entries.append({QStringLiteral("custom"),
@@ -609,13 +634,15 @@ void ModelPickerSheet::rebuild() {
                                 row->line()->addWidget(row->connectButton());
                                 return row;
                             },
-                            [provider](QWidget* row) { static_cast<ProviderRow*>(row)->setProvider(provider); }});
+                            [provider](QWidget* row) { static_cast<ProviderRow*>(row)->setProvider(provider); }, browsing});
         }
     }
 
     rows_->setItems(
         entries, [](const Entry& entry) { return entry.key; }, [](const Entry& entry) { return entry.make(); },
         [](QWidget* row, const Entry& entry) { entry.update(row); });
+    for (const Entry& entry : std::as_const(entries))
+        if (QWidget* row = rows_->row(entry.key)) row->setVisible(entry.shown);
 
     spinner_->setVisible(!store_.loaded());
     spinner_->move((spinner_->parentWidget()->width() - spinner_->width()) / 2, (spinner_->parentWidget()->height() - spinner_->height()) / 2);

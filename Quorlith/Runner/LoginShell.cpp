@@ -33,6 +33,7 @@ constexpr qsizetype chunkSize = 65536;
 constexpr double dayInSeconds = 86400.0;
 
 using Steady = std::chrono::steady_clock;
+static_assert(std::is_same_v<nfds_t, unsigned long>, "LoginShell::PollFunction takes the count as nfds_t");
 
 struct Outcome {
     enum class Kind { ended, timedOut, stopped, unreadable } kind = Kind::ended;
@@ -49,6 +50,7 @@ struct Run {
     QByteArray input;
     bool hasInput = false;
     Steady::time_point deadline;
+    PollFunction poll;
     Completion<Outcome> done;
 };
 
@@ -108,7 +110,7 @@ void readLoop(std::shared_ptr<Run> run) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(run->deadline - Steady::now()).count();
             waitMs = int(std::clamp<qint64>(left, 0, waitMs));
         }
-        const int ready = ::poll(fds, count, waitMs);
+        const int ready = run->poll ? run->poll(fds, count, waitMs) : ::poll(fds, count, waitMs);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) {
             // The program can no longer be watched: it is ended, never left to run on unread.
@@ -291,7 +293,7 @@ ProcessGroup::Launch fenced(ProcessGroup::Launch launch, Fence::Sight sight) {
 
 QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional<QString> input, std::optional<QString> cwd,
                         double timeout, QMap<QString, QString> env, std::shared_ptr<JobControl> control,
-                        LineHandler onLine, Fence::Sight sight) {
+                        LineHandler onLine, Fence::Sight sight, PollFunction poll) {
     // Inside the fence the program is started by the fence: a program that cannot start is told apart
     // here, as the system would have refused it.
     const QByteArray path = QFile::encodeName(executable);
@@ -311,6 +313,7 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional
     shared->group = group;
     shared->control = control;
     if (onLine) shared->splitter = std::make_unique<LineSplitter>(std::move(onLine));
+    shared->poll = std::move(poll);
     shared->hasInput = input.has_value();
     if (input) shared->input = input->toUtf8();
     const double limit = std::isfinite(timeout) ? std::clamp(timeout, 0.0, dayInSeconds) : dayInSeconds;

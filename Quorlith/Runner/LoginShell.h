@@ -16,6 +16,7 @@
 #include <optional>
 
 class JobControl;
+struct pollfd;
 
 // The one way the application starts an outside program and waits for it: the AI command-line tools
 // of a job, the login shell that looks a command up, the sign-in checks and the small checks of this
@@ -84,17 +85,20 @@ private:
 };
 
 using LineHandler = std::function<void(const QString&)>;
+// How the run waits on its program's pipes: poll(2) by default. A caller that must see the run when
+// waiting itself fails (a test) passes its own.
+using PollFunction = std::function<int(pollfd* fds, unsigned long count, int timeoutMs)>;
 
 // Runs `executable` (an absolute path, never through a shell) in the fence (Fence.h) and waits for its
 // end. `input` is written to its standard input (absent: the null device); `cwd` is its working folder;
 // `env` is laid over the prepared environment; `timeout` (seconds, at most a day) ends its tree with
 // `timedOut`; `control` lets a job stop it (`stopped`); `onLine` gets each standard-output line on the
 // run's reading thread; `sight` adds to what every run sees (fenced()). Throws Failure; a non-zero exit
-// is a normal Result. Output that can no longer be read ends the program's tree and the run fails with
-// a RunError.
+// is a normal Result. Output that can no longer be read (a wait on the pipes that fails) ends the
+// program's tree and the run fails with a RunError; `poll` (empty: poll(2)) is that wait.
 QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional<QString> input, std::optional<QString> cwd,
                         double timeout, QMap<QString, QString> env, std::shared_ptr<JobControl> control,
-                        LineHandler onLine, Fence::Sight sight = {});
+                        LineHandler onLine, Fence::Sight sight = {}, PollFunction poll = {});
 
 // The launch in the fence as every run of a job has it: the working folder and the folders a run
 // shares with the application (JobFolders::shared) kept, the jobs' working folders hidden, and `sight`

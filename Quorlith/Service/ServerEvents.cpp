@@ -301,11 +301,20 @@ void ServerEventStream::read() {
     }
 }
 
+void ServerEventStream::failOnTheNetwork() {
+    // The person reads one general sentence; the log keeps what the network said (a refused
+    // certificate's reason among it). Never the query: it may carry a value of the person's.
+    const QString said = *timedOut_ ? QStringLiteral("no data in time") : reply_->errorString();
+    qCWarning(lcService).noquote() << QStringLiteral("event stream from %1 failed: %2")
+                                          .arg(reply_->url().toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo), said);
+    finishWith(std::make_exception_ptr(TransportError(reply_->errorString(), *timedOut_)));
+}
+
 void ServerEventStream::finished() {
     if (ended_ || stopped_ || !reply_) return;
     const bool isHttp = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (!isHttp) {
-        finishWith(std::make_exception_ptr(TransportError(reply_->errorString(), *timedOut_)));
+        failOnTheNetwork();
         return;
     }
     if (!headChecked_ && !checkHead()) return;
@@ -313,7 +322,7 @@ void ServerEventStream::finished() {
     if (ended_ || stopped_) return;
     if (reply_->error() != QNetworkReply::NoError) {
         // A read that broke off (dropped connection, idle timeout): pending data is not handed on.
-        finishWith(std::make_exception_ptr(TransportError(reply_->errorString(), *timedOut_)));
+        failOnTheNetwork();
         return;
     }
     QList<ServerEvent> events;

@@ -104,6 +104,8 @@ private:
     bool checkHead();
     void read();
     void finished();
+    // Ends the stream with the network's failure, logged with what the network said.
+    void failOnTheNetwork();
     void finishWith(std::exception_ptr error);
 
     QPointer<QNetworkReply> reply_;

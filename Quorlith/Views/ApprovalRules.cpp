@@ -51,7 +51,8 @@ bool newestFirst(const Approval& a, const Approval& b) {
     return QString::compare(keyB, keyA, Qt::CaseSensitive) < 0;
 }
 
-std::optional<QString> summaryLines(const std::optional<QString>& text, const std::optional<QString>& heading) {
+std::optional<QString> summaryLines(const std::optional<QString>& text, const std::optional<QString>& heading,
+                                    const QString& botName) {
     if (!text || text->isEmpty()) return std::nullopt;
     static const QRegularExpression newline(QStringLiteral("[\\n\\x{000B}\\x{000C}\\r\\x{0085}\\x{2028}\\x{2029}]"));
     QSet<QString> seen;
@@ -61,7 +62,7 @@ std::optional<QString> summaryLines(const std::optional<QString>& text, const st
     }
     QStringList taken;
     for (const QString& piece : text->split(newline)) {
-        const QString line = tidyServerText(piece.trimmed());
+        const QString line = tidyServerText(piece.trimmed(), botName);
         if (line.isEmpty()) continue;
         const QString lower = line.toLower();
         if (seen.contains(lower)) continue;

@@ -29,7 +29,9 @@ enum class RiskLevel { high, medium, low };
 [[nodiscard]] bool newestFirst(const Approval& a, const Approval& b);
 
 // At most two distinct tidied lines of `text` that do not repeat the heading; nothing when none.
-[[nodiscard]] std::optional<QString> summaryLines(const std::optional<QString>& text, const std::optional<QString>& heading);
+// `botName` is the name the service's default bot name becomes.
+[[nodiscard]] std::optional<QString> summaryLines(const std::optional<QString>& text, const std::optional<QString>& heading,
+                                                  const QString& botName);
 
 // The name the approval's bot is shown with: its bot, else the main bot, else the main bot's name.
 [[nodiscard]] QString botName(const Approval& approval, const AppModel& model);

@@ -89,7 +89,7 @@ void ApprovalSections::addDesigned(const Approval& approval, const ApprovalDesig
 
     // The thing: a design preview with a body, else was and now, else the card's preview.
     if (design.preview && design.preview->body && !design.preview->body->isEmpty()) {
-        addPreview(design.preview->kind.value_or(QStringLiteral("draft")), design.preview->title, *design.preview->body);
+        addPreview(design.preview->kind.value_or(QStringLiteral("draft")), design.preview->title, *design.preview->body, botName);
     } else if (design.was || design.now) {
         auto* block = new QuoteBlock(this);
         block->setObjectName(QStringLiteral("approval.thing"));
@@ -108,7 +108,7 @@ void ApprovalSections::addDesigned(const Approval& approval, const ApprovalDesig
         sections_ << QStringLiteral("thing:wasnow");
     } else if (approval.card && approval.card->preview) {
         const auto& preview = *approval.card->preview;
-        addPreview(preview.kind, preview.title, preview.body);
+        addPreview(preview.kind, preview.title, preview.body, botName);
     }
 
     std::optional<QString> impact = design.impact;
@@ -137,7 +137,7 @@ void ApprovalSections::addPlain(const Approval& approval, const QString& botName
     }
     if (!approval.card) return;
     const ApprovalCard& card = *approval.card;
-    if (card.preview) addPreview(card.preview->kind, card.preview->title, card.preview->body);
+    if (card.preview) addPreview(card.preview->kind, card.preview->title, card.preview->body, botName);
     if (card.change) {
         auto* box = new QWidget(this);
         box->setObjectName(QStringLiteral("approval.change"));
@@ -169,7 +169,8 @@ void ApprovalSections::addPlain(const Approval& approval, const QString& botName
     if (card.impact) addLabel(QStringLiteral("impact"), *card.impact, "chart.line.uptrend.xyaxis", Color::secondary(), false);
 }
 
-void ApprovalSections::addPreview(const QString& kind, const std::optional<QString>& title, const QString& body) {
+void ApprovalSections::addPreview(const QString& kind, const std::optional<QString>& title, const QString& body,
+                                  const QString& botName) {
     const PreviewKind look = previewKind(kind);
     auto* box = new QWidget(this);
     box->setObjectName(QStringLiteral("approval.thing"));
@@ -189,7 +190,7 @@ void ApprovalSections::addPreview(const QString& kind, const std::optional<QStri
     connect(disclosure_, &QToolButton::toggled, this, &ApprovalSections::setShowPreview);
     stack->addWidget(disclosure_, 0, Qt::AlignLeft);
     auto* quote = new QuoteBlock(box);
-    const QString shown = ApprovalRules::summaryLines(body, std::nullopt).value_or(tidyServerText(body));
+    const QString shown = ApprovalRules::summaryLines(body, std::nullopt, botName).value_or(tidyServerText(body, botName));
     // Selectable, so a draft can be copied out.
     auto* text = new QLabel(shown, quote);
     text->setObjectName(QStringLiteral("approval.preview.body"));

@@ -36,7 +36,7 @@ public:
 private:
     void addDesigned(const Approval& approval, const ApprovalDesign& design, const QString& botName);
     void addPlain(const Approval& approval, const QString& botName);
-    void addPreview(const QString& kind, const std::optional<QString>& title, const QString& body);
+    void addPreview(const QString& kind, const std::optional<QString>& title, const QString& body, const QString& botName);
     void addLabel(const QString& name, const QString& text, SymbolName symbol, const QColor& color, bool monospaced);
 
     QStringList sections_;

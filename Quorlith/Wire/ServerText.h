@@ -62,13 +62,13 @@ inline const QString defaultMainBotName = QStringLiteral("quorlith");
 // Replaces the server's default bot name in a few fixed places: "What should Zev do?", "CDT" as a
 // word, "Ask Zev", "Zev is listening", and a text that is exactly "Zev". `botName` is the main bot's
 // display name in the signed-in workspace.
-[[nodiscard]] QString tidyServerText(const QString& text, const QString& botName = defaultMainBotName);
+[[nodiscard]] QString tidyServerText(const QString& text, const QString& botName);
 // For texts in which the main bot speaks of itself: "Ask Zev to send it" becomes "Send it", "Let Zev
 // look" becomes "Let me look", "Zev is busy" becomes "I am busy", "Zev's notes" become "my notes".
-[[nodiscard]] QString firstPersonText(const QString& text, const QString& botName = defaultMainBotName);
+[[nodiscard]] QString firstPersonText(const QString& text, const QString& botName);
 // The display pipeline: former hosts rewritten, tidied, and ISO-8601 timestamps in the text turned
 // into short local dates ("Tue, Dec 15, 3:04 PM").
-[[nodiscard]] QString friendlyText(const QString& text, const QString& botName = defaultMainBotName);
+[[nodiscard]] QString friendlyText(const QString& text, const QString& botName);
 
 // friendlyText through a cache of 2000 entries keyed by bot name and text. Owned by whoever shows
 // one account's texts, so the cache dies with that account's session. Safe to use from any thread.

@@ -77,8 +77,8 @@ protected:
     }
 };
 
-BackgroundTasksSheet::BackgroundTasksSheet(UiKit& kit, LiveJob& job, std::function<void()> stop, QWidget* parent)
-    : QDialog(parent), kit_(kit), job_(&job), stop_(std::move(stop)) {
+BackgroundTasksSheet::BackgroundTasksSheet(UiKit& kit, LiveJob& job, std::function<void()> stop, QString botName, QWidget* parent)
+    : QDialog(parent), kit_(kit), botName_(std::move(botName)), job_(&job), stop_(std::move(stop)) {
     setupContent();
     refresh();
     connect(&job, &LiveJob::changed, this, &BackgroundTasksSheet::refresh);
@@ -216,7 +216,7 @@ void BackgroundTasksSheet::setupContent() {
     stepsColumn->addWidget(stepsScrolled.area, 1);
     pages_->addWidget(stepsPage_);
 
-    stepPage_ = new StepPage(kit_, QStringLiteral("tasks.step.back"), pages_);
+    stepPage_ = new StepPage(kit_, QStringLiteral("tasks.step.back"), botName_, pages_);
     connect(stepPage_, &StepPage::backClicked, this, &BackgroundTasksSheet::back);
     pages_->addWidget(stepPage_);
 }
@@ -313,9 +313,9 @@ void BackgroundTasksSheet::refreshSteps() {
     const auto steps = std::make_shared<const QList<Step>>(found ? found->steps : QList<Step>());
     // Only a running row's last step is live; every list's last row draws no line on to a next one.
     const bool running = found && found->running;
-    const auto faceOf = [steps, running](qsizetype i) {
+    const auto faceOf = [steps, running, botName = botName_](qsizetype i) {
         const bool last = i == steps->size() - 1;
-        return StepRowFace::of(steps->at(i), running && last, last);
+        return StepRowFace::of(steps->at(i), running && last, last, botName);
     };
     QStringList keys;
     QStringList names;

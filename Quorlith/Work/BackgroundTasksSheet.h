@@ -41,8 +41,9 @@ public:
         friend bool operator==(const Item&, const Item&) = default;
     };
 
-    // `stop` asks for the run's cancel (the card's stop).
-    BackgroundTasksSheet(UiKit& kit, LiveJob& job, std::function<void()> stop, QWidget* parent = nullptr);
+    // `stop` asks for the run's cancel (the card's stop). `botName` is the main bot's name, which the
+    // service's default bot name in the steps' words becomes.
+    BackgroundTasksSheet(UiKit& kit, LiveJob& job, std::function<void()> stop, QString botName, QWidget* parent = nullptr);
 
     // The rows for a record and the steps known so far.
     [[nodiscard]] static QList<Item> items(const std::optional<HomeJobLive>& live, const QList<HomeJobLive::Step>& steps);
@@ -76,6 +77,7 @@ private:
     void setRow(QLRow* row, const Item& item, const QDateTime& now);
 
     UiKit& kit_;
+    QString botName_;
     QPointer<LiveJob> job_;
     std::function<void()> stop_;
     QList<Item> items_;

@@ -65,7 +65,7 @@ QPalette secondaryPalette(QPalette colors) {
 }  // namespace
 
 LiveWorkCard::LiveWorkCard(UiKit& kit, LiveJobs& jobs, ChatClock& clock, Navigator& navigator, QString jobId, QString replyText,
-                           QWidget* parent)
+                           QString botName, QWidget* parent)
     : QWidget(parent),
       kit_(kit),
       jobs_(jobs),
@@ -73,6 +73,7 @@ LiveWorkCard::LiveWorkCard(UiKit& kit, LiveJobs& jobs, ChatClock& clock, Navigat
       navigator_(&navigator),
       jobId_(std::move(jobId)),
       replyText_(std::move(replyText)),
+      botName_(std::move(botName)),
       job_(jobs.job(jobId_)),
       window_(new WindowOnScreen(this)) {
     setObjectName(QStringLiteral("chat.livework"));
@@ -209,7 +210,7 @@ void LiveWorkCard::refresh() {
     menu_->setVisible(LiveWorkRules::showsMenu(job));
     menu_->setEnabled(!(job_ && job_->stopping()));
 
-    const std::optional<QString> error = LiveWorkRules::errorLine(job, replyText_);
+    const std::optional<QString> error = LiveWorkRules::errorLine(job, replyText_, botName_);
     error_->setVisible(error.has_value());
     if (error) {
         error_->setText(*error);

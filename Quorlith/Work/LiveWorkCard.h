@@ -30,8 +30,9 @@ class WindowOnScreen;
 class LiveWorkCard final : public QWidget {
     Q_OBJECT
 public:
+    // `botName` is the main bot's name, which the service's default bot name in the job's words becomes.
     LiveWorkCard(UiKit& kit, LiveJobs& jobs, ChatClock& clock, Navigator& navigator, QString jobId, QString replyText,
-                 QWidget* parent = nullptr);
+                 QString botName, QWidget* parent = nullptr);
     ~LiveWorkCard() override;
 
     [[nodiscard]] const QString& jobId() const { return jobId_; }
@@ -82,6 +83,7 @@ private:
     QPointer<Navigator> navigator_;
     QString jobId_;
     QString replyText_;
+    QString botName_;
     QPointer<LiveJob> job_;
     WindowOnScreen* window_;
     bool following_ = false;

@@ -53,10 +53,10 @@ OrbState orbState(const JobView& job) {
     return OrbStates::forActivity(StepNarration::stepKind(*step), step->tool, std::nullopt, false);
 }
 
-std::optional<QString> errorLine(const JobView& job, const QString& replyText) {
+std::optional<QString> errorLine(const JobView& job, const QString& replyText, const QString& botName) {
     const QString error = job.live && job.live->error ? *job.live->error : job.endedBy.value_or(QString());
-    if (error.isEmpty() || StepNarration::isEchoed(error, replyText)) return std::nullopt;
-    return tidyServerText(error);
+    if (error.isEmpty() || StepNarration::isEchoed(error, replyText, botName)) return std::nullopt;
+    return tidyServerText(error, botName);
 }
 
 QString runningTasksText(int count) {

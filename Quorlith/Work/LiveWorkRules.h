@@ -30,8 +30,9 @@ struct JobView {
 // thinking word; nothing when neither says anything.
 [[nodiscard]] std::optional<QString> workingLine(const JobView& job);
 [[nodiscard]] OrbState orbState(const JobView& job);
-// The line under the row: the job's error (or what ended the following) unless the reply says it.
-[[nodiscard]] std::optional<QString> errorLine(const JobView& job, const QString& replyText);
+// The line under the row: the job's error (or what ended the following) unless the reply says it;
+// the service's default bot name in it becomes `botName`, the main bot's.
+[[nodiscard]] std::optional<QString> errorLine(const JobView& job, const QString& replyText, const QString& botName);
 // "1 running task", "2 running tasks".
 [[nodiscard]] QString runningTasksText(int count);
 // The row's accessible value: "3 steps", "1 step", or empty when no step shows.

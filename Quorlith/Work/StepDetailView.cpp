@@ -72,14 +72,14 @@ void fitBlock(QPlainTextEdit* block) {
 
 }  // namespace
 
-StepDetailView::StepDetailView(UiKit& kit, const HomeJobLive::Step& step, QWidget* parent)
-    : QWidget(parent), kit_(kit), step_(step) {
+StepDetailView::StepDetailView(UiKit& kit, const HomeJobLive::Step& step, QString botName, QWidget* parent)
+    : QWidget(parent), kit_(kit), step_(step), botName_(std::move(botName)) {
     setObjectName(QStringLiteral("steps.detail"));
     setAccessibleName(title());
     setupContent();
 }
 
-QString StepDetailView::title() const { return StepNarration::doneLine(step_); }
+QString StepDetailView::title() const { return StepNarration::doneLine(step_, botName_); }
 
 QString StepDetailView::inputTitle(const HomeJobLive::Step& step) {
     return StepNarration::stepKind(step) == QLatin1String("bash") ? QStringLiteral("Command") : QStringLiteral("Input");
@@ -175,7 +175,7 @@ void StepDetailView::apply() {
     setAccessibleName(title());
     scroll_->setAccessibleName(title());
     title_->setText(title());
-    const std::optional<QString> detail = StepNarration::detailLine(step_);
+    const std::optional<QString> detail = StepNarration::detailLine(step_, std::nullopt, botName_);
     detail_->setText(detail.value_or(QString()));
     detail_->setVisible(detail && !step_.input);
     setCode(input_, step_.input, inputTitle(step_));

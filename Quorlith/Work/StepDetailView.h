@@ -23,7 +23,8 @@ class StepDetailView final : public QWidget {
 public:
     static constexpr int codeLimit = 20000;
 
-    StepDetailView(UiKit& kit, const HomeJobLive::Step& step, QWidget* parent = nullptr);
+    // `botName`: the main bot's name, which the service's default bot name in the step's words becomes.
+    StepDetailView(UiKit& kit, const HomeJobLive::Step& step, QString botName, QWidget* parent = nullptr);
 
     // The page's title: the step's done phrase.
     [[nodiscard]] QString title() const;
@@ -61,6 +62,7 @@ private:
 
     UiKit& kit_;
     HomeJobLive::Step step_;
+    QString botName_;
     int copied_ = 0;
     QScrollArea* scroll_ = nullptr;
     StepIcon* icon_ = nullptr;

@@ -46,7 +46,7 @@ struct StepRowRecord {
 // reset, so the list keeps its current row, its selection and its scroll.
 class StepListModel final : public KeyedListModel<StepRowRecord> {
 public:
-    using KeyedListModel::KeyedListModel;
+    StepListModel(QString botName, QObject* parent) : KeyedListModel(parent), botName_(std::move(botName)) {}
 
     void setSteps(const QList<Step>& shown, bool running) {
         QList<StepRowRecord> next;
@@ -65,7 +65,7 @@ public:
     [[nodiscard]] bool live(int row) const { return rows_.at(row).live; }
     [[nodiscard]] StepRowFace face(int row) const {
         const StepRowRecord& record = rows_.at(row);
-        return StepRowFace::of(record.step, record.live, record.last);
+        return StepRowFace::of(record.step, record.live, record.last, botName_);
     }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
@@ -84,18 +84,17 @@ public:
     }
 
 private:
+    QString botName_;
     QList<StepRowRecord> rows_;
 };
 
-StepListRow::StepListRow(UiKit& kit, QObject* parent) : QStyledItemDelegate(parent), kit_(kit) {}
+StepListRow::StepListRow(UiKit& kit, QString botName, QObject* parent)
+    : QStyledItemDelegate(parent), kit_(kit), botName_(std::move(botName)) {}
 
-namespace {
-
-StepRowFace faceOf(const QModelIndex& index) {
-    return StepRowFace::of(index.data(StepRole).value<Step>(), index.data(LiveRole).toBool(), index.data(LastRole).toBool());
+StepRowFace StepListRow::faceOf(const QModelIndex& index) const {
+    return StepRowFace::of(index.data(StepRole).value<Step>(), index.data(LiveRole).toBool(), index.data(LastRole).toBool(),
+                           botName_);
 }
-
-}  // namespace
 
 QSize StepListRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     return {option.rect.width(), StepRowPaint::height(faceOf(index))};
@@ -110,14 +109,15 @@ void StepListRow::paint(QPainter* painter, const QStyleOptionViewItem& option, c
                         option.palette);
 }
 
-StepListSheet::StepListSheet(UiKit& kit, LiveJob& job, QWidget* parent) : QDialog(parent), kit_(kit), job_(&job) {
+StepListSheet::StepListSheet(UiKit& kit, LiveJob& job, QString botName, QWidget* parent)
+    : QDialog(parent), kit_(kit), botName_(std::move(botName)), job_(&job) {
     setupContent();
     followJob();
     connect(&job, &LiveJob::changed, this, &StepListSheet::followJob);
 }
 
-StepListSheet::StepListSheet(UiKit& kit, QString title, QList<Step> steps, QString ranOn, QWidget* parent)
-    : QDialog(parent), kit_(kit), ranOn_(std::move(ranOn)) {
+StepListSheet::StepListSheet(UiKit& kit, QString title, QList<Step> steps, QString ranOn, QString botName, QWidget* parent)
+    : QDialog(parent), kit_(kit), botName_(std::move(botName)), ranOn_(std::move(ranOn)) {
     setupContent();
     if (title.isEmpty()) title = StepNarration::stepsSummary(StepNarration::visibleSteps(steps));
     showSteps(title, steps, false);
@@ -166,8 +166,8 @@ void StepListSheet::setupContent() {
     QPalette listColors = list_->palette();
     listColors.setColor(QPalette::Base, Qt::transparent);
     list_->setPalette(listColors);
-    model_ = new StepListModel(list_);
-    rowDelegate_ = new StepListRow(kit_, list_);
+    model_ = new StepListModel(botName_, list_);
+    rowDelegate_ = new StepListRow(kit_, botName_, list_);
     list_->setModel(model_);
     list_->setItemDelegate(rowDelegate_);
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) { openRow(index.row()); });
@@ -201,7 +201,7 @@ void StepListSheet::setupContent() {
     }
     pages_->addWidget(listPage);
 
-    detailPage_ = new StepPage(kit_, QStringLiteral("steps.back"), pages_);
+    detailPage_ = new StepPage(kit_, QStringLiteral("steps.back"), botName_, pages_);
     connect(detailPage_, &StepPage::backClicked, this, &StepListSheet::back);
     pages_->addWidget(detailPage_);
 

@@ -13,6 +13,7 @@ class QStackedWidget;
 class QVariantAnimation;
 class StepDetailView;
 class StepListModel;
+struct StepRowFace;
 class StepPage;
 class UiKit;
 
@@ -21,12 +22,15 @@ class UiKit;
 class StepListRow final : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    StepListRow(UiKit& kit, QObject* parent = nullptr);
+    StepListRow(UiKit& kit, QString botName, QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 private:
+    [[nodiscard]] StepRowFace faceOf(const QModelIndex& index) const;
+
     UiKit& kit_;
+    QString botName_;
 };
 
 // The steps of one run as a timeline, newest at the bottom, the running one marked with the orb; a row
@@ -35,10 +39,12 @@ private:
 class StepListSheet final : public QDialog {
     Q_OBJECT
 public:
-    // The steps of a job being followed; the title is the job's headline.
-    StepListSheet(UiKit& kit, LiveJob& job, QWidget* parent = nullptr);
+    // The steps of a job being followed; the title is the job's headline. `botName` is the main bot's
+    // name, which the service's default bot name in the steps' words becomes.
+    StepListSheet(UiKit& kit, LiveJob& job, QString botName, QWidget* parent = nullptr);
     // A constant list (a finished answer's); `ranOn` may be empty.
-    StepListSheet(UiKit& kit, QString title, QList<HomeJobLive::Step> steps, QString ranOn, QWidget* parent = nullptr);
+    StepListSheet(UiKit& kit, QString title, QList<HomeJobLive::Step> steps, QString ranOn, QString botName,
+                  QWidget* parent = nullptr);
 
     [[nodiscard]] QString title() const;
     [[nodiscard]] bool running() const { return running_; }
@@ -68,6 +74,7 @@ private:
     void showDetail();
 
     UiKit& kit_;
+    QString botName_;
     QPointer<LiveJob> job_;
     QList<HomeJobLive::Step> steps_;
     bool running_ = false;

@@ -117,7 +117,7 @@ QString liveLine(const Step& step) {
     return QStringLiteral("Using a tool");
 }
 
-QString doneLine(const Step& step) {
+QString doneLine(const Step& step, const QString& botName) {
     const QString kind = stepKind(step);
     if (kind == QLatin1String("bash")) return QStringLiteral("Ran a command");
     if (kind == QLatin1String("read")) {
@@ -135,14 +135,14 @@ QString doneLine(const Step& step) {
         return server ? QStringLiteral("Used ") + serverDisplayName(*server) : QStringLiteral("Used a tool");
     }
     if (step.tool) {
-        const QString tool = tidyServerText(*step.tool);
+        const QString tool = tidyServerText(*step.tool, botName);
         if (!tool.isEmpty()) return QStringLiteral("Used ") + tool;
     }
     return QStringLiteral("Used a tool");
 }
 
-std::optional<QString> detailLine(const Step& step, const std::optional<QString>& phrase) {
-    const QString shown = phrase ? *phrase : doneLine(step);
+std::optional<QString> detailLine(const Step& step, const std::optional<QString>& phrase, const QString& botName) {
+    const QString shown = phrase ? *phrase : doneLine(step, botName);
     const QString own = firstLine(step.text);
     if (!own.isEmpty() && own != shown) return own;
     if (step.input) {
@@ -249,8 +249,8 @@ QString letterDigitKey(const QString& text) {
     return key;
 }
 
-bool isEchoed(const QString& error, const QString& reply) {
-    const QString said = letterDigitKey(tidyServerText(error));
+bool isEchoed(const QString& error, const QString& reply, const QString& botName) {
+    const QString said = letterDigitKey(tidyServerText(error, botName));
     const QString replyKey = letterDigitKey(reply);
     if (said.isEmpty() || replyKey.isEmpty()) return false;
     // The first 30 characters, counted as characters, not as halves of a surrogate pair.

@@ -30,12 +30,14 @@ using Step = HomeJobLive::Step;
 [[nodiscard]] std::optional<QString> mcpServerName(const Step& step);
 // A server name as people read it: "_" and "-" become spaces, each word capitalised ("Google Drive").
 [[nodiscard]] QString serverDisplayName(const QString& server);
-// The phrase of a step while it runs ("Reading") and once it is done ("Read a file").
+// The phrase of a step while it runs ("Reading") and once it is done ("Read a file"). `botName`, here
+// and below, is the workspace's main bot's name, which the service's default bot name becomes.
 [[nodiscard]] QString liveLine(const Step& step);
-[[nodiscard]] QString doneLine(const Step& step);
+[[nodiscard]] QString doneLine(const Step& step, const QString& botName);
 // The line under a step's phrase: its own words, else its input, else the changed file's name. The
 // phrase is what the row already shows; without one, the done phrase.
-[[nodiscard]] std::optional<QString> detailLine(const Step& step, const std::optional<QString>& phrase = std::nullopt);
+[[nodiscard]] std::optional<QString> detailLine(const Step& step, const std::optional<QString>& phrase,
+                                                const QString& botName);
 [[nodiscard]] SymbolName stepSymbol(const Step& step);
 // One line for a list of steps ("Used 2 tools, read 3 files, ran 1 command"); "0 steps" for none.
 [[nodiscard]] QString stepsSummary(const QList<Step>& steps);
@@ -50,6 +52,6 @@ using Step = HomeJobLive::Step;
 // A text lower-cased with everything but letters and digits removed.
 [[nodiscard]] QString letterDigitKey(const QString& text);
 // Whether the reply already says the job's error: its first 30 letters and digits occur in the reply's.
-[[nodiscard]] bool isEchoed(const QString& error, const QString& reply);
+[[nodiscard]] bool isEchoed(const QString& error, const QString& reply, const QString& botName);
 
 }  // namespace StepNarration

@@ -29,13 +29,13 @@ constexpr int rowMinimum = 52;
 
 }  // namespace
 
-StepRowFace StepRowFace::of(const Step& step, bool live, bool last) {
+StepRowFace StepRowFace::of(const Step& step, bool live, bool last, const QString& botName) {
     StepRowFace face;
     face.step = step;
     face.live = live;
     face.last = last;
-    face.title = live ? StepNarration::liveLine(step) : StepNarration::doneLine(step);
-    face.detail = StepNarration::detailLine(step, face.title);
+    face.title = live ? StepNarration::liveLine(step) : StepNarration::doneLine(step, botName);
+    face.detail = StepNarration::detailLine(step, face.title, botName);
     face.failed = step.status == QLatin1String("error");
     return face;
 }
@@ -206,7 +206,8 @@ QPushButton* addBackLine(QWidget* page, QVBoxLayout* column, const QString& obje
     return back;
 }
 
-StepPage::StepPage(UiKit& kit, const QString& backName, QWidget* parent) : QWidget(parent), kit_(kit) {
+StepPage::StepPage(UiKit& kit, const QString& backName, QString botName, QWidget* parent)
+    : QWidget(parent), kit_(kit), botName_(std::move(botName)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -220,7 +221,7 @@ void StepPage::showStep(const Step* step) {
         detail_->setStep(*step);
         detail_->show();
     } else if (step) {
-        detail_ = new StepDetailView(kit_, *step, this);
+        detail_ = new StepDetailView(kit_, *step, botName_, this);
         layout()->addWidget(detail_);
     } else if (detail_) {
         detail_->hide();

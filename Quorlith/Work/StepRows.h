@@ -24,7 +24,8 @@ struct StepRowFace {
     std::optional<QString> detail;
     bool failed = false;
 
-    [[nodiscard]] static StepRowFace of(const HomeJobLive::Step& step, bool live, bool last);
+    // `botName`: the main bot's name, which the service's default bot name in a step's words becomes.
+    [[nodiscard]] static StepRowFace of(const HomeJobLive::Step& step, bool live, bool last, const QString& botName);
     // "Ran a command, npm test": the title, and the detail line when there is one.
     [[nodiscard]] QString accessibleText() const;
     // "Working", "Failed" or "Done".
@@ -94,7 +95,7 @@ QPushButton* addBackLine(QWidget* page, QVBoxLayout* column, const QString& obje
 class StepPage final : public QWidget {
     Q_OBJECT
 public:
-    StepPage(UiKit& kit, const QString& backName, QWidget* parent = nullptr);
+    StepPage(UiKit& kit, const QString& backName, QString botName, QWidget* parent = nullptr);
 
     // Shows this step (null: none, the page empty).
     void showStep(const HomeJobLive::Step* step);
@@ -108,6 +109,7 @@ Q_SIGNALS:
 
 private:
     UiKit& kit_;
+    QString botName_;
     QPushButton* back_ = nullptr;
     StepDetailView* detail_ = nullptr;
 };

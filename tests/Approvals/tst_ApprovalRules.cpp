@@ -77,12 +77,13 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << QStringLiteral("x") << QString();
         QTest::newRow("blank and heading lines only") << QStringLiteral("\n  \nTitle\r\n") << QStringLiteral("title") << QString();
         QTest::newRow("line separators") << QStringLiteral("one\u2028two\u2029three") << QString() << QStringLiteral("one\ntwo");
+        QTest::newRow("the main bot by name") << QStringLiteral("Ask Zev\nZev is listening") << QString() << QStringLiteral("Juno\nListening");
     }
     void summaryLines() {
         QFETCH(QString, text);
         QFETCH(QString, heading);
         QFETCH(QString, summary);
-        QCOMPARE(ApprovalRules::summaryLines(text, heading).value_or(QString()), summary);
+        QCOMPARE(ApprovalRules::summaryLines(text, heading, QStringLiteral("Juno")).value_or(QString()), summary);
     }
 
     void learnedCountAndNotes() {

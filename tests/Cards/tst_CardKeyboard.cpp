@@ -64,7 +64,7 @@ class TestCardKeyboard : public QObject {
         const char* json = kind == QLatin1String("plan")     ? planJson
                          : kind == QLatin1String("chart")    ? chartJson
                                                              : BlockFixtures::paymentAction;
-        return std::make_unique<GenUIView>(UiBlock::fromJson(parse(json)), [this](const QString& words) { asked << words; },
+        return std::make_unique<GenUIView>(UiBlock::fromJson(parse(json)), QStringLiteral("Juno"), [this](const QString& words) { asked << words; },
                                            router, [](const QUrl&) {});
     }
 

@@ -43,7 +43,7 @@ QChart* chartOf(const GenUIView& view) {
 
 std::unique_ptr<GenUIView> viewOf(const UiBlock& b, Router& router, Taps& taps) {
     return std::make_unique<GenUIView>(
-        b, [&taps](const QString& text) { taps.asked << text; }, router, [&taps](const QUrl& url) { taps.opened << url; });
+        b, QStringLiteral("Juno"), [&taps](const QString& text) { taps.asked << text; }, router, [&taps](const QUrl& url) { taps.opened << url; });
 }
 
 const char* chartJson = R"({"type":"chart","title":"Cups a day","kind":"line","unit":"cups","mood":"win",
@@ -135,6 +135,17 @@ private Q_SLOTS:
         view->moreMenu()->actions().at(0)->trigger();
         QCOMPARE(taps.opened, QList<QUrl>{QUrl(QStringLiteral("https://docs.example.com/notes"))});
         QVERIFY(taps.asked.isEmpty());
+    }
+
+    // The service's default bot name in a button's words is the workspace's main bot.
+    void actionButtonsNameTheMainBot() {
+        Taps taps;
+        auto view = viewOf(block(R"({"type":"action","title":"Next","buttons":[{"kind":"agent","label":"Ask Zev"},
+            {"kind":"agent","label":"Zev"},{"kind":"agent","label":"Ask Zev"}]})"), router, taps);
+        QCOMPARE(view->buttons().size(), 2);
+        QCOMPARE(view->buttons().at(0)->text(), QStringLiteral("Juno"));
+        QCOMPARE(view->buttons().at(1)->text(), QStringLiteral("Juno"));
+        QCOMPARE(view->moreMenu()->actions().at(0)->text(), QStringLiteral("Juno"));
     }
 
     void actionButtonCounts_data() {

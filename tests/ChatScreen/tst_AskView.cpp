@@ -432,6 +432,14 @@ private Q_SLOTS:
         store->apply({done}, false);
         QCOMPARE(view->draft(), QStringLiteral("Show me the plan"));
 
+        // The service's default bot name in a suggestion is the main bot's.
+        view->setDraft(QString());
+        done.actions.first().label = QStringLiteral("Ask Zev");
+        done.updatedAt = QStringLiteral("2026-12-16T10:00:06Z");
+        store->apply({done}, false);
+        view->suggestFollowUp(QStringLiteral("a1"), std::nullopt);
+        QCOMPARE(view->draft(), QStringLiteral("Zed"));
+
         view->setDraft(QString());
         view->setSelectedAgentID(QStringLiteral("b2"));
         view->suggestFollowUp(QStringLiteral("a1"), std::nullopt);

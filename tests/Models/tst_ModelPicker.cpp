@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -119,17 +120,74 @@ private Q_SLOTS:
         ModelStore& store = world->account()->models();
         QVERIFY(await(store.refresh()).ok());
         ModelPickerSheet sheet(world->account()->api(), store);
+        const auto shown = [&sheet](const char* name) {
+            auto* widget = sheet.findChild<QWidget*>(QString::fromLatin1(name));
+            return widget && widget->isVisibleTo(&sheet);
+        };
         sheet.findChild<QLineEdit*>("picker.search")->setText("O3");
-        QTRY_VERIFY(!sheet.findChild<QWidget*>("picker.engine.sub:claude-code@Studio"));
-        QVERIFY(sheet.findChild<QWidget*>("picker.model.key:openai.o3"));
-        QVERIFY(!sheet.findChild<QWidget*>("picker.model.key:openai.gpt-4o"));
-        QVERIFY(!sheet.findChild<QWidget*>("picker.notReady.sub:codex-cli@Attic"));
-        QVERIFY(!sheet.findChild<QWidget*>("picker.advanced"));
-        QVERIFY(!sheet.findChild<QWidget*>("picker.provider.mistral"));
+        QTRY_VERIFY(!shown("picker.engine.sub:claude-code@Studio"));
+        QVERIFY(shown("picker.model.key:openai.o3"));
+        QVERIFY(!shown("picker.model.key:openai.gpt-4o"));
+        QVERIFY(!shown("picker.notReady.sub:codex-cli@Attic"));
+        QVERIFY(!shown("picker.advanced"));
+        QVERIFY(!shown("picker.provider.mistral"));
+        // One family found: no family headers.
+        for (QLText* family : sheet.findChild<QWidget*>("picker.engine.key:openai")->findChildren<QLText*>("picker.family"))
+            QVERIFY(!family->isVisibleTo(&sheet));
         // A blank is a search too: it matches names with a blank and nothing else.
         sheet.setQuery(" ");
-        QTRY_VERIFY(!sheet.findChild<QWidget*>("picker.model.key:openai.o3"));
-        QVERIFY(!sheet.findChild<QWidget*>("picker.notReady.sub:codex-cli@Attic"));
+        QTRY_VERIFY(!shown("picker.model.key:openai.o3"));
+        QVERIFY(!shown("picker.engine.key:openai"));
+        QVERIFY(!shown("picker.notReady.sub:codex-cli@Attic"));
+        sheet.setQuery("mis");
+        QVERIFY(shown("picker.provider.mistral"));
+        QVERIFY(!shown("picker.engine.key:openai"));
+    }
+
+    // The search hides what it leaves out and shows it again as it was: typing and clearing make no
+    // row again, the row with the keyboard keeps it while it matches, and the scroll stays.
+    void typingKeepsTheRows() {
+        ModelStore& store = world->account()->models();
+        QVERIFY(await(store.refresh()).ok());
+        ModelPickerSheet sheet(world->account()->api(), store);
+        sheet.resize(420, 260);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        auto* gpt = sheet.findChild<QAbstractButton*>("picker.model.key:openai.gpt-4o");
+        auto* o3 = sheet.findChild<QAbstractButton*>("picker.model.key:openai.o3");
+        auto* opus = sheet.findChild<QAbstractButton*>("picker.model.sub:claude-code@Studio.opus");
+        auto* codex = sheet.findChild<QWidget*>("picker.notReady.sub:codex-cli@Attic");
+        QVERIFY(gpt && o3 && opus && codex);
+        const QList<QPointer<QWidget>> kept{gpt, o3, opus, codex};
+        const qsizetype made = sheet.rows()->madeCount();
+
+        auto* search = sheet.findChild<QLineEdit*>("picker.search");
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("o3"));
+        QVERIFY(o3->isVisible());
+        QVERIFY(!gpt->isVisible());
+        QVERIFY(!opus->isVisible());
+        QVERIFY(!codex->isVisible());
+        QCOMPARE(QApplication::focusWidget(), search);
+        for (int i = 0; i < 2; ++i) QTest::keyClick(search, Qt::Key_Backspace);
+        QCOMPARE(search->text(), QString());
+        for (const QPointer<QWidget>& row : kept) {
+            QVERIFY(row);
+            QVERIFY(row->isVisible());
+        }
+        QCOMPARE(sheet.findChild<QAbstractButton*>("picker.model.key:openai.gpt-4o"), gpt);
+        QCOMPARE(sheet.rows()->madeCount(), made);
+
+        // The keyboard on a row that still matches stays there as the search narrows and widens.
+        gpt->setFocus();
+        sheet.setQuery(QStringLiteral("g"));
+        QVERIFY(gpt->isVisible());
+        QVERIFY(!o3->isVisible());
+        QCOMPARE(QApplication::focusWidget(), gpt);
+        sheet.setQuery(QString());
+        QCOMPARE(QApplication::focusWidget(), gpt);
+        QCOMPARE(sheet.findChild<QAbstractButton*>("picker.model.key:openai.gpt-4o"), gpt);
+        QCOMPARE(sheet.rows()->madeCount(), made);
     }
 
     // A reload of the store updates the rows in place: the row with the keyboard keeps it and shows

@@ -60,7 +60,7 @@ private Q_SLOTS:
         QCOMPARE(::trimSpacesAndTabs(text), expected);
     }
 
-    void tidyBeforeTheBotsAreKnown() { QCOMPARE(tidyServerText(QStringLiteral("Zev")), QStringLiteral("quorlith")); }
+    void tidyBeforeTheBotsAreKnown() { QCOMPARE(tidyServerText(QStringLiteral("Zev"), defaultMainBotName), QStringLiteral("quorlith")); }
 
     void firstPerson_data() {
         QTest::addColumn<QString>("text");
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         EnglishUTC english;
-        QCOMPARE(friendlyText(text), expected);
+        QCOMPARE(friendlyText(text, defaultMainBotName), expected);
     }
 
     void friendlyCacheKeysByBotName() {

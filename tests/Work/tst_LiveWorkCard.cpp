@@ -76,7 +76,7 @@ struct CardFixture {
     LiveWorkCard* card = nullptr;
 
     void show(const QString& reply = {}) {
-        card = new LiveWorkCard(world.kit(), jobs, clock, navigator, QStringLiteral("job-1"), reply, &window);
+        card = new LiveWorkCard(world.kit(), jobs, clock, navigator, QStringLiteral("job-1"), reply, QStringLiteral("Juno"), &window);
         window.resize(480, 120);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -228,7 +228,7 @@ private Q_SLOTS:
         child.parent = 1;
         steps.append(child);
         steps[1].diff = HomeJobLive::Step::Diff{QStringLiteral("menu/menu.md"), 3, 1, QStringLiteral("+x")};
-        StepListSheet sheet(world.kit(), QStringLiteral("Steps"), steps, QStringLiteral("Claude, Studio"));
+        StepListSheet sheet(world.kit(), QStringLiteral("Steps"), steps, QStringLiteral("Claude, Studio"), QStringLiteral("Juno"));
         QCOMPARE(sheet.objectName(), QStringLiteral("steps.sheet"));
         QVERIFY(sheet.minimumWidth() >= 460 && sheet.minimumHeight() >= 420);
         QCOMPARE(sheet.rows(), 2);
@@ -245,7 +245,7 @@ private Q_SLOTS:
         sheet.back();
         QVERIFY(!sheet.detail());
 
-        StepListSheet empty(world.kit(), QString(), {step(1, "Working")}, QString());
+        StepListSheet empty(world.kit(), QString(), {step(1, "Working")}, QString(), QStringLiteral("Juno"));
         QCOMPARE(empty.emptyText(), QStringLiteral("This run took no steps."));
         QVERIFY(!empty.findChild<QWidget*>(QStringLiteral("steps.ranOn")));
     }
@@ -254,7 +254,7 @@ private Q_SLOTS:
         CardFixture f;
         f.service.on("GET", jobPath, FakeService::Response::json(record("claimed")));
         LiveJob* job = f.jobs.job(QStringLiteral("job-1"));
-        StepListSheet sheet(f.world.kit(), *job);
+        StepListSheet sheet(f.world.kit(), *job, QStringLiteral("Juno"));
         QCOMPARE(sheet.emptyText(), QStringLiteral("No steps yet."));
         QCOMPARE(sheet.title(), QStringLiteral("Working"));
         f.service.on("GET", jobPath,
@@ -283,7 +283,7 @@ private Q_SLOTS:
         };
         f.service.onSequence("GET", jobPath, {answer(input, false), answer(input + QStringLiteral("\\nmore"), true)});
         LiveJob* job = f.jobs.job(QStringLiteral("job-1"));
-        StepListSheet sheet(f.world.kit(), *job);
+        StepListSheet sheet(f.world.kit(), *job, QStringLiteral("Juno"));
         sheet.resize(StepListSheet::leastWidth, StepListSheet::leastHeight);
         sheet.show();
         f.jobs.follow(QStringLiteral("job-1"), &f.window);
@@ -329,7 +329,7 @@ private Q_SLOTS:
                               answer("Read the menu", false, R"(,"tasks":[{"n":1,"title":"Check","state":"running"}])"),
                               answer("Read the menu", true, R"(,"tasks":[{"n":1,"title":"Check","state":"running"}])")});
         LiveJob* job = f.jobs.job(QStringLiteral("job-1"));
-        StepListSheet sheet(f.world.kit(), *job);
+        StepListSheet sheet(f.world.kit(), *job, QStringLiteral("Juno"));
         QAbstractItemModel* model = sheet.list()->model();
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         ModelSpies spies(model);
@@ -404,7 +404,7 @@ private Q_SLOTS:
         QCOMPARE(StepDetailView::showsResult(step), !result.isEmpty());
         if (!result.isEmpty()) QCOMPARE(StepDetailView::resultLine(step), result);
         AppWorld world;
-        StepDetailView page(world.kit(), step);
+        StepDetailView page(world.kit(), step, QStringLiteral("Juno"));
         const auto shows = [&page](const char* name) {
             const auto* button = page.findChild<QPushButton*>(QLatin1String(name));
             return button && button->isVisibleTo(&page);
@@ -420,7 +420,7 @@ private Q_SLOTS:
         Step bash = step(1, "", "bash", "done");
         bash.output = QString(20001, u'x');
         bash.input = QString();  // present and empty: no section, no detail line
-        StepDetailView page(world.kit(), bash);
+        StepDetailView page(world.kit(), bash, QStringLiteral("Juno"));
         QVERIFY(!page.findChild<QPushButton*>(QStringLiteral("steps.copy.command"))->isVisibleTo(&page));
         const QString shown = StepDetailView::codeBlockText(*bash.output);
         QCOMPARE(shown.size(), 20000 + 4);
@@ -501,7 +501,7 @@ private Q_SLOTS:
         f.service.on("GET", jobPath, FakeService::Response::json(record("claimed", "[]", R"(,"tasks":[{"n":3,"title":"Check","state":"done"}])")));
         LiveJob* job = f.jobs.job(QStringLiteral("job-1"));
         int stops = 0;
-        BackgroundTasksSheet sheet(f.world.kit(), *job, [&stops] { ++stops; });
+        BackgroundTasksSheet sheet(f.world.kit(), *job, [&stops] { ++stops; }, QStringLiteral("Juno"));
         QCOMPARE(sheet.objectName(), QStringLiteral("tasks.sheet"));
         QVERIFY(sheet.findChild<QLabel*>() != nullptr);
         f.jobs.follow(QStringLiteral("job-1"), &f.window);
@@ -538,7 +538,7 @@ private Q_SLOTS:
         f.service.onSequence("GET", jobPath,
                              {answer("running", ""), answer("done", R"(,{"n":4,"at":"","text":"","kind":"bash","input":"npm run build"})")});
         LiveJob* job = f.jobs.job(QStringLiteral("job-1"));
-        BackgroundTasksSheet sheet(f.world.kit(), *job, [] {});
+        BackgroundTasksSheet sheet(f.world.kit(), *job, [] {}, QStringLiteral("Juno"));
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
         f.jobs.follow(QStringLiteral("job-1"), &f.window);

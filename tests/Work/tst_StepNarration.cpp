@@ -48,6 +48,8 @@ private Q_SLOTS:
         QTest::newRow("task") << ofKind("task") << "task" << "Messaging a bot" << "Messaged a bot" << "person.2";
         QTest::newRow("computer") << ofKind("computer") << "computer" << "Working on the screen" << "Worked on the screen"
                                   << "cursorarrow.click.2";
+        QTest::newRow("tool named for the main bot") << step("", QStringLiteral("other"), QStringLiteral("Zev")) << "other"
+                                                     << "Using a tool" << "Used Juno" << "terminal";
         QTest::newRow("other first line") << step("\n  Thinking it over  \nmore") << "other" << "Thinking it over" << "Used a tool"
                                           << "terminal";
     }
@@ -58,7 +60,7 @@ private Q_SLOTS:
         QFETCH(QString, live);
         QCOMPARE(liveLine(step), live);
         QFETCH(QString, done);
-        QCOMPARE(doneLine(step), done);
+        QCOMPARE(doneLine(step, QStringLiteral("Juno")), done);
         QFETCH(QString, symbol);
         QCOMPARE(stepSymbol(step).toString(), symbol);
     }
@@ -66,9 +68,9 @@ private Q_SLOTS:
     void readsFiles() {
         Step read = ofKind("read");
         read.files = QStringList{QStringLiteral("a")};
-        QCOMPARE(doneLine(read), QStringLiteral("Read a file"));
+        QCOMPARE(doneLine(read, QStringLiteral("Juno")), QStringLiteral("Read a file"));
         read.files = QStringList{QStringLiteral("a"), QStringLiteral("b")};
-        QCOMPARE(doneLine(read), QStringLiteral("Read 2 files"));
+        QCOMPARE(doneLine(read, QStringLiteral("Juno")), QStringLiteral("Read 2 files"));
     }
 
     void chatter_data() {
@@ -107,13 +109,13 @@ private Q_SLOTS:
         Step edit = step("Edited a file", QStringLiteral("edit"));
         edit.input = QStringLiteral("{\"path\": \"src/a.txt\"}");
         edit.diff = HomeJobLive::Step::Diff{QStringLiteral("src/a.txt"), 1, 0, QStringLiteral("+x")};
-        QCOMPARE(detailLine(edit), std::optional<QString>(QStringLiteral("a.txt")));
+        QCOMPARE(detailLine(edit, std::nullopt, QStringLiteral("Juno")), std::optional<QString>(QStringLiteral("a.txt")));
         Step bash = step("", QStringLiteral("bash"));
         bash.input = QStringLiteral("npm test\nmore");
-        QCOMPARE(detailLine(bash), std::optional<QString>(QStringLiteral("npm test")));
-        QCOMPARE(detailLine(step("Read the menu", QStringLiteral("read")), QStringLiteral("Reading")),
+        QCOMPARE(detailLine(bash, std::nullopt, QStringLiteral("Juno")), std::optional<QString>(QStringLiteral("npm test")));
+        QCOMPARE(detailLine(step("Read the menu", QStringLiteral("read")), QStringLiteral("Reading"), QStringLiteral("Juno")),
                  std::optional<QString>(QStringLiteral("Read the menu")));
-        QCOMPARE(detailLine(ofKind("search")), std::nullopt);
+        QCOMPARE(detailLine(ofKind("search"), std::nullopt, QStringLiteral("Juno")), std::nullopt);
     }
 
     void summaries_data() {
@@ -160,7 +162,7 @@ private Q_SLOTS:
         QCOMPARE(steps.at(1).text, QStringLiteral("Used Chat"));
         QCOMPARE(steps.at(1).tool, std::optional<QString>(QStringLiteral("mcp__my_crm__send")));
         QCOMPARE(steps.at(2).tool, std::optional<QString>(QStringLiteral("mcp__google-drive__send")));
-        QCOMPARE(doneLine(steps.at(2)), QStringLiteral("Used Google Drive"));
+        QCOMPARE(doneLine(steps.at(2), QStringLiteral("Juno")), QStringLiteral("Used Google Drive"));
     }
 
     void echo_data() {
@@ -173,13 +175,14 @@ private Q_SLOTS:
         QTest::newRow("empty reply") << "Build failed" << "" << false;
         QTest::newRow("first 30 count") << "abcdefghijklmnopqrstuvwxyz0123 and then it went wrong"
                                         << "We saw ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123, nothing more." << true;
+        QTest::newRow("said with the main bot's name") << "Ask Zev about the key" << "Juno about the key: it is gone." << true;
         QTest::newRow("differs within 30") << "abcdefghijklmnopqrstuvwxyz012345" << "abcdefghijklmnopqrstuvwxyz0124" << false;
     }
     void echo() {
         QFETCH(QString, error);
         QFETCH(QString, reply);
         QFETCH(bool, echoed);
-        QCOMPARE(isEchoed(error, reply), echoed);
+        QCOMPARE(isEchoed(error, reply, QStringLiteral("Juno")), echoed);
     }
 };
 

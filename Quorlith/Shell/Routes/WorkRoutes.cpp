@@ -3,9 +3,11 @@
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Work/LiveJobs.h"
 #include "Quorlith/Work/BackgroundTasksSheet.h"
 #include "Quorlith/Work/StepListSheet.h"
+#include "Quorlith/Wire/ServerText.h"
 
 #include <QPointer>
 
@@ -15,7 +17,7 @@ void registerWorkRoutes(ScreenRegistry& registry) {
                                                 QWidget* parent) -> QDialog* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
-        return new StepListSheet(window.kit(), *account->liveJobs().job(route.id), parent);
+        return new StepListSheet(window.kit(), *account->liveJobs().job(route.id), account->model().mainDisplayName(), parent);
     });
 
     // The run and its sub-tasks; Stop is the follower's stop of the job.
@@ -29,12 +31,15 @@ void registerWorkRoutes(ScreenRegistry& registry) {
                                         [jobs, id] {
                                             if (jobs) jobs->stop(id);
                                         },
-                                        parent);
+                                        account->model().mainDisplayName(), parent);
     });
 
     // The steps of a finished answer, rebuilt from what it recorded.
     registry.addSheet(Route::Kind::answerSteps, [](Navigator& window, const Route& route, std::function<void(const QString&)>,
                                                    QWidget* parent) -> QDialog* {
-        return new StepListSheet(window.kit(), route.id, route.record.value<QList<HomeJobLive::Step>>(), route.detail, parent);
+        AccountSession* account = window.account();
+        const QString botName = account ? account->model().mainDisplayName() : defaultMainBotName;
+        return new StepListSheet(window.kit(), route.id, route.record.value<QList<HomeJobLive::Step>>(), route.detail, botName,
+                                 parent);
     });
 }
