@@ -52,7 +52,7 @@ private Q_SLOTS:
         QWidget window;
         service.on("GET", followedPath, FakeService::Response::json(workingJob(2000)));
         LiveJob* job = jobs.job(QStringLiteral("job-1"));
-        StepListSheet sheet(world.kit(), *job);
+        StepListSheet sheet(world.kit(), *job, QStringLiteral("Juno"));
         sheet.resize(StepListSheet::leastWidth, StepListSheet::leastHeight);
         sheet.show();
         QVERIFY(QTest::qWaitForWindowActive(&sheet));
@@ -100,7 +100,7 @@ private Q_SLOTS:
         const char* tasks = R"(,"tasks":[{"n":7,"title":"Check","state":"running"}])";
         service.on("GET", followedPath, FakeService::Response::json(workingJob(1500, tasks)));
         LiveJob* job = jobs.job(QStringLiteral("job-1"));
-        BackgroundTasksSheet sheet(world.kit(), *job, [] {});
+        BackgroundTasksSheet sheet(world.kit(), *job, [] {}, QStringLiteral("Juno"));
         sheet.resize(480, 600);
         sheet.show();
         QVERIFY(QTest::qWaitForWindowActive(&sheet));
