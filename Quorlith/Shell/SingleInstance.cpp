@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -44,11 +46,17 @@ bool answers(const QString& path) {
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
 
 QString SingleInstance::socketPath() {
     // Beside the sign-in hand-off, in the same private folder.
     return QFileInfo(WebAuthSession::handOffSocketPath()).path() + QStringLiteral("/app.sock");
+}
+
+QString SingleInstance::lockPath() {
+    return QFileInfo(socketPath()).path() + QStringLiteral("/app.lock");
 }
 
 void SingleInstance::handOff(const QStringList& arguments, std::function<void(bool handedOff)> done) {
@@ -60,8 +68,23 @@ bool SingleInstance::listen() {
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
-    // Another start that won the race listens there: it is the instance, and this start is not. (Asked
-    // first: made for the user alone, the socket is moved into place over whatever is there.)
+    // Two starts at once would both find nobody answering and both listen (made for the user alone, the
+    // socket is moved into place over whatever is there). The lock, held for the process's life and let
+    // go by the kernel however it ends, lets one of them through; the other hands its wish over.
+    const QByteArray lockName = QFile::encodeName(lockPath());
+    lockFd_ = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(lockFd_);
+        lockFd_ = -1;
+        if (held) {
+            answeredElsewhere_ = true;
+            qCInfo(lcInstance) << "another instance holds the start lock";
+            return false;
+        }
+    }
+    if (lockFd_ < 0) qCWarning(lcInstance) << "cannot take the start lock:" << std::strerror(errno);
+    // Another instance that listens there is the instance, and this start is not.
     if (answers(socketPath())) {
         answeredElsewhere_ = true;
         qCInfo(lcInstance) << "another instance answers on the socket";

@@ -27,6 +27,8 @@ public:
     [[nodiscard]] bool answeredElsewhere() const { return answeredElsewhere_; }
 
     [[nodiscard]] static QString socketPath();
+    // Held by the instance from listen() to its end, so that of two starts at once only one listens.
+    [[nodiscard]] static QString lockPath();
 
 Q_SIGNALS:
     void activateRequested();
@@ -37,4 +39,5 @@ private:
 
     QLocalServer* server_ = nullptr;
     bool answeredElsewhere_ = false;
+    int lockFd_ = -1;
 };

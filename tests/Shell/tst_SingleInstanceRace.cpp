@@ -8,7 +8,9 @@
 #include <QTest>
 
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -33,6 +35,25 @@ private Q_SLOTS:
         QTRY_VERIFY(taken);
         QVERIFY(*taken);
         QTRY_COMPARE(activate.size(), 1);
+    }
+
+    void aStartThatHoldsTheLockWinsBeforeItListens() {
+        // The other start has the lock but is not listening yet: nothing answers on the socket, and
+        // still this start is not the instance.
+        QVERIFY(SingleInstance::socketPath().size() > 0);
+        const int other = ::open(QFile::encodeName(SingleInstance::lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(other >= 0);
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        {
+            SingleInstance late;
+            QVERIFY(!late.listen());
+            QVERIFY(late.answeredElsewhere());
+        }
+        ::close(other);
+        // Once the holder is gone the next start is the instance.
+        SingleInstance next;
+        QVERIFY(next.listen());
+        QVERIFY(!next.answeredElsewhere());
     }
 
     void aStaleSocketIsTakenOver() {
