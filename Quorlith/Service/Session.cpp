@@ -17,7 +17,6 @@ Q_LOGGING_CATEGORY(lcSession, "com.kovsolutions.quorlith.session")
 
 namespace {
 
-constexpr int retryIntervalMs = 10000;
 const QString businessKey = QStringLiteral("quorlith.business.v1");
 
 // The sentence for a sign-in that failed: the error's own when it has one, nothing when the person
@@ -50,7 +49,7 @@ Session::Session(Parts parts, QObject* parent)
       names_(parts.names),
       snapshots_(parts.snapshots),
       retryTimer_(new ContinuousTimer(this)),
-      retryIntervalMs_(retryIntervalMs) {
+      retryIntervalMs_(parts.keyringRetryMs) {
     connect(retryTimer_, &ContinuousTimer::timeout, this, [this] {
         if (phase_ != Phase::signedOut) return;
         [](QPointer<Session> self) -> QCoro::Task<> { co_await self->restore(); }(this);

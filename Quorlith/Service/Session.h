@@ -35,6 +35,9 @@ public:
                                    // are forgotten on every end of the session
         YourNameStore& names;
         SnapshotCache& snapshots;  // emptied when the account leaves
+        // The wait before restoring again after the keyring could not be read, on the clock that goes
+        // on counting while the computer sleeps.
+        int keyringRetryMs = 10000;
     };
     explicit Session(Parts parts, QObject* parent = nullptr);
     ~Session() override;
@@ -53,10 +56,6 @@ public:
     QCoro::Task<> signOut();
     // Signs out with the deletion notice; `date` is already formatted for the user.
     QCoro::Task<> signOutForDeletion(std::optional<QString> date);
-
-    // Tests: the wait before restoring again after the keychain could not be read (10 s, on the clock
-    // that goes on counting while the computer sleeps).
-    void setRetryInterval(int ms) { retryIntervalMs_ = ms; }
 
     static inline const QString keychainNotice = QStringLiteral(
         "quorlith could not open your saved sign-in just now. It tries again on its own; nothing was removed.");

@@ -26,7 +26,7 @@ inline std::unique_ptr<TokenStore> makeTokenStore(const SignInConfig& config, Se
 }
 
 inline std::unique_ptr<Session> sessionOver(const SignInConfig& config, TokenStore& tokens, const FakeService& service,
-                                            const SessionParts& parts) {
+                                            const SessionParts& parts, int keyringRetryMs = 10000) {
     API::Links links;
     links.network = config.network;
     links.notices = &parts.notices;
@@ -38,5 +38,6 @@ inline std::unique_ptr<Session> sessionOver(const SignInConfig& config, TokenSto
         .preferences = parts.preferences,
         .names = parts.names,
         .snapshots = parts.snapshots,
+        .keyringRetryMs = keyringRetryMs,
     });
 }

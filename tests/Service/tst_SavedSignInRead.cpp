@@ -99,8 +99,7 @@ private Q_SLOTS:
         const SignInConfig config = signIn->config();
         const SessionParts parts{*notices, preferences.app(), *names, *snapshots};
         tokens = makeTokenStore(config, *secrets, parts);
-        session = sessionOver(config, *tokens, *service, parts);
-        session->setRetryInterval(60000);
+        session = sessionOver(config, *tokens, *service, parts, 60000);
     }
     void cleanup() {
         // No read may still wait on the store when it goes.

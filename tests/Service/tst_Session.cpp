@@ -45,8 +45,7 @@ class TestSession : public QObject {
         session.reset();
         const SessionParts parts{*notices, preferences.app(), *names, *snapshots};
         tokens = makeTokenStore(config, *secretStore, parts);
-        session = sessionOver(config, *tokens, *service, parts);
-        session->setRetryInterval(100);
+        session = sessionOver(config, *tokens, *service, parts, 100);
     }
     // What one account leaves in the preferences: its business and what its service was seen to offer.
     void rememberAccountChoices() {
