@@ -112,11 +112,8 @@ void throwForStatus(const Network::Result& result) {
 }
 
 void throwTransport(const Network::Result& result, const QUrl& url) {
-    // The person reads one general sentence; the log keeps what the network said (a refused
-    // certificate's reason among it). Never the query: it may carry a value of the person's.
-    qCWarning(lcService).noquote() << QStringLiteral("request to %1 failed: %2")
-                                          .arg(url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo),
-                                               result.timedOut ? QStringLiteral("no data in time") : result.transportError);
+    // The person reads one general sentence; the log keeps what the network said.
+    qCWarning(lcService).noquote() << Network::transportFailure(url, result);
     throw result.timedOut ? APIError::timeout() : APIError::network();
 }
 

@@ -73,6 +73,12 @@ void armIdleTimeout(QNetworkReply* reply, double idleSeconds, std::shared_ptr<bo
     timer->start();
 }
 
+QString transportFailure(const QUrl& url, const Result& result) {
+    return QStringLiteral("request to %1 failed: %2")
+        .arg(url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo),
+             result.timedOut ? QStringLiteral("no data in time") : result.transportError);
+}
+
 QCoro::Task<Result> exchange(QNetworkAccessManager* manager, RequestScope* scope, QNetworkRequest request,
                              QByteArray method, std::optional<QByteArray> body, double idleSeconds) {
     // A POST or PUT without a body still says its length: a server may otherwise wait for a body

@@ -43,6 +43,11 @@ struct Result {
     QString transportError;         // set when there was no HTTP answer
 };
 
+// The log's line for an exchange that got no HTTP answer: the address without its query or user info
+// (either may carry a value of the person's) and what the network said, a refused certificate's reason
+// among it.
+[[nodiscard]] QString transportFailure(const QUrl& url, const Result& result);
+
 // Sends on `manager` and waits for the whole answer. `idleSeconds` bounds the wait for data: it restarts
 // whenever bytes move in either direction. A reply sent in a `scope` is aborted when the scope closes.
 QCoro::Task<Result> exchange(QNetworkAccessManager* manager, RequestScope* scope, QNetworkRequest request,

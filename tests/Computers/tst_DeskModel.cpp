@@ -356,6 +356,8 @@ private Q_SLOTS:
                                desk.status, desk.permissions};
         DeskModel offline(std::move(needs));
         offline.setRunner(&account->runner());
+        // The person reads the general sentence; the log says where and why.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(R"(^request to http://127\.0\.0\.1:\d+/\S+ failed: .*refused)")));
         QVERIFY(await(offline.connect()).ok());
         QCOMPARE(offline.problem(), std::optional<QString>(QStringLiteral("No connection. Check your internet and try again.")));
     }

@@ -394,6 +394,7 @@ QCoro::Task<> DeskModel::connect() {
             co_await Network::exchange(&network_, nullptr, request, "POST", Json::serialize(body), requestSeconds);
         if (!self) co_return;
         if (!result.isHttp) {
+            qCWarning(lcDesk).noquote() << Network::transportFailure(request.url(), result);
             throw Refusal(result.timedOut ? APIError::timeout().text() : noConnectionText);
         }
         const int status = result.status;
@@ -480,6 +481,7 @@ QCoro::Task<> DeskModel::disconnect() {
                 const Network::Result result =
                     co_await Network::exchange(&network_, nullptr, request, "POST", std::nullopt, requestSeconds);
                 if (!self) co_return;
+                if (!result.isHttp) qCWarning(lcDesk).noquote() << Network::transportFailure(request.url(), result);
                 revoked = result.isHttp && ((result.status >= 200 && result.status <= 299) || result.status == 404);
             }
         } catch (...) {
