@@ -63,10 +63,12 @@ ChatDrafts::~ChatDrafts() {
 }
 
 void ChatDrafts::store(const QString& key, const QString& text) {
-    if (text.isEmpty()) drafts_.remove(key);
-    else drafts_.insert(key, text);
     const bool otherConversation = !lastKey_.isEmpty() && lastKey_ != key;
     lastKey_ = key;
+    // The same words again (a conversation left as it was) change nothing on disk.
+    if (drafts_.value(key) == text) return;
+    if (text.isEmpty()) drafts_.remove(key);
+    else drafts_.insert(key, text);
     if (closed_) return;
     pending_ = true;
     // A sent (or cleared) draft and a move to another conversation are single events: written now.
