@@ -47,6 +47,12 @@ void AgentConversationView::setUpList() {
     });
     connect(list_, &ChatTimelineList::rowActivated, this, &AgentConversationView::rowActivated);
     connect(list_, &ChatTimelineList::rowMenuRequested, this, &AgentConversationView::rowMenuRequested);
+    // The desktop's menu request on the list (the Menu key, Shift+F10, a right click between row
+    // widgets): the menu of the row it points at, else of the current row.
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        const QModelIndex at = list_->indexAt(list_->viewport()->mapFrom(list_, position));
+        rowMenuRequested(at.isValid() ? at : list_->currentIndex());
+    });
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, &AgentConversationView::followFocus);
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &AgentConversationView::schedulePlaceRows);
     connect(rows_, &QAbstractItemModel::rowsInserted, this, &AgentConversationView::schedulePlaceRows);

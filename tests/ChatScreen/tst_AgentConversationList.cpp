@@ -10,8 +10,10 @@
 #include "tests/ChatScreen/RowFixture.h"
 #include "tests/support/TestMain.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -227,6 +229,39 @@ private Q_SLOTS:
         QCOMPARE(reply->keyboardFocus(), MessageRow::KeyboardFocus::inside);
         QTest::keyClick(path.first(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), list);
+    }
+
+    // The menu key on a row opens that row's menu, as a right click on it does.
+    void theMenuKeyOpensTheRowsMenu() {
+        QList<QJsonObject> messages = botThread(4);
+        messages[1].insert("hasContext", true);
+        world->service->on("GET", threadPath, FakeService::Response::json(threadAnswer(messages, 4)));
+        world->service->on("GET", detailPath, detailWith({}));
+        QStringList knew;
+        MessageRowContext rows = world->context();
+        rows.openKnew = [&knew](const AskThreadMessage& message) { knew.append(message.id); };
+        AgentConversationView view(*world->kit, *world->model, world->router, *world->store, world->api(), world->clock,
+                                   world->cache, rows, QStringLiteral("finance"), [](const QString&) {});
+        view.resize(400, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QTRY_VERIFY(view.rowWidget(QStringLiteral("mm2")) && rested(view));
+        ChatTimelineList* list = view.list();
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(list->model()->index(1, 0));
+        // As the desktop asks for it: a context menu request from the keyboard on the list.
+        const QPoint at = list->visualRect(list->currentIndex()).center();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, list->mapToGlobal(at));
+        QApplication::sendEvent(list, &request);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+        QAction* action = nullptr;
+        for (QAction* each : menu->actions())
+            if (each->text() == QStringLiteral("What I knew")) action = each;
+        QVERIFY(action);
+        action->trigger();
+        QCOMPARE(knew, QStringList{QStringLiteral("m2")});
+        menu->close();
     }
 };
 

@@ -71,7 +71,12 @@ wait_gone "dialog" "Ledger"
 main_window
 
 # A reply's menu: "What I knew".
-keys "*" "~^Ledger, Clean so far" shift+F10
+# The conversation is one list, the Tab stop before the composer: its rows take the keyboard as the
+# list moves through them.
+focus "text" "Message Ledger"
+tab_to "list" "Conversation" shift+Tab
+tab_to "*" "~^Ledger, Clean so far" Up
+xdotool key shift+F10
 tab_to "*" "What I knew" Down
 xdotool key Return
 find_control "dialog" "What I knew"
