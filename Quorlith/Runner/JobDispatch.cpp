@@ -197,11 +197,17 @@ QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, s
 
     // The jobs of another account never find what this one's left in their folders; and no job finds
     // what the run before it shared with the application (its computer folder, events and answers).
-    if (cleanedFor_ != config.account) {
-        if (cleanedFor_) JobFolders::clean();
-        cleanedFor_ = config.account;
-    }
-    JobFolders::endEarlierRuns();
+    // Off the GUI thread: a job may have left many files behind.
+    const bool otherAccount = cleanedFor_ && cleanedFor_ != config.account;
+    cleanedFor_ = config.account;
+    Completion<bool> cleaned;
+    QThreadPool::globalInstance()->start([cleaned, otherAccount] {
+        if (otherAccount) JobFolders::clean();
+        JobFolders::endEarlierRuns();
+        cleaned.complete(true);
+    });
+    co_await cleaned;
+    if (!self) throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
 
     const bool quickChat = job.isQuickChat();
     QString folder;
