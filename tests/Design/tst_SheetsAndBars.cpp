@@ -158,6 +158,36 @@ private Q_SLOTS:
         QVERIFY(image.pixelColor(120, 0) != inside);
         QCOMPARE(sheet.childAt(0, 60), content);  // the rim lets clicks through
     }
+
+    // A sheet presented over a window dims the window around it, casts a shadow below it, and takes
+    // its shade with it when it closes.
+    void aSheetOverTheWindowDimsIt() {
+        DesignEnvironment environment(false, {}, false);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto* behind = new QLabel(QStringLiteral("The window's own content"), &window);
+        behind->setGeometry(0, 0, 600, 400);
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QColor before = window.grab().toImage().pixelColor(20, 380);
+
+        auto* sheet = new QDialog(&window);
+        sheet->resize(300, 200);
+        QLSheetCard::presentOver(*sheet, window);
+        sheet->open();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QTRY_VERIFY(window.findChild<QWidget*>(QStringLiteral("sheet.shade")));
+        QWidget* shade = window.findChild<QWidget*>(QStringLiteral("sheet.shade"));
+        QTRY_VERIFY(shade->isVisible());
+        const QColor dimmed = window.grab().toImage().pixelColor(20, 380);
+        QVERIFY2(dimmed.lightness() < before.lightness() - 20,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(before.name(), dimmed.name())));
+
+        sheet->done(QDialog::Rejected);
+        QTRY_VERIFY(!window.findChild<QWidget*>(QStringLiteral("sheet.shade")));
+        QCOMPARE(window.grab().toImage().pixelColor(20, 380), before);
+    }
 };
 
 QL_TEST(TestSheetsAndBars)

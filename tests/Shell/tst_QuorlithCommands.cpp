@@ -1,3 +1,4 @@
+#include "Quorlith/Navigation/Route.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Service/Session.h"
@@ -16,12 +17,14 @@
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/TestMain.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -223,6 +226,22 @@ private Q_SLOTS:
         QCOMPARE(view->place(), std::optional<MacPlace>(MacPlace::chat));
         QTRY_VERIFY(log.find("quorlith.newChat"));
         QVERIFY(log.find("quorlith.newChat")->atMs >= 100);
+    }
+
+    // A sheet the window presents dims the whole window behind it, the sidebar included.
+    void aSheetDimsTheWindow() {
+        registerScreens(world->screens());
+        QMainWindow window;
+        MacMainView* view = showMainView(window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        controller->setHost(view);
+        const QPoint sidebar(20, 600);
+        const QColor before = window.grab().toImage().pixelColor(sidebar);
+        QPointer<QDialog> sheet = controller->present(Route::of(Route::Kind::knew, QStringLiteral("message-1")), view);
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QTRY_VERIFY(window.grab().toImage().pixelColor(sidebar).lightness() < before.lightness() - 20);
+        sheet->done(QDialog::Rejected);
     }
 };
 
