@@ -7,6 +7,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/GrowingField.h"
+#include "Quorlith/Design/QLSearchField.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/NavStack.h"
@@ -123,14 +124,12 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     bar->setContentsMargins(20, 0, 20, 0);
     bar->addWidget(new QLText(QStringLiteral("Inbox"), QLFont::headline(), QLText::Tone::primary, 1, root_));
     bar->addStretch(1);
-    search_ = new QLineEdit(root_);
+    auto* searchBox = new QLSearchField(QStringLiteral("Search"), root_);
+    searchBox->setObjectName(QStringLiteral("inbox.searchBox"));
+    search_ = searchBox->field();
     search_->setObjectName(QStringLiteral("inbox.search"));
-    search_->setPlaceholderText(QStringLiteral("Search"));
-    search_->setAccessibleName(QStringLiteral("Search"));
-    search_->setClearButtonEnabled(true);
-    search_->setMaximumWidth(240);
     connect(search_, &QLineEdit::textChanged, this, &InboxView::setQuery);
-    bar->addWidget(search_);
+    bar->addWidget(searchBox);
     auto* refreshButton = new QToolButton(root_);
     refreshButton->setObjectName(QStringLiteral("inbox.refresh"));
     refreshButton->setToolTip(QStringLiteral("Refresh (F5)"));

@@ -5,9 +5,9 @@
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLSearchField.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
-#include "Quorlith/Design/QLUnderlinedField.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/BusinessView.h"
@@ -139,27 +139,11 @@ void MindView::setupContent() {
     title_->setFont(QLFont::headline());
     barLine->addWidget(title_);
     barLine->addStretch(1);
-    // The kit's search field: a magnifying glass before a frameless field on a hairline.
-    searchBox_ = new QWidget(bar);
+    auto* searchBox = new QLSearchField(QStringLiteral("Search notes"), bar);
+    searchBox_ = searchBox;
     searchBox_->setObjectName(QStringLiteral("mind.searchBox"));
-    searchBox_->setMaximumWidth(240);
-    auto* searchLine = new QHBoxLayout(searchBox_);
-    searchLine->setContentsMargins(0, 0, 0, 0);
-    searchLine->setSpacing(6);
-    auto* glass = new QLGlyph("magnifyingglass", 13, false, searchBox_);
-    glass->setColor(Color::secondary());
-    searchLine->addWidget(glass, 0, Qt::AlignVCenter);
-    search_ = new QLUnderlinedField(QLUnderlinedField::Line::hairline, searchBox_);
+    search_ = searchBox->field();
     search_->setObjectName(QStringLiteral("mind.search"));
-    search_->setPlaceholderText(QStringLiteral("Search notes"));
-    search_->setAccessibleName(QStringLiteral("Search notes"));
-    search_->setClearButtonEnabled(true);
-    search_->setFrame(false);
-    search_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
-    search_->setFont(QLFont::body());
-    search_->setTextMargins(0, 4, 0, 4);
-    searchLine->addWidget(search_, 1);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         // The notes list follows the search; it takes the text by name, since it belongs to the notes area.
         if (notesPage_ && notesPage_->metaObject()->indexOfMethod("setMindQuery(QString)") >= 0)
