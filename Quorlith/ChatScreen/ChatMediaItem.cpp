@@ -6,14 +6,13 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Chat/ChatMediaRules.h"
 #include "Quorlith/Stores/Chat/MediaSaver.h"
+#include "Quorlith/Platform/OnPool.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QBuffer>
 #include <QImageReader>
-#include <QPromise>
-#include <QThreadPool>
 #include <QLabel>
 #include <QMenu>
 #include <QNetworkAccessManager>
@@ -32,14 +31,7 @@ const QString saveTitle = QStringLiteral("Save to Downloads");
 const QString shareTitle = QStringLiteral("Share");
 
 QFuture<QImage> decodeOffThread(QByteArray bytes) {
-    auto promise = std::make_shared<QPromise<QImage>>();
-    QFuture<QImage> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, bytes = std::move(bytes)] {
-        promise->addResult(ChatImages::decode(bytes));
-        promise->finish();
-    });
-    return future;
+    return onPool([bytes = std::move(bytes)] { return ChatImages::decode(bytes); });
 }
 }
 

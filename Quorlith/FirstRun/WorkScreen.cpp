@@ -17,6 +17,7 @@
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Business/BusinessStore.h"
 #include "Quorlith/Stores/FirstRun/FirstRunStore.h"
+#include "Quorlith/Platform/OnPool.h"
 
 #include <QAccessible>
 #include <QFuture>
@@ -29,8 +30,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
-#include <QPromise>
-#include <QThreadPool>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -53,14 +52,7 @@ QWidget* glyph(const QString& name, const char* fallback, QWidget* parent, QLTex
 }
 
 QFuture<QImage> decodeOffThread(QByteArray data) {
-    auto promise = std::make_shared<QPromise<QImage>>();
-    QFuture<QImage> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, data] {
-        promise->addResult(QImage::fromData(data));
-        promise->finish();
-    });
-    return future;
+    return onPool([data] { return QImage::fromData(data); });
 }
 
 // A found row's logo: only an http or https image of at most 1 MB, decoded off the GUI thread; a

@@ -1,9 +1,9 @@
 #include "Quorlith/Platform/FileRead.h"
 
+#include "Quorlith/Platform/OnPool.h"
+
 #include <QFile>
-#include <QPromise>
 #include <QScopeGuard>
-#include <QThreadPool>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -48,25 +48,12 @@ Result readUpTo(const QString& path, qint64 limit) {
 }
 
 QFuture<FileRead::Result> readFileOffThread(QString path, qint64 limit) {
-    auto promise = std::make_shared<QPromise<FileRead::Result>>();
-    QFuture<FileRead::Result> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, path, limit] {
-        promise->addResult(FileRead::readUpTo(path, limit));
-        promise->finish();
-    });
-    return future;
+    return onPool([path, limit] { return FileRead::readUpTo(path, limit); });
 }
 
 QFuture<std::optional<QByteArray>> readFileOffThread(QString path) {
-    auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
-    QFuture<std::optional<QByteArray>> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, path] {
+    return onPool([path] {
         FileRead::Result result = FileRead::readUpTo(path, FileRead::defaultLimit);
-        promise->addResult(result.outcome == FileRead::Outcome::read ? std::optional<QByteArray>(std::move(result.bytes))
-                                                                       : std::nullopt);
-        promise->finish();
+        return result.outcome == FileRead::Outcome::read ? std::optional<QByteArray>(std::move(result.bytes)) : std::nullopt;
     });
-    return future;
 }

@@ -1,5 +1,7 @@
 #include "Quorlith/Platform/PamOwnerCheck.h"
 
+#include "Quorlith/Platform/OnPool.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -9,9 +11,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QPromise>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
@@ -81,16 +81,9 @@ bool pamUsable() {
 }
 
 QFuture<bool> checkInBackground(QString password) {
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> future = promise->future();
-    promise->start();
     // On the global pool, which the application object waits for as it ends: a check under way is
     // never left running while the process exits.
-    QThreadPool::globalInstance()->start([promise, password = std::move(password)] {
-        promise->addResult(PamOwnerCheck::checkPassword(password));
-        promise->finish();
-    });
-    return future;
+    return onPool([password = std::move(password)] { return PamOwnerCheck::checkPassword(password); });
 }
 
 // The small dialog: the reason, a password field, Cancel and Confirm. Window-modal over the active

@@ -10,6 +10,7 @@
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Wire/Json.h"
+#include "Quorlith/Platform/OnPool.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -24,9 +25,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPromise>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <qcoro/qcorofuture.h>
@@ -35,14 +34,7 @@ namespace {
 
 // The squaring and compressing of a photo of many megapixels takes a moment: off the GUI thread.
 QFuture<std::optional<QByteArray>> squareOffThread(QString path) {
-    auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
-    QFuture<std::optional<QByteArray>> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, path] {
-        promise->addResult(ProfilePhotoRow::squareJPEG(path));
-        promise->finish();
-    });
-    return future;
+    return onPool([path] { return ProfilePhotoRow::squareJPEG(path); });
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "Quorlith/Stores/Business/BusinessStore.h"
 
+#include "Quorlith/Platform/OnPool.h"
+
 #include <QFuture>
 #include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
 #include <memory>
 #include <qcoro/qcorofuture.h>
 
@@ -21,14 +21,7 @@ QString sentenceOf(const Failure& failure, const QString& fallback) {
 // A read carries up to 3,000,000 bytes of files as Base64 (about 4,000,000 characters): encoded on a
 // worker thread, so the window keeps drawing while it is built.
 QFuture<QJsonObject> readBodyOffThread(QString website, QStringList links, QList<BusinessSources::File> files) {
-    auto promise = std::make_shared<QPromise<QJsonObject>>();
-    QFuture<QJsonObject> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, website, links, files] {
-        promise->addResult(BusinessStore::readBody(website, links, files));
-        promise->finish();
-    });
-    return future;
+    return onPool([website, links, files] { return BusinessStore::readBody(website, links, files); });
 }
 }  // namespace
 
