@@ -396,6 +396,15 @@ void ApprovalCardView::setApproval(Approval approval) {
     takeRecord();
 }
 
+void ApprovalCardView::refreshBot() {
+    if (busy()) {
+        recordWaits_ = true;
+        watchRow();
+        return;
+    }
+    takeRecord();
+}
+
 void ApprovalCardView::watchRow() {
     if (!row_ || row_->property("watched").toBool()) return;
     row_->setProperty("watched", true);

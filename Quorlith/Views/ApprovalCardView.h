@@ -91,6 +91,9 @@ public:
     void sendOwnWords();
     // A newer record of the same approval (another id is ignored), taken in place.
     void setApproval(Approval approval);
+    // The bot's name or face changed in the account's model: the frame and the sections take it in
+    // place (once nobody is at work in the card, as a newer record).
+    void refreshBot();
     // Whether a person is at work in the card: a choice running or settling, the menu open.
     [[nodiscard]] bool busy() const;
 
