@@ -531,7 +531,8 @@ QWidget* ApprovalCardView::makePending() {
         pendingStack_ = new QVBoxLayout(body);
         pendingStack_->setContentsMargins(0, 0, 0, 0);
         pendingStack_->setSpacing(8);
-        sections_ = new ApprovalSections(approval_, ApprovalRules::botName(approval_, needs_.model), body);
+        sectionsBot_ = ApprovalRules::botName(approval_, needs_.model);
+        sections_ = new ApprovalSections(approval_, sectionsBot_, body);
         sectionsFrom_ = approval_;
         pendingStack_->addWidget(sections_);
     }
@@ -540,27 +541,34 @@ QWidget* ApprovalCardView::makePending() {
     return card_;
 }
 
-// The waiting card set from its record, each part in place; the sections, read only, are drawn again
-// when the record changed them (their disclosure kept).
+// The waiting card set from its record, each part in place; the sections, read only, take the words
+// of a changed record (or of the bot's new name) in place, and are drawn again only when what they are
+// made of changed (their disclosure kept).
 void ApprovalCardView::refreshPending() {
     card_->setLook(look());
     if (!pendingStack_) return;
     QWidget* body = pendingStack_->parentWidget();
-    if (sections_ && !(sectionsFrom_ == approval_)) {
-        auto* fresh = new ApprovalSections(approval_, ApprovalRules::botName(approval_, needs_.model), body);
-        if (sections_->showPreview()) fresh->setShowPreview(true);
-        if (sections_->showAllFound()) fresh->setShowAllFound();
-        QWidget* focus = QApplication::focusWidget();
-        const bool hadFocus = focus && sections_->isAncestorOf(focus);
-        const QString focusName = hadFocus ? focus->objectName() : QString();
-        delete pendingStack_->replaceWidget(sections_, fresh);  // the item it gives back is ours
-        sections_->hide();
-        sections_->deleteLater();
-        sections_ = fresh;
-        fresh->show();
-        if (hadFocus)
-            if (QWidget* same = fresh->findChild<QWidget*>(focusName)) same->setFocus(Qt::OtherFocusReason);
+    const QString botName = ApprovalRules::botName(approval_, needs_.model);
+    if (sections_ && (!(sectionsFrom_ == approval_) || sectionsBot_ != botName)) {
+        auto* fresh = new ApprovalSections(approval_, botName, body);
+        if (sections_->takeWordsOf(*fresh)) {
+            delete fresh;
+        } else {
+            if (sections_->showPreview()) fresh->setShowPreview(true);
+            if (sections_->showAllFound()) fresh->setShowAllFound();
+            QWidget* focus = QApplication::focusWidget();
+            const bool hadFocus = focus && sections_->isAncestorOf(focus);
+            const QString focusName = hadFocus ? focus->objectName() : QString();
+            delete pendingStack_->replaceWidget(sections_, fresh);  // the item it gives back is ours
+            sections_->hide();
+            sections_->deleteLater();
+            sections_ = fresh;
+            fresh->show();
+            if (hadFocus)
+                if (QWidget* same = fresh->findChild<QWidget*>(focusName)) same->setFocus(Qt::OtherFocusReason);
+        }
     }
+    sectionsBot_ = botName;
     sectionsFrom_ = approval_;
 
     // The time an answer is needed by.

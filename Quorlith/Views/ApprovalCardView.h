@@ -151,6 +151,7 @@ private:
     State shownState_ = State::pending;
     QStringList rowChoices_;  // the choices on row_, by what they show
     Approval sectionsFrom_;   // the record sections_ was made from
+    QString sectionsBot_;     // and the bot's name then
 
     QWidget* content_ = nullptr;
     QVBoxLayout* pendingStack_ = nullptr;
