@@ -584,9 +584,14 @@ void ApprovalCardView::refreshPending() {
         untilLine_->setVisible(until.has_value());
     }
 
-    // The buttons: made again only when the choices they offer changed (never while busy, see setApproval).
+    // The buttons: made once, and set in place when the choices they offer changed (never while busy,
+    // see setApproval), so the keyboard stays on a button whose choice stays.
     const QStringList keys = choiceKeys();
-    if (!row_ || keys != rowChoices_) makeActionsRow();
+    if (!row_) {
+        makeActionsRow();
+    } else if (keys != rowChoices_) {
+        row_->setChoices(choices(), menuEntries_);
+    }
     rowChoices_ = keys;
 
     const bool asksWords = approval_.status == QLatin1String("pending") && approval_.decision;
@@ -604,23 +609,8 @@ void ApprovalCardView::makeActionsRow() {
                                        pendingStack_->parentWidget());
     row->setObjectName(QStringLiteral("approval.actions"));
     row->setMenuEntries(menuEntries_);
-    if (row_) {
-        QWidget* focus = QApplication::focusWidget();
-        const bool hadFocus = focus && row_->isAncestorOf(focus);
-        delete pendingStack_->replaceWidget(row_, row);
-        row_->hide();
-        row_->deleteLater();
-        if (hadFocus) {
-            for (QWidget* child : row->findChildren<QWidget*>())
-                if (child->focusPolicy() & Qt::TabFocus) {
-                    child->setFocus(Qt::OtherFocusReason);
-                    break;
-                }
-        }
-    } else {
-        const int at = wordsBox_ ? pendingStack_->indexOf(wordsBox_) : pendingStack_->count();
-        pendingStack_->insertWidget(at, row);
-    }
+    const int at = wordsBox_ ? pendingStack_->indexOf(wordsBox_) : pendingStack_->count();
+    pendingStack_->insertWidget(at, row);
     row_ = row;
     row->show();
 }
