@@ -60,19 +60,17 @@ QList<ApprovalMenuEntry> InboxApprovalRow::menuEntries() const {
     return entries;
 }
 
-// Nobody is at work in the card: it waits for an answer, runs no choice, has no menu open, shows no
-// typed words and has no keyboard. (An open "More choices" menu would act on the card it came from.)
-bool InboxApprovalRow::cardIsIdle() const {
-    if (card_->state() != ApprovalCardView::State::pending || card_->settledOutcome()) return false;
-    if (card_->busy()) return false;
-    if (card_->ownWordsField() && !card_->ownWordsField()->toPlainText().isEmpty()) return false;
-    const QWidget* focus = window() ? window()->focusWidget() : nullptr;
-    return !(focus && card_->isAncestorOf(focus));
-}
-
 void InboxApprovalRow::setApproval(const Approval& approval) {
     approval_ = approval;
-    if (!(sourceOf(approval_) == cardSource_) && cardIsIdle()) makeCard();
+    const CardSource source = sourceOf(approval_);
+    if (source == cardSource_) return;
+    const bool botChanged = source.botName != cardSource_.botName || source.botKey != cardSource_.botKey ||
+                            !(source.botLook == cardSource_.botLook);
+    cardSource_ = source;
+    // The card takes the newer record and its bot's newer name or face in place (and keeps what a
+    // person is at work on until they are done), so its buttons and fields stay the same widgets.
+    card_->setApproval(approval_);
+    if (botChanged) card_->refreshBot();
 }
 
 // A popup of the row's own, deleted on close, with the entries of the card's menu. Right click, the

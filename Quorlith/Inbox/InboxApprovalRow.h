@@ -16,9 +16,9 @@ class InboxModel;
 // needs no confirmation, and "Take a look", which opens the approval's page.
 //
 // The row is kept while its approval waits. A refresh hands it the approval as read now
-// (`setApproval`); the card is made again only when what it shows changed (the record, or the name
-// or face of its bot once the workspace's bots are known) and nobody is at work in it: a card that
-// holds the keyboard, typed words or an answer under way keeps showing what it showed.
+// (`setApproval`), which the card takes in place, as it takes the name or face of its bot once the
+// workspace's bots are known: its buttons, its fields and the keyboard stay; a card with an answer under
+// way or its menu open keeps showing what it showed until that is over.
 class InboxApprovalRow final : public QWidget {
     Q_OBJECT
 public:
@@ -46,7 +46,6 @@ private:
         friend bool operator==(const CardSource&, const CardSource&) = default;
     };
     [[nodiscard]] CardSource sourceOf(const Approval& approval) const;
-    [[nodiscard]] bool cardIsIdle() const;
     void makeCard();
 
     ApprovalCardNeeds needs_;

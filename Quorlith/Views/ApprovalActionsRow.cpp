@@ -3,6 +3,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLShake.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -52,6 +53,19 @@ public:
 
     [[nodiscard]] const QString& id() const { return id_; }
     [[nodiscard]] QLShake* shake() const { return shake_; }
+
+    // A newer form of the same choice (the same id): its rank, word and symbol.
+    void setChoice(const ApprovalChoice& choice) {
+        primary_ = choice.rank == ApprovalChoice::Rank::primary;
+        destructive_ = choice.isDestructive();
+        symbol_ = choice.systemImage;
+        word_ = ApprovalChoice::buttonWord(choice.label);
+        setAccessibleName(choice.label);
+        setText(word_);
+        spinner_->setColor(primary_ ? Color::paper() : Color::ink());
+        updateGeometry();
+        update();
+    }
 
     // Whether a choice runs (`busy`) and whether it is this one.
     void setState(bool busy, bool mine, bool spinner, bool succeeded) {
@@ -344,16 +358,7 @@ void ApprovalActionsRow::setupContent() {
         buttons_.append(button);
         buttons->addWidget(button, 1, Qt::AlignVCenter);
     }
-    if (!split.menu.isEmpty()) {
-        makeMore();
-        for (const ApprovalChoice& choice : split.menu) {
-            QAction* entry = menu_->addAction(
-                QIcon(Glyphs::pixmap(choice.systemImage.value_or(SymbolName("circle")), 16, Color::ink(), devicePixelRatioF())),
-                choice.label);
-            entry->setObjectName(QStringLiteral("approval-") + choice.id);
-            connect(entry, &QAction::triggered, this, [this, id = choice.id] { press(id); });
-        }
-    }
+    addMenuChoices(split.menu);
     stack->addWidget(bar_);
 
     slowLabel_ = new QLabel(slowText, this);
@@ -373,6 +378,62 @@ void ApprovalActionsRow::setupContent() {
     red.setColor(QPalette::WindowText, Color::red());
     problemLabel_->setPalette(red);
     stack->addWidget(problemLabel_);
+}
+
+void ApprovalActionsRow::addMenuChoices(const QList<ApprovalChoice>& choices) {
+    if (choices.isEmpty()) return;
+    makeMore();
+    for (const ApprovalChoice& choice : choices) {
+        QAction* entry = menu_->addAction(
+            QIcon(Glyphs::pixmap(choice.systemImage.value_or(SymbolName("circle")), 16, Color::ink(), devicePixelRatioF())),
+            choice.label);
+        entry->setObjectName(QStringLiteral("approval-") + choice.id);
+        connect(entry, &QAction::triggered, this, [this, id = choice.id] { press(id); });
+    }
+}
+
+void ApprovalActionsRow::setChoices(QList<ApprovalChoice> choices, const QList<ApprovalMenuEntry>& entries) {
+    choices_ = std::move(choices);
+    const ApprovalChoice::Split split = ApprovalChoice::split(choices_);
+    QList<ApprovalChoiceButton*> next;
+    for (const ApprovalChoice& choice : split.buttons) {
+        const auto kept = std::find_if(buttons_.cbegin(), buttons_.cend(), [&](const ApprovalChoiceButton* button) {
+            return button->id() == choice.id;
+        });
+        ApprovalChoiceButton* button = kept != buttons_.cend() ? *kept : nullptr;
+        if (button) {
+            button->setChoice(choice);
+        } else {
+            button = new ApprovalChoiceButton(this, choice);
+            button->setParent(bar_);
+        }
+        next.append(button);
+    }
+    for (ApprovalChoiceButton* gone : std::as_const(buttons_))
+        if (!next.contains(gone)) retireWidget(gone, next.isEmpty() ? nullptr : next.first());
+    // In their order, before "More choices"; the keyboard walks them in it.
+    auto* buttons = static_cast<QHBoxLayout*>(bar_->layout());
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        if (buttons->indexOf(next.at(i)) != int(i)) {
+            buttons->removeWidget(next.at(i));
+            buttons->insertWidget(int(i), next.at(i), 1, Qt::AlignVCenter);
+        }
+        next.at(i)->show();
+        if (i > 0) setTabOrder(next.at(i - 1), next.at(i));
+    }
+    if (more_ && !next.isEmpty()) setTabOrder(next.last(), more_);
+    buttons_ = next;
+    // The menu's choices again, and the screen's entries after them.
+    if (menu_) {
+        for (QAction* action : menu_->actions()) {
+            menu_->removeAction(action);
+            action->deleteLater();
+        }
+        entries_.clear();
+    }
+    addMenuChoices(split.menu);
+    setMenuEntries(entries);
+    refresh();
 }
 
 // The "More choices" button at the end of the bar and its menu, made once: for choices that do not fit

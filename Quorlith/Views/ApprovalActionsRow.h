@@ -63,6 +63,10 @@ public:
     // The screen's own entries after the choices in the "More choices" menu, replacing earlier ones; the
     // button shows while the menu holds anything.
     void setMenuEntries(const QList<ApprovalMenuEntry>& entries);
+    // Newer choices of the same prompt, taken in place while none runs: the button of a choice that
+    // stays is kept (set from it, moved to its place), a new choice gets a button, one that went loses
+    // its own; the menu holds the choices that do not fit, then the screen's `entries`.
+    void setChoices(QList<ApprovalChoice> choices, const QList<ApprovalMenuEntry>& entries);
 
     static inline const QString slowText = QStringLiteral("This is taking longer than usual. I am still trying.");
 
@@ -73,6 +77,7 @@ private:
     friend class ApprovalChoiceButton;
     void setupContent();
     void makeMore();
+    void addMenuChoices(const QList<ApprovalChoice>& choices);
     void refresh();
     void finish(quint64 run, ApprovalChoice::Result result);
     void settle(ApprovalOutcome outcome);

@@ -396,6 +396,15 @@ void ApprovalCardView::setApproval(Approval approval) {
     takeRecord();
 }
 
+void ApprovalCardView::refreshBot() {
+    if (busy()) {
+        recordWaits_ = true;
+        watchRow();
+        return;
+    }
+    takeRecord();
+}
+
 void ApprovalCardView::watchRow() {
     if (!row_ || row_->property("watched").toBool()) return;
     row_->setProperty("watched", true);
@@ -522,7 +531,8 @@ QWidget* ApprovalCardView::makePending() {
         pendingStack_ = new QVBoxLayout(body);
         pendingStack_->setContentsMargins(0, 0, 0, 0);
         pendingStack_->setSpacing(8);
-        sections_ = new ApprovalSections(approval_, ApprovalRules::botName(approval_, needs_.model), body);
+        sectionsBot_ = ApprovalRules::botName(approval_, needs_.model);
+        sections_ = new ApprovalSections(approval_, sectionsBot_, body);
         sectionsFrom_ = approval_;
         pendingStack_->addWidget(sections_);
     }
@@ -531,27 +541,34 @@ QWidget* ApprovalCardView::makePending() {
     return card_;
 }
 
-// The waiting card set from its record, each part in place; the sections, read only, are drawn again
-// when the record changed them (their disclosure kept).
+// The waiting card set from its record, each part in place; the sections, read only, take the words
+// of a changed record (or of the bot's new name) in place, and are drawn again only when what they are
+// made of changed (their disclosure kept).
 void ApprovalCardView::refreshPending() {
     card_->setLook(look());
     if (!pendingStack_) return;
     QWidget* body = pendingStack_->parentWidget();
-    if (sections_ && !(sectionsFrom_ == approval_)) {
-        auto* fresh = new ApprovalSections(approval_, ApprovalRules::botName(approval_, needs_.model), body);
-        if (sections_->showPreview()) fresh->setShowPreview(true);
-        if (sections_->showAllFound()) fresh->setShowAllFound();
-        QWidget* focus = QApplication::focusWidget();
-        const bool hadFocus = focus && sections_->isAncestorOf(focus);
-        const QString focusName = hadFocus ? focus->objectName() : QString();
-        delete pendingStack_->replaceWidget(sections_, fresh);  // the item it gives back is ours
-        sections_->hide();
-        sections_->deleteLater();
-        sections_ = fresh;
-        fresh->show();
-        if (hadFocus)
-            if (QWidget* same = fresh->findChild<QWidget*>(focusName)) same->setFocus(Qt::OtherFocusReason);
+    const QString botName = ApprovalRules::botName(approval_, needs_.model);
+    if (sections_ && (!(sectionsFrom_ == approval_) || sectionsBot_ != botName)) {
+        auto* fresh = new ApprovalSections(approval_, botName, body);
+        if (sections_->takeWordsOf(*fresh)) {
+            delete fresh;
+        } else {
+            if (sections_->showPreview()) fresh->setShowPreview(true);
+            if (sections_->showAllFound()) fresh->setShowAllFound();
+            QWidget* focus = QApplication::focusWidget();
+            const bool hadFocus = focus && sections_->isAncestorOf(focus);
+            const QString focusName = hadFocus ? focus->objectName() : QString();
+            delete pendingStack_->replaceWidget(sections_, fresh);  // the item it gives back is ours
+            sections_->hide();
+            sections_->deleteLater();
+            sections_ = fresh;
+            fresh->show();
+            if (hadFocus)
+                if (QWidget* same = fresh->findChild<QWidget*>(focusName)) same->setFocus(Qt::OtherFocusReason);
+        }
     }
+    sectionsBot_ = botName;
     sectionsFrom_ = approval_;
 
     // The time an answer is needed by.
@@ -567,9 +584,14 @@ void ApprovalCardView::refreshPending() {
         untilLine_->setVisible(until.has_value());
     }
 
-    // The buttons: made again only when the choices they offer changed (never while busy, see setApproval).
+    // The buttons: made once, and set in place when the choices they offer changed (never while busy,
+    // see setApproval), so the keyboard stays on a button whose choice stays.
     const QStringList keys = choiceKeys();
-    if (!row_ || keys != rowChoices_) makeActionsRow();
+    if (!row_) {
+        makeActionsRow();
+    } else if (keys != rowChoices_) {
+        row_->setChoices(choices(), menuEntries_);
+    }
     rowChoices_ = keys;
 
     const bool asksWords = approval_.status == QLatin1String("pending") && approval_.decision;
@@ -587,23 +609,8 @@ void ApprovalCardView::makeActionsRow() {
                                        pendingStack_->parentWidget());
     row->setObjectName(QStringLiteral("approval.actions"));
     row->setMenuEntries(menuEntries_);
-    if (row_) {
-        QWidget* focus = QApplication::focusWidget();
-        const bool hadFocus = focus && row_->isAncestorOf(focus);
-        delete pendingStack_->replaceWidget(row_, row);
-        row_->hide();
-        row_->deleteLater();
-        if (hadFocus) {
-            for (QWidget* child : row->findChildren<QWidget*>())
-                if (child->focusPolicy() & Qt::TabFocus) {
-                    child->setFocus(Qt::OtherFocusReason);
-                    break;
-                }
-        }
-    } else {
-        const int at = wordsBox_ ? pendingStack_->indexOf(wordsBox_) : pendingStack_->count();
-        pendingStack_->insertWidget(at, row);
-    }
+    const int at = wordsBox_ ? pendingStack_->indexOf(wordsBox_) : pendingStack_->count();
+    pendingStack_->insertWidget(at, row);
     row_ = row;
     row->show();
 }

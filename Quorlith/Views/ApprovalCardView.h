@@ -91,6 +91,9 @@ public:
     void sendOwnWords();
     // A newer record of the same approval (another id is ignored), taken in place.
     void setApproval(Approval approval);
+    // The bot's name or face changed in the account's model: the frame and the sections take it in
+    // place (once nobody is at work in the card, as a newer record).
+    void refreshBot();
     // Whether a person is at work in the card: a choice running or settling, the menu open.
     [[nodiscard]] bool busy() const;
 
@@ -148,6 +151,7 @@ private:
     State shownState_ = State::pending;
     QStringList rowChoices_;  // the choices on row_, by what they show
     Approval sectionsFrom_;   // the record sections_ was made from
+    QString sectionsBot_;     // and the bot's name then
 
     QWidget* content_ = nullptr;
     QVBoxLayout* pendingStack_ = nullptr;

@@ -223,6 +223,30 @@ void ApprovalSections::addLabel(const QString& name, const QString& text, Symbol
     sections_ << name.section(QLatin1Char('.'), -1);
 }
 
+bool ApprovalSections::takeWordsOf(const ApprovalSections& fresh) {
+    if (fresh.sections_ != sections_) return false;
+    const QList<QWidget*> mine = findChildren<QWidget*>();
+    const QList<QWidget*> theirs = fresh.findChildren<QWidget*>();
+    if (mine.size() != theirs.size()) return false;
+    for (qsizetype i = 0; i < mine.size(); ++i) {
+        if (mine.at(i)->metaObject() != theirs.at(i)->metaObject() || mine.at(i)->objectName() != theirs.at(i)->objectName() ||
+            mine.at(i)->property("symbol") != theirs.at(i)->property("symbol"))
+            return false;
+    }
+    for (qsizetype i = 0; i < mine.size(); ++i) {
+        if (auto* text = qobject_cast<QLText*>(mine.at(i))) {
+            text->setText(static_cast<const QLText*>(theirs.at(i))->text());
+        } else if (auto* label = qobject_cast<QLabel*>(mine.at(i)); label && label->pixmap().isNull()) {
+            // Set only when it changed: the same words keep a selection in them.
+            const QString words = static_cast<const QLabel*>(theirs.at(i))->text();
+            if (label->text() != words) label->setText(words);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(mine.at(i))) {
+            button->setText(static_cast<const QAbstractButton*>(theirs.at(i))->text());
+        }
+    }
+    return true;
+}
+
 void ApprovalSections::setShowPreview(bool shown) {
     showPreview_ = shown;
     if (disclosure_ && disclosure_->isChecked() != shown) disclosure_->setChecked(shown);

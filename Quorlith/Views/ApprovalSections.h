@@ -32,6 +32,10 @@ public:
     void setShowAllFound();
     // The names of the sections shown, in order ("found", "thing", "impact", "risk", "summary", ...).
     [[nodiscard]] const QStringList& sections() const { return sections_; }
+    // Takes the words of `fresh`, made from a newer record, into these sections when both are made of
+    // the same pieces (the same sections, symbols and controls); false, and nothing changed, when not.
+    // So the disclosure, "Show more" and a selection in the preview stay the same widgets.
+    [[nodiscard]] bool takeWordsOf(const ApprovalSections& fresh);
 
 private:
     void addDesigned(const Approval& approval, const ApprovalDesign& design, const QString& botName);

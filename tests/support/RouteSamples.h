@@ -81,3 +81,52 @@ inline void addBuiltRouteRows() {
         QTest::newRow(qPrintable(name)) << route;
     }
 }
+
+// The same routes on records the stand-in's demo workspace has (its bot Ledger, the failed run of a
+// task, an approval that waits, an event of Ledger's), for tests that open them over the stand-in.
+inline Route demoRoute(Route::Kind kind) {
+    const QString bot = QStringLiteral("finance");
+    const QString job = QStringLiteral("job-t10");
+    switch (kind) {
+    case Route::Kind::botPage:
+    case Route::Kind::botDetail:
+    case Route::Kind::botChatSettings: return Route::of(kind, bot);
+    case Route::Kind::deskSession: return Route::of(kind, bot, QStringLiteral("Ledger"));
+    case Route::Kind::approvalPage: {
+        Route route = sampleRoute(kind);
+        route.id = QStringLiteral("apr-1001");
+        Approval approval = route.record.value<Approval>();
+        approval.id = route.id;
+        approval.agentId = bot;
+        route.record = QVariant::fromValue(approval);
+        return route;
+    }
+    case Route::Kind::event: {
+        Route route = sampleRoute(kind);
+        AgentEvent event = route.record.value<AgentEvent>();
+        event.id = QStringLiteral("ev-3");
+        event.agentId = bot;
+        event.summary = QStringLiteral("Prepared the Northwind payment for your OK");
+        route.record = QVariant::fromValue(event);
+        return route;
+    }
+    case Route::Kind::jobSteps:
+    case Route::Kind::jobTasks:
+    case Route::Kind::fixProposal: return Route::of(kind, job);
+    case Route::Kind::run: return Route::of(kind, job, QStringLiteral("Update the opening hours online"));
+    default: return sampleRoute(kind);
+    }
+}
+
+// A data row for each route that has its screen, on the stand-in's records, named as addBuiltRouteRows
+// names them.
+inline void addDemoRouteRows() {
+    QTest::addColumn<Route>("route");
+    for (const Route& sample : everySampleRoute()) {
+        if (RouteTable::notBuilt(sample)) continue;
+        const Route route = sample.kind == Route::Kind::place ? sample : demoRoute(sample.kind);
+        const QString name = route.kind == Route::Kind::place ? QStringLiteral("place ") + MacPlaces::rawValue(route.place)
+                                                               : Route::kindName(route.kind);
+        QTest::newRow(qPrintable(name)) << route;
+    }
+}
