@@ -90,11 +90,23 @@ ChatRowDelegate::Geometry ChatRowDelegate::messageGeometry(const AskThreadMessag
     return g;
 }
 
+const ChatRowDelegate::GuessMetrics& ChatRowDelegate::guessMetrics() const {
+    // Metrics made from a font resolve the font each time: kept while the fonts stay the same.
+    const QFont body = QLFont::body();
+    const QFont small = QLFont::footnote(QFont::DemiBold);
+    if (!guessMetrics_ || guessMetrics_->body != body || guessMetrics_->small != small) {
+        const QFontMetrics bodyMetrics(body);
+        guessMetrics_ = GuessMetrics{body, small, std::max(1, bodyMetrics.averageCharWidth()), bodyMetrics.height(),
+                                     bodyMetrics.leading(), QFontMetrics(small)};
+    }
+    return *guessMetrics_;
+}
+
 int ChatRowDelegate::guessedHeight(const AskThreadMessage& message, const QString& shown, bool hasState, int width) const {
     const bool user = message.role == QLatin1String("user");
-    const QFontMetrics body(QLFont::body());
+    const GuessMetrics& metrics = guessMetrics();
     const int textWidth = std::max(1, textWidthFor(user, width));
-    const qsizetype perLine = std::max<qsizetype>(1, textWidth / std::max(1, body.averageCharWidth()));
+    const qsizetype perLine = std::max<qsizetype>(1, textWidth / metrics.averageCharWidth);
     // Each line of the text wraps into as many lines as its characters fill.
     qsizetype lines = 0;
     qsizetype from = 0;
@@ -105,8 +117,8 @@ int ChatRowDelegate::guessedHeight(const AskThreadMessage& message, const QStrin
         from = end + 1;
     }
     const qsizetype capped = std::min<qsizetype>(lines, 1 << 14);
-    const int bodyHeight = int(capped * body.height() + (capped - 1) * body.leading());
-    return rowHeight(QFontMetrics(QLFont::footnote(QFont::DemiBold)), bodyHeight, user, hasState);
+    const int bodyHeight = int(capped * metrics.lineHeight + (capped - 1) * metrics.leading);
+    return rowHeight(metrics.smallMetrics, bodyHeight, user, hasState);
 }
 
 const ChatRowDelegate::Measured* ChatRowDelegate::kept(const AskThreadMessage& message, const QString& shown,

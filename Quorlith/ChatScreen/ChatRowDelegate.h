@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <optional>
 
 class AppModel;
 class ChatTimelineModel;
@@ -65,6 +67,16 @@ private:
     [[nodiscard]] int messageHeight(const AskThreadMessage& message, int width) const;
     // The guess: the text's lines from its length in average characters.
     [[nodiscard]] int guessedHeight(const AskThreadMessage& message, const QString& shown, bool hasState, int width) const;
+    struct GuessMetrics {
+        QFont body;
+        QFont small;
+        int averageCharWidth = 1;
+        int lineHeight = 0;
+        int leading = 0;
+        QFontMetrics smallMetrics;
+    };
+    [[nodiscard]] const GuessMetrics& guessMetrics() const;
+    mutable std::optional<GuessMetrics> guessMetrics_;
     // The message of a plainly painted message row, or none.
     [[nodiscard]] const AskThreadMessage* plainMessage(int row) const;
 
