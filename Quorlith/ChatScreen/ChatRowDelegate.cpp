@@ -10,6 +10,7 @@
 #include "Quorlith/Stores/Chat/ChatTimelineModel.h"
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
 
+#include <QAbstractScrollArea>
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -55,6 +56,15 @@ namespace {
 // person's message, and the state line when there is one.
 int rowHeight(const QFontMetrics& small, int bodyHeight, bool user, bool hasState) {
     return small.height() + lineGap + bodyHeight + (user ? bubblePadding : 0) + (hasState ? lineGap + small.height() : 0);
+}
+
+// The width a row is measured at: its rectangle's, and while the list lays its rows out (no rectangle
+// yet) the width of the list's rows, so the layout and the rows in view agree on every row's height.
+int rowWidth(const QStyleOptionViewItem& option) {
+    if (option.rect.width() > 0) return option.rect.width();
+    if (const auto* list = qobject_cast<const QAbstractScrollArea*>(option.widget); list && list->viewport()->width() > 0)
+        return list->viewport()->width();
+    return 600;
 }
 
 int textWidthFor(bool user, int width) {
@@ -134,7 +144,11 @@ int ChatRowDelegate::messageHeight(const AskThreadMessage& message, int width) c
     const QString shown = text(message);
     const QString state = stateText(message);
     if (const Measured* known = kept(message, shown, state, width)) return known->height;
-    return guessedHeight(message, shown, !state.isEmpty(), width);
+    // The guess is kept too, so the next layout asks nothing of the text again.
+    const int guess = guessedHeight(message, shown, !state.isEmpty(), width);
+    if (measured_.size() >= measuredLimit) measured_.clear();
+    measured_.insert(message.id, {width, message.role == QLatin1String("user"), shown, state, QGuiApplication::font(), guess, true});
+    return guess;
 }
 
 const AskThreadMessage* ChatRowDelegate::plainMessage(int row) const {
@@ -148,21 +162,22 @@ bool ChatRowDelegate::measure(const QStyleOptionViewItem& option, const QModelIn
     const AskThreadMessage* plain = plainMessage(index.row());
     if (!plain) return false;
     const AskThreadMessage& message = *plain;
-    const int width = option.rect.width() > 0 ? option.rect.width() : 600;
+    const int width = rowWidth(option);
     const QString shown = text(message);
     const QString state = stateText(message);
-    if (kept(message, shown, state, width)) return false;
-    const int guess = guessedHeight(message, shown, !state.isEmpty(), width);
+    const Measured* known = kept(message, shown, state, width);
+    if (known && !known->guessed) return false;
+    const int guess = known ? known->height : guessedHeight(message, shown, !state.isEmpty(), width);
     const int height = messageGeometry(message, shown, width).height;
     if (measured_.size() >= measuredLimit) measured_.clear();
-    measured_.insert(message.id, {width, message.role == QLatin1String("user"), shown, state, QGuiApplication::font(), height});
+    measured_.insert(message.id, {width, message.role == QLatin1String("user"), shown, state, QGuiApplication::font(), height, false});
     return height != guess;
 }
 
 int ChatRowDelegate::gapAbove(int row) { return row == 0 ? topPadding : rowSpacing; }
 
 QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const int width = option.rect.width() > 0 ? option.rect.width() : 600;
+    const int width = rowWidth(option);
     const int row = index.row();
     if (QWidget* widget = widgetAt_ ? widgetAt_(row) : nullptr)
         return {width, widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height()};

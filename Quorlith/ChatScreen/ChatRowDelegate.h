@@ -90,8 +90,9 @@ private:
         QString state;
         QFont font;
         int height = 0;
+        bool guessed = false;  // the guess from the length, until the row shows
     };
-    QHash<QString, Measured> measured_;
+    mutable QHash<QString, Measured> measured_;
     // The kept height of a message row while it shows the same, or none.
     [[nodiscard]] const Measured* kept(const AskThreadMessage& message, const QString& shown, const QString& state,
                                        int width) const;
