@@ -139,11 +139,13 @@ bool ChatTimelineList::measureShown() {
     auto* rowDelegate = qobject_cast<ChatRowDelegate*>(itemDelegate());
     if (!rowDelegate || !model()) return false;
     const int count = model()->rowCount(rootIndex());
-    // The rows stand top down: the first that reaches the view is found by halves.
+    // The rows in view and those within a screen's height of it (a row that arrives below the view is
+    // in it a moment later). The rows stand top down: the first that reaches the area is found by halves.
+    const int reach = viewport()->height();
     int first = 0;
     for (int last = count; first < last;) {
         const int middle = first + (last - first) / 2;
-        if (visualRect(model()->index(middle, 0, rootIndex())).bottom() < 0) first = middle + 1;
+        if (visualRect(model()->index(middle, 0, rootIndex())).bottom() < -reach) first = middle + 1;
         else last = middle;
     }
     QStyleOptionViewItem option;
@@ -152,7 +154,7 @@ bool ChatTimelineList::measureShown() {
     for (int row = first; row < count; ++row) {
         const QModelIndex at = model()->index(row, 0, rootIndex());
         option.rect = visualRect(at);
-        if (option.rect.top() > viewport()->height()) break;
+        if (option.rect.top() > viewport()->height() + reach) break;
         changed |= rowDelegate->measure(option, at);
     }
     return changed;

@@ -95,7 +95,8 @@ private:
     // leading to trailing.
     [[nodiscard]] QList<Stop> stopsByRow() const;
     void alignToBottom();
-    // The rows in view whose heights were guessed are measured; whether any turned out otherwise.
+    // The rows in or near the view whose heights were guessed are measured; whether any turned out
+    // otherwise.
     bool measureShown();
     // Measures the rows in view and, when their heights were not the guessed ones, lays the list out
     // again, at the bottom still when it was there; a few rounds, as the new heights show other rows.
