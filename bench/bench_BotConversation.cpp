@@ -198,10 +198,15 @@ private Q_SLOTS:
                                                QStringLiteral("finance"), QStringLiteral("@Ledger")};
         const double items = time([&] { (void)AgentConversationView::buildItems(sources); });
         const double layout = time([&] { view->list()->doItemsLayout(); });
-        qInfo("a new item's pieces in a 2,000-item conversation (medians of 20): the reveal book's ingest of the "
-              "thread %.2f ms, the chat store's merge of it %.2f ms, the items worked out %.2f ms, the list laid out "
-              "again %.2f ms",
-              ingest, merge, items, layout);
+        // The poll's answer as it comes (the whole thread), read and decoded.
+        const QByteArray answer = threadAnswer(botThread(conversationSize + 1), conversationSize + 1);
+        const double decode = time([&] { (void)AskThreadView::fromJson(Json::parse(answer)); });
+        // The list's rows read again with nothing changed (every row built and compared).
+        const double rows = time([&] { view->rows().refresh(); });
+        qInfo("a new item's pieces in a 2,000-item conversation (medians of 20): the answer of %.1f MB read and decoded "
+              "%.2f ms, the reveal book's ingest of the thread %.2f ms, the chat store's merge of it %.2f ms, the items "
+              "worked out %.2f ms, the list's rows read again %.2f ms, the list laid out again %.2f ms",
+              double(answer.size()) / 1e6, decode, ingest, merge, items, rows, layout);
     }
 };
 

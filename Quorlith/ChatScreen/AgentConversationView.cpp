@@ -225,7 +225,8 @@ QCoro::Task<> AgentConversationView::refreshOwn() {
     std::optional<AskThreadView> answer;
     std::optional<QString> unavailable;
     try {
-        answer = co_await api.get<AskThreadView>(ownThreadPath(agent), timeout);
+        // The whole thread comes with every poll: decoded off the GUI thread.
+        answer = co_await api.getDecodedOffThread<AskThreadView>(ownThreadPath(agent), timeout);
     } catch (const APIError& error) {
         if (error.kind() == APIError::Kind::server && error.status() == 503) unavailable = error.text();
     } catch (...) {

@@ -10,6 +10,7 @@
 #include "Quorlith/Stores/Chat/ChatTimelineModel.h"
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
 
+#include <QAbstractScrollArea>
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -49,10 +50,34 @@ QString ChatRowDelegate::stateText(const AskThreadMessage& message) const {
     return {};
 }
 
+namespace {
+
+// A message row's height from its parts: the speaker's line, the text, the bubble's padding of a
+// person's message, and the state line when there is one.
+int rowHeight(const QFontMetrics& small, int bodyHeight, bool user, bool hasState) {
+    return small.height() + lineGap + bodyHeight + (user ? bubblePadding : 0) + (hasState ? lineGap + small.height() : 0);
+}
+
+// The width a row is measured at: its rectangle's, and while the list lays its rows out (no rectangle
+// yet) the width of the list's rows, so the layout and the rows in view agree on every row's height.
+int rowWidth(const QStyleOptionViewItem& option) {
+    if (option.rect.width() > 0) return option.rect.width();
+    if (const auto* list = qobject_cast<const QAbstractScrollArea*>(option.widget); list && list->viewport()->width() > 0)
+        return list->viewport()->width();
+    return 600;
+}
+
+int textWidthFor(bool user, int width) {
+    const int inner = std::max(40, width - 2 * ChatRowDelegate::sidePadding);
+    return user ? std::min(inner, ChatRowDelegate::userMaxWidth) - 2 * bubblePadding : inner;
+}
+
+}  // namespace
+
 ChatRowDelegate::Geometry ChatRowDelegate::messageGeometry(const AskThreadMessage& message, const QString& shown, int width) const {
     const bool user = message.role == QLatin1String("user");
     const int inner = std::max(40, width - 2 * sidePadding);
-    const int textWidth = user ? std::min(inner, userMaxWidth) - 2 * bubblePadding : inner;
+    const int textWidth = textWidthFor(user, width);
     const QFontMetrics small(QLFont::footnote(QFont::DemiBold));
     const QFontMetrics body(QLFont::body());
     Geometry g;
@@ -71,28 +96,88 @@ ChatRowDelegate::Geometry ChatRowDelegate::messageGeometry(const AskThreadMessag
         y += small.height();
     }
     g.height = y;
+    Q_ASSERT(g.height == rowHeight(small, bounds.height(), user, !state.isEmpty()));
     return g;
 }
 
-int ChatRowDelegate::messageHeight(const AskThreadMessage& message, int width) const {
+const ChatRowDelegate::GuessMetrics& ChatRowDelegate::guessMetrics() const {
+    // Metrics made from a font resolve the font each time: kept while the fonts stay the same.
+    const QFont body = QLFont::body();
+    const QFont small = QLFont::footnote(QFont::DemiBold);
+    if (!guessMetrics_ || guessMetrics_->body != body || guessMetrics_->small != small) {
+        const QFontMetrics bodyMetrics(body);
+        guessMetrics_ = GuessMetrics{body, small, std::max(1, bodyMetrics.averageCharWidth()), bodyMetrics.height(),
+                                     bodyMetrics.leading(), QFontMetrics(small)};
+    }
+    return *guessMetrics_;
+}
+
+int ChatRowDelegate::guessedHeight(const AskThreadMessage& message, const QString& shown, bool hasState, int width) const {
     const bool user = message.role == QLatin1String("user");
+    const GuessMetrics& metrics = guessMetrics();
+    const int textWidth = std::max(1, textWidthFor(user, width));
+    const qsizetype perLine = std::max<qsizetype>(1, textWidth / metrics.averageCharWidth);
+    // Each line of the text wraps into as many lines as its characters fill.
+    qsizetype lines = 0;
+    qsizetype from = 0;
+    while (from <= shown.size()) {
+        qsizetype end = shown.indexOf(QLatin1Char('\n'), from);
+        if (end < 0) end = shown.size();
+        lines += std::max<qsizetype>(1, (end - from + perLine - 1) / perLine);
+        from = end + 1;
+    }
+    const qsizetype capped = std::min<qsizetype>(lines, 1 << 14);
+    const int bodyHeight = int(capped * metrics.lineHeight + (capped - 1) * metrics.leading);
+    return rowHeight(metrics.smallMetrics, bodyHeight, user, hasState);
+}
+
+const ChatRowDelegate::Measured* ChatRowDelegate::kept(const AskThreadMessage& message, const QString& shown,
+                                                       const QString& state, int width) const {
+    const auto kept = measured_.constFind(message.id);
+    if (kept != measured_.cend() && kept->width == width && kept->user == (message.role == QLatin1String("user"))
+        && kept->shown == shown && kept->state == state && kept->font == QGuiApplication::font())
+        return &*kept;
+    return nullptr;
+}
+
+int ChatRowDelegate::messageHeight(const AskThreadMessage& message, int width) const {
     const QString shown = text(message);
     const QString state = stateText(message);
-    const QFont font = QGuiApplication::font();
-    const auto kept = measured_.constFind(message.id);
-    if (kept != measured_.cend() && kept->width == width && kept->user == user && kept->shown == shown
-        && kept->state == state && kept->font == font)
-        return kept->height;
+    if (const Measured* known = kept(message, shown, state, width)) return known->height;
+    // The guess is kept too, so the next layout asks nothing of the text again.
+    const int guess = guessedHeight(message, shown, !state.isEmpty(), width);
+    if (measured_.size() >= measuredLimit) measured_.clear();
+    measured_.insert(message.id, {width, message.role == QLatin1String("user"), shown, state, QGuiApplication::font(), guess, true});
+    return guess;
+}
+
+const AskThreadMessage* ChatRowDelegate::plainMessage(int row) const {
+    if (row < 0 || row >= rows_.rowCount() || (widgetAt_ && widgetAt_(row))) return nullptr;
+    if (rows_.kindAt(row) != ChatTimelineModel::RowKind::entry) return nullptr;
+    const ChatEntry& entry = rows_.entryAt(row);
+    return entry.kind == ChatEntry::Kind::message ? &entry.message : nullptr;
+}
+
+bool ChatRowDelegate::measure(const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const AskThreadMessage* plain = plainMessage(index.row());
+    if (!plain) return false;
+    const AskThreadMessage& message = *plain;
+    const int width = rowWidth(option);
+    const QString shown = text(message);
+    const QString state = stateText(message);
+    const Measured* known = kept(message, shown, state, width);
+    if (known && !known->guessed) return false;
+    const int guess = known ? known->height : guessedHeight(message, shown, !state.isEmpty(), width);
     const int height = messageGeometry(message, shown, width).height;
     if (measured_.size() >= measuredLimit) measured_.clear();
-    measured_.insert(message.id, {width, user, shown, state, font, height});
-    return height;
+    measured_.insert(message.id, {width, message.role == QLatin1String("user"), shown, state, QGuiApplication::font(), height, false});
+    return height != guess;
 }
 
 int ChatRowDelegate::gapAbove(int row) { return row == 0 ? topPadding : rowSpacing; }
 
 QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const int width = option.rect.width() > 0 ? option.rect.width() : 600;
+    const int width = rowWidth(option);
     const int row = index.row();
     if (QWidget* widget = widgetAt_ ? widgetAt_(row) : nullptr)
         return {width, widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height()};

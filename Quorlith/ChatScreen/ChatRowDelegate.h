@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <optional>
 
 class AppModel;
 class ChatTimelineModel;
@@ -37,6 +39,12 @@ public:
     // "Working" while the reply is written or its text still being revealed, "Failed", "Stopped".
     [[nodiscard]] QString stateText(const AskThreadMessage& message) const;
 
+    // The height of a plainly painted message row not measured yet is a guess from its length (a
+    // layout of a long conversation asks every row's height, and shaping each text was most of the
+    // first layout's cost). The list measures the rows it shows: `measure` shapes one row's text and
+    // keeps its height, and says whether it differs from the guess the list was laid out with.
+    bool measure(const QStyleOptionViewItem& option, const QModelIndex& index);
+
     // The message rows that have a widget of their own (the rows in view): the delegate leaves them
     // unpainted and takes their height from the widget.
     void setRowWidgets(std::function<QWidget*(int row)> widgetAt) { widgetAt_ = std::move(widgetAt); }
@@ -55,8 +63,22 @@ private:
         int height = 0;
     };
     [[nodiscard]] Geometry messageGeometry(const AskThreadMessage& message, const QString& shown, int width) const;
-    // The height of a plainly painted message row, measured once for what it shows.
+    // The height of a plainly painted message row: measured once for what it shows, guessed until then.
     [[nodiscard]] int messageHeight(const AskThreadMessage& message, int width) const;
+    // The guess: the text's lines from its length in average characters.
+    [[nodiscard]] int guessedHeight(const AskThreadMessage& message, const QString& shown, bool hasState, int width) const;
+    struct GuessMetrics {
+        QFont body;
+        QFont small;
+        int averageCharWidth = 1;
+        int lineHeight = 0;
+        int leading = 0;
+        QFontMetrics smallMetrics;
+    };
+    [[nodiscard]] const GuessMetrics& guessMetrics() const;
+    mutable std::optional<GuessMetrics> guessMetrics_;
+    // The message of a plainly painted message row, or none.
+    [[nodiscard]] const AskThreadMessage* plainMessage(int row) const;
 
     // Every layout of the list asks each row's height, and shaping the texts again was most of what
     // a layout cost: the heights of the rows painted plainly are kept by message id, and hold while
@@ -68,8 +90,12 @@ private:
         QString state;
         QFont font;
         int height = 0;
+        bool guessed = false;  // the guess from the length, until the row shows
     };
     mutable QHash<QString, Measured> measured_;
+    // The kept height of a message row while it shows the same, or none.
+    [[nodiscard]] const Measured* kept(const AskThreadMessage& message, const QString& shown, const QString& state,
+                                       int width) const;
 
     const ChatTimelineModel& rows_;
     const AppModel& model_;

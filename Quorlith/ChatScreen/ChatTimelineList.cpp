@@ -84,6 +84,8 @@ void ChatTimelineList::layOutSoon() { scheduleDelayedItemsLayout(); }
 void ChatTimelineList::dataChanged(const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
     // A streamed token repaints only its row. The list view of Qt lays every row out again on any
     // change; that is needed only when a row's height changed (its text took a new line).
+    // The changed row is measured, not guessed: its new height is the one it shows.
+    auto* rowDelegate = qobject_cast<ChatRowDelegate*>(itemDelegate());
     bool grown = false;
     for (int row = top.row(); row <= bottom.row() && !grown; ++row) {
         const QModelIndex at = model()->index(row, 0);
@@ -91,6 +93,7 @@ void ChatTimelineList::dataChanged(const QModelIndex& top, const QModelIndex& bo
         QStyleOptionViewItem option;
         initViewItemOption(&option);
         option.rect = shown;
+        if (rowDelegate) rowDelegate->measure(option, at);
         grown = itemDelegateForIndex(at)->sizeHint(option, at).height() != shown.height();
     }
     if (!grown) {
@@ -120,6 +123,51 @@ void ChatTimelineList::updateGeometries() {
 void ChatTimelineList::scrollContentsBy(int dx, int dy) {
     QListView::scrollContentsBy(dx, dy);
     if (!laying_ && !restoring_) notePlace();
+    // Rows that came into view with a guessed height get their own before they are painted.
+    if (!measuring_) settleShown();
+}
+
+void ChatTimelineList::doItemsLayout() {
+    {
+        const QScopedValueRollback<bool> measuring(measuring_, true);
+        QListView::doItemsLayout();
+    }
+    if (!measuring_) settleShown();
+}
+
+bool ChatTimelineList::measureShown() {
+    auto* rowDelegate = qobject_cast<ChatRowDelegate*>(itemDelegate());
+    if (!rowDelegate || !model()) return false;
+    const int count = model()->rowCount(rootIndex());
+    // The rows in view and those within a screen's height of it (a row that arrives below the view is
+    // in it a moment later). The rows stand top down: the first that reaches the area is found by halves.
+    const int reach = viewport()->height();
+    int first = 0;
+    for (int last = count; first < last;) {
+        const int middle = first + (last - first) / 2;
+        if (visualRect(model()->index(middle, 0, rootIndex())).bottom() < -reach) first = middle + 1;
+        else last = middle;
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    bool changed = false;
+    for (int row = first; row < count; ++row) {
+        const QModelIndex at = model()->index(row, 0, rootIndex());
+        option.rect = visualRect(at);
+        if (option.rect.top() > viewport()->height() + reach) break;
+        changed |= rowDelegate->measure(option, at);
+    }
+    return changed;
+}
+
+void ChatTimelineList::settleShown() {
+    if (measuring_) return;
+    const QScopedValueRollback<bool> measuring(measuring_, true);
+    for (int round = 0; round < 4 && measureShown(); ++round) {
+        const bool follow = !keepsPlace_ && atBottom();
+        QListView::doItemsLayout();
+        if (follow) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
 }
 
 void ChatTimelineList::setKeepsPlace(bool keeps) {

@@ -68,6 +68,9 @@ public:
     [[nodiscard]] bool keepsPlace() const { return keepsPlace_; }
     // Whether the offset is being set by the list itself to keep the place.
     [[nodiscard]] bool keepingPlace() const { return restoring_; }
+    // Rows out of view are laid out with the heights the delegate guesses; the rows in view are
+    // measured and the list laid out again with them before it is painted.
+    void doItemsLayout() override;
 
 Q_SIGNALS:
     // Return on the current row, and the Menu key or Shift+F10.
@@ -92,6 +95,13 @@ private:
     // leading to trailing.
     [[nodiscard]] QList<Stop> stopsByRow() const;
     void alignToBottom();
+    // The rows in or near the view whose heights were guessed are measured; whether any turned out
+    // otherwise.
+    bool measureShown();
+    // Measures the rows in view and, when their heights were not the guessed ones, lays the list out
+    // again, at the bottom still when it was there; a few rounds, as the new heights show other rows.
+    void settleShown();
+    bool measuring_ = false;
     // Focus to the window's next (or previous) stop outside the list.
     bool leave(bool next);
     // The row Tab went into the rows from: the order of the stops starts there.

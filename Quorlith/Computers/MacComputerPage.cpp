@@ -6,6 +6,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Views/ContextSettingsButton.h"

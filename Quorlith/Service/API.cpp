@@ -295,6 +295,18 @@ QCoro::Task<API::Answer> API::sendToDeskSession(std::optional<QJsonValue> body, 
     co_return Answer{result.body, result.status, 0};
 }
 
+QCoro::Task<> API::runOffThread(std::function<void()> work) {
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    // On the application's pool, which the application waits for as it ends.
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+        work();
+        promise->finish();
+    });
+    co_await done;
+}
+
 void API::delivered(const QString& method, const QString& path, const Answer& answer, bool keepSnapshot) const {
     if (!open()) return;
     if (links_.features) links_.features->markOffered(path);

@@ -10,6 +10,9 @@
 #include <QString>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class AccessTokens;
@@ -77,6 +80,12 @@ public:
     template <class T>
     QCoro::Task<T> get(QString path, double timeout);
 
+    // A read as `get` whose answer is read and decoded on a worker thread: for a large answer that a
+    // poll brings again and again (a whole thread), so the window does not hold still while megabytes
+    // of JSON become records. T must be plain values that `T::fromJson` makes from its input alone.
+    template <class T>
+    QCoro::Task<T> getDecodedOffThread(QString path, double timeout);
+
     // A conditional read: sends "If-None-Match" with the tag when one is given and asks past any local
     // cache. The answer is none exactly when the service said "not modified" (the tag then is the one
     // sent); otherwise the decoded answer and the answer's "ETag" (none without one). 401, a missing
@@ -132,6 +141,9 @@ public:
     [[nodiscard]] static std::optional<QDateTime> parseHttpDate(const QByteArray& text);
     // Whether `endpoint` may receive the token, for a service at `base` (see requestDeskSession).
     [[nodiscard]] static bool acceptableDeskEndpoint(const QUrl& endpoint, const QUrl& base);
+
+    // Runs `work` (which throws nothing) on the application's pool; done when it has run.
+    static QCoro::Task<> runOffThread(std::function<void()> work);
 
     // After a decoded answer: the path's features are offered; a GET's body goes to the snapshot writer.
     void delivered(const QString& method, const QString& path, const Answer& answer, bool keepSnapshot) const;
@@ -217,4 +229,30 @@ QCoro::Task<T> API::get(QString path, double timeout) {
         if (error.kind() != APIError::Kind::network && error.kind() != APIError::Kind::timeout) throw;
     }
     co_return co_await request<T>(QStringLiteral("GET"), path, std::nullopt, timeout);
+}
+
+template <class T>
+QCoro::Task<T> API::getDecodedOffThread(QString path, double timeout) {
+    const QString method = QStringLiteral("GET");
+    std::optional<Answer> answer;
+    try {
+        answer = co_await send(method, path, std::nullopt, timeout);
+    } catch (const APIError& error) {
+        if (error.kind() != APIError::Kind::network && error.kind() != APIError::Kind::timeout) throw;
+    }
+    if (!answer) answer = co_await send(method, path, std::nullopt, timeout);
+    // The worker writes the record or its failure; they are read here once it has finished.
+    auto decoded = std::make_shared<std::optional<T>>();
+    auto failure = std::make_shared<std::exception_ptr>();
+    std::function<void()> work = [decoded, failure, body = *answer] {
+        try {
+            decoded->emplace(APIDecode::decode<T>(body));
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+    };
+    co_await runOffThread(std::move(work));
+    if (*failure) std::rethrow_exception(*failure);
+    delivered(method, path, *answer, true);
+    co_return std::move(**decoded);
 }

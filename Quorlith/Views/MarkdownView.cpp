@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cmath>
+#include <memory>
 
 MarkdownView::MarkdownView(MarkdownMemo& memo, QWidget* parent) : QTextBrowser(parent), memo_(memo) {
     setObjectName(QStringLiteral("chat.markdown"));
@@ -63,38 +64,49 @@ void MarkdownView::rebuildFrom(int firstChanged) {
     style.secondary = secondary;
     style.link = palette().color(QPalette::Link);
 
-    QTextDocument* doc = document();
-    QTextCursor cursor(doc);
-    if (firstChanged <= 0 || firstChanged >= starts_.size()) {
-        if (firstChanged > 0 && firstChanged == starts_.size()) {
+    if (firstChanged <= 0 || firstChanged > starts_.size()) {
+        document()->clear();
+        starts_.clear();
+        measuring_.reset();
+        firstChanged = 0;
+    }
+    const int kept = int(starts_.size()) > firstChanged ? starts_[firstChanged] : -1;
+    starts_.resize(firstChanged);
+    // The shown document, then the copy that measures other widths: the same blocks taken away from
+    // the same place and written again, each as one edit (laid out once).
+    for (QTextDocument* doc : {document(), measuring_.get()}) {
+        if (!doc) continue;
+        QTextCursor cursor(doc);
+        cursor.beginEditBlock();
+        if (kept < 0) {
             cursor.movePosition(QTextCursor::End);
         } else {
-            doc->clear();
-            starts_.clear();
-            firstChanged = 0;
+            cursor.setPosition(kept);
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
         }
-    } else {
-        cursor.setPosition(starts_[firstChanged]);
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        starts_.resize(firstChanged);
+        const bool shown = doc == document();
+        for (int i = firstChanged; i < shown_.size(); ++i) {
+            if (shown) starts_.append(cursor.position());
+            MarkdownText::renderBlocks(memo_, cursor, {shown_[i]}, style, tableWidth_);
+        }
+        cursor.endEditBlock();
     }
-    cursor.beginEditBlock();
-    for (int i = firstChanged; i < shown_.size(); ++i) {
-        starts_.append(cursor.position());
-        MarkdownText::renderBlocks(memo_, cursor, {shown_[i]}, style, tableWidth_);
-    }
-    cursor.endEditBlock();
     lastRedrawn_ = int(shown_.size()) - firstChanged;
     updateGeometry();
 }
 
 int MarkdownView::heightForWidth(int width) const {
+    // At the width the view lays its document out at, that layout answers. After an edit Qt lays out
+    // again only the blocks from the edit on, so a streamed answer costs the blocks that changed.
+    QTextDocument* shown = document();
+    if (width > 0 && qRound(shown->textWidth()) == width) return int(std::ceil(shown->size().height()));
+    // Another width (a parent's size hint asks one) is measured on a copy that takes the same edits,
+    // laid out at the width last asked: the blocks that changed, unless the width did.
     if (const auto known = heights_.constFind(width); known != heights_.cend()) return *known;
-    QTextDocument* doc = document()->clone();
-    doc->setTextWidth(width);
-    const int h = int(std::ceil(doc->size().height()));
-    delete doc;
+    if (!measuring_) measuring_.reset(shown->clone());
+    if (measuring_->textWidth() != width) measuring_->setTextWidth(width);
+    const int h = int(std::ceil(measuring_->size().height()));
     // A handful of widths are asked while a list settles; more than that means a resize in progress.
     if (heights_.size() >= 8) heights_.clear();
     heights_.insert(width, h);
@@ -116,6 +128,7 @@ void MarkdownView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         heights_.clear();
         naturalWidth_.reset();
+        measuring_.reset();
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <memory>
 #include <optional>
 
 // A bot's answer on screen: one read-only, selectable text document holding every block, so a
@@ -45,8 +47,12 @@ private:
     QList<int> starts_;            // document position where each shown block begins
     qreal tableWidth_ = 0;
     int lastRedrawn_ = 0;
-    // Heights asked for by width, and the natural width, until the words or the font change: a list
-    // asks for them many times a layout, and each answer lays the whole document out on a copy.
+    // Heights asked for by a width other than the view's own, and the natural width, until the words
+    // or the font change: a list asks for them many times a layout, and each answer lays the whole
+    // document out on a copy.
     mutable QHash<int, int> heights_;
     mutable std::optional<int> naturalWidth_;
+    // A copy of the document, laid out at the other width last asked, that takes every edit the shown
+    // one takes; made again when the whole answer is written anew.
+    mutable std::unique_ptr<QTextDocument> measuring_;
 };

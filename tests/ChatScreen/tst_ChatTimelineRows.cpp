@@ -1,5 +1,6 @@
 #include "Quorlith/Cards/GenUIView.h"
 #include "Quorlith/Cards/PlanCard.h"
+#include "Quorlith/ChatScreen/ChatRowDelegate.h"
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/JumpPill.h"
 #include "Quorlith/Design/QLButton.h"
@@ -131,6 +132,57 @@ private Q_SLOTS:
         timeline.world.store->apply({chatMessage("m1", 1, "user", "done", "One.\nTwo.\nThree.\nFour.")}, false);
         QTRY_VERIFY(height("m1") > shortUser);
         QCOMPARE(height("m2"), other);
+    }
+
+    // A long chat of plainly painted rows is laid out with guessed heights for the rows out of view;
+    // every row that shows is as tall as its words measure, at the bottom where the chat opens, at
+    // the top, and wherever the reader scrolls to, and the chat opens at its newest row.
+    void shownRowsAreMeasuredInALongChat() {
+        Timeline timeline(false);
+        QList<AskThreadMessage> messages;
+        for (int seq = 1; seq <= 300; ++seq) {
+            QString words = QStringLiteral("Message %1.").arg(seq);
+            if (seq % 3 == 0) words += QStringLiteral(" A longer one that goes on and on").repeated(seq % 7 + 1);
+            if (seq % 5 == 0) words += QStringLiteral("\nA second line.\nAnd a third.");
+            messages << chatMessage(QStringLiteral("m%1").arg(seq), seq, seq % 2 ? "user" : "assistant", "done", words);
+        }
+        timeline.world.store->apply(messages, false);
+        timeline.view->rows().setWindow(ChatTimelineModel::unlimited);
+        timeline.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&timeline.window));
+        ChatTimelineView& view = *timeline.view;
+        ChatTimelineList* list = view.list();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.keeper().nextDue() && view.keeper().revealed(), 10000);
+        QCOMPARE(view.rows().rowCount(), 300);
+        ChatRowDelegate measuring(view.rows(), *timeline.world.model, timeline.world.store->live());
+        // Every row in view against its height measured afresh.
+        const auto shownAsMeasured = [&]() -> QString {
+            QCoreApplication::sendPostedEvents();
+            int shown = 0;
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const QModelIndex index = list->model()->index(row, 0);
+                const QRect rect = list->visualRect(index);
+                if (!rect.intersects(list->viewport()->rect())) continue;
+                ++shown;
+                QStyleOptionViewItem option;
+                option.rect = rect;
+                measuring.measure(option, index);
+                const int height = measuring.sizeHint(option, index).height();
+                if (height != rect.height())
+                    return QStringLiteral("row %1 is %2 high, its words %3").arg(row).arg(rect.height()).arg(height);
+            }
+            return shown > 2 ? QString() : QStringLiteral("%1 rows in view").arg(shown);
+        };
+        QTRY_VERIFY(list->atBottom());
+        QTRY_COMPARE(shownAsMeasured(), QString());
+        const QRect newest = list->visualRect(list->model()->index(299, 0));
+        QVERIFY(list->viewport()->rect().contains(newest.bottomLeft()));
+
+        QScrollBar* bar = list->verticalScrollBar();
+        for (const int value : {0, bar->maximum() / 2, bar->maximum() / 3}) {
+            bar->setValue(value);
+            QCOMPARE(shownAsMeasured(), QString());
+        }
     }
 
     // A person who moved up the chat (the scroll bar, the keys) reads on where they were whatever the

@@ -7,10 +7,14 @@
 #include "tests/support/TestMain.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QTest>
+
+#include <cmath>
+#include <memory>
 
 using MarkdownText::Block;
 using MarkdownText::Blocks;
@@ -253,6 +257,41 @@ private Q_SLOTS:
         QVERIFY(view.naturalWidth() > natural);
         view.setText(QStringLiteral("One line."));
         QCOMPARE(view.heightForWidth(300), one);
+    }
+
+    // A streamed answer is measured at the view's own width from the view's own layout: the height
+    // stays what the whole answer laid out afresh measures, at that width and at another, and a
+    // selection in the words already there stays while more arrive.
+    void streamedHeightsMatchAWholeLayout() {
+        MarkdownMemo memo;
+        MarkdownView view(memo);
+        view.resize(400, 40);
+        view.show();
+        QCOMPARE(qRound(view.document()->textWidth()), 400);
+        const auto whole = [&view](int width) {
+            std::unique_ptr<QTextDocument> copy(view.document()->clone());
+            copy->setTextWidth(width);
+            return int(std::ceil(copy->size().height()));
+        };
+        QString text = QStringLiteral("Opening words of the answer.\n\n");
+        view.setText(text);
+        QTextCursor selected(view.document());
+        selected.setPosition(0);
+        selected.setPosition(7, QTextCursor::KeepAnchor);
+        view.setTextCursor(selected);
+        int before = view.heightForWidth(400);
+        for (int piece = 0; piece < 60; ++piece) {
+            text += QStringLiteral("word%1 and more words ").arg(piece);
+            if (piece == 30) text += QStringLiteral("\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n");
+            view.setText(text);
+            const int height = view.heightForWidth(400);
+            QCOMPARE(height, whole(400));
+            QVERIFY(height >= before);
+            before = height;
+            QCOMPARE(view.heightForWidth(250), whole(250));
+        }
+        QVERIFY(before > 100);
+        QCOMPARE(view.textCursor().selectedText(), QStringLiteral("Opening"));
     }
 
     void streamingRedrawsTail() {

@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimeZone>
 #include <QTest>
 
@@ -23,6 +24,15 @@ namespace {
 struct Probe {
     QString name;
     static Probe fromJson(const QJsonValue& value) { return Probe{JsonReader(value).string(QStringLiteral("name"))}; }
+};
+
+// Notes the thread that decoded it.
+struct ThreadProbe {
+    QString name;
+    QThread* decodedOn = nullptr;
+    static ThreadProbe fromJson(const QJsonValue& value) {
+        return ThreadProbe{JsonReader(value).string(QStringLiteral("name")), QThread::currentThread()};
+    }
 };
 
 using Kind = APIError::Kind;
@@ -275,6 +285,30 @@ private Q_SLOTS:
         QCOMPARE(outcome.value->name, QStringLiteral("second"));
         QCOMPARE(service->count(QStringLiteral("GET"), QStringLiteral("/api/slow")), 2);
         QCOMPARE(tokens->asked, 2);  // the second attempt asks for the token again
+    }
+
+    // A read decoded on a worker answers as `get` does: the record (made off the GUI thread) and its
+    // snapshot, an answer that does not decode as a bad response, a timeout tried once more.
+    void readsDecodedOffThread() {
+        const QString key = QStringLiteral("/api/world/state");
+        service->on(QStringLiteral("GET"), key, FakeService::Response::json(R"({"name":"apart"})"));
+        const auto typed = await(api().getDecodedOffThread<ThreadProbe>(key, 5));
+        QVERIFY(typed.ok());
+        QCOMPARE(typed.value->name, QStringLiteral("apart"));
+        QVERIFY(typed.value->decodedOn && typed.value->decodedOn != QThread::currentThread());
+        snapshots->waitForWrites();
+        QCOMPARE(SnapshotCache::read(key).value_or(QByteArray()), QByteArray(R"({"name":"apart"})"));
+
+        service->on(QStringLiteral("GET"), key, FakeService::Response::json(R"({"nom":1})"));
+        QCOMPARE(await(api().getDecodedOffThread<ThreadProbe>(key, 5)).errorAs<APIError>()->kind(), Kind::badResponse);
+
+        service->onSequence(QStringLiteral("GET"), QStringLiteral("/api/slow"),
+                            {FakeService::Response{200, R"({"name":"late"})", "application/json", {}, 2000},
+                             FakeService::Response::json(R"({"name":"second"})")});
+        const auto retried = await(api().getDecodedOffThread<ThreadProbe>(QStringLiteral("/api/slow"), 0.3));
+        QVERIFY(retried.ok());
+        QCOMPARE(retried.value->name, QStringLiteral("second"));
+        QCOMPARE(service->count(QStringLiteral("GET"), QStringLiteral("/api/slow")), 2);
     }
 
     void otherMethodsAndServerErrorsAreNotRetried() {

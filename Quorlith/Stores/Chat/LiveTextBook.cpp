@@ -119,7 +119,7 @@ void LiveTextBook::ingest(const AskThreadMessage& message) {
         // A finished reply's text replaced wholesale; steps and times stay.
         if (message.body.isEmpty() || message.body.trimmed() == joinedRounds(entry.rounds)) return;
         entry.rounds = {message.body};
-        entry.shown = std::min(graphemeTotal(joinedRounds(entry.rounds)), entry.shown);
+        entry.shown = std::min(graphemes(message.id, entry).bounds.size() - 1, entry.shown);
         setEntry(message.id, entry);
         startRevealIfNeeded();
         return;
@@ -141,10 +141,20 @@ void LiveTextBook::ingest(const AskThreadMessage& message) {
         entry.settled = true;
         if (!entry.finished) entry.finished = clock_.now();
     }
-    const qsizetype total = graphemeTotal(joinedRounds(entry.rounds));
+    const qsizetype total = graphemes(message.id, entry).bounds.size() - 1;
     entry.shown = reduceMotion_() ? total : std::min(total, entry.shown);
     setEntry(message.id, entry);
     startRevealIfNeeded();
+}
+
+LiveTextBook::Graphemes& LiveTextBook::graphemes(const QString& id, const Entry& entry) const {
+    QString joined = joinedRounds(entry.rounds);
+    const auto found = graphemes_.find(id);
+    if (found != graphemes_.end() && found->joined == joined) return *found;
+    // The replies being written or revealed now; more than this are long finished ones.
+    if (graphemes_.size() >= 64) graphemes_.clear();
+    QList<qsizetype> bounds = graphemeBounds(joined);
+    return *graphemes_.insert(id, Graphemes{std::move(joined), std::move(bounds)});
 }
 
 void LiveTextBook::setEntry(const QString& id, const Entry& entry) {
@@ -155,7 +165,7 @@ void LiveTextBook::setEntry(const QString& id, const Entry& entry) {
         if (*found == entry) return;
         *found = entry;
     }
-    if (!entry.settled || entry.shown < graphemeTotal(joinedRounds(entry.rounds))) active_.insert(id);
+    if (!entry.settled || entry.shown < graphemes(id, entry).bounds.size() - 1) active_.insert(id);
     else active_.remove(id);
     Q_EMIT entryChanged(id);
 }
@@ -174,11 +184,11 @@ void LiveTextBook::revealTick() {
         auto found = cells_.find(id);
         if (found == cells_.end()) continue;
         Entry& entry = *found;
-        const QString joined = joinedRounds(entry.rounds);
-        const qsizetype total = graphemeTotal(joined);
+        const Graphemes& text = graphemes(id, entry);
+        const qsizetype total = text.bounds.size() - 1;
         if (entry.shown < total) {
             TokenSignpost signpost;
-            entry.shown = nextShown(joined, entry.shown, entry.settled);
+            entry.shown = nextShown(text.joined, entry.shown, entry.settled);
             if (entry.settled && entry.shown >= total) active_.remove(id);
             Q_EMIT entryChanged(id);
             signpost.end();
@@ -200,10 +210,14 @@ void LiveTextBook::revealTick() {
 QString LiveTextBook::shownText(const AskThreadMessage& message) const {
     auto found = cells_.constFind(message.id);
     if (found == cells_.constEnd()) return message.body;
-    const QString joined = joinedRounds(found->rounds);
-    const QString shown = graphemeLeft(joined, found->shown);
-    if (found->shown < graphemeTotal(joined) || !found->settled) return closeOpenMarkdown(shown);
-    return shown;
+    Graphemes& text = graphemes(message.id, *found);
+    if (text.shownCount == found->shown && text.shownSettled == found->settled) return text.shown;
+    const qsizetype total = text.bounds.size() - 1;
+    const QString shown = found->shown >= total ? text.joined : text.joined.left(text.bounds.at(std::max<qsizetype>(0, found->shown)));
+    text.shown = found->shown < total || !found->settled ? closeOpenMarkdown(shown) : shown;
+    text.shownCount = found->shown;
+    text.shownSettled = found->settled;
+    return text.shown;
 }
 
 bool LiveTextBook::isLive(const AskThreadMessage& message) const {
@@ -211,7 +225,7 @@ bool LiveTextBook::isLive(const AskThreadMessage& message) const {
     if (message.isWorking()) return true;
     auto found = cells_.constFind(message.id);
     if (found == cells_.constEnd()) return false;
-    return found->shown < graphemeTotal(joinedRounds(found->rounds));
+    return found->shown < graphemes(message.id, *found).bounds.size() - 1;
 }
 
 std::optional<int> LiveTextBook::elapsedSeconds(const AskThreadMessage& message) const {

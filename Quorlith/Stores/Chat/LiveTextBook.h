@@ -76,6 +76,18 @@ private:
     void setEntry(const QString& id, const Entry& entry);
     void startRevealIfNeeded();
     void revealTick();
+    // An entry's joined text and where its grapheme clusters start, kept while the text stays the
+    // same: the rows ask for a reply's shown text many times an update, and finding the clusters
+    // walks the whole answer. The shown text of the last count asked is kept with them.
+    struct Graphemes {
+        QString joined;
+        QList<qsizetype> bounds;
+        qsizetype shownCount = -1;
+        bool shownSettled = false;
+        QString shown;
+    };
+    [[nodiscard]] Graphemes& graphemes(const QString& id, const Entry& entry) const;
+    mutable QHash<QString, Graphemes> graphemes_;
 
     ChatClock& clock_;
     QHash<QString, Entry> cells_;
