@@ -127,6 +127,12 @@ void ChatTimelineList::scrollContentsBy(int dx, int dy) {
     if (!measuring_) settleShown();
 }
 
+void ChatTimelineList::paintEvent(QPaintEvent* event) {
+    // A row brought into view by a move the list did not follow gets its own height before it shows.
+    if (!measuring_) settleShown();
+    QListView::paintEvent(event);
+}
+
 void ChatTimelineList::doItemsLayout() {
     {
         const QScopedValueRollback<bool> measuring(measuring_, true);
