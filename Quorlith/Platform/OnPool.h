@@ -18,7 +18,8 @@ template <class Work>
     QFuture<Result> future = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        promise->addResult(work());
+        if constexpr (std::is_void_v<Result>) work();
+        else promise->addResult(work());
         promise->finish();
     });
     return future;

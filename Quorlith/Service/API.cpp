@@ -1,6 +1,7 @@
 #include "Quorlith/Service/API.h"
 
 #include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Platform/OnPool.h"
 #include "Quorlith/Service/AccessTokens.h"
 #include "Quorlith/Service/Network.h"
 #include "Quorlith/Service/RequestScope.h"
@@ -11,8 +12,6 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QPromise>
-#include <QThreadPool>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -66,14 +65,7 @@ qsizetype roughJsonSize(const QJsonValue& value, qsizetype enough) {
 }
 
 QFuture<QByteArray> serializeOffThread(QJsonValue value) {
-    auto promise = std::make_shared<QPromise<QByteArray>>();
-    QFuture<QByteArray> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, value] {
-        promise->addResult(Json::serialize(value));
-        promise->finish();
-    });
-    return future;
+    return onPool([value] { return Json::serialize(value); });
 }
 
 QCoro::Task<QByteArray> serializeBody(QJsonValue value) {
@@ -296,15 +288,7 @@ QCoro::Task<API::Answer> API::sendToDeskSession(std::optional<QJsonValue> body, 
 }
 
 QCoro::Task<> API::runOffThread(std::function<void()> work) {
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> done = promise->future();
-    promise->start();
-    // On the application's pool, which the application waits for as it ends.
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
-        work();
-        promise->finish();
-    });
-    co_await done;
+    co_await onPool(std::move(work));
 }
 
 void API::delivered(const QString& method, const QString& path, const Answer& answer, bool keepSnapshot) const {
