@@ -30,6 +30,7 @@ class ChatTimelineList;
 class ChatTimelineModel;
 class EmptyAsk;
 class JumpPill;
+class ListKeeping;
 class QLabel;
 class QModelIndex;
 class QTimer;
@@ -217,15 +218,11 @@ private:
     bool placing_ = false;
     bool placeScheduled_ = false;
     bool drawn_ = false;
-    // Inside a scroll the keeper asked for; the scroll bar's value last seen.
-    bool keeperScrolling_ = false;
-    int shownValue_ = 0;
     bool inKeeperChanged_ = false;
     bool keeperChangedAgain_ = false;
     std::unique_ptr<ScrollKeeper> keeper_;
     QElapsedTimer keeperClock_;
-    QTimer* keeperTimer_ = nullptr;
-    QTimer* idleTimer_ = nullptr;
+    ListKeeping* keeping_ = nullptr;
     JumpPill* pill_ = nullptr;
     QWidget* loadingFace_ = nullptr;
     QLabel* problemLine_ = nullptr;

@@ -5,6 +5,7 @@
 #include "Quorlith/ChatScreen/ChatRowDelegate.h"
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/JumpPill.h"
+#include "Quorlith/ChatScreen/ListKeeping.h"
 #include "Quorlith/ChatScreen/SpokenTimeline.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Motion.h"
@@ -21,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -262,8 +262,7 @@ bool AgentConversationView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_->viewport()) {
         // A wheel or a touchpad stroke is the user's own scroll.
         if (event->type() == QEvent::Wheel) {
-            keeper_->setPhase(ScrollKeeper::Phase::interacting);
-            idleTimer_->start();
+            keeping_->wheel();
         } else if (event->type() == QEvent::Resize) {
             schedulePlaceRows();
         } else if (event->type() == QEvent::Paint && !drawn_) {
@@ -335,7 +334,7 @@ void AgentConversationView::setUpKeeper() {
     ScrollKeeper::Hooks hooks;
     hooks.nowMs = [this] { return keeperClock_.elapsed(); };
     hooks.scroll = [this](const ScrollKeeper::Scroll& scroll) {
-        const QScopedValueRollback<bool> own(keeperScrolling_, true);
+        const auto own = keeping_->keeperScroll();
         QScrollBar* bar = list_->verticalScrollBar();
         if (scroll.kind == ScrollKeeper::Scroll::Kind::bottom) list_->scrollToEnd();
         else if (scroll.kind == ScrollKeeper::Scroll::Kind::toY) bar->setValue(int(scroll.y));
@@ -344,42 +343,7 @@ void AgentConversationView::setUpKeeper() {
     hooks.changed = [this] { keeperChanged(); };
     hooks.reduceMotion = QLMotion::reduceMotion();
     keeper_ = std::make_unique<ScrollKeeper>(std::move(hooks));
-    keeperTimer_ = new QTimer(this);
-    keeperTimer_->setSingleShot(true);
-    connect(keeperTimer_, &QTimer::timeout, this, [this] {
-        keeper_->advance();
-        scheduleKeeper();
-    });
-    idleTimer_ = new QTimer(this);
-    idleTimer_->setSingleShot(true);
-    idleTimer_->setInterval(150);
-    connect(idleTimer_, &QTimer::timeout, this, [this] { keeper_->setPhase(ScrollKeeper::Phase::idle); });
-    QScrollBar* bar = list_->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-        const int before = std::exchange(shownValue_, value);
-        feedKeeper();
-        if (keeperScrolling_ || list_->keepingPlace()) return;
-        // A move away from the newest rows that neither the keeper nor the list's keeping of the place
-        // made is the person's (the keys, the scroll bar): the keeper stops following.
-        if (!keeper_->atBottom() && keeper_->follow()) {
-            keeper_->userScrolled();
-            scheduleKeeper();
-            return;
-        }
-        // Within the band that still counts as the bottom only a stroke of the person's own tells.
-        const bool stroke = idleTimer_->isActive() || bar->isSliderDown();
-        if (!stroke) return;
-        if (value < before && !list_->atBottom() && keeper_->follow()) {
-            keeper_->userLeftEnd();
-            scheduleKeeper();
-        } else if (value > before && list_->atBottom() && !keeper_->follow()) {
-            keeper_->userReachedEnd();
-            scheduleKeeper();
-        }
-    });
-    connect(bar, &QScrollBar::rangeChanged, this, &AgentConversationView::feedKeeper);
-    connect(bar, &QScrollBar::sliderPressed, this, [this] { keeper_->setPhase(ScrollKeeper::Phase::interacting); });
-    connect(bar, &QScrollBar::sliderReleased, this, [this] { keeper_->setPhase(ScrollKeeper::Phase::idle); });
+    keeping_ = new ListKeeping(*list_, *keeper_, [this] { return keeperClock_.elapsed(); }, [this] { feedKeeper(); }, this);
     const auto rowsChanged = [this] {
         keeper_->setRows(rows_->rowCount());
         scheduleKeeper();
@@ -390,22 +354,7 @@ void AgentConversationView::setUpKeeper() {
         keeper_->streamGrew();
         scheduleKeeper();
     });
-    pill_ = new JumpPill(this);
-    pill_->hide();
-    pill_->setDotColor(colorFromHex(model_.mainBotLook().hex));
-    connect(pill_, &QAbstractButton::clicked, this, [this] {
-        keeper_->jump();
-        scheduleKeeper();
-    });
-    // Ctrl+Down and End jump to the newest message, also while the pill is hidden.
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Down), QKeySequence(Qt::Key_End)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            keeper_->jump();
-            scheduleKeeper();
-        });
-    }
+    pill_ = keeping_->addJump(*this, colorFromHex(model_.mainBotLook().hex));
     // The shell asking for the chat to be shown opens the conversation anew.
     int opens = router_.chatOpens();
     connect(&router_, &Router::changed, this, [this, opens]() mutable {
@@ -433,9 +382,7 @@ void AgentConversationView::feedKeeper() {
 }
 
 void AgentConversationView::scheduleKeeper() {
-    const std::optional<qint64> due = keeper_->nextDue();
-    if (!due) return;
-    keeperTimer_->start(int(std::max<qint64>(0, *due - keeperClock_.elapsed())));
+    keeping_->schedule();
 }
 
 void AgentConversationView::keeperChanged() {

@@ -15,6 +15,7 @@
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
 
 #include "Quorlith/ChatScreen/JumpPill.h"
+#include "Quorlith/ChatScreen/ListKeeping.h"
 #include "Quorlith/ChatScreen/SpokenTimeline.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Views/MainBotLoading.h"
@@ -27,7 +28,6 @@
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -92,44 +92,7 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     hooks.probe = &probe_;
     hooks.reduceMotion = QLMotion::reduceMotion();
     keeper_ = std::make_unique<ScrollKeeper>(std::move(hooks));
-    keeperTimer_ = new QTimer(this);
-    keeperTimer_->setSingleShot(true);
-    connect(keeperTimer_, &QTimer::timeout, this, [this] {
-        keeper_->advance();
-        scheduleKeeper();
-    });
-    idleTimer_ = new QTimer(this);
-    idleTimer_->setSingleShot(true);
-    idleTimer_->setInterval(150);
-    connect(idleTimer_, &QTimer::timeout, this, [this] { keeper_->setPhase(ScrollKeeper::Phase::idle); });
-    QScrollBar* bar = list_->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-        const int before = std::exchange(shownValue_, value);
-        feedKeeper();
-        if (keeperScrolling_ || list_->keepingPlace()) return;
-        // A move away from the newest rows that neither the keeper nor the list's keeping of the place
-        // made is the person's (the keys, the scroll bar): the keeper stops following.
-        if (!keeper_->atBottom() && keeper_->follow()) {
-            keeper_->userScrolled();
-            scheduleKeeper();
-            return;
-        }
-        // Within the band that still counts as the bottom only a stroke of the person's own tells:
-        // a notch up stops the following there too (else a reply streaming on, or a follow it asked
-        // for before the notch, takes the list back down), and a stroke back to the end resumes it.
-        const bool stroke = idleTimer_->isActive() || bar->isSliderDown();
-        if (!stroke) return;
-        if (value < before && !list_->atBottom() && keeper_->follow()) {
-            keeper_->userLeftEnd();
-            scheduleKeeper();
-        } else if (value > before && list_->atBottom() && !keeper_->follow()) {
-            keeper_->userReachedEnd();
-            scheduleKeeper();
-        }
-    });
-    connect(bar, &QScrollBar::rangeChanged, this, &ChatTimelineView::feedKeeper);
-    connect(bar, &QScrollBar::sliderPressed, this, [this] { keeper_->setPhase(ScrollKeeper::Phase::interacting); });
-    connect(bar, &QScrollBar::sliderReleased, this, [this] { keeper_->setPhase(ScrollKeeper::Phase::idle); });
+    keeping_ = new ListKeeping(*list_, *keeper_, [this] { return clock_.elapsed(); }, [this] { feedKeeper(); }, this);
     list_->viewport()->installEventFilter(this);
     auto rowsChanged = [this] {
         keeper_->setRows(rows_->rowCount());
@@ -154,22 +117,7 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
         keeper_->setActive(state == Qt::ApplicationActive);
         scheduleKeeper();
     });
-    pill_ = new JumpPill(this);
-    pill_->hide();
-    pill_->setDotColor(colorFromHex(model_.mainBotLook().hex));
-    connect(pill_, &QAbstractButton::clicked, this, [this] {
-        keeper_->jump();
-        scheduleKeeper();
-    });
-    // Ctrl+Down and End jump to the newest message, also while the pill is hidden.
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Down), QKeySequence(Qt::Key_End)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            keeper_->jump();
-            scheduleKeeper();
-        });
-    }
+    pill_ = keeping_->addJump(*this, colorFromHex(model_.mainBotLook().hex));
     keeper_->setRows(rows_->rowCount());
     openKey_ = QStringLiteral("main:") + store_.chatId().value_or(QStringLiteral("main"));
     keeper_->open();
@@ -331,8 +279,7 @@ bool ChatTimelineView::placeNote(int row, const QString& identity, const ChatEnt
 bool ChatTimelineView::eventFilter(QObject* watched, QEvent* event) {
     // A wheel or a touchpad stroke is the user's own scroll.
     if (watched == list_->viewport() && event->type() == QEvent::Wheel) {
-        keeper_->setPhase(ScrollKeeper::Phase::interacting);
-        idleTimer_->start();
+        keeping_->wheel();
     }
     // A row widget whose height changed (streamed text took a line) asks the list for a new layout;
     // the viewport's new size may bring other rows into view.
@@ -378,13 +325,11 @@ void ChatTimelineView::feedKeeper() {
 }
 
 void ChatTimelineView::scheduleKeeper() {
-    const std::optional<qint64> due = keeper_->nextDue();
-    if (!due) return;
-    keeperTimer_->start(int(std::max<qint64>(0, *due - clock_.elapsed())));
+    keeping_->schedule();
 }
 
 void ChatTimelineView::runKeeperScroll(const ScrollKeeper::Scroll& scroll) {
-    const QScopedValueRollback<bool> own(keeperScrolling_, true);
+    const auto own = keeping_->keeperScroll();
     QScrollBar* bar = list_->verticalScrollBar();
     switch (scroll.kind) {
     case ScrollKeeper::Scroll::Kind::bottom:

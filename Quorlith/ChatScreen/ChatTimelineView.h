@@ -27,6 +27,7 @@ class ChatRowDelegate;
 class ChatSkeleton;
 class ChatTimelineModel;
 class JumpPill;
+class ListKeeping;
 class SpokenTimeline;
 class QTimer;
 class QAbstractButton;
@@ -240,16 +241,11 @@ private:
     ChatProbe probe_;
     QElapsedTimer clock_;
     std::unique_ptr<ScrollKeeper> keeper_;
-    QTimer* keeperTimer_ = nullptr;
-    QTimer* idleTimer_ = nullptr;
+    ListKeeping* keeping_ = nullptr;
     JumpPill* pill_ = nullptr;
     std::optional<MessageRowContext> rowContext_;
     QHash<QString, QPointer<MessageRow>> rowWidgets_;
     QHash<QString, QPointer<StatusNote>> noteWidgets_;
-    // Inside a scroll the keeper asked for.
-    bool keeperScrolling_ = false;
-    // The scroll bar's value last seen, to tell which way the person moved the list.
-    int shownValue_ = 0;
     bool placing_ = false;
     bool placeScheduled_ = false;
     bool drawn_ = false;

@@ -1,0 +1,87 @@
+#include "Quorlith/ChatScreen/ListKeeping.h"
+
+#include "Quorlith/ChatScreen/ChatTimelineView.h"
+#include "Quorlith/ChatScreen/JumpPill.h"
+#include "Quorlith/ChatScreen/ScrollKeeper.h"
+
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+ListKeeping::ListKeeping(ChatTimelineList& list, ScrollKeeper& keeper, std::function<qint64()> nowMs,
+                         std::function<void()> feed, QObject* parent)
+    : QObject(parent), list_(list), keeper_(keeper), nowMs_(std::move(nowMs)), feed_(std::move(feed)) {
+    stepTimer_ = new QTimer(this);
+    stepTimer_->setSingleShot(true);
+    connect(stepTimer_, &QTimer::timeout, this, [this] {
+        keeper_.advance();
+        schedule();
+    });
+    strokeTimer_ = new QTimer(this);
+    strokeTimer_->setSingleShot(true);
+    strokeTimer_->setInterval(150);
+    connect(strokeTimer_, &QTimer::timeout, this, [this] { keeper_.setPhase(ScrollKeeper::Phase::idle); });
+    QScrollBar* bar = list_.verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &ListKeeping::barMoved);
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { feed_(); });
+    connect(bar, &QScrollBar::sliderPressed, this, [this] { keeper_.setPhase(ScrollKeeper::Phase::interacting); });
+    connect(bar, &QScrollBar::sliderReleased, this, [this] { keeper_.setPhase(ScrollKeeper::Phase::idle); });
+}
+
+void ListKeeping::schedule() {
+    const std::optional<qint64> due = keeper_.nextDue();
+    if (!due) return;
+    stepTimer_->start(int(std::max<qint64>(0, *due - nowMs_())));
+}
+
+JumpPill* ListKeeping::addJump(QWidget& host, const QColor& dot) {
+    auto* pill = new JumpPill(&host);
+    pill->hide();
+    pill->setDotColor(dot);
+    const auto jump = [this] {
+        keeper_.jump();
+        schedule();
+    };
+    connect(pill, &QAbstractButton::clicked, this, jump);
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Down), QKeySequence(Qt::Key_End)}) {
+        auto* shortcut = new QShortcut(keys, &host);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, jump);
+    }
+    return pill;
+}
+
+void ListKeeping::wheel() {
+    keeper_.setPhase(ScrollKeeper::Phase::interacting);
+    strokeTimer_->start();
+}
+
+void ListKeeping::barMoved(int value) {
+    const int before = std::exchange(shownValue_, value);
+    feed_();
+    if (keeperScrolling_ || list_.keepingPlace()) return;
+    // A move away from the newest rows that neither the keeper nor the list's keeping of the place made
+    // is the person's (the keys, the scroll bar): the keeper stops following.
+    if (!keeper_.atBottom() && keeper_.follow()) {
+        keeper_.userScrolled();
+        schedule();
+        return;
+    }
+    // Within the band that still counts as the bottom only a stroke of the person's own tells: a notch
+    // up stops the following there too (else a reply streaming on, or a follow it asked for before the
+    // notch, takes the list back down), and a stroke back to the end resumes it.
+    const bool stroke = strokeTimer_->isActive() || list_.verticalScrollBar()->isSliderDown();
+    if (!stroke) return;
+    if (value < before && !list_.atBottom() && keeper_.follow()) {
+        keeper_.userLeftEnd();
+        schedule();
+    } else if (value > before && list_.atBottom() && !keeper_.follow()) {
+        keeper_.userReachedEnd();
+        schedule();
+    }
+}
+
+#include "moc_ListKeeping.cpp"
