@@ -215,8 +215,19 @@ click() { atspi_or_fail click "$@" >/dev/null; }
 
 # The main window ("quorlith") on the display, with the keyboard: $window.
 window=""
+# The first shown window whose title matches PATTERN, within SECONDS (empty when none came). A search
+# that meets a window going away meanwhile (the sign-in screen's, say) ends with an X error: it is asked
+# again until the time is up.
+find_window() {
+  local pattern=$1 until=$((SECONDS + $2)) found=""
+  while [ -z "$found" ] && [ "$SECONDS" -lt "$until" ]; do
+    found=$(timeout 5 xdotool search --sync --onlyvisible --name "$pattern" 2>/dev/null | head -n 1) || true
+    [ -n "$found" ] || sleep 0.2
+  done
+  echo "$found"
+}
 main_window() {
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1) || true
+  window=$(find_window '^quorlith$' 20)
   [ -n "$window" ] || fail "no main window on the display"
   timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || true
 }
@@ -240,7 +251,7 @@ sign_in() {
 # A step may come late on a loaded machine, so Escape goes to whichever step shows.
 decline_connect_sheet() {
   local sheet
-  sheet=$(timeout 15 xdotool search --sync --onlyvisible --name '^Connect this computer$' | head -n 1) || true
+  sheet=$(find_window '^Connect this computer$' 15) || true
   [ -n "$sheet" ] || return 0
   sheet_closed() {
     xdotool search --onlyvisible --name '^Connect this computer$' >/dev/null 2>&1 || return 0

@@ -52,7 +52,7 @@ line=$(since "$before" | grep -E "reply rendered in chat: .*table" | tail -n 1)
 # The quick-ask panel: its answer row renders the same way.
 before=$(mark)
 "$app" --quick-ask >>"$artifacts/app-handoff.log" 2>&1 || fail "the --quick-ask start did not reach the running application"
-panel=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quick ask$' | head -n 1) || true
+panel=$(find_window '^Quick ask$' 20) || true
 [ -n "$panel" ] || fail "the quick-ask panel did not show"
 timeout 5 xdotool windowfocus --sync "$panel" 2>/dev/null || true
 xdotool type --delay 10 "What do green coffee prices per kilo look like?"

@@ -25,7 +25,7 @@ shot computer_place
 press "push button" "Watch the live screen"
 
 # The live screen: titled by the bot and the computer it shows once the list answered.
-live=$(timeout 30 xdotool search --sync --onlyvisible --name ' on office-linux$' | head -n 1) || true
+live=$(find_window ' on office-linux$' 30) || true
 [ -n "$live" ] || fail "the live screen did not open on the stand-in's live computer"
 frames() { grep -c "^GET /api/world/computer/screen 200" "$log" || true; }
 before=$(frames)
@@ -52,7 +52,7 @@ poll 10 gone || fail "the live screen did not close"
 # A server: the sheet starts with its name field ready; Return asks for the line.
 main_window
 press "push button" "Your own server"
-sheet=$(timeout 20 xdotool search --sync --onlyvisible --name '^Connect your own server$' | head -n 1) || true
+sheet=$(find_window '^Connect your own server$' 20) || true
 [ -n "$sheet" ] || fail "the server sheet did not open"
 timeout 5 xdotool windowfocus --sync "$sheet" 2>/dev/null || true
 wait_state --in "*:Connect your own server" text "*" focused

@@ -29,7 +29,7 @@ QL_E2E_CONNECT_SHEET=1
 signed_in_client
 
 # The sheet offers itself once the main window is up; its first step's button connects.
-sheet=$(timeout 30 xdotool search --sync --onlyvisible --name '^Connect this computer$' | head -n 1) || true
+sheet=$(find_window '^Connect this computer$' 30) || true
 [ -n "$sheet" ] || fail "the connect sheet did not show after signing in"
 shot connect_sheet
 press "push button" "Connect this computer"
@@ -47,7 +47,7 @@ decline_connect_sheet
 # A job for the computer, asked through quick ask.
 question="Have my computer find the largest files in Downloads"
 "$app" --quick-ask >>"$artifacts/app-handoff.log" 2>&1 || fail "the --quick-ask start did not reach the running application"
-panel=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quick ask$' | head -n 1) || true
+panel=$(find_window '^Quick ask$' 20) || true
 [ -n "$panel" ] || fail "the quick-ask panel did not show"
 panel_height() { xdotool getwindowgeometry --shell "$panel" | sed -n 's/^HEIGHT=//p'; }
 closed_height=$(panel_height)
@@ -74,10 +74,10 @@ shot answer
 
 # The This Mac page, in the settings window's second tab.
 xdotool key Escape
-main=$(timeout 20 xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1) || true
+main=$(find_window '^quorlith$' 20) || true
 timeout 5 xdotool windowfocus --sync "$main" 2>/dev/null || true
 xdotool key ctrl+comma
-settings=$(timeout 20 xdotool search --sync --onlyvisible --name '^Settings$' | head -n 1) || true
+settings=$(find_window '^Settings$' 20) || true
 [ -n "$settings" ] || fail "the settings window did not open"
 timeout 5 xdotool windowfocus --sync "$settings" 2>/dev/null || true
 xdotool key ctrl+Tab

@@ -44,7 +44,7 @@ opened() { grep -Eq "orbit note opened: doc:" "$log"; }
 poll 20 opened || fail "Return on the selection did not open the note reader"
 note_read() { [ "$(grep -c "^GET /api/world/brain/doc:[0-9]* 200" "$artifacts/standin.log" || true)" -gt "$before" ]; }
 poll 30 note_read || fail "the note reader did not read its note"
-reader=$(timeout 20 xdotool search --sync --onlyvisible --name '^Price list 2026$' | head -n 1) || true
+reader=$(find_window '^Price list 2026$' 20) || true
 [ -n "$reader" ] || fail "no note reader sheet on the display"
 shot orbit_reader
 

@@ -10,7 +10,7 @@ signed_in_client
 
 question="Compare green coffee prices from our two suppliers"
 "$app" --quick-ask >>"$artifacts/app-handoff.log" 2>&1 || fail "the --quick-ask start did not reach the running application"
-panel=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quick ask$' | head -n 1) || true
+panel=$(find_window '^Quick ask$' 20) || true
 [ -n "$panel" ] || fail "the quick-ask panel did not show"
 panel_height() { xdotool getwindowgeometry --shell "$panel" | sed -n 's/^HEIGHT=//p'; }
 closed_height=$(panel_height)
