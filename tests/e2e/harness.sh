@@ -215,14 +215,13 @@ click() { atspi_or_fail click "$@" >/dev/null; }
 
 # The main window ("quorlith") on the display, with the keyboard: $window.
 window=""
-# The first shown window whose title matches PATTERN, within SECONDS (empty when none came). A search
-# that meets a window going away meanwhile (the sign-in screen's, say) ends with an X error: it is asked
-# again until the time is up.
+# The first shown window whose title matches PATTERN, within SECONDS (empty when none came). The search
+# waits for the window itself (--sync); one that meets a window going away meanwhile (the sign-in
+# screen's, say) ends with an X error, and is asked again until the time is up.
 find_window() {
   local pattern=$1 until=$((SECONDS + $2)) found=""
   while [ -z "$found" ] && [ "$SECONDS" -lt "$until" ]; do
-    found=$(timeout 5 xdotool search --sync --onlyvisible --name "$pattern" 2>/dev/null | head -n 1) || true
-    [ -n "$found" ] || sleep 0.2
+    found=$(timeout "$((until - SECONDS > 0 ? until - SECONDS : 1))" xdotool search --sync --onlyvisible --name "$pattern" 2>/dev/null | head -n 1) || true
   done
   echo "$found"
 }
