@@ -8,6 +8,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/OnPool.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Chat/AgentThreadCache.h"
 #include "Quorlith/Stores/Chat/AskStore.h"
@@ -22,7 +23,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSet>
 #include <QVBoxLayout>
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <numeric>
@@ -239,13 +242,29 @@ QCoro::Task<> AgentConversationView::refreshOwn() {
         }
         co_return;
     }
+    // How far the answer starts as the thread shown does, told on the pool: a poll brings the whole
+    // thread, and comparing it message by message is work the window need not wait for.
+    const std::optional<QList<AskThreadMessage>> before = own_;
+    qsizetype same = 0;
+    if (before) {
+        // Made outside the co_await: a capturing lambda inside one is miscompiled by GCC 12.
+        QFuture<qsizetype> compared = onPool([shown = *before, fresh = answer->messages] { return commonStart(shown, fresh); });
+        same = co_await compared;
+        if (!self || !*alive) co_return;
+    }
     // A working reply is revealed at the store's pace.
     for (const AskThreadMessage& message : std::as_const(answer->messages)) store_.live().ingest(message);
     store_.mergeAgentThread(answer->messages);
     cache_.own.insert(agent, answer->messages);
     ownNote_ = answer->stored ? std::nullopt : answer->note;
-    setOwn(answer->messages);
+    // Another answer may have landed while this one was compared.
+    const bool stillBefore = own_.has_value() == before.has_value() && (!own_ || own_->constData() == before->constData());
+    setOwn(answer->messages, stillBefore ? std::optional(same) : std::nullopt);
     render();
+}
+
+qsizetype AgentConversationView::commonStart(const QList<AskThreadMessage>& a, const QList<AskThreadMessage>& b) {
+    return std::mismatch(a.cbegin(), a.cend(), b.cbegin(), b.cend()).first - a.cbegin();
 }
 
 void AgentConversationView::reload() {
@@ -312,9 +331,13 @@ void AgentConversationView::showEvent(QShowEvent* event) {
     screenChanged();
 }
 
-void AgentConversationView::setOwn(QList<AskThreadMessage> messages) {
-    // An unchanged answer to a poll changes nothing.
-    if (own_ && *own_ == messages) return;
+void AgentConversationView::setOwn(QList<AskThreadMessage> messages, std::optional<qsizetype> same) {
+    // An unchanged answer to a poll changes nothing; a changed one keeps how far it starts as the
+    // thread the items were built from did.
+    const qsizetype had = own_ ? own_->size() : 0;
+    const qsizetype kept = !own_ ? 0 : same ? *same : commonStart(*own_, messages);
+    if (own_ && kept == had && kept == messages.size()) return;
+    ownKept_ = std::min(ownKept_, kept);
     own_ = std::move(messages);
 }
 
@@ -333,12 +356,8 @@ void AgentConversationView::render() {
     }
     noteHolder_->setVisible(ownNote_.has_value());
     loadingFace_->setVisible(loading());
-    items_ = items();
-    itemAt_.clear();
-    itemAt_.reserve(items_.size());
-    for (qsizetype i = 0; i < items_.size(); ++i) itemAt_.insert(items_.at(i).id(), i);
     // The list's edits bring its widgets' rows to the items; the rows that stay are set in place.
-    rows_->refresh();
+    updateItems();
     schedulePlaceRows();
 
     const bool empty = showsEmpty();
@@ -354,6 +373,86 @@ void AgentConversationView::render() {
     }
     list_->setVisible(!empty);
     Q_EMIT changed();
+}
+
+void AgentConversationView::updateItems() {
+    const QString mentionPrefix = QStringLiteral("@") + botName(model_, agentId_);
+    const std::optional<QList<Approval>> approvals = detail_ ? std::optional(detail_->approvals) : std::nullopt;
+    // Lists compare at once when they are the same shared list, as an unchanged store's are.
+    const bool othersSame = built_.valid && built_.hadOwn == own_.has_value() && built_.approvals == approvals &&
+                            built_.lastTurn == store_.lastAgentTurn() && built_.mentionPrefix == mentionPrefix &&
+                            (own_ || built_.storeMessages == store_.messages());
+    const bool ownSame = !own_ || (ownKept_ == built_.own.size() && ownKept_ == own_->size());
+    if (othersSame && ownSame) return;
+    if (!othersSame || !own_ || !updateItemsAtEnd()) buildAllItems();
+    built_ = {true, own_.has_value(), own_.value_or(QList<AskThreadMessage>()), approvals, store_.lastAgentTurn(),
+              own_ ? QList<AskThreadMessage>() : store_.messages(), mentionPrefix};
+    ownKept_ = built_.own.size();
+}
+
+void AgentConversationView::buildAllItems() {
+    items_ = items();
+    itemAt_.clear();
+    itemAt_.reserve(items_.size());
+    for (qsizetype i = 0; i < items_.size(); ++i) itemAt_.insert(items_.at(i).id(), i);
+    ownFirst_.clear();
+    if (own_) {
+        ownFirst_.reserve(own_->size());
+        // From the end, so the first message of an id is the one that stays.
+        for (qsizetype i = own_->size() - 1; i >= 0; --i) ownFirst_.insert(own_->at(i).id, i);
+    }
+    // The own thread wins over the store's copy of a message: an item of an own message's id is it.
+    ownIndex_.clear();
+    ownIndex_.reserve(items_.size());
+    for (const Item& shown : std::as_const(items_))
+        ownIndex_.append(shown.isApproval() ? -1 : ownFirst_.value(shown.message().id, -1));
+    rows_->refresh();
+}
+
+bool AgentConversationView::updateItemsAtEnd() {
+    // Only the own thread changed, from message `kept` on (a poll's new item, a working reply's new
+    // step): the items of the messages before it stay, and when every item after them is of a
+    // message from `kept` on, only those are worked out again. Anything else builds them all.
+    const QList<AskThreadMessage>& own = *own_;
+    const QList<AskThreadMessage>& before = built_.own;
+    const qsizetype kept = ownKept_;
+    // The store's last turn shows a message only while the own thread lacks its id: one among the
+    // changed messages may show or hide it.
+    if (!store_.lastAgentTurn().isEmpty()) {
+        QSet<QString> changed;
+        for (qsizetype i = kept; i < before.size(); ++i) changed.insert(before.at(i).id);
+        for (qsizetype i = kept; i < own.size(); ++i) changed.insert(own.at(i).id);
+        for (const AskThreadMessage& message : store_.lastAgentTurn())
+            if (changed.contains(message.id)) return false;
+    }
+    qsizetype first = items_.size();
+    while (first > 0 && ownIndex_.at(first - 1) >= kept) --first;
+    for (qsizetype i = 0; i < first; ++i)
+        if (ownIndex_.at(i) >= kept) return false;
+    // The first own message of each id, from `kept` on.
+    for (qsizetype i = kept; i < before.size(); ++i)
+        if (ownFirst_.value(before.at(i).id, -1) >= kept) ownFirst_.remove(before.at(i).id);
+    for (qsizetype i = kept; i < own.size(); ++i)
+        if (!ownFirst_.contains(own.at(i).id)) ownFirst_.insert(own.at(i).id, i);
+    QList<Item> tail;
+    for (qsizetype i = kept; i < own.size(); ++i)
+        if (ownFirst_.value(own.at(i).id) == i && own.at(i).showsInChat()) tail.append({own.at(i)});
+    std::stable_sort(tail.begin(), tail.end(), comesBefore);
+    if (first > 0 && !tail.isEmpty() && !comesBefore(items_.at(first - 1), tail.constFirst())) return false;
+    for (qsizetype i = first; i < items_.size(); ++i)
+        if (itemAt_.value(items_.at(i).id(), -1) >= first) itemAt_.remove(items_.at(i).id());
+    items_.resize(first);
+    ownIndex_.resize(first);
+    QList<ChatEntry> entries;
+    entries.reserve(tail.size());
+    for (Item& shown : tail) {
+        itemAt_.insert(shown.id(), items_.size());
+        ownIndex_.append(ownFirst_.value(shown.message().id));
+        entries.append(ChatEntry::forMessage(shown.message(), shown.id()));
+        items_.append(std::move(shown));
+    }
+    rows_->refreshTail(first, std::move(entries));
+    return true;
 }
 
 #include "moc_AgentConversationView.cpp"

@@ -162,8 +162,16 @@ private:
     [[nodiscard]] bool onScreen() const;
     // Ends a poll wait that is waiting for the view to come on screen, once it has.
     void screenChanged();
-    void setOwn(QList<AskThreadMessage> messages);
+    // `same`: how many first messages `messages` shares with the own thread, when already known.
+    void setOwn(QList<AskThreadMessage> messages, std::optional<qsizetype> same = std::nullopt);
+    // How many first messages two threads share.
+    [[nodiscard]] static qsizetype commonStart(const QList<AskThreadMessage>& a, const QList<AskThreadMessage>& b);
     void render();
+    // Brings the items and the list's rows to the sources: nothing when none changed, the end alone
+    // when only the end of the own thread did, else all of them.
+    void updateItems();
+    [[nodiscard]] bool updateItemsAtEnd();
+    void buildAllItems();
     // The items as the list's entries: a message as itself, an approval as a note of its title.
     [[nodiscard]] QList<ChatEntry> entries() const;
     [[nodiscard]] const Item* item(const QString& itemId) const;
@@ -208,6 +216,22 @@ private:
     // The items as last rendered, and where each is among them by id.
     QList<Item> items_;
     QHash<QString, qsizetype> itemAt_;
+    // What the items were last built from, to tell what a render must do again.
+    struct Built {
+        bool valid = false;
+        bool hadOwn = false;
+        QList<AskThreadMessage> own;
+        std::optional<QList<Approval>> approvals;
+        QList<AskThreadMessage> lastTurn;
+        QList<AskThreadMessage> storeMessages;  // read only before the own thread has loaded
+        QString mentionPrefix;
+    } built_;
+    // How many of the own thread's first messages are still those the items were built from.
+    qsizetype ownKept_ = 0;
+    // Per item, the index of its message in the own thread (-1: an approval or a store's message);
+    // per message id, the first own message with it (a later one with the same id does not show).
+    QList<qsizetype> ownIndex_;
+    QHash<QString, qsizetype> ownFirst_;
     ChatTimelineModel* rows_ = nullptr;
     SpokenTimeline* spoken_ = nullptr;
     ChatTimelineList* list_ = nullptr;

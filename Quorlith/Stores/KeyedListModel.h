@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 
 // A list model whose rows are records with a key, brought to a new list by the edits a view needs to
@@ -25,6 +26,13 @@ protected:
     // Brings `rows` to `next`. Keys must be unique within `next` (a repeated key keeps its first
     // record). `same` tells whether a kept row's record changed; by default `operator==`.
     void applyRows(QList<Record>& rows, QList<Record> next, const KeyOf& keyOf, const Same& same = {}) {
+        applyRowsFrom(rows, 0, std::move(next), keyOf, same);
+    }
+    // Brings the rows from `first` on to `next`, the rows before it left as they are (the caller knows
+    // they did not change, and that no key of `next` is among theirs): a list that changed only near
+    // its end costs its end, not its length.
+    void applyRowsFrom(QList<Record>& rows, qsizetype first, QList<Record> next, const KeyOf& keyOf, const Same& same = {}) {
+        first = std::clamp<qsizetype>(first, 0, rows.size());
         // Drop repeated keys: the views index rows by position, the edits below by key.
         QSet<QString> nextKeys;
         nextKeys.reserve(next.size());
@@ -39,23 +47,23 @@ protected:
         }
 
         // 1. Removals, in runs from the end so the earlier indices hold.
-        for (qsizetype i = rows.size() - 1; i >= 0;) {
+        for (qsizetype i = rows.size() - 1; i >= first;) {
             if (nextKeys.contains(keyOf(rows.at(i)))) {
                 --i;
                 continue;
             }
-            qsizetype first = i;
-            while (first > 0 && !nextKeys.contains(keyOf(rows.at(first - 1)))) --first;
-            this->beginRemoveRows(QModelIndex(), int(first), int(i));
-            rows.remove(first, i - first + 1);
+            qsizetype from = i;
+            while (from > first && !nextKeys.contains(keyOf(rows.at(from - 1)))) --from;
+            this->beginRemoveRows(QModelIndex(), int(from), int(i));
+            rows.remove(from, i - from + 1);
             this->endRemoveRows();
-            i = first - 1;
+            i = from - 1;
         }
 
         // 2. Walk the new order: keep, move up or insert; report changed records in runs.
         QHash<QString, qsizetype> place;  // key -> index in `rows`, for the rows not yet passed
-        place.reserve(rows.size());
-        for (qsizetype i = 0; i < rows.size(); ++i) place.insert(keyOf(rows.at(i)), i);
+        place.reserve(rows.size() - first);
+        for (qsizetype i = first; i < rows.size(); ++i) place.insert(keyOf(rows.at(i)), i);
         qsizetype changedFrom = -1;
         const auto flushChanged = [&](qsizetype end) {
             if (changedFrom < 0) return;
@@ -64,11 +72,13 @@ protected:
         };
         qsizetype shifted = 0;  // rows inserted or moved up since `place` was taken
         bool placesStale = false;
-        for (qsizetype i = 0; i < next.size(); ++i) {
-            const QString key = keyOf(next.at(i));
+        // `n` walks `next`, `i` the row it becomes.
+        for (qsizetype n = 0; n < next.size(); ++n) {
+            const qsizetype i = first + n;
+            const QString key = keyOf(next.at(n));
             if (i < rows.size() && keyOf(rows.at(i)) == key) {
-                if (!isSame(rows.at(i), next.at(i), same)) {
-                    rows[i] = next.at(i);
+                if (!isSame(rows.at(i), next.at(n), same)) {
+                    rows[i] = next.at(n);
                     if (changedFrom < 0) changedFrom = i;
                 } else {
                     flushChanged(i);
@@ -93,20 +103,20 @@ protected:
                 rows.move(from, i);
                 this->endMoveRows();
                 placesStale = true;  // rows between i and from moved down by one
-                if (!isSame(rows.at(i), next.at(i), same)) {
-                    rows[i] = next.at(i);
+                if (!isSame(rows.at(i), next.at(n), same)) {
+                    rows[i] = next.at(n);
                     Q_EMIT this->dataChanged(this->index(int(i)), this->index(int(i)));
                 }
                 continue;
             }
             // A run of new records.
-            qsizetype end = i + 1;
+            qsizetype end = n + 1;
             while (end < next.size() && !place.contains(keyOf(next.at(end)))) ++end;
-            this->beginInsertRows(QModelIndex(), int(i), int(end - 1));
-            for (qsizetype j = i; j < end; ++j) rows.insert(j, next.at(j));
+            this->beginInsertRows(QModelIndex(), int(i), int(first + end - 1));
+            for (qsizetype j = n; j < end; ++j) rows.insert(first + j, next.at(j));
             this->endInsertRows();
-            shifted += end - i;
-            i = end - 1;
+            shifted += end - n;
+            n = end - 1;
         }
         flushChanged(rows.size());
     }

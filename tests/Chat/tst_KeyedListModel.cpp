@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 struct Item {
@@ -25,6 +27,9 @@ public:
     using KeyedListModel::KeyedListModel;
     void set(const QList<Item>& next) {
         applyRows(rows_, next, [](const Item& item) { return item.key; });
+    }
+    void setFrom(qsizetype first, const QList<Item>& next) {
+        applyRowsFrom(rows_, first, next, [](const Item& item) { return item.key; });
     }
     [[nodiscard]] QString text() const {
         QStringList words;
@@ -130,6 +135,43 @@ private Q_SLOTS:
         QCOMPARE(follower.inserted, inserted);
         QCOMPARE(follower.changed, changed);
         if (moves >= 0) QCOMPARE(follower.moves, moves);
+    }
+
+    // Only the rows from a first one on brought to a new end: the rows before it are never told of.
+    void bringsTheEndToANewEnd_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("grew") << "a1 b1 c1" << 3 << "d1 e1";
+        QTest::newRow("the last changed") << "a1 b1 c1" << 2 << "c2";
+        QTest::newRow("the end changed, moved and grew") << "a1 b1 c1 d1" << 1 << "d2 b1 x1";
+        QTest::newRow("the end went") << "a1 b1 c1" << 1 << "";
+        QTest::newRow("from the very first") << "a1 b1" << 0 << "b1 a2";
+        QTest::newRow("past the end") << "a1" << 5 << "b1";
+    }
+    void bringsTheEndToANewEnd() {
+        QFETCH(QString, from);
+        QFETCH(int, first);
+        QFETCH(QString, end);
+        ItemModel model;
+        model.set(items(from));
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        Follower follower(model);
+        int lowest = std::numeric_limits<int>::max();
+        const auto told = [&lowest](const QModelIndex&, int at) { lowest = std::min(lowest, at); };
+        connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, &model, [&](const QModelIndex& p, int at, int) { told(p, at); });
+        connect(&model, &QAbstractItemModel::rowsInserted, &model, [&](const QModelIndex& p, int at, int) { told(p, at); });
+        connect(&model, &QAbstractItemModel::rowsMoved, &model, [&](const QModelIndex& p, int at, int, const QModelIndex&, int to) {
+            told(p, std::min(at, to));
+        });
+        connect(&model, &QAbstractItemModel::dataChanged, &model, [&](const QModelIndex& top, const QModelIndex&) { told({}, top.row()); });
+        model.setFrom(first, items(end));
+        if (QTest::currentTestFailed()) return;
+        const QStringList kept = from.split(QLatin1Char(' ')).mid(0, first);
+        const QString expected = (kept + end.split(QLatin1Char(' '), Qt::SkipEmptyParts)).join(QLatin1Char(' '));
+        QCOMPARE(model.text(), expected);
+        QCOMPARE(follower.rows.join(QLatin1Char(' ')), expected);
+        QVERIFY2(lowest >= std::min<int>(first, int(kept.size())), qPrintable(QString::number(lowest)));
     }
 
     // A view's current row and its persistent indexes follow their record through every edit.

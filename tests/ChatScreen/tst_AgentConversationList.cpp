@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMutex>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -262,6 +263,106 @@ private Q_SLOTS:
         action->trigger();
         QCOMPARE(knew, QStringList{QStringLiteral("m2")});
         menu->close();
+    }
+    // Each poll's thread changes in another way: the list's rows stay those of the items worked out
+    // afresh from what the view holds, and a change at the end of the thread tells the list of the end
+    // alone (no earlier row is touched).
+    void theRowsFollowEveryChangeOfTheThread() {
+        const auto says = [](int id, int seq, const QString& body, const QString& state = QStringLiteral("done")) {
+            return wireMessage(QStringLiteral("m%1").arg(id), seq, seq % 2 ? "user" : "assistant", state, body,
+                               seq % 2 ? QJsonObject{} : QJsonObject{{"employeeId", "finance"}});
+        };
+        QList<QJsonObject> thread;
+        for (int i = 1; i <= 6; ++i) thread.append(says(i, i, QStringLiteral("Words %1").arg(i)));
+        struct Step {
+            const char* what;
+            std::function<void(QList<QJsonObject>&)> change;
+            bool atTheEnd;  // only rows from the first changed message on are told
+        };
+        const QList<Step> steps{
+            {"two new at the end", [&](QList<QJsonObject>& t) { t << says(7, 7, "Seven") << says(8, 8, "Eight", "working"); }, true},
+            {"the working reply ends", [&](QList<QJsonObject>& t) { t.last() = says(8, 8, "Eight, all of it"); }, true},
+            {"an earlier message changes", [&](QList<QJsonObject>& t) { t[2] = says(3, 3, "Three, edited"); }, false},
+            {"a new one repeats an earlier id", [&](QList<QJsonObject>& t) { t << says(4, 9, "Not shown"); }, true},
+            {"the end goes", [&](QList<QJsonObject>& t) { t.remove(t.size() - 3, 3); }, true},
+            {"a new one sorts before the end", [&](QList<QJsonObject>& t) { t << says(10, 5, "Late but early"); }, false},
+            {"one not for the chat", [&](QList<QJsonObject>& t) {
+                 QJsonObject hidden = says(11, 12, "Hidden");
+                 hidden.insert("kind", "job");
+                 t << hidden << says(12, 13, "Thirteen");
+             }, true},
+            {"two new with one id", [&](QList<QJsonObject>& t) { t << says(14, 14, "First") << says(14, 15, "Second"); }, true},
+            {"nothing changes", [](QList<QJsonObject>&) {}, true},
+        };
+        auto current = std::make_shared<QByteArray>(threadAnswer(thread, 6));
+        auto lock = std::make_shared<QMutex>();
+        world->service->on("GET", threadPath, [current, lock](const FakeService::Request&) {
+            const QMutexLocker locked(lock.get());
+            return FakeService::Response::json(*current);
+        });
+        world->service->on("GET", detailPath, detailWith({askingApproval("Pay the roaster", "2026-03-01T08:00:00Z")}));
+        auto view = open();
+        QTRY_COMPARE(view->rows().rowCount(), 7);
+        QTRY_VERIFY(world->service->count("POST", seenPath) == 1);
+        const auto matches = [&view] {
+            const QList<AgentConversationView::Item> items = view->items();
+            QStringList shown, expected;
+            for (int row = 0; row < view->rows().rowCount(); ++row) {
+                shown << view->rows().identityAt(row);
+                QCOMPARE(view->rows().rowOf(view->rows().identityAt(row)), row);
+            }
+            for (const AgentConversationView::Item& item : items) expected << item.id();
+            QCOMPARE(shown, expected);
+            for (qsizetype i = 0; i < items.size(); ++i)
+                if (!items.at(i).isApproval())
+                    QCOMPARE(view->rows().entryAt(int(i)).message, items.at(i).message());
+        };
+        matches();
+        for (const Step& step : steps) {
+            const QList<QJsonObject> before = thread;
+            step.change(thread);
+            qsizetype firstChanged = 0;
+            while (firstChanged < before.size() && firstChanged < thread.size() && before.at(firstChanged) == thread.at(firstChanged))
+                ++firstChanged;
+            // The leading rows of the messages before the first changed one (the approval is first by its time).
+            QSet<QString> unchanged{QStringLiteral("ap1")};
+            for (qsizetype i = 0; i < firstChanged; ++i) unchanged.insert(QStringLiteral("m") + before.at(i).value("id").toString());
+            int untouched = 0;
+            while (untouched < view->rows().rowCount() && unchanged.contains(view->rows().identityAt(untouched))) ++untouched;
+            {
+                const QMutexLocker locked(lock.get());
+                *current = threadAnswer(thread, thread.size());
+            }
+            QSignalSpy changed(&view->rows(), &QAbstractItemModel::dataChanged);
+            QSignalSpy inserted(&view->rows(), &QAbstractItemModel::rowsInserted);
+            QSignalSpy removed(&view->rows(), &QAbstractItemModel::rowsRemoved);
+            const int asked = world->service->count("GET", threadPath);
+            QTRY_VERIFY(world->clock.nextAlarmDelay() > 0);
+            world->clock.advance(AgentConversationView::workingPollMs);
+            world->clock.advance(AgentConversationView::idlePollMs);
+            QTRY_VERIFY2(world->service->count("GET", threadPath) > asked, step.what);
+            QTRY_VERIFY2(view->own() && view->own()->size() == thread.size() &&
+                             view->own()->constLast().id == thread.constLast().value("id").toString(),
+                         step.what);
+            QTRY_VERIFY2(world->clock.nextAlarmDelay() > 0, step.what);
+            matches();
+            if (QTest::currentTestFailed()) {
+                qWarning("after: %s", step.what);
+                return;
+            }
+            if (!step.atTheEnd) continue;
+            const auto touched = [&](const QSignalSpy& spy) {
+                for (const QList<QVariant>& told : spy) {
+                    const QVariant first = told.at(0);
+                    const int row = first.canConvert<QModelIndex>() && first.value<QModelIndex>().isValid()
+                                        ? first.value<QModelIndex>().row()
+                                        : told.at(1).toInt();
+                    if (row < untouched) return true;
+                }
+                return false;
+            };
+            QVERIFY2(!touched(changed) && !touched(inserted) && !touched(removed), step.what);
+        }
     }
 };
 

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 ChatTimelineModel::ChatTimelineModel(AskStore& store, QObject* parent) : KeyedListModel(parent), store_(store) {
     watch();
     connect(&store_, &AskStore::changed, this, &ChatTimelineModel::refresh);
@@ -20,10 +22,10 @@ void ChatTimelineModel::watch() {
     // Connected before any view: whoever hears of an edit finds the indexes of the rows as they are.
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(this, signal, this, [this] {
-            if (applying_) reindex();
+            if (applying_) reindexFrom(tailFrom_, staleIdentities_, staleMessages_);
         });
     connect(this, &QAbstractItemModel::rowsMoved, this, [this] {
-        if (applying_) reindex();
+        if (applying_) reindexFrom(tailFrom_, staleIdentities_, staleMessages_);
     });
     connect(&store_.live(), &LiveTextBook::entryChanged, this, &ChatTimelineModel::streamed);
     rows_ = build();
@@ -60,17 +62,18 @@ void ChatTimelineModel::setWindow(qsizetype window) {
 
 void ChatTimelineModel::showEarlier() { setWindow(grownWindow(window_)); }
 
-QList<ChatTimelineModel::Row> ChatTimelineModel::build() const {
-    if (entries_) {
-        QList<ChatEntry> entries = entries_();
-        QList<Row> rows;
-        rows.reserve(entries.size());
-        for (ChatEntry& entry : entries) {
-            QString identity = entry.identity();
-            rows.append({RowKind::entry, std::move(identity), std::move(entry)});
-        }
-        return rows;
+QList<ChatTimelineModel::Row> ChatTimelineModel::rowsOf(QList<ChatEntry> entries) {
+    QList<Row> rows;
+    rows.reserve(entries.size());
+    for (ChatEntry& entry : entries) {
+        QString identity = entry.identity();
+        rows.append({RowKind::entry, std::move(identity), std::move(entry)});
     }
+    return rows;
+}
+
+QList<ChatTimelineModel::Row> ChatTimelineModel::build() const {
+    if (entries_) return rowsOf(entries_());
     const QList<ChatEntry>& all = store_.timeline();
     const qsizetype first = all.size() > window_ ? all.size() - window_ : 0;
     QList<Row> rows;
@@ -81,6 +84,30 @@ QList<ChatTimelineModel::Row> ChatTimelineModel::build() const {
     if (store_.note()) rows.append({RowKind::note, QStringLiteral("#note"), ChatEntry::note({}, *store_.note(), QStringLiteral("info.circle"))});
     if (store_.error()) rows.append({RowKind::error, QStringLiteral("#error"), ChatEntry::note({}, *store_.error(), {})});
     return rows;
+}
+
+void ChatTimelineModel::reindexFrom(qsizetype first, const QList<QString>& stale, const QList<QString>& staleMessages) {
+    if (first <= 0) {
+        reindex();
+        return;
+    }
+    // The rows before `first` kept their places; what the rows after it were known by goes first,
+    // unless a row before `first` is known by it.
+    for (const QString& identity : stale)
+        if (byIdentity_.value(identity, -1) >= first) byIdentity_.remove(identity);
+    for (const QString& id : staleMessages)
+        if (byMessage_.value(id, -1) >= first) byMessage_.remove(id);
+    for (qsizetype i = first; i < rows_.size(); ++i) {
+        const Row& row = rows_.at(i);
+        byIdentity_.insert(row.identity, int(i));
+        if (row.kind == RowKind::entry && row.entry.kind == ChatEntry::Kind::message) byMessage_.insert(row.entry.message.id, int(i));
+    }
+    shownEntries_ = 0;
+    hasEarlier_ = false;
+    for (const Row& row : std::as_const(rows_)) {
+        if (row.kind == RowKind::earlier) hasEarlier_ = true;
+        if (row.kind == RowKind::entry) ++shownEntries_;
+    }
 }
 
 void ChatTimelineModel::reindex() {
@@ -121,6 +148,39 @@ void ChatTimelineModel::refresh() {
     applying_ = false;
     reindex();  // a changed row may carry another message id
     for (qsizetype i = std::max<qsizetype>(0, rows_.size() - 4); i < rows_.size(); ++i)
+        if (!before.contains(rows_.at(i).identity)) {
+            Q_EMIT rowsChangedAtEnd();
+            break;
+        }
+}
+
+void ChatTimelineModel::refreshTail(qsizetype first, QList<ChatEntry> tail) {
+    Q_ASSERT(entries_);
+    first = std::clamp<qsizetype>(first, 0, rows_.size());
+    QList<Row> next = rowsOf(std::move(tail));
+    if (rows_.size() - first == next.size() && std::equal(next.cbegin(), next.cend(), rows_.cbegin() + first)) return;
+    // What the rows from `first` on were known by: taken out of the indexes as the edits land.
+    QList<QString> stale;
+    QList<QString> staleMessages;
+    stale.reserve(rows_.size() - first);
+    for (qsizetype i = first; i < rows_.size(); ++i) {
+        stale.append(rows_.at(i).identity);
+        if (rows_.at(i).kind == RowKind::entry && rows_.at(i).entry.kind == ChatEntry::Kind::message)
+            staleMessages.append(rows_.at(i).entry.message.id);
+    }
+    applying_ = true;
+    tailFrom_ = first;
+    staleIdentities_ = stale;
+    staleMessages_ = staleMessages;
+    applyRowsFrom(rows_, first, std::move(next), [](const Row& row) { return row.identity; });
+    applying_ = false;
+    reindexFrom(first, stale, staleMessages);
+    tailFrom_ = 0;
+    staleIdentities_.clear();
+    staleMessages_.clear();
+    // Grew at its end: a row among the last few that was not there before.
+    const QSet<QString> before(stale.cbegin(), stale.cend());
+    for (qsizetype i = std::max(first, rows_.size() - 4); i < rows_.size(); ++i)
         if (!before.contains(rows_.at(i).identity)) {
             Q_EMIT rowsChangedAtEnd();
             break;

@@ -63,6 +63,10 @@ public:
 
     // Reads the store again and replaces the rows that changed.
     void refresh();
+    // For a second user's entries: the rows from `first` on become `tail`, those before it stay as they
+    // are (their owner knows they did not change, and that no identity of `tail` is among theirs). A
+    // conversation that grew or changed at its end costs its end.
+    void refreshTail(qsizetype first, QList<ChatEntry> tail);
 
 Q_SIGNALS:
     // Rows were added at the end, or the list changed in a way the view should follow to the bottom.
@@ -75,6 +79,10 @@ private:
     void streamed(const QString& messageId);
     [[nodiscard]] QList<Row> build() const;
     void reindex();
+    // The indexes of the rows from `first` on, after an edit there: `stale` are the identities and
+    // message ids those rows had before it.
+    void reindexFrom(qsizetype first, const QList<QString>& stale, const QList<QString>& staleMessages);
+    [[nodiscard]] static QList<Row> rowsOf(QList<ChatEntry> entries);
 
     AskStore& store_;
     // A second user's entries; none: the store's timeline.
@@ -84,6 +92,10 @@ private:
     QString conversation_;
     // Inside `refresh`: the row indexes follow each edit as it is told.
     bool applying_ = false;
+    // Inside `refreshTail`: the rows before it stay, their indexes too.
+    qsizetype tailFrom_ = 0;
+    QList<QString> staleIdentities_;
+    QList<QString> staleMessages_;
     QList<Row> rows_;
     QHash<QString, int> byIdentity_;
     // A message id to its row, for the streamed text of replies.
