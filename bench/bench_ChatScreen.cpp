@@ -243,10 +243,17 @@ private Q_SLOTS:
         AskStore& store = account->ask();
         ChatTimelineView* timeline = view.timeline();
         QTRY_VERIFY(timeline->rowWidgetCount() > 0);
-        const auto settle = [] {
+        // Three turns of the event loop, each ending in a paint: the longest turn is the longest pause
+        // (the first counts from `since`, the store's merge, which runs in the turn that read the answer).
+        double slice = 0;
+        const auto settle = [&slice](const QElapsedTimer* since = nullptr) {
+            slice = 0;
             for (int i = 0; i < 3; ++i) {
+                QElapsedTimer turn;
+                turn.start();
                 QCoreApplication::processEvents();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+                slice = std::max(slice, double(i == 0 && since ? since->nsecsElapsed() : turn.nsecsElapsed()) / 1e6);
             }
         };
         settle();
@@ -265,6 +272,7 @@ private Q_SLOTS:
         const QString table = QStringLiteral("\n\n| Item | Price | Note |\n|---|---|---|\n| Beans | 12 | fresh |\n"
                                              "| Milk | 3 | oat |\n| Cups | 40 | paper |\n\n");
         QList<double> times;
+        QList<double> slices;
         int steps = 0;
         for (int at = 0; at < words.size(); at += 4) {
             reply.body += words.mid(at, 4).join(QLatin1Char(' ')) + QLatin1Char(' ');
@@ -276,8 +284,9 @@ private Q_SLOTS:
             QElapsedTimer clock;
             clock.start();
             store.apply({reply}, true);
-            settle();
+            settle(&clock);
             times.append(double(clock.nsecsElapsed()) / 1e6);
+            slices.append(slice);
         }
         reply.state = QStringLiteral("done");
         QJsonObject card = CardFixtures::meetingCard();
@@ -288,8 +297,9 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         store.apply({reply}, true);
-        settle();
+        settle(&clock);
         const double end = double(clock.nsecsElapsed()) / 1e6;
+        const double endSlice = slice;
         const MessageRow* row = timeline->rowWidget(QStringLiteral("reply"));
         QVERIFY(row);
         // Where the time goes: an update late in the reply against one early in it (the answer's text
@@ -297,10 +307,13 @@ private Q_SLOTS:
         qInfo("the reply's first 100 updates median %.2f ms, its last 100 median %.2f ms",
               median(times.mid(0, 100)), median(times.mid(times.size() - 100)));
         qInfo("a 2,000-word reply streamed into a 2,000-message chat (%lld updates, %d step lines, a table; merged, set, laid "
-              "out, painted): longest %.2f ms, p99 %.2f ms, median %.2f ms; its end with a card %.2f ms; the row drew %d records "
-              "and made %d pieces; %lld card(s) shown",
+              "out, painted, over three turns of the event loop): longest %.2f ms, p99 %.2f ms, median %.2f ms; its end with a "
+              "card %.2f ms; the row drew %d records and made %d pieces; %lld card(s) shown",
               qint64(times.size()), steps, *std::max_element(times.cbegin(), times.cend()), percentile(times, 99), median(times),
               end, row->updates(), row->piecesMade(), qint64(row->cardViews().size()));
+        qInfo("the same as pauses (the longest turn of the event loop per update): longest %.2f ms, p99 %.2f ms, median %.2f "
+              "ms; at its end with a card %.2f ms",
+              *std::max_element(slices.cbegin(), slices.cend()), percentile(slices, 99), median(slices), endSlice);
     }
 };
 

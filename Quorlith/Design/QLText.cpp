@@ -64,8 +64,20 @@ QLText::QLText(const QString& text, const QFont& font, Tone tone, int maxLines, 
     setSizePolicy(policy);
 }
 
+const QLText::Laid& QLText::laidAt(qreal width) const {
+    for (const auto& [at, laid] : laid_)
+        if (at == width) return laid;
+    const ::Laid made = layOut(text_, fittedFont(width), width, maxLines_);
+    if (laid_.size() >= 2) laid_.removeFirst();
+    laid_.append({width, Laid{made.lines, made.truncated}});
+    return laid_.constLast().second;
+}
+
+void QLText::forgetLaid() { laid_.clear(); }
+
 void QLText::setText(const QString& text) {
     if (text == text_) return;
+    forgetLaid();
     // A one-line text that keeps its size asks for no new layout: a count that ticks every second would
     // otherwise lay out its whole page each time.
     const bool oneLine = maxLines_ == 1 && minimumScale_ >= 1.0 && !text_.isEmpty() && !text.isEmpty();
@@ -88,6 +100,7 @@ void QLText::setColor(std::optional<QColor> color) {
 
 void QLText::setMaxLines(int lines) {
     maxLines_ = lines;
+    forgetLaid();
     updateGeometry();
     update();
 }
@@ -99,11 +112,13 @@ void QLText::setAlignment(Qt::Alignment alignment) {
 
 void QLText::setMinimumScaleFactor(qreal factor) {
     minimumScale_ = factor;
+    forgetLaid();
     update();
 }
 
 void QLText::setTextFont(const QFont& font) {
     font_ = font;
+    forgetLaid();
     updateGeometry();
     update();
 }
@@ -132,9 +147,9 @@ QFont QLText::fittedFont(qreal width) const {
     return smaller;
 }
 
-QStringList QLText::shownLines(qreal width) const { return layOut(text_, fittedFont(width), width, maxLines_).lines; }
+QStringList QLText::shownLines(qreal width) const { return laidAt(width).lines; }
 
-bool QLText::isTruncated(qreal width) const { return layOut(text_, fittedFont(width), width, maxLines_).truncated; }
+bool QLText::isTruncated(qreal width) const { return laidAt(width).truncated; }
 
 QSize QLText::sizeHint() const {
     const QFontMetricsF metrics(font_);
@@ -152,7 +167,7 @@ QSize QLText::minimumSizeHint() const { return {0, text_.isEmpty() ? 0 : int(std
 
 int QLText::heightForWidth(int width) const {
     const QFont font = fittedFont(width);
-    const int lines = int(layOut(text_, font, width, maxLines_).lines.size());
+    const int lines = int(laidAt(width).lines.size());
     return int(std::ceil(QFontMetricsF(font).lineSpacing() * lines));
 }
 
@@ -162,7 +177,7 @@ void QLText::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(color());
     const QFontMetricsF metrics(font);
-    const QStringList lines = layOut(text_, font, width(), maxLines_).lines;
+    const QStringList lines = laidAt(width()).lines;
     const qreal total = metrics.lineSpacing() * lines.size();
     qreal y = alignment_ & Qt::AlignVCenter ? (height() - total) / 2 : alignment_ & Qt::AlignBottom ? height() - total : 0;
     for (const QString& line : lines) {

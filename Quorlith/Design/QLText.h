@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
+#include <QStringList>
 #include <QFont>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 // Verbatim text in a font and a tone, wrapped to at most `maxLines` lines (0: no limit); text that
 // needs more lines ends in an ellipsis. The tone is resolved while painting, so it follows the
@@ -45,7 +48,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Laid {
+        QStringList lines;
+        bool truncated = false;
+    };
     [[nodiscard]] QFont fittedFont(qreal width) const;
+    // The text laid out at a width, kept for the last two widths asked: a layout asks a text's height
+    // many times as it settles, and every paint needs its lines.
+    [[nodiscard]] const Laid& laidAt(qreal width) const;
+    // Called by every change of what the lines depend on.
+    void forgetLaid();
 
     QString text_;
     QFont font_;
@@ -54,4 +66,5 @@ private:
     int maxLines_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignTop;
     qreal minimumScale_ = 1.0;
+    mutable QList<std::pair<qreal, Laid>> laid_;
 };

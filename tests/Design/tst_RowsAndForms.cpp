@@ -19,6 +19,36 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 class TestRows : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A text's lines are kept per width between asks; every change of what they depend on lays them
+    // out again.
+    void textLinesFollowEveryChange() {
+        const QString longer = QStringLiteral("Paid the roaster and the milk, and the cups are on their way to the shop");
+        QLText text(QStringLiteral("Paid"), QLFont::body(), QLText::Tone::primary, 0);
+        const qreal width = QFontMetricsF(QLFont::body()).horizontalAdvance(longer) / 3;
+        const int oneLine = text.heightForWidth(int(width));
+        QCOMPARE(text.shownLines(width).size(), 1);
+        text.setText(longer);
+        QVERIFY(text.shownLines(width).size() >= 3);
+        QVERIFY(text.heightForWidth(int(width)) >= 3 * oneLine);
+        text.setMaxLines(2);
+        QCOMPARE(text.shownLines(width).size(), 2);
+        QVERIFY(text.isTruncated(width));
+        QVERIFY(qAbs(text.heightForWidth(int(width)) - 2 * oneLine) <= 1);
+        QFont bigger = QLFont::body();
+        bigger.setPixelSize(QFontInfo(QLFont::body()).pixelSize() * 2);
+        text.setTextFont(bigger);
+        QVERIFY(text.heightForWidth(int(width)) > 2 * oneLine);
+        // Other widths between, then the first again: the same lines.
+        const QStringList atWidth = text.shownLines(width);
+        (void)text.shownLines(width * 2);
+        (void)text.shownLines(width * 3);
+        QCOMPARE(text.shownLines(width), atWidth);
+        text.setTextFont(QLFont::body());
+        text.setMaxLines(1);
+        text.setMinimumScaleFactor(0.1);
+        QCOMPARE(text.shownLines(width).size(), 1);
+        QVERIFY(!text.isTruncated(width));
+    }
     void meta_data() {
         QTest::addColumn<std::optional<QString>>("meta");
         QTest::addColumn<bool>("shown");
