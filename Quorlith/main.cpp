@@ -161,21 +161,22 @@ void start(Running& running, const QStringList& arguments) {
 
 // SIGTERM, SIGINT or SIGHUP (a logout, a kill, a closed terminal): the running job ends as a confirmed
 // Quit ends it (stopped, reported as not finished, its tree ended), and the application quits after it or
-// after the same bounded wait; a second signal quits at once.
+// after the same bounded wait; a second signal quits at once. The loop is ended with `exit`: `quit` asks
+// every window to close first, and the main window's close only hides it, which cancels the quit.
 void quitOnSignal(Running& running) {
     if (std::exchange(running.endingOnSignal, true) || !running.shell) {
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
         return;
     }
     const auto& stop = running.shell->desk().jobStopper();
     if (!stop) {
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
         return;
     }
     auto finished = std::make_shared<bool>(false);
     auto done = [finished] {
         if (std::exchange(*finished, true)) return;
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
     };
     QTimer::singleShot(QuorlithMacApp::stopWaitMs, qApp, done);
     stop(done);

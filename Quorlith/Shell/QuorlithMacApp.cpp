@@ -163,8 +163,10 @@ void QuorlithMacApp::quitNow() {
                                                             QCoreApplication::applicationFilePath()});
     }
     Q_EMIT quitting();
+    // `exit`, not `quit`: a quit asks the windows to close first, and the main window's close only
+    // hides it (the application lives on in the tray), which would cancel the quit.
     if (quitAction_) quitAction_();
-    else QCoreApplication::quit();
+    else QCoreApplication::exit(0);
 }
 
 #include "moc_QuorlithMacApp.cpp"
