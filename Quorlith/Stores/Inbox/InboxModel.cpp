@@ -66,8 +66,7 @@ QCoro::Task<> InboxModel::load() {
 
     std::optional<QList<Approval>> pending;
     try {
-        // The waiting approvals and the decided ones can be many: decoded off the GUI thread.
-        const LenientList<Approval> list = co_await api.getDecodedOffThread<LenientList<Approval>>(pendingPath, 20);
+        const LenientList<Approval> list = co_await api.get<LenientList<Approval>>(pendingPath, 20);
         pending = pendingOf(list.items);
     } catch (...) {
     }
@@ -92,7 +91,7 @@ QCoro::Task<> InboxModel::load() {
 
     std::optional<QList<Approval>> all;
     try {
-        const LenientList<Approval> list = co_await api.getDecodedOffThread<LenientList<Approval>>(allPath, 20);
+        const LenientList<Approval> list = co_await api.get<LenientList<Approval>>(allPath, 20);
         all = list.items;
     } catch (...) {
         // A failed read of the decided ones shows nothing: they stay as they were.
