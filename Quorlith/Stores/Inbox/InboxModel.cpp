@@ -66,7 +66,8 @@ QCoro::Task<> InboxModel::load() {
 
     std::optional<QList<Approval>> pending;
     try {
-        const LenientList<Approval> list = co_await api.get<LenientList<Approval>>(pendingPath, 20);
+        // The waiting approvals and the decided ones can be many: decoded off the GUI thread.
+        const LenientList<Approval> list = co_await api.getDecodedOffThread<LenientList<Approval>>(pendingPath, 20);
         pending = pendingOf(list.items);
     } catch (...) {
     }
@@ -91,7 +92,7 @@ QCoro::Task<> InboxModel::load() {
 
     std::optional<QList<Approval>> all;
     try {
-        const LenientList<Approval> list = co_await api.get<LenientList<Approval>>(allPath, 20);
+        const LenientList<Approval> list = co_await api.getDecodedOffThread<LenientList<Approval>>(allPath, 20);
         all = list.items;
     } catch (...) {
         // A failed read of the decided ones shows nothing: they stay as they were.

@@ -50,7 +50,8 @@ QCoro::Task<> TaskStore::load() {
     std::optional<QList<QLTask>> answer;
     std::optional<QString> failure;
     try {
-        QLTaskList list = co_await api.get<QLTaskList>(listPath, timeout);
+        // Thousands of tasks come with every read: decoded off the GUI thread.
+        QLTaskList list = co_await api.getDecodedOffThread<QLTaskList>(listPath, timeout);
         answer = std::move(list.tasks);
     } catch (...) {
         failure = failureWords(std::current_exception());
