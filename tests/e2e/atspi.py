@@ -310,6 +310,11 @@ def tab_to(args, pattern, key):
     app = application()
     if app is None:
         sys.exit("atspi: the application is not on the accessibility bus")
+    # The application sends focus events only to listeners it knows of, and learns of a new one from
+    # a signal that can reach it after the first key: a control reached at once by that key (the only
+    # item of a menu) would then never be told. A round trip after the registration puts it behind
+    # the signal.
+    settle(app)
     deadline = time.monotonic() + args.timeout
     seen = []
     while time.monotonic() < deadline:
