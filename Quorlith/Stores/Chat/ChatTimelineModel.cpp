@@ -160,26 +160,24 @@ void ChatTimelineModel::refreshTail(qsizetype first, QList<ChatEntry> tail) {
     QList<Row> next = rowsOf(std::move(tail));
     if (rows_.size() - first == next.size() && std::equal(next.cbegin(), next.cend(), rows_.cbegin() + first)) return;
     // What the rows from `first` on were known by: taken out of the indexes as the edits land.
-    QList<QString> stale;
-    QList<QString> staleMessages;
-    stale.reserve(rows_.size() - first);
+    tailFrom_ = first;
+    staleIdentities_.clear();
+    staleMessages_.clear();
+    staleIdentities_.reserve(rows_.size() - first);
     for (qsizetype i = first; i < rows_.size(); ++i) {
-        stale.append(rows_.at(i).identity);
+        staleIdentities_.append(rows_.at(i).identity);
         if (rows_.at(i).kind == RowKind::entry && rows_.at(i).entry.kind == ChatEntry::Kind::message)
-            staleMessages.append(rows_.at(i).entry.message.id);
+            staleMessages_.append(rows_.at(i).entry.message.id);
     }
     applying_ = true;
-    tailFrom_ = first;
-    staleIdentities_ = stale;
-    staleMessages_ = staleMessages;
     applyRowsFrom(rows_, first, std::move(next), [](const Row& row) { return row.identity; });
     applying_ = false;
-    reindexFrom(first, stale, staleMessages);
+    reindexFrom(first, staleIdentities_, staleMessages_);
+    const QSet<QString> before(staleIdentities_.cbegin(), staleIdentities_.cend());
     tailFrom_ = 0;
     staleIdentities_.clear();
     staleMessages_.clear();
     // Grew at its end: a row among the last few that was not there before.
-    const QSet<QString> before(stale.cbegin(), stale.cend());
     for (qsizetype i = std::max(first, rows_.size() - 4); i < rows_.size(); ++i)
         if (!before.contains(rows_.at(i).identity)) {
             Q_EMIT rowsChangedAtEnd();
