@@ -406,10 +406,23 @@ void TaskDetailView::renderRun() {
         if (QWidget* proposal = fix_ ? fix_(run->jobId, fixSlot_) : nullptr) {
             fixSlot_->layout()->addWidget(proposal);
             fixProposal_ = proposal;
+            proposal->installEventFilter(this);
         }
     }
-    QLForm::showRow(fixSlot_, failed);
+    showFixRow();
+}
+
+void TaskDetailView::showFixRow() {
+    // Hidden by its own call, not merely not shown yet (a new child shows with its row).
+    const bool hidItself = fixProposal_ && fixProposal_->isHidden() && fixProposal_->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    QLForm::showRow(fixSlot_, fixProposal_ && !hidItself);
     tidySection(run_);
+}
+
+bool TaskDetailView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fixProposal_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        showFixRow();
+    return QWidget::eventFilter(watched, event);
 }
 
 #include "moc_TaskDetailView.cpp"

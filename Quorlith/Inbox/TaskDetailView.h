@@ -61,6 +61,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static QCoro::Task<> runAct(QPointer<TaskDetailView> view, TaskStore* store, QString id, TaskActBody body);
@@ -68,6 +69,8 @@ private:
     void render();
     void renderState();
     void renderRun();
+    // The fix's row stands only while its proposal shows (it hides itself when the job has none).
+    void showFixRow();
     void showBotMenu(QWidget* under);
 
     API api_;

@@ -154,6 +154,25 @@ private Q_SLOTS:
         // A read of the same failed run keeps the proposal it made.
         await(view->load());
         QCOMPARE(fixesAskedFor.size(), 1);
+        // The proposal hides itself while the job has none: its row goes with it, no empty gap.
+        auto* proposal = view->findChild<QWidget*>("fix.proposal");
+        proposal->hide();
+        QVERIFY(!shownIn(slot, view.get()));
+        await(view->load());
+        QVERIFY(!shownIn(slot, view.get()));
+        proposal->show();
+        QVERIFY(shownIn(slot, view.get()));
+    }
+
+    // A failed run whose job has no proposal to show leaves no row for it.
+    void noFixNoRow() {
+        InboxScreenWorld w;
+        const QJsonObject run{{"jobId", "j7"}, {"state", "failed"}, {"error", "The tool stopped."}, {"steps", QJsonArray()}};
+        w.service().on("GET", TaskStore::taskPath("t1"), FakeService::Response::json(detailJson(taskJson("t1"), run)));
+        auto view = page(w, [](const QString&, QWidget*) -> QWidget* { return nullptr; });
+        QTRY_VERIFY(view->detail());
+        QVERIFY(shownIn(view->findChild<QWidget*>("task.runError"), view.get()));
+        QVERIFY(!shownIn(view->findChild<QWidget*>("task.fixSlot"), view.get()));
     }
 
     // The approvals the run asked for, each with its status; a press goes to the Inbox's tab, and does
