@@ -88,7 +88,7 @@ private Q_SLOTS:
             QElapsedTimer clock;
             clock.start();
             layout->addWidget(new QLabel(QStringLiteral("Here's your week: sales climbed every day."), &message));
-            layout->addWidget(new GenUIView(chart, [](const QString&) {}, router, [](const QUrl&) {}, &message));
+            layout->addWidget(new GenUIView(chart, QStringLiteral("Juno"), [](const QString&) {}, router, [](const QUrl&) {}, &message));
             message.resize(480, message.heightForWidth(480) > 0 ? message.heightForWidth(480) : message.sizeHint().height());
             message.ensurePolished();
             layout->activate();
