@@ -96,6 +96,9 @@ int main(int argc, char** argv) {
     // Event streams and long polls each hold a thread for as long as they stay open.
     server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     server.set_keep_alive_max_count(1000);
+    // An answer goes out as its head and then its body: with Nagle's rule on, the body of every answer
+    // but a connection's first waited for the client's delayed acknowledgement, some 40 ms.
+    server.set_tcp_nodelay(true);
     server.set_read_timeout(30, 0);
     const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
                                        : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
