@@ -2,6 +2,7 @@
 
 #include "Quorlith/Service/RequestScope.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLoggingCategory>
 #include <QWidget>
@@ -25,7 +26,10 @@ PlaceTimer::PlaceTimer(QString place, RequestScope* scope) : place_(std::move(pl
             finish(QStringLiteral("content not answered after"));
         } else if (answered() && screen_) {
             poll_.stop();
+            // A screen that its own widgets cover is never painted itself: they are asked.
             screen_->update();
+            for (QWidget* widget : screen_->findChildren<QWidget*>())
+                if (widget->isVisible()) widget->update();
         }
     });
 }
@@ -37,7 +41,8 @@ void PlaceTimer::watch(QWidget* screen) {
         return;
     }
     setParent(screen);
-    screen->installEventFilter(this);
+    // The screen's content is painted by its widgets as much as by itself.
+    qApp->installEventFilter(this);
     poll_.start();
 }
 
@@ -46,14 +51,20 @@ void PlaceTimer::watch(QWidget* screen) {
 bool PlaceTimer::answered() const { return !scope_ || scope_->inFlight() <= before_; }
 
 bool PlaceTimer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == screen_ && event->type() == QEvent::Paint) {
+    if (event->type() == QEvent::Paint && screen_ && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
         // Logged after the paint itself has run.
-        QMetaObject::invokeMethod(this, &PlaceTimer::painted, Qt::QueuedConnection);
+        if (!paintSeen_ && (widget == screen_ || screen_->isAncestorOf(widget))) {
+            paintSeen_ = true;
+            QMetaObject::invokeMethod(this, &PlaceTimer::painted, Qt::QueuedConnection);
+        }
     }
     return QObject::eventFilter(watched, event);
 }
 
 void PlaceTimer::painted() {
+    paintSeen_ = false;
+    if (!screen_) return;
     if (!firstPainted_) {
         firstPainted_ = true;
         qCDebug(lcPlaces).noquote() << QStringLiteral("QLPLACE %1 first paint %2 ms").arg(place_).arg(elapsed_.elapsed());
@@ -64,7 +75,7 @@ void PlaceTimer::painted() {
 void PlaceTimer::finish(const QString& what) {
     qCDebug(lcPlaces).noquote() << QStringLiteral("QLPLACE %1 %2 %3 ms").arg(place_, what).arg(elapsed_.elapsed());
     poll_.stop();
-    if (screen_) screen_->removeEventFilter(this);
+    qApp->removeEventFilter(this);
     screen_ = nullptr;
     deleteLater();
 }

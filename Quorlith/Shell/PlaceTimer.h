@@ -10,9 +10,9 @@ class QWidget;
 class RequestScope;
 
 // How long a place took to open, for the benchmarks: made as the window starts building a place's
-// screen, it logs "QLPLACE <place> first paint N ms" at the screen's first paint and
-// "QLPLACE <place> content N ms" at its first paint once every request the screen started has been
-// answered, then goes. Only made while its logging category is on (MacMainView), so a normal run
+// screen, it logs "QLPLACE <place> first paint N ms" at the screen's first paint (its own or one of its
+// widgets') and "QLPLACE <place> content N ms" at its first paint once every request the screen started
+// has been answered, then goes. Only made while its logging category is on (MacMainView), so a normal run
 // pays nothing.
 class PlaceTimer final : public QObject {
     Q_OBJECT
@@ -37,4 +37,6 @@ private:
     QElapsedTimer elapsed_;
     QTimer poll_;
     bool firstPainted_ = false;
+    // A paint of the screen's was seen and its check is on its way (one for a frame of many widgets).
+    bool paintSeen_ = false;
 };
