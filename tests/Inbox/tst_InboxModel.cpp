@@ -59,6 +59,32 @@ private Q_SLOTS:
         QVERIFY(!w.inbox.showsProblem());
     }
 
+    // The three reads go out together: the decided approvals and the tasks are asked while the waiting
+    // ones are still on their way, and a failed read of the decided ones keeps those shown.
+    void theReadsGoOutTogether() {
+        InboxWorld w;
+        w.service().on("GET", TaskStore::listPath, FakeService::Response::json(taskList({taskJson("t1")})));
+        w.service().on("GET", InboxModel::allPath,
+                       FakeService::Response::json(InboxWorld::approvalsOf({approvalJson("d1", {{"status", "approved"}})})));
+        FakeService::Response slow = FakeService::Response::json(InboxWorld::approvalsOf({approvalJson("p1")}));
+        slow.delayMs = 800;
+        w.service().on("GET", InboxModel::pendingPath, slow);
+        auto load = w.inbox.load();
+        QTRY_COMPARE(w.service().count("GET", InboxModel::allPath), 1);
+        QCOMPARE(w.service().count("GET", TaskStore::listPath), 1);
+        QVERIFY(!w.inbox.inboxLoaded());
+        QVERIFY(await(std::move(load)).ok());
+        QCOMPARE(w.inbox.approvals().first().id, QStringLiteral("p1"));
+        QCOMPARE(w.inbox.decided().size(), 1);
+        QCOMPARE(w.inbox.decided().first().id, QStringLiteral("d1"));
+
+        w.service().on("GET", InboxModel::allPath, FakeService::Response::json("{}", 500));
+        w.service().on("GET", InboxModel::pendingPath, FakeService::Response::json(InboxWorld::approvalsOf({})));
+        QVERIFY(await(w.inbox.load()).ok());
+        QVERIFY(w.inbox.approvals().isEmpty());
+        QCOMPARE(w.inbox.decided().size(), 1);
+    }
+
     void theNewestLoadWins() {
         InboxWorld w;
         w.service().on("GET", TaskStore::listPath, FakeService::Response::json(taskList({})));

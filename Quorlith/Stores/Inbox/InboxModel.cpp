@@ -56,13 +56,29 @@ QList<Approval> InboxModel::decidedOf(const QList<Approval>& all) {
     return decided;
 }
 
+namespace {
+
+// Every approval, the decided ones among them; none when the read failed.
+QCoro::Task<std::optional<QList<Approval>>> readAllApprovals(API api) {
+    try {
+        const LenientList<Approval> list = co_await api.getDecodedOffThread<LenientList<Approval>>(InboxModel::allPath, 20);
+        co_return list.items;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+}  // namespace
+
 QCoro::Task<> InboxModel::load() {
     QPointer<InboxModel> self(this);
     const quint64 generation = ++generation_;
     API api = api_;
-    // The tasks are read alongside the approvals (a started task runs at once).
+    // The tasks and the decided approvals are read alongside the waiting ones (a started task runs
+    // at once): the place waits for the slowest answer, not for their sum.
     std::optional<QCoro::Task<>> tasksRead;
     if (tasksOn()) tasksRead.emplace(tasks_.load());
+    QCoro::Task<std::optional<QList<Approval>>> allRead = readAllApprovals(api);
 
     std::optional<QList<Approval>> pending;
     try {
@@ -90,13 +106,8 @@ QCoro::Task<> InboxModel::load() {
     // The tasks' answer may have come after the approvals' change notice.
     Q_EMIT self->changed();
 
-    std::optional<QList<Approval>> all;
-    try {
-        const LenientList<Approval> list = co_await api.getDecodedOffThread<LenientList<Approval>>(allPath, 20);
-        all = list.items;
-    } catch (...) {
-        // A failed read of the decided ones shows nothing: they stay as they were.
-    }
+    // A failed read of the decided ones shows nothing: they stay as they were.
+    const std::optional<QList<Approval>> all = co_await std::move(allRead);
     if (!self || generation != self->generation_ || !all) co_return;
     self->decided_ = decidedOf(*all);
     Q_EMIT self->changed();
