@@ -45,6 +45,27 @@ private Q_SLOTS:
         QCOMPARE(world.home->error(), std::nullopt);
     }
 
+    // The jobs under way and the home call are asked together: the home call goes out while the jobs'
+    // answer is still on its way, and both land.
+    void theReadsGoOutTogether() {
+        HomeWorld world;
+        world.serveHome(HomeJson::home({"From the network"}));
+        FakeService::Response slowOps = FakeService::Response::json(HomeJson::ops({}));
+        slowOps.delayMs = 800;
+        world.service.on("GET", "/api/world/ops-tasks", slowOps);
+        bool ended = false;
+        [](HomeModel* home, bool* flag) -> QCoro::Task<> {
+            co_await home->load();
+            *flag = true;
+        }(world.home.get(), &ended);
+        QVERIFY(waitUntil([&] { return world.service.count("GET", "/api/world/home") == 1; }));
+        QVERIFY(!world.home->ops());
+        QVERIFY(!ended);
+        QVERIFY(waitUntil([&] { return ended; }));
+        QCOMPARE(world.shownTitle(), QStringLiteral("From the network"));
+        QVERIFY(world.home->ops());
+    }
+
     void offlineStageAndItsRetry() {
         // With a snapshot the content stays and no error shows.
         {

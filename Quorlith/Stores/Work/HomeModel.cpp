@@ -37,6 +37,33 @@ QFuture<std::optional<WorldHome>> readSnapshot() {
     return future;
 }
 
+// The home call's answer, or the sentence of why it failed.
+struct HomeRead {
+    std::optional<WorldHome> home;
+    std::optional<QString> failed;
+};
+
+QCoro::Task<HomeRead> readHome(API api) {
+    try {
+        WorldHome home = co_await api.get<WorldHome>(HomeModel::homePath, 30);
+        co_return HomeRead{std::move(home), std::nullopt};
+    } catch (const Failure& failure) {
+        co_return HomeRead{std::nullopt, failure.text()};
+    } catch (...) {
+        co_return HomeRead{std::nullopt, QStringLiteral("The server sent something unreadable.")};
+    }
+}
+
+// The jobs under way; none when the read failed.
+QCoro::Task<std::optional<OpsTasksView>> readOps(API api) {
+    try {
+        OpsTasksView ops = co_await JobRequests::readOpsTasks(api);
+        co_return ops;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 }  // namespace
 
 HomeModel::HomeModel(Needs needs, QObject* parent) : QObject(parent), needs_(std::move(needs)) {}
@@ -60,6 +87,10 @@ QCoro::Task<> HomeModel::load() {
     API api = needs_.api;
     const int number = ++started_;
     ++loading_;
+    // Both reads go out at once, before the snapshot is read: the place waits for the slower of them,
+    // not for their sum. Their answers still land in order, after the snapshot.
+    QCoro::Task<std::optional<OpsTasksView>> opsRead = readOps(api);
+    QCoro::Task<HomeRead> homeRead = readHome(api);
 
     if (!home_) {
         std::optional<WorldHome> kept = co_await readSnapshot();
@@ -68,34 +99,22 @@ QCoro::Task<> HomeModel::load() {
         if (kept && !home_) apply(std::move(*kept));
     }
 
-    try {
-        OpsTasksView ops = co_await JobRequests::readOpsTasks(api);
-        if (!self) co_return;
-        if (number > opsApplied_) {
-            opsApplied_ = number;
-            ops_ = std::move(ops);
-            Q_EMIT changed();
-        }
-    } catch (...) {
-        if (!self) co_return;
+    std::optional<OpsTasksView> ops = co_await std::move(opsRead);
+    if (!self) co_return;
+    if (ops && number > opsApplied_) {
+        opsApplied_ = number;
+        ops_ = std::move(*ops);
+        Q_EMIT changed();
     }
 
-    std::optional<QString> failed;
-    try {
-        WorldHome answer = co_await api.get<WorldHome>(homePath, 30);
-        if (!self) co_return;
-        if (number > homeApplied_) {
-            homeApplied_ = number;
-            error_.reset();
-            apply(std::move(answer));
-        }
-    } catch (const Failure& failure) {
-        failed = failure.text();
-    } catch (...) {
-        failed = QStringLiteral("The server sent something unreadable.");
-    }
+    HomeRead read = co_await std::move(homeRead);
     if (!self) co_return;
-    if (failed && !home_) error_ = failed;
+    if (read.home && number > homeApplied_) {
+        homeApplied_ = number;
+        error_.reset();
+        apply(std::move(*read.home));
+    }
+    if (read.failed && !home_) error_ = read.failed;
     if (needs_.launchGate) needs_.launchGate->setContentReady(true);
     --loading_;
     Q_EMIT changed();
