@@ -22,10 +22,10 @@ void ChatTimelineModel::watch() {
     // Connected before any view: whoever hears of an edit finds the indexes of the rows as they are.
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(this, signal, this, [this] {
-            if (applying_) reindexFrom(tailFrom_, staleIdentities_, staleMessages_);
+            if (applying_) reindexTail();
         });
     connect(this, &QAbstractItemModel::rowsMoved, this, [this] {
-        if (applying_) reindexFrom(tailFrom_, staleIdentities_, staleMessages_);
+        if (applying_) reindexTail();
     });
     connect(&store_.live(), &LiveTextBook::entryChanged, this, &ChatTimelineModel::streamed);
     rows_ = build();
@@ -86,16 +86,17 @@ QList<ChatTimelineModel::Row> ChatTimelineModel::build() const {
     return rows;
 }
 
-void ChatTimelineModel::reindexFrom(qsizetype first, const QList<QString>& stale, const QList<QString>& staleMessages) {
+void ChatTimelineModel::reindexTail() {
+    const qsizetype first = tailFrom_;
     if (first <= 0) {
         reindex();
         return;
     }
     // The rows before `first` kept their places; what the rows after it were known by goes first,
     // unless a row before `first` is known by it.
-    for (const QString& identity : stale)
+    for (const QString& identity : std::as_const(staleIdentities_))
         if (byIdentity_.value(identity, -1) >= first) byIdentity_.remove(identity);
-    for (const QString& id : staleMessages)
+    for (const QString& id : std::as_const(staleMessages_))
         if (byMessage_.value(id, -1) >= first) byMessage_.remove(id);
     for (qsizetype i = first; i < rows_.size(); ++i) {
         const Row& row = rows_.at(i);
@@ -172,7 +173,7 @@ void ChatTimelineModel::refreshTail(qsizetype first, QList<ChatEntry> tail) {
     applying_ = true;
     applyRowsFrom(rows_, first, std::move(next), [](const Row& row) { return row.identity; });
     applying_ = false;
-    reindexFrom(first, staleIdentities_, staleMessages_);
+    reindexTail();
     const QSet<QString> before(staleIdentities_.cbegin(), staleIdentities_.cend());
     tailFrom_ = 0;
     staleIdentities_.clear();

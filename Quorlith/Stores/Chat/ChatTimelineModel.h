@@ -79,9 +79,9 @@ private:
     void streamed(const QString& messageId);
     [[nodiscard]] QList<Row> build() const;
     void reindex();
-    // The indexes of the rows from `first` on, after an edit there: `stale` are the identities and
-    // message ids those rows had before it.
-    void reindexFrom(qsizetype first, const QList<QString>& stale, const QList<QString>& staleMessages);
+    // The indexes of the rows from `tailFrom_` on, after an edit there (all of them from the first
+    // row): `staleIdentities_` and `staleMessages_` are what those rows were known by before it.
+    void reindexTail();
     [[nodiscard]] static QList<Row> rowsOf(QList<ChatEntry> entries);
 
     AskStore& store_;
@@ -92,7 +92,7 @@ private:
     QString conversation_;
     // Inside `refresh`: the row indexes follow each edit as it is told.
     bool applying_ = false;
-    // Inside `refreshTail`: the rows before it stay, their indexes too.
+    // Inside `refreshTail`: the rows before `tailFrom_` stay, their indexes too.
     qsizetype tailFrom_ = 0;
     QList<QString> staleIdentities_;
     QList<QString> staleMessages_;
