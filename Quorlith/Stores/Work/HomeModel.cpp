@@ -1,6 +1,7 @@
 #include "Quorlith/Stores/Work/HomeModel.h"
 
 #include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Service/APIError.h"
 #include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -50,7 +51,7 @@ QCoro::Task<HomeRead> readHome(API api) {
     } catch (const Failure& failure) {
         co_return HomeRead{std::nullopt, failure.text()};
     } catch (...) {
-        co_return HomeRead{std::nullopt, QStringLiteral("The server sent something unreadable.")};
+        co_return HomeRead{std::nullopt, APIError::badResponse().text()};
     }
 }
 
