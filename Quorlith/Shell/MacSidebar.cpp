@@ -145,13 +145,20 @@ QLGlyph* glyph(const QString& name, qreal size, QWidget* parent) {
     return new QLGlyph(SymbolName::find(name).value_or(SymbolName("circle")), size, false, parent);
 }
 
-// The count on a row: a small grey capsule, nothing for 0.
+// The count on a row: a small grey capsule, hidden at 0.
 class Badge final : public QWidget {
 public:
-    Badge(int count, QWidget* parent) : QWidget(parent), text_(QString::number(count)) {
+    explicit Badge(QWidget* parent) : QWidget(parent) {
         setFont(QLFont::caption(QFont::DemiBold));
         setObjectName(QStringLiteral("sidebar.badge"));
+    }
+    void setCount(int count) {
+        const QString text = QString::number(count);
+        if (text == text_) return;
+        text_ = text;
         setAccessibleName(text_);
+        updateGeometry();
+        update();
     }
     [[nodiscard]] QSize sizeHint() const override {
         const int width = fontMetrics().horizontalAdvance(text_) + 12;
@@ -177,9 +184,14 @@ private:
 // This computer's dot: green while online or working, a faint grey otherwise.
 class StatusDot final : public QWidget {
 public:
-    StatusDot(bool on, QWidget* parent) : QWidget(parent), on_(on) {
+    explicit StatusDot(QWidget* parent) : QWidget(parent) {
         setFixedSize(7, 7);
+        setOn(false);
+    }
+    void setOn(bool on) {
+        on_ = on;
         setObjectName(on ? QStringLiteral("sidebar.thismac.on") : QStringLiteral("sidebar.thismac.off"));
+        update();
     }
 
 protected:
@@ -192,7 +204,7 @@ protected:
     }
 
 private:
-    bool on_;
+    bool on_ = false;
 };
 
 // The field a chat's name is edited in, in place of its row: Return saves (empty: the automatic
@@ -256,6 +268,151 @@ protected:
         painter.drawEllipse(QRectF(rect()));
     }
 };
+
+namespace {
+
+// A row's content, made once for its record and brought up to date through its setters: a new title,
+// count or state sets the piece it touches, so a face keeps its motion and a rename being typed keeps
+// its field, its words and its caret.
+class SidebarRowView final : public QWidget {
+public:
+    enum class Shape { header, face, place, chat, note, thisMac };
+
+    SidebarRowView(Shape shape, const QString& identifier, QWidget* parent) : QWidget(parent), shape_(shape) {
+        setObjectName(identifier);
+        line_ = new QHBoxLayout(this);
+        line_->setContentsMargins(8, 4, 8, 4);
+        line_->setSpacing(10);
+        switch (shape) {
+        case Shape::header:
+            line_->setContentsMargins(8, 10, 8, 2);
+            title_ = label(QString(), QLFont::caption(QFont::DemiBold), this, Color::secondary());
+            line_->addWidget(title_);
+            break;
+        case Shape::face:
+        case Shape::chat:
+            title_ = label(QString(), QLFont::body(), this);
+            title_->setObjectName(identifier + QStringLiteral(".name"));
+            title_->setMinimumWidth(0);
+            line_->addWidget(title_, 1);
+            break;
+        case Shape::place:
+            // Mind's place wears Mind's own drawn icon, standing still.
+            if (identifier == QLatin1String("sidebar.mind")) line_->addWidget(new MindCell(MindCell::Style::cluster, 16, false, this));
+            else line_->addWidget(symbol_ = glyph(QStringLiteral("circle"), 16, this));
+            title_ = label(QString(), QLFont::body(), this);
+            title_->setObjectName(identifier + QStringLiteral(".name"));
+            line_->addWidget(title_, 1);
+            break;
+        case Shape::note:
+            title_ = label(QString(), QLFont::caption(), this, Color::secondary());
+            title_->setWordWrap(true);
+            line_->addWidget(title_, 1);
+            break;
+        case Shape::thisMac: {
+            auto* laptop = glyph(QStringLiteral("laptopcomputer"), 16, this);
+            laptop->setFixedWidth(20);
+            line_->addWidget(laptop);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(1);
+            title_ = label(QString(), QLFont::body(), this);
+            texts->addWidget(title_);
+            detail_ = label(QString(), QLFont::caption(), this, Color::secondary());
+            detail_->setObjectName(QStringLiteral("sidebar.thismac.status"));
+            texts->addWidget(detail_);
+            line_->addLayout(texts, 1);
+            line_->addSpacing(4);
+            status_ = new StatusDot(this);
+            line_->addWidget(status_);
+            break;
+        }
+        }
+    }
+
+    [[nodiscard]] Shape shape() const { return shape_; }
+
+    void setTitle(const QString& title) {
+        if (accessibleName() != title) setAccessibleName(title);
+        title_->setText(title);
+    }
+    void setDetail(const QString& detail) {
+        if (detail_) detail_->setText(detail);
+    }
+    void setSymbol(const QString& name) {
+        if (symbol_) symbol_->setName(SymbolName::find(name).value_or(SymbolName("circle")));
+    }
+    // A place's count and its dot stand after its name while there is one (nothing for a count of 0).
+    void setBadge(int count) {
+        if (shape_ != Shape::place) return;
+        if (count <= 0) {
+            delete badge_.data();
+            return;
+        }
+        if (!badge_) {
+            badge_ = new Badge(this);
+            line_->insertWidget(line_->indexOf(title_) + 1, badge_);
+        }
+        badge_->setCount(count);
+    }
+    void setDot(bool shown) {
+        if (shape_ != Shape::place || shown == bool(dot_)) return;
+        if (!shown) {
+            delete dot_.data();
+            return;
+        }
+        dot_ = new Dot(this);
+        line_->addWidget(dot_);
+    }
+    void setOn(bool on) {
+        if (status_) status_->setOn(on);
+    }
+    // The bot's face before its name, in the main bot's larger size and bolder name or a bot's.
+    void setFace(UiKit& kit, const BotLook& look, const QString& key, bool main, BotLayerView::Backdrop backdrop) {
+        BotViewInput input;
+        input.look = look;
+        input.key = key;
+        input.size = main ? 24 : 22;
+        if (!face_) {
+            face_ = new BotView(kit, input, this);
+            face_->setAttribute(Qt::WA_TransparentForMouseEvents);
+            // The face paints its row's colour itself, so its frames leave the list beneath alone.
+            face_->setBackdrop(std::move(backdrop));
+            line_->insertWidget(0, face_);
+            title_->setFont(main ? QLFont::body(QFont::DemiBold) : QLFont::body());
+        } else if (face_->input().look != look || face_->input().key != key) {
+            face_->setInput(input);
+        }
+    }
+    // The chat's name, or the field it is renamed in while it is: the field is made once when the
+    // rename starts and stays, whatever the chat's title or place does, until the rename ends.
+    void setRenaming(bool renaming, const QString& start, std::function<void(QString)> commit, std::function<void()> cancel) {
+        if (renaming == bool(field_)) return;
+        title_->setVisible(!renaming);
+        if (!renaming) {
+            delete field_.data();
+            return;
+        }
+        auto* field = new InlineRenameField(start, std::move(commit), std::move(cancel), this);
+        field_ = field;
+        line_->addWidget(field, 1);
+        QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
+    }
+
+private:
+    Shape shape_;
+    QHBoxLayout* line_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* detail_ = nullptr;
+    QLGlyph* symbol_ = nullptr;
+    QPointer<Badge> badge_;
+    QPointer<Dot> dot_;
+    StatusDot* status_ = nullptr;
+    BotView* face_ = nullptr;
+    QPointer<QLineEdit> field_;
+};
+
+
+}
 
 MacSidebar::MacSidebar(UiKit& kit, Session& session, AppModel& model, DeskStatus& desk, AskStore& chat, ServerChats& chats,
                        Notices& notices,
@@ -391,9 +548,10 @@ void MacSidebar::rebuild() {
     QList<Row> next = rows();
     if (next == shown_) return;
 
-    // Brought to the new rows in place: a row that stays the same keeps its item and widget (the
-    // current row, the scroll and an inline rename being typed stay as they are); a row that changed
-    // gets a new widget; rows that went are taken out, new ones put in their place.
+    // Brought to the new rows in place: every row that stays keeps its item and widget (the current
+    // row, the scroll and an inline rename being typed stay as they are), a row that moved is moved
+    // in the list's model, a row that changed sets what changed; rows that went are taken out, new
+    // ones put in their place.
     syncing_ = true;
     QSet<QString> nextKeys;
     for (const Row& row : std::as_const(next)) nextKeys.insert(rowKey(row));
@@ -405,27 +563,26 @@ void MacSidebar::rebuild() {
     for (qsizetype i = 0; i < next.size(); ++i) {
         const Row& row = next.at(i);
         const QString key = rowKey(row);
-        if (i < shown_.size() && rowKey(shown_.at(i)) == key) {
-            if (!(shown_.at(i) == row)) {
-                // A rename being typed keeps its field, its words and the keyboard while the chat's
-                // title changes beneath it (another device renamed it, a poll brought it back).
-                const bool stillRenaming = shown_.at(i).kind == Row::Kind::renaming && row.kind == Row::Kind::renaming;
-                shown_[i] = row;
-                if (!stillRenaming) presentRow(list_->item(int(i)), row);
+        if (i >= shown_.size() || rowKey(shown_.at(i)) != key) {
+            qsizetype from = -1;
+            for (qsizetype j = i + 1; j < shown_.size() && from < 0; ++j)
+                if (rowKey(shown_.at(j)) == key) from = j;
+            if (from < 0) {
+                auto* item = new QListWidgetItem;
+                list_->insertItem(int(i), item);
+                shown_.insert(i, row);
+                presentRow(item, row);
+                continue;
             }
-            continue;
+            // Moved in the model, not taken out: the item, its widget and the keyboard in it go along
+            // (taking an item out deletes its widget).
+            list_->model()->moveRow(QModelIndex(), int(from), QModelIndex(), int(i));
+            shown_.move(from, i);
         }
-        // A row that moved further down is made again here.
-        for (qsizetype j = i + 1; j < shown_.size(); ++j)
-            if (rowKey(shown_.at(j)) == key) {
-                delete list_->takeItem(int(j));
-                shown_.removeAt(j);
-                break;
-            }
-        auto* item = new QListWidgetItem;
-        list_->insertItem(int(i), item);
-        shown_.insert(i, row);
-        presentRow(item, row);
+        if (!(shown_.at(i) == row)) {
+            shown_[i] = row;
+            presentRow(list_->item(int(i)), row);
+        }
     }
     syncing_ = false;
     syncSelection();
@@ -446,58 +603,34 @@ void MacSidebar::presentRow(QListWidgetItem* item, const Row& row) {
     else if (row.dot) item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("New"));
     else if (!row.detail.isEmpty()) item->setData(Qt::AccessibleDescriptionRole, row.detail);
     else item->setData(Qt::AccessibleDescriptionRole, QVariant());
-    auto* content = new QWidget(list_->viewport());
-    content->setObjectName(row.identifier);
-    content->setAccessibleName(row.title);
-    auto* line = new QHBoxLayout(content);
-    line->setContentsMargins(8, 4, 8, 4);
-    line->setSpacing(10);
+    using Shape = SidebarRowView::Shape;
+    Shape shape = Shape::header;
     switch (row.kind) {
-    case Row::Kind::header: {
-        item->setFlags(Qt::NoItemFlags);
-        line->setContentsMargins(8, 10, 8, 2);
-        line->addWidget(label(row.title, QLFont::caption(QFont::DemiBold), content, Color::secondary()));
-        break;
-    }
+    case Row::Kind::header: shape = Shape::header; break;
     case Row::Kind::mainBot:
-    case Row::Kind::bot: {
-        BotViewInput input;
-        input.look = row.look;
-        input.key = row.key;
-        input.size = row.kind == Row::Kind::mainBot ? 24 : 22;
-        auto* face = new BotView(kit_, input, content);
-        face->setAttribute(Qt::WA_TransparentForMouseEvents);
-        // The face paints its row's colour itself, so its frames leave the list beneath alone.
-        face->setBackdrop([this, item] { return rowBackdrop(item); });
-        line->addWidget(face);
-        auto* name = label(row.title, row.kind == Row::Kind::mainBot ? QLFont::body(QFont::DemiBold) : QLFont::body(), content);
-        name->setObjectName(row.identifier + QStringLiteral(".name"));
-        line->addWidget(name, 1);
-        break;
-    }
+    case Row::Kind::bot: shape = Shape::face; break;
     case Row::Kind::place:
-    case Row::Kind::make: {
-        // Mind's place wears Mind's own drawn icon, standing still.
-        if (row.identifier == QLatin1String("sidebar.mind")) line->addWidget(new MindCell(MindCell::Style::cluster, 16, false, content));
-        else line->addWidget(glyph(row.symbol, 16, content));
-        auto* name = label(row.title, QLFont::body(), content);
-        name->setObjectName(row.identifier + QStringLiteral(".name"));
-        line->addWidget(name, 1);
-        if (row.badge > 0) line->addWidget(new Badge(row.badge, content));
-        if (row.dot) line->addWidget(new Dot(content));
-        break;
+    case Row::Kind::make: shape = Shape::place; break;
+    case Row::Kind::chat:
+    case Row::Kind::renaming: shape = Shape::chat; break;
+    case Row::Kind::note: shape = Shape::note; break;
+    case Row::Kind::thisMac: shape = Shape::thisMac; break;
     }
-    case Row::Kind::chat: {
-        auto* name = label(row.title, QLFont::body(), content);
-        name->setObjectName(row.identifier + QStringLiteral(".name"));
-        name->setMinimumWidth(0);
-        line->addWidget(name, 1);
-        break;
-    }
-    case Row::Kind::renaming: {
+    auto* content = dynamic_cast<SidebarRowView*>(list_->itemWidget(item));
+    const bool made = !content || content->shape() != shape;
+    if (made) content = new SidebarRowView(shape, row.identifier, list_->viewport());
+    content->setTitle(row.title);
+    content->setDetail(row.detail);
+    content->setSymbol(row.symbol);
+    content->setBadge(row.badge);
+    content->setDot(row.dot);
+    content->setOn(row.on);
+    if (shape == Shape::face)
+        content->setFace(kit_, row.look, row.key, row.kind == Row::Kind::mainBot, [this, item] { return rowBackdrop(item); });
+    if (shape == Shape::chat) {
         const QString id = row.link.mid(5);
-        auto* field = new InlineRenameField(
-            row.title,
+        content->setRenaming(
+            row.kind == Row::Kind::renaming, row.title,
             [chats = QPointer<ServerChats>(&chats_), id](QString typed) {
                 [](QPointer<ServerChats> chats, QString id, QString typed) -> QCoro::Task<> {
                     if (chats) co_await chats->rename(id, typed);
@@ -505,37 +638,10 @@ void MacSidebar::presentRow(QListWidgetItem* item, const Row& row) {
             },
             [chats = QPointer<ServerChats>(&chats_)] {
                 if (chats) chats->setEditing(std::nullopt);
-            },
-            content);
-        line->addWidget(field, 1);
-        QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
-        break;
-    }
-    case Row::Kind::note: {
-        item->setFlags(Qt::NoItemFlags);
-        auto* note = label(row.title, QLFont::caption(), content, Color::secondary());
-        note->setWordWrap(true);
-        line->addWidget(note, 1);
-        break;
-    }
-    case Row::Kind::thisMac: {
-        auto* laptop = glyph(QStringLiteral("laptopcomputer"), 16, content);
-        laptop->setFixedWidth(20);
-        line->addWidget(laptop);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(1);
-        texts->addWidget(label(row.title, QLFont::body(), content));
-        auto* status = label(row.detail, QLFont::caption(), content, Color::secondary());
-        status->setObjectName(QStringLiteral("sidebar.thismac.status"));
-        texts->addWidget(status);
-        line->addLayout(texts, 1);
-        line->addSpacing(4);
-        line->addWidget(new StatusDot(row.on, content));
-        break;
-    }
+            });
     }
     item->setSizeHint(content->sizeHint());
-    list_->setItemWidget(item, content);
+    if (made) list_->setItemWidget(item, content);
 }
 
 // What lies beneath a row's content: the window's colour under the list's highlight of that row.

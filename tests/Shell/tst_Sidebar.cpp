@@ -351,6 +351,55 @@ private Q_SLOTS:
         QVERIFY(field->hasFocus());
     }
 
+    // Rows that move or change keep their widgets: a chat that moves up while its name is typed (a
+    // message came in) keeps the field, its words, caret and selection and the keyboard; a bot renamed
+    // keeps its face, a count that changes keeps its row.
+    void rowsThatMoveOrChangeKeepTheirWidgets() {
+        model->setAgents({bot("b1", "Nova", QStringLiteral("user"))});
+        service->on("GET", "/api/world/ask/chats", FakeService::Response::json(chatList(3)));
+        make();
+        sidebar->show();
+        QVERIFY(QTest::qWaitForWindowActive(sidebar.get()));
+        QVERIFY(await(chats->load()).ok());
+        chats->setEditing(QStringLiteral("c3"));
+        auto* field = sidebar->rowWidget("chat:c3")->findChild<QLineEdit*>(QStringLiteral("sidebar.rename"));
+        QVERIFY(field);
+        QTRY_VERIFY(field->hasFocus());
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("Half typed"));
+        field->setSelection(5, 3);
+        const QPointer<QLineEdit> typing = field;
+        QWidget* const moved = sidebar->rowWidget("chat:c3");
+        QWidget* const other = sidebar->rowWidget("chat:c1");
+        BotView* const face = sidebarFace(*sidebar, QStringLiteral("bot:b1"));
+        QWidget* const inbox = sidebar->rowWidget("place:inbox");
+        QVERIFY(face && inbox);
+
+        service->on("GET", "/api/world/ask/chats",
+                    FakeService::Response::json(R"({"chats":[{"id":"c3","title":"Chat 3"},{"id":"c1","title":"Chat 1"},)"
+                                                R"({"id":"c2","title":"Chat 2"}]})"));
+        QVERIFY(await(chats->load()).ok());
+        model->setAgents({bot("b1", "Nova Prime", QStringLiteral("user"))});
+        model->setNeedsYouCount(4);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QListWidget& list = sidebar->list();
+        QCOMPARE(list.row(sidebar->itemForLink("chat:c3")) + 1, list.row(sidebar->itemForLink("chat:c1")));
+        QVERIFY(typing);
+        QCOMPARE(sidebar->rowWidget("chat:c3"), moved);
+        QCOMPARE(sidebar->rowWidget("chat:c3")->findChild<QLineEdit*>(QStringLiteral("sidebar.rename")), field);
+        QCOMPARE(field->text(), QStringLiteral("Half typed"));
+        QCOMPARE(field->selectionStart(), 5);
+        QCOMPARE(field->selectedText(), QStringLiteral("typ"));
+        QVERIFY(field->hasFocus());
+        QCOMPARE(sidebar->rowWidget("chat:c1"), other);
+        QCOMPARE(sidebarFace(*sidebar, QStringLiteral("bot:b1")), face);
+        QCOMPARE(rowText("bot:b1"), QStringLiteral("Nova Prime"));
+        QCOMPARE(sidebar->rowWidget("place:inbox"), inbox);
+        QCOMPARE(inbox->findChild<QWidget*>(QStringLiteral("sidebar.badge"))->accessibleName(), QStringLiteral("4"));
+    }
+
     // At its first showing the sidebar's loads wait for its first frame.
     void firstLoadsWaitForTheFirstFrame() {
         make();
