@@ -16,6 +16,21 @@ QLayoutItem* A2UIFitLayout::takeAt(int index) {
     return items_.takeAt(index);
 }
 
+QLayoutItem* A2UIFitLayout::replaceWidget(QWidget* from, QWidget* to, Qt::FindChildOptions) {
+    if (!from || !to || from == to) return nullptr;
+    for (qsizetype i = 0; i < items_.size(); ++i) {
+        QLayoutItem* item = items_.at(i);
+        if (item->widget() != from) continue;
+        addChildWidget(to);
+        auto* replacement = new QWidgetItem(to);
+        replacement->setAlignment(item->alignment());
+        items_[i] = replacement;
+        invalidate();
+        return item;
+    }
+    return nullptr;
+}
+
 QSize A2UIFitLayout::sizeHint() const {
     int width = 0;
     int height = 0;

@@ -20,6 +20,8 @@ public:
     [[nodiscard]] int count() const override { return int(items_.size()); }
     [[nodiscard]] QLayoutItem* itemAt(int index) const override { return items_.value(index); }
     QLayoutItem* takeAt(int index) override;
+    // The base class replaces only in Qt's own layouts; here the new widget takes the old one's place.
+    QLayoutItem* replaceWidget(QWidget* from, QWidget* to, Qt::FindChildOptions options = Qt::FindChildrenRecursively) override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSize() const override;
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }

@@ -4,6 +4,7 @@
 #include <optional>
 
 class A2UIContext;
+struct A2UISurface;
 class QWidget;
 
 // The one entry into a card's component tree: draws the component with an id at a depth (0 for the
@@ -13,6 +14,12 @@ class QWidget;
 namespace A2UINodeView {
 
 [[nodiscard]] QWidget* make(A2UIContext* ctx, const QString& id, int depth, QWidget* parent);
+// Brings `drawn`, the drawing of the root made against `before`, up to the context's surface in place:
+// the components that stayed keep their widgets (and with them the keyboard, a field's caret and
+// selection), one that changed is drawn anew where it stood, a column or row whose own children
+// changed is drawn anew whole. Answers the root's drawing: `drawn` itself unless the root was drawn
+// anew (then `drawn` is the caller's to take out), or null when it draws nothing now.
+[[nodiscard]] QWidget* refresh(A2UIContext* ctx, const A2UISurface& before, QWidget* drawn, QWidget* parent);
 
 // Whether a heading only repeats words of the message above the card (a whole-word run of it).
 [[nodiscard]] bool repeatsLeadIn(const QString& heading, const std::optional<QString>& leadIn);

@@ -16,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 const QString notSent = QStringLiteral("That did not send. Try again.");
 }
@@ -49,12 +51,50 @@ void A2UIView::keepDraftIn(std::shared_ptr<CardDraft> draft) {
 void A2UIView::setSurface(A2UISurface surface) {
     // The chat hands the card on every change of its message, nearly always with the same components:
     // then the drawing stays as it is, and with it the keyboard, a field's caret and what was entered.
-    // Only the state, receipt and expiry can move it to its line. Components that changed are drawn anew.
-    const bool sameComponents = surface.components == surface_.components && surface.card == surface_.card;
-    surface_ = std::move(surface);
+    // Only the state, receipt and expiry can move it to its line. When components changed, only they
+    // are drawn anew, where they stand; the rest keep their widgets.
+    const bool sameComponents = surface.components == surface_.components;
+    const bool sameCard = surface.card == surface_.card;
+    A2UISurface before = std::exchange(surface_, std::move(surface));
     ctx_->setSurface(surface_);
-    if (!sameComponents) shownOpen_ = false;
+    if (!sameCard) shownOpen_ = false;
+    else if (!sameComponents && shownOpen_) refreshOpen(before);
     render();
+}
+
+void A2UIView::refreshOpen(const A2UISurface& before) {
+    auto* stack = qobject_cast<QVBoxLayout*>(shown_ ? shown_->layout() : nullptr);
+    QWidget* root = stack && stack->count() > 0 ? stack->itemAt(0)->widget() : nullptr;
+    if (!root || root->property("failureRow").toBool()) {
+        shownOpen_ = false;  // nothing of the components was drawn: drawn whole
+        return;
+    }
+    const QString focused = focusedControl();
+    QWidget* now = A2UINodeView::refresh(ctx_, before, root, shown_);
+    if (now == root) {
+        restoreFocus(focused);
+        return;
+    }
+    if (now) delete stack->replaceWidget(root, now);
+    else stack->removeWidget(root);
+    root->hide();
+    root->setParent(nullptr);
+    root->deleteLater();
+    restoreFocus(focused);
+}
+
+// The control of the card that holds the keyboard (controls are named after their component).
+QString A2UIView::focusedControl() const {
+    for (QWidget* at = QApplication::focusWidget(); shown_ && at && at != shown_; at = at->parentWidget())
+        if (shown_->isAncestorOf(at) && at->objectName().startsWith(ctx_->prefix() + QLatin1Char('.'))) return at->objectName();
+    return {};
+}
+
+// A control drawn anew while the keyboard was in it hands the keyboard to the new control of the same
+// component.
+void A2UIView::restoreFocus(const QString& control) {
+    if (control.isEmpty() || !shown_) return;
+    if (auto* found = shown_->findChild<QWidget*>(control)) found->setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<QString> A2UIView::settledLine() const {
@@ -149,13 +189,8 @@ void A2UIView::render() {
     if (open && shownOpen_ && shown_ && shown_->property("failureShown").toBool() == bool(failed_)) return;
     const QString previousLine = shown_ ? shown_->property("settledLine").toString() : QString();
     // A drawing made anew while the keyboard is in it hands the keyboard to the control of the same
-    // component in the new one (controls are named after their component).
-    QString focused;
-    for (QWidget* at = QApplication::focusWidget(); shown_ && at && at != shown_; at = at->parentWidget())
-        if (shown_->isAncestorOf(at) && at->objectName().startsWith(ctx_->prefix() + QLatin1Char('.'))) {
-            focused = at->objectName();
-            break;
-        }
+    // component in the new one.
+    const QString focused = focusedControl();
     if (shown_) {
         // Out of the tree at once (a click inside it may still be on the stack, so it is deleted later).
         shown_->hide();
@@ -180,6 +215,7 @@ void A2UIView::render() {
         if (QWidget* root = A2UINodeView::make(ctx_, QStringLiteral("root"), 0, shown_)) stack->addWidget(root);
         if (failed_) {
             auto* row = new QWidget(shown_);
+            row->setProperty("failureRow", true);
             auto* failure = new QHBoxLayout(row);
             failure->setContentsMargins(0, 4, 0, 0);
             failure->setSpacing(8);
@@ -199,8 +235,7 @@ void A2UIView::render() {
     shownOpen_ = open;
     shownOnce_ = true;
     layout_->addWidget(shown_);
-    if (!focused.isEmpty())
-        if (auto* control = shown_->findChild<QWidget*>(focused)) control->setFocus(Qt::OtherFocusReason);
+    restoreFocus(focused);
     if (melts) melt(shown_);
     Q_EMIT shownChanged();
 }

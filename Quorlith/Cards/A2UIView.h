@@ -48,7 +48,8 @@ public:
     // shown now, and every change is written to it.
     void keepDraftIn(std::shared_ptr<CardDraft> draft);
     // The same card (same surface id) as the chat store now holds it; what the user entered stays.
-    // With the same components the drawn card is kept in place (focus, caret and values included).
+    // The drawn card is kept in place (focus, caret and values included); components that changed are
+    // drawn anew where they stand.
     void setSurface(A2UISurface surface);
     [[nodiscard]] const A2UISurface& surface() const { return surface_; }
     [[nodiscard]] const A2UIDataModel& data() const;
@@ -74,6 +75,9 @@ protected:
 
 private:
     void render();
+    void refreshOpen(const A2UISurface& before);
+    [[nodiscard]] QString focusedControl() const;
+    void restoreFocus(const QString& control);
     void melt(QWidget* shown);
     void handle(const A2UIActionResult& result, const A2UIActionRequest& request);
     static QCoro::Task<> answer(QPointer<A2UIView> self, OnAnswer onAnswer, A2UIActionRequest request);

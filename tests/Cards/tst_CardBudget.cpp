@@ -246,18 +246,45 @@ private Q_SLOTS:
         QCOMPARE(view->data(), entered);
         QCOMPARE(view->surface().expiresAt, std::optional<QDateTime>(QDateTime(QDate(2027, 1, 1), QTime(0, 0), QTimeZone::utc())));
 
-        // Other components are drawn anew, with what was entered.
-        QJsonObject changed = meetingCard();
-        QJsonObject create = changed.value(QStringLiteral("createSurface")).toObject();
-        QJsonArray parts = create.value(QStringLiteral("components")).toArray();
-        parts.append(part(QStringLiteral("note"), QStringLiteral("Text"), {{QStringLiteral("text"), QStringLiteral("new")}}));
-        create.insert(QStringLiteral("components"), parts);
-        changed.insert(QStringLiteral("createSurface"), create);
-        view->setSurface(CardFixtures::decoded(changed));
+        // One component changes (the heading's words): it alone is drawn anew; the field keeps its
+        // widget, the keyboard, its caret and its selection.
+        const auto withPart = [](const QString& id, const QJsonObject& props) {
+            QJsonObject changed = meetingCard();
+            QJsonObject create = changed.value(QStringLiteral("createSurface")).toObject();
+            QJsonArray parts = create.value(QStringLiteral("components")).toArray();
+            for (qsizetype i = 0; i < parts.size(); ++i)
+                if (parts.at(i).toObject().value(QStringLiteral("id")) == id) {
+                    QJsonObject component = parts.at(i).toObject();
+                    for (auto it = props.begin(); it != props.end(); ++it) component.insert(it.key(), it.value());
+                    parts[i] = component;
+                }
+            create.insert(QStringLiteral("components"), parts);
+            changed.insert(QStringLiteral("createSurface"), create);
+            return CardFixtures::decoded(changed);
+        };
+        field->setSelection(1, 2);
+        const QString selected = field->selectedText();
+        QVERIFY(!selected.isEmpty());
+        QWidget* days = view->findChild<A2UIChoiceList*>();
+        view->setSurface(withPart(QStringLiteral("title"), {{QStringLiteral("text"), QStringLiteral("Pick another time")}}));
+        QCOMPARE(view->findChild<A2UIDateRow*>()->picker(), picker);
+        QVERIFY(picker->hasFocus());
+        QCOMPARE(field->selectionStart(), 1);
+        QCOMPARE(field->selectedText(), selected);
+        QCOMPARE(view->findChild<A2UIChoiceList*>(), days);
+        QStringList texts;
+        for (A2UITextView* text : view->findChildren<A2UITextView*>()) texts << text->shownText();
+        QVERIFY2(texts.contains(QStringLiteral("Pick another time")), qPrintable(texts.join(QLatin1Char('|'))));
+        QCOMPARE(view->data(), entered);
+
+        // The field's own component changes: it is drawn anew, with what was entered, and the keyboard
+        // follows to it.
+        view->setSurface(withPart(QStringLiteral("when"), {{QStringLiteral("label"), QStringLiteral("When")}}));
         QDateTimeEdit* redrawn = view->findChild<A2UIDateRow*>()->picker();
         QVERIFY(redrawn != picker);
+        QCOMPARE(view->findChild<A2UIChoiceList*>(), days);
         QCOMPARE(view->data(), entered);
-        QTRY_VERIFY(redrawn->hasFocus());  // the keyboard follows to the same component
+        QTRY_VERIFY(redrawn->hasFocus());
 
         // Answered elsewhere: the card turns to its line.
         QJsonObject answered = meetingCard(QStringLiteral("submitted"));
