@@ -54,6 +54,13 @@ DiffSummary::DiffSummary(DesktopSettings& desktop, const HomeJobLive::Step::Diff
     connect(&desktop, &DesktopSettings::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
+void DiffSummary::setDiff(const HomeJobLive::Step::Diff& diff) {
+    diff_ = diff;
+    setAccessibleName(parts().join(u' '));
+    updateGeometry();
+    update();
+}
+
 QStringList DiffSummary::parts() const {
     QStringList parts;
     if (diff_.added) parts.append(QStringLiteral("+") + QString::number(*diff_.added));
@@ -95,11 +102,18 @@ DiffText::DiffText(DesktopSettings& desktop, const QString& patch, QWidget* pare
     setAccessibleName(QStringLiteral("Change"));
     setObjectName(QStringLiteral("steps.diff"));
     auto* highlighter = new DiffHighlighter(desktop, document());
-    setPlainText(lines(patch).join(u'\n'));
+    setPatch(patch);
     connect(&desktop, &DesktopSettings::appearanceChanged, highlighter, &QSyntaxHighlighter::rehighlight);
     QPalette colors = palette();
     colors.setColor(QPalette::Base, Qt::transparent);
     setPalette(colors);
+}
+
+void DiffText::setPatch(const QString& patch) {
+    const QString shown = lines(patch).join(u'\n');
+    if (shown == toPlainText()) return;
+    setPlainText(shown);
+    updateGeometry();
 }
 
 QStringList DiffText::lines(const QString& patch) {

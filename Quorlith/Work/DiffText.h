@@ -24,6 +24,7 @@ class DiffSummary final : public QWidget {
     Q_OBJECT
 public:
     DiffSummary(DesktopSettings& desktop, const HomeJobLive::Step::Diff& diff, QWidget* parent = nullptr);
+    void setDiff(const HomeJobLive::Step::Diff& diff);
 
     // The parts shown, in order ("+3", "-1", "menu.md").
     [[nodiscard]] QStringList parts() const;
@@ -47,6 +48,8 @@ public:
     enum class Tone { added, removed, hunk, plain };
 
     DiffText(DesktopSettings& desktop, const QString& patch, QWidget* parent = nullptr);
+    // Another patch in the same field (a selection in it goes, as its text does).
+    void setPatch(const QString& patch);
 
     // The lines shown: split at every line feed, empty lines kept (drawn as one space), at most 400.
     [[nodiscard]] static QStringList lines(const QString& patch);

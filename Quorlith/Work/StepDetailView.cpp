@@ -231,22 +231,29 @@ void StepDetailView::setCode(CodeSection& section, const std::optional<QString>&
 }
 
 void StepDetailView::fillChange() {
-    // A new change (rare while the page shows) draws its section's contents anew.
+    // The section is made with the first change and then shows each new one: its summary and patch
+    // take the new change, its Copy button copies whatever change shows.
     shownDiff_ = step_.diff;
-    delete changeBody_;
+    if (changeBody_) {
+        changeSummary_->setDiff(*step_.diff);
+        changeText_->setPatch(*step_.diff->patch);
+        return;
+    }
     changeBody_ = new QWidget(change_);
     auto* column = new QVBoxLayout(changeBody_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
     header->addWidget(sectionLabel(QStringLiteral("Result"), QLFont::subheadline(QFont::DemiBold), false, changeBody_));
-    header->addWidget(new DiffSummary(kit_.desktop(), *step_.diff, changeBody_));
+    changeSummary_ = new DiffSummary(kit_.desktop(), *step_.diff, changeBody_);
+    header->addWidget(changeSummary_);
     header->addStretch(1);
     QPushButton* copy = copyButton({}, [this] { return step_.diff && step_.diff->patch ? *step_.diff->patch : QString(); });
     copy->setAccessibleDescription(QStringLiteral("Change"));
     header->addWidget(copy);
     column->addLayout(header);
-    column->addWidget(new DiffText(kit_.desktop(), *step_.diff->patch, changeBody_));
+    changeText_ = new DiffText(kit_.desktop(), *step_.diff->patch, changeBody_);
+    column->addWidget(changeText_);
     change_->layout()->addWidget(changeBody_);
 }
 

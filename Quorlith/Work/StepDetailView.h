@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class DiffSummary;
+class DiffText;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -73,6 +75,8 @@ private:
     // The change section's contents follow the diff they were made for.
     QWidget* change_ = nullptr;
     QWidget* changeBody_ = nullptr;
+    DiffSummary* changeSummary_ = nullptr;
+    DiffText* changeText_ = nullptr;
     std::optional<HomeJobLive::Step::Diff> shownDiff_;
     QWidget* result_ = nullptr;
     QLabel* resultLine_ = nullptr;

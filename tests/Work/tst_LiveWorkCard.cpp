@@ -431,6 +431,34 @@ private Q_SLOTS:
         QCOMPARE(world.kit().haptics().successCount(), 1);
     }
 
+    // A step whose change grows shows the new change in the same section: its Copy button and patch
+    // field stay (the keyboard on the button too) and both carry the new change.
+    void aNewChangeKeepsItsSection() {
+        AppWorld world;
+        Step edit = step(1, "", "edit", "running");
+        edit.diff = HomeJobLive::Step::Diff{QStringLiteral("src/menu.md"), 1, std::nullopt, QStringLiteral("+one")};
+        StepDetailView page(world.kit(), edit, QStringLiteral("Juno"));
+        const auto copyOfChange = [&page]() -> QPushButton* {
+            for (auto* button : page.findChildren<QPushButton*>())
+                if (button->accessibleDescription() == QLatin1String("Change")) return button;
+            return nullptr;
+        };
+        const QPointer<QPushButton> copy = copyOfChange();
+        const QPointer<DiffText> text = page.findChild<DiffText*>(QStringLiteral("steps.diff"));
+        QVERIFY(copy && text);
+        edit.diff = HomeJobLive::Step::Diff{QStringLiteral("src/menu.md"), 2, std::nullopt, QStringLiteral("+one\n+two")};
+        page.setStep(edit);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(copy && text);
+        QCOMPARE(copyOfChange(), copy.data());
+        QCOMPARE(page.findChildren<DiffText*>().size(), 1);
+        QCOMPARE(text->toPlainText(), QStringLiteral("+one\n+two"));
+        QCOMPARE(page.findChild<DiffSummary*>()->parts(), (QStringList{"+2", "menu.md"}));
+        QCOMPARE(page.findChild<DiffSummary*>()->accessibleName(), QStringLiteral("+2 menu.md"));
+        copy->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("+one\n+two"));
+    }
+
     void diffLines() {
         QString patch;
         for (int i = 0; i < 1000; ++i) patch += QStringLiteral("+line\n");
