@@ -12,6 +12,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Models/ProviderKeySheet.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
@@ -149,7 +150,9 @@ public:
         titles->addWidget(second_);
         static_cast<QHBoxLayout*>(header->layout())->addLayout(titles, 1);
         column->addWidget(header);
-        rows_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 2}, this);
+        // The models are made as they come near the view: an engine can list hundreds.
+        rows_ = new VirtualColumn({.spacing = 2, .estimatedHeight = 44}, this);
+        rows_->setObjectName(QStringLiteral("picker.models.") + engine.id);
         column->addWidget(rows_);
     }
 
@@ -188,9 +191,22 @@ public:
         };
         addGroups(matched, true);
         addGroups(rows, false);
-        rows_->setItems(
+        rows_->setAccessibleName(title_->text());
+        // The rows the search leaves out are hidden first, so none is made only to be hidden.
+        QSet<QString> hidden;
+        for (const Line& line : std::as_const(lines))
+            if (!shown.contains(line.key)) hidden.insert(line.key);
+        rows_->setHiddenKeys(hidden);
+        // Made rows are made later too (as the view comes to them): what the makers need is captured
+        // by value, the store (the sheet's, which outlives the section) by its address.
+        const ModelStore* models = &store;
+        rows_->setItems<QWidget>(
             lines, [](const Line& line) { return line.key; },
-            [this, &engine, &store](const Line& line) -> QWidget* {
+            [models, engine](const Line& line) {
+                if (line.family) return *line.family;
+                return ModelPickerSheet::isInUse(*models, line.row, engine.id) ? line.row.name + QStringLiteral(", In use") : line.row.name;
+            },
+            [this, engine, models](const Line& line) -> QWidget* {
                 if (line.family) {
                     auto* family = new QLText(*line.family, QLFont::footnote(QFont::DemiBold), QLText::Tone::secondary, 1);
                     family->setObjectName(QStringLiteral("picker.family"));
@@ -203,14 +219,12 @@ public:
                 connect(button, &QAbstractButton::clicked, this, [this, content] {
                     if (pick_) pick_(content->row(), content->engine());
                 });
-                present(button, line.row, engine, store);
+                present(button, line.row, engine, *models);
                 return button;
             },
-            [&engine, &store](QWidget* widget, const Line& line) {
-                if (!line.family) present(static_cast<QLRowButton*>(widget), line.row, engine, store);
+            [engine, models](QWidget* widget, const Line& line) {
+                if (!line.family) present(static_cast<QLRowButton*>(widget), line.row, engine, *models);
             });
-        for (const Line& line : std::as_const(lines))
-            if (QWidget* row = rows_->row(line.key)) row->setVisible(shown.contains(line.key));
     }
 
 private:
@@ -223,7 +237,7 @@ private:
     std::function<void(const ModelPickerSheet::Row&, const EngineChoice&)> pick_;
     QLText* title_;
     QLText* second_;
-    KeyedRows* rows_;
+    VirtualColumn* rows_;
 };
 
 // An engine that cannot run, and why.

@@ -8,7 +8,9 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -221,6 +223,51 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), search);
         QCOMPARE(search->text(), QStringLiteral("gp"));
         QCOMPARE(sheet.findChild<QAbstractButton*>("picker.model.key:openai.gpt-4o"), gpt);
+    }
+
+    // An engine with hundreds of models makes the rows near the view only; a screen reader still
+    // lists every model by name, the search reaches one never made, and Tab walks the made rows.
+    void manyModelsAreMadeAsTheyComeIntoView() {
+        QJsonArray models;
+        for (int i = 1; i <= 400; ++i) models.append(QJsonObject{{"id", QStringLiteral("m%1").arg(i)}, {"name", QStringLiteral("Model %1").arg(i)}});
+        const QJsonObject many{{"engines", QJsonArray{QJsonObject{{"id", "key:openai"}, {"kind", "key"}, {"provider", "openai"},
+                                                                  {"label", "OpenAI"}, {"ready", true}, {"models", models}}}}};
+        world->service().on("GET", "/api/world/engines", FakeService::Response::json(QJsonDocument(many).toJson()));
+        ModelStore& store = world->account()->models();
+        QVERIFY(await(store.refresh()).ok());
+        ModelPickerSheet sheet(world->account()->api(), store);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        const auto madeModels = [&sheet] {
+            qsizetype made = 0;
+            for (QAbstractButton* button : sheet.findChildren<QAbstractButton*>())
+                if (button->objectName().startsWith(QLatin1String("picker.model.key:openai."))) ++made;
+            return made;
+        };
+        QTRY_VERIFY(madeModels() > 0);
+        QVERIFY2(madeModels() < 100, qPrintable(QString::number(madeModels())));
+
+        auto* list = sheet.findChild<QWidget*>("picker.models.key:openai");
+        QVERIFY(list);
+        QAccessibleInterface* listed = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(listed->role(), QAccessible::List);
+        QCOMPARE(listed->childCount(), 400);
+        QCOMPARE(listed->child(399)->text(QAccessible::Name), QStringLiteral("Model 400"));
+        QCOMPARE(listed->child(399)->role(), QAccessible::ListItem);
+
+        auto* first = sheet.findChild<QAbstractButton*>("picker.model.key:openai.m1");
+        QVERIFY(first);
+        first->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(first, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), sheet.findChild<QAbstractButton*>("picker.model.key:openai.m2"));
+
+        sheet.setQuery(QStringLiteral("Model 400"));
+        QTRY_VERIFY(sheet.findChild<QAbstractButton*>("picker.model.key:openai.m400"));
+        auto* last = sheet.findChild<QAbstractButton*>("picker.model.key:openai.m400");
+        QTRY_VERIFY(last->isVisible());
+        QCOMPARE(listed->childCount(), 1);
+        last->click();
+        QCOMPARE(store.selection()->model, std::optional<QString>("m400"));
     }
 
     void nothingReady() {
