@@ -219,7 +219,7 @@ private Q_SLOTS:
         sidebar->setPlace(MacPlace::home);
         sidebar->openLink(QStringLiteral("bot:a:b"));
         QCOMPARE(sidebar->place(), MacPlace::chat);
-        QCOMPARE(selectedLink(), QStringLiteral("place:chat"));
+        QCOMPARE(selectedLink(), QStringLiteral("bot:a:b"));
         QVERIFY(log.seen.isEmpty());  // the chat screen is asked 0.15 s later
         QTRY_COMPARE(log.seen.size(), 1);
         QCOMPARE(log.seen.first().first, QStringLiteral("quorlith.openBot"));
@@ -256,8 +256,9 @@ private Q_SLOTS:
         NoticeLog log(world->context().notices());
         sidebar->list().setCurrentItem(item);
         QCOMPARE(sidebar->place(), MacPlace::chat);
-        // The bot row does not stay selected: the chat row shows the place.
-        QTRY_COMPARE(selectedLink(), QStringLiteral("place:chat"));
+        // The bot row stays lit: its conversation is what shows.
+        QTRY_COMPARE(log.seen.size(), 1);
+        QCOMPARE(selectedLink(), QStringLiteral("bot:b1"));
         QTRY_COMPARE(log.seen.size(), 1);
         QCOMPARE(log.seen.first(), (std::pair<QString, QVariant>{QStringLiteral("quorlith.openBot"), QVariant(QStringLiteral("b1"))}));
         sidebar->list().setCurrentItem(sidebar->itemForLink(QStringLiteral("place:leads")));
@@ -265,6 +266,51 @@ private Q_SLOTS:
         QTest::mouseClick(&sidebar->settingsButton(), Qt::LeftButton);
         QCOMPARE(sidebar->place(), MacPlace::settings);
         QCOMPARE(selectedLink(), QString());
+    }
+
+    // Exactly one row is lit, the one of what the window shows, whatever led there.
+    void oneLitRowForWhatShows() {
+        service->on("GET", "/api/world/ask/chats", FakeService::Response::json(chatList(2)));
+        model->setAgents({bot("b1", "Nova", QStringLiteral("user")), bot("b2", "Orbit", QStringLiteral("user")),
+                          bot("sys", "Ops", QStringLiteral("system"))});
+        make();
+        QVERIFY(await(chats->load()).ok());
+        sidebar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(sidebar.get()));
+        Notices& notices = world->context().notices();
+        const auto link = [&](const char* text) { return [&, text] { sidebar->openLink(QString::fromLatin1(text)); }; };
+        // What the chat screen says once it shows a bot's conversation (none: the main one).
+        const auto screenShows = [&](std::optional<QString> id) {
+            return [&, id] { notices.post(QStringLiteral("quorlith.botShown"), id ? QVariant(*id) : QVariant()); };
+        };
+        const struct {
+            const char* step;
+            std::function<void()> act;
+            const char* lit;
+        } steps[] = {
+            {"a place", link("place:home"), "place:home"},
+            {"This Mac shows the computer place", link("place:computer.mac"), "place:computer"},
+            {"a bot", link("bot:b1"), "bot:b1"},
+            {"the chat screen moves to another bot", screenShows(QStringLiteral("b2")), "bot:b2"},
+            {"the chat screen back on the main conversation", screenShows(std::nullopt), "place:chat"},
+            {"a chat", link("chat:c2"), "chat:c2"},
+            {"a bot over that chat", link("bot:b1"), "bot:b1"},
+            {"the main chat's row", link("chat:main"), "place:chat"},
+            {"a bot the sidebar does not list", screenShows(QStringLiteral("sys")), "place:chat"},
+            {"a bot, then another place", link("bot:b2"), "bot:b2"},
+            {"another place", link("place:inbox"), "place:inbox"},
+            {"back to the chat: its new screen has not named a bot", link("place:chat"), "place:chat"},
+            {"making a bot", link("make"), "place:chat"},
+            {"settings, which has no row", [&] { sidebar->setPlace(MacPlace::settings); }, ""},
+        };
+        for (const auto& step : steps) {
+            step.act();
+            QCoreApplication::processEvents();
+            const QList<QListWidgetItem*> lit = sidebar->list().selectedItems();
+            QVERIFY2(lit.size() == (*step.lit ? 1 : 0), step.step);
+            QVERIFY2(selectedLink() == QLatin1String(step.lit), qPrintable(QString::fromLatin1(step.step) + ": " + selectedLink()));
+            QCOMPARE(sidebar->selection().value_or(QString()), *step.lit ? QString::fromLatin1(step.lit) : QStringLiteral("place:settings"));
+        }
     }
 
     void chatLinksSwitchTheStore() {
