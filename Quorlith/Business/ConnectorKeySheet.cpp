@@ -34,6 +34,16 @@ std::optional<QUrl> ConnectorKeySheet::keyLink(const ConnectorStatus& c) {
     return std::nullopt;
 }
 
+QList<ConnectorField> ConnectorKeySheet::fieldsToAsk(const ConnectorStatus& c) {
+    if (!c.fields.isEmpty()) return c.fields;
+    // A connector that names no field still takes a key: without a field the sheet could never be saved.
+    ConnectorField key;
+    key.key = QStringLiteral("key");
+    key.label = QStringLiteral("Key");
+    key.secret = true;
+    return {key};
+}
+
 ConnectorKeySheet::ConnectorKeySheet(const API& api, ConnectorStatus connector, std::function<void()> onSaved, QWidget* parent)
     : KeyEntrySheet(parent), api_(api), connector_(std::move(connector)), onSaved_(std::move(onSaved)) {
     setObjectName(QStringLiteral("connector.keys"));
@@ -81,7 +91,7 @@ ConnectorKeySheet::ConnectorKeySheet(const API& api, ConnectorStatus connector, 
     form->addSection(std::nullopt, first);
 
     QList<QWidget*> rows;
-    for (const ConnectorField& field : connector_.fields) {
+    for (const ConnectorField& field : fieldsToAsk(connector_)) {
         auto* row = new QWidget;
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto* rowColumn = new QVBoxLayout(row);

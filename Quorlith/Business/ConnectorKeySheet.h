@@ -23,6 +23,9 @@ public:
     // The link to get a key: `keyUrl` when present (https only), else `docsUrl`; none otherwise.
     [[nodiscard]] static std::optional<QUrl> keyLink(const ConnectorStatus& connector);
 
+    // The fields the sheet shows: the connector's own, or one secret "Key" when it names none.
+    [[nodiscard]] static QList<ConnectorField> fieldsToAsk(const ConnectorStatus& connector);
+
     void save();
 
 private:

@@ -303,6 +303,31 @@ private Q_SLOTS:
                  std::optional<QUrl>(QUrl(QStringLiteral("https://docs.test/a"))));
     }
 
+    void keySheetOfAConnectorWithoutFieldsTakesAKey() {
+        AppWorld world;
+        world.signIn();
+        const QString path = ConnectorsStore::connectorPath(QStringLiteral("mcp"));
+        world.service().on(POST, path, Response::json(R"({"id":"mcp","name":"Any MCP server","category":"platform","kind":"mcp",)"
+                                                       R"("summary":"","state":"connected","fields":[]})"));
+        ConnectorKeySheet sheet(world.account()->api(),
+                                record(R"({"id":"mcp","name":"Any MCP server","category":"platform","kind":"mcp","summary":"",)"
+                                       R"("state":"not_connected","fields":[]})"),
+                                [] {});
+        sheet.show();
+        auto* field = sheet.findChild<QLineEdit*>(QStringLiteral("connector.keys.field.key"));
+        auto* save = sheet.findChild<QAbstractButton*>(QStringLiteral("connector.keys.save"));
+        QVERIFY(field && save);
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QVERIFY(!save->isEnabled());
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("mcp-key-1"));
+        QVERIFY(save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return world.service().count(POST, path) == 1 && !sheet.saving(); }));
+        QCOMPARE(body(world.service().requests(POST, path).last()), (QJsonObject{{"values", QJsonObject{{"key", "mcp-key-1"}}}}));
+        QVERIFY(sheet.ok());
+    }
+
     void connectedApps() {
         AppWorld world;
         world.signIn();
