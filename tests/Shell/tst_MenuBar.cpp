@@ -240,7 +240,7 @@ private Q_SLOTS:
 
         QStringList menus;
         for (QAction* action : app.mainWindow().menuBar()->actions()) menus << action->text();
-        QCOMPARE(menus, (QStringList{"quorlith", "File", "Edit", "Go", "Help"}));
+        QCOMPARE(menus, (QStringList{"&File", "&Edit", "&Go", "&Help"}));
 
         auto* item = app.findChild<MacStatusItem*>();
         QVERIFY(item);

@@ -17,6 +17,8 @@
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -24,6 +26,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 
@@ -54,9 +57,10 @@ struct NoticeLog {
     }
 };
 
+// A menu by its title as shown (its mnemonic's "&" left out).
 QMenu* menuTitled(QMenuBar& bar, const QString& title) {
     for (QAction* action : bar.actions())
-        if (action->menu() && action->text() == title) return action->menu();
+        if (action->menu() && QString(action->text()).remove(QLatin1Char('&')) == title) return action->menu();
     return nullptr;
 }
 
@@ -112,24 +116,24 @@ private Q_SLOTS:
         QuorlithCommands::install(bar, *updater, notices(), hooks());
         QStringList menus;
         for (QAction* action : bar.actions()) menus << action->text();
-        QCOMPARE(menus, (QStringList{"quorlith", "File", "Edit", "Go", "Help"}));
-
-        QMenu* app = menuTitled(bar, "quorlith");
-        QCOMPARE(titles(app), (QStringList{"Check for Updates…", "-", "Settings…", "-", "Quit quorlith"}));
-        QVERIFY(!app->actions().at(0)->isEnabled());  // this build has no update key
-        QCOMPARE(app->actions().at(2)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
-        QCOMPARE(app->actions().at(4)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-        app->actions().at(2)->trigger();
-        app->actions().at(4)->trigger();
-        QCOMPARE(settingsOpened, 1);
-        QCOMPARE(quitAsked, 1);
+        // The desktop's layout, each menu reached with Alt and its letter; no application menu.
+        QCOMPARE(menus, (QStringList{"&File", "&Edit", "&Go", "&Help"}));
 
         QMenu* file = menuTitled(bar, "File");
-        QCOMPARE(titles(file), QStringList{"New Chat"});
+        QCOMPARE(titles(file), (QStringList{"New Chat", "-", "Quit quorlith"}));
         QCOMPARE(file->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+        QCOMPARE(file->actions().at(2)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        file->actions().at(2)->trigger();
+        QCOMPARE(quitAsked, 1);
+
         QMenu* edit = menuTitled(bar, "Edit");
-        QCOMPARE(titles(edit), QStringList{"Search Chats"});
-        QCOMPARE(edit->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+        QCOMPARE(titles(edit), (QStringList{"Cut", "Copy", "Paste", "Select All", "-", "Search Chats", "-", "Settings…"}));
+        QCOMPARE(edit->actions().at(0)->shortcut(), QKeySequence(QKeySequence::Cut));
+        QCOMPARE(edit->actions().at(3)->shortcut(), QKeySequence(QKeySequence::SelectAll));
+        QCOMPARE(edit->actions().at(5)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+        QCOMPARE(edit->actions().at(7)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        edit->actions().at(7)->trigger();
+        QCOMPARE(settingsOpened, 1);
 
         // Exactly nine places, in order, Ctrl+1 to Ctrl+9; settings has no entry.
         QMenu* go = menuTitled(bar, "Go");
@@ -140,9 +144,69 @@ private Q_SLOTS:
             QCOMPARE(go->actions().at(2 + i)->shortcut(), QKeySequence(Qt::CTRL | (Qt::Key_1 + i)));
 
         QMenu* help = menuTitled(bar, "Help");
-        QCOMPARE(titles(help), QStringList{"quorlith Help"});
+        QCOMPARE(titles(help), (QStringList{"quorlith Help", "-", "Check for Updates…"}));
         QVERIFY(help->actions().at(0)->shortcut().isEmpty());
+        QVERIFY(!help->actions().at(2)->isEnabled());  // this build has no update key
         QCOMPARE(QuorlithCommands::helpURL().scheme(), QStringLiteral("https"));
+    }
+
+    // Edit's clipboard entries act on the focused field, follow what it allows while the menu is open,
+    // and never copy a masked field.
+    void editCommandsActOnTheFocusedField() {
+        QMainWindow window;
+        auto* column = new QWidget(&window);
+        auto* line = new QLineEdit(QStringLiteral("harbor"), column);
+        auto* secret = new QLineEdit(QStringLiteral("sk_live"), column);
+        secret->move(0, 40);
+        secret->setEchoMode(QLineEdit::Password);
+        auto* notes = new QPlainTextEdit(column);
+        notes->move(0, 80);
+        notes->setReadOnly(true);
+        notes->setPlainText(QStringLiteral("read only"));
+        window.setCentralWidget(column);
+        QuorlithCommands::install(*window.menuBar(), *updater, notices(), hooks());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QMenu* edit = menuTitled(*window.menuBar(), "Edit");
+        const auto entry = [&](const char* name) { return window.menuBar()->findChild<QAction*>(QLatin1String(name)); };
+        const auto enabledWhileOpen = [&] {
+            Q_EMIT edit->aboutToShow();
+            QStringList on;
+            for (const char* name : {"menu.cut", "menu.copy", "menu.paste", "menu.selectAll"})
+                if (entry(name)->isEnabled()) on << QLatin1String(name).mid(5);
+            Q_EMIT edit->aboutToHide();
+            return on;
+        };
+
+        line->setFocus();
+        QTRY_VERIFY(line->hasFocus());
+        line->deselect();
+        QCOMPARE(enabledWhileOpen(), (QStringList{"paste", "selectAll"}));
+        entry("menu.selectAll")->trigger();
+        QCOMPARE(line->selectedText(), QStringLiteral("harbor"));
+        QCOMPARE(enabledWhileOpen(), (QStringList{"cut", "copy", "paste", "selectAll"}));
+        entry("menu.copy")->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("harbor"));
+        entry("menu.cut")->trigger();
+        QCOMPARE(line->text(), QString());
+        entry("menu.paste")->trigger();
+        entry("menu.paste")->trigger();
+        QCOMPARE(line->text(), QStringLiteral("harborharbor"));
+
+        secret->setFocus();
+        QTRY_VERIFY(secret->hasFocus());
+        secret->selectAll();
+        QCOMPARE(enabledWhileOpen(), (QStringList{"paste", "selectAll"}));
+        entry("menu.copy")->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("harbor"));
+
+        notes->setFocus();
+        QTRY_VERIFY(notes->hasFocus());
+        entry("menu.selectAll")->trigger();
+        QCOMPARE(notes->textCursor().selectedText(), QStringLiteral("read only"));
+        QCOMPARE(enabledWhileOpen(), (QStringList{"copy", "selectAll"}));
+        entry("menu.cut")->trigger();
+        QCOMPARE(notes->toPlainText(), QStringLiteral("read only"));
     }
 
     void commandsPostTheirNotices() {
