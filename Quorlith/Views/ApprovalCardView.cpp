@@ -453,6 +453,7 @@ void ApprovalCardView::rebuild() {
     noteLabel_ = nullptr;
     pendingStack_ = nullptr;
     untilLine_ = nullptr;
+    untilWatched_.reset();
     wordsBox_ = nullptr;
     rowChoices_.clear();
     recordWaits_ = false;  // what is made now is made from the newest record
@@ -581,7 +582,20 @@ void ApprovalCardView::refreshPending() {
     if (untilLine_) {
         // Hours and minutes in the owner's way of writing them; seconds say nothing here.
         if (until) static_cast<QLText*>(untilLine_)->setText(QStringLiteral("Until ") + LocaleText::shortTime(until->toLocalTime()));
-        untilLine_->setVisible(until.has_value());
+        // A time gone by says nothing the owner can still act on: the line leaves when it passes.
+        const bool ahead = until && *until > needs_.clock.now();
+        untilLine_->setVisible(ahead);
+        if (ahead && untilWatched_ != until) {
+            untilWatched_ = until;
+            // Long waits are taken in steps a timer can hold; each step looks again.
+            const qint64 left = needs_.clock.now().msecsTo(*until) + 1;
+            QPointer<ApprovalCardView> self(this);
+            needs_.clock.after(int(std::min<qint64>(left, untilStepMs)), this, [self] {
+                if (!self) return;
+                self->untilWatched_.reset();
+                if (self->pendingStack_) self->refreshPending();
+            });
+        }
     }
 
     // The buttons: made once, and set in place when the choices they offer changed (never while busy,

@@ -156,6 +156,9 @@ private:
     QWidget* content_ = nullptr;
     QVBoxLayout* pendingStack_ = nullptr;
     QWidget* untilLine_ = nullptr;
+    // The "Until" time a wait on the clock is set for (the line leaves when it passes).
+    std::optional<QDateTime> untilWatched_;
+    static constexpr qint64 untilStepMs = 6LL * 60 * 60 * 1000;
     QWidget* wordsBox_ = nullptr;  // the own-words field, its send button and its lines
     LiveCard* card_ = nullptr;
     ApprovalActionsRow* row_ = nullptr;

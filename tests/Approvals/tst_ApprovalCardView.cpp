@@ -77,6 +77,27 @@ private Q_SLOTS:
         QVERIFY(!plain.ownWordsField());
     }
 
+    // "Until" names a time still ahead: once the clock passes it the line leaves, also for a deadline
+    // further off than one wait of the clock holds.
+    void untilLeavesWhenItsTimePasses() {
+        ApprovalScreenWorld w;
+        const auto untilShown = [](const ApprovalCardView& card) {
+            auto* line = card.findChild<QWidget*>(QStringLiteral("approval.until"));
+            return line && !line->isHidden();
+        };
+        const qint64 hour = 60 * 60 * 1000;
+        for (const qint64 ahead : {30 * 60 * 1000LL, 20 * hour}) {
+            ApprovalCardView card(w.needs(), approvalOf("p1", {{"expiresAt", w.clock.now().addMSecs(ahead).toString(Qt::ISODate)}}), [] {});
+            QVERIFY(untilShown(card));
+            w.clock.advance(ahead - 60 * 1000);
+            QVERIFY(untilShown(card));
+            w.clock.advance(61 * 1000);
+            QVERIFY(!untilShown(card));
+        }
+        ApprovalCardView past(w.needs(), approvalOf("p2", {{"expiresAt", w.clock.now().addSecs(-60).toString(Qt::ISODate)}}), [] {});
+        QVERIFY(!untilShown(past));
+    }
+
     void heldByTheServiceCountsDownAndEnds() {
         ApprovalScreenWorld w;
         int done = 0;
