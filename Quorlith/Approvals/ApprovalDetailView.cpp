@@ -21,8 +21,7 @@ namespace {
 QString dateTimeText(const QDateTime& at) {
     const QDateTime local = at.toLocalTime();
     // The abbreviated date ("Dec 16, 2026") and the short time of day.
-    return QLocale::system().toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ") +
-           LocaleText::timeOfDay(local.time());
+    return LocaleText::skeleton(at, QStringLiteral("yMMMd")) + QStringLiteral(", ") + LocaleText::timeOfDay(local.time());
 }
 }  // namespace
 

@@ -93,7 +93,7 @@ QString summary(AutomationTrigger trigger, const QDateTime& time, int from, int 
     const QDate date = time.date();
     switch (trigger) {
     case AutomationTrigger::once:
-        return locale.toString(date, QStringLiteral("MMM d")) + QStringLiteral(" at ") + timeText(time, locale);
+        return LocaleText::monthDay(time, locale, time.timeZone()) + QStringLiteral(" at ") + timeText(time, locale);
     case AutomationTrigger::hourly:
         return QStringLiteral("Every hour from ") + hourLabel(from, locale) + QStringLiteral(" to ") + hourLabel(to, locale);
     case AutomationTrigger::daily: return QStringLiteral("Every day at ") + timeText(time, locale);

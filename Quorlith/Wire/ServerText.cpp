@@ -203,7 +203,8 @@ bool dayFirst(const QLocale& locale) {
 
 // Month, day, hour and minute (with the weekday when asked) in the user's locale and time zone.
 QString skeletonDate(const QDateTime& moment, bool weekday) {
-    const QLocale locale;
+    // Written as the locale's other dates are (the C locale as en_US), so one screen has one date form.
+    const QLocale locale = LocaleText::writing();
     const QDateTime local = moment.toLocalTime();
     QString date = dayFirst(locale) ? QStringLiteral("d MMM") : QStringLiteral("MMM d");
     if (weekday) date = (dayFirst(locale) ? QStringLiteral("ddd ") : QStringLiteral("ddd, ")) + date;
