@@ -11,7 +11,9 @@
 
 #include <httplib.h>
 
+#include <QDateTime>
 #include <QJsonArray>
+#include <QLocale>
 
 #include <memory>
 
@@ -107,7 +109,8 @@ void seed(AutomationBook& book) {
                     {QStringLiteral("cadence"), QStringLiteral("Every hour")},
                     {QStringLiteral("enabled"), true},
                     {QStringLiteral("tone"), QStringLiteral("good")},
-                    {QStringLiteral("nextLine"), QStringLiteral("Next at 3 PM")}},
+                    {QStringLiteral("nextLine"), QStringLiteral("Next at 3 PM")},
+                    {QStringLiteral("hourly"), true}},
         QJsonObject{{QStringLiteral("id"), QStringLiteral("rt-backup")},
                     {QStringLiteral("name"), QStringLiteral("Back up the shop")},
                     {QStringLiteral("cadence"), QStringLiteral("Every night")},
@@ -119,6 +122,19 @@ void seed(AutomationBook& book) {
                     {QStringLiteral("tone"), QStringLiteral("bad")},
                     {QStringLiteral("problem"), QStringLiteral("The social account is signed out.")},
                     {QStringLiteral("blocked"), QStringLiteral("Waiting for a sign-in")}}};
+}
+
+// An hourly routine's next run is the next whole hour, worded as it is asked for.
+QJsonArray routinesNow(const AutomationBook& book) {
+    QJsonArray routines;
+    const QDateTime next = QDateTime(QDate::currentDate(), QTime(QTime::currentTime().hour(), 0)).addSecs(3600);
+    for (const QJsonValue& value : book.routines) {
+        QJsonObject routine = value.toObject();
+        if (routine.take(QStringLiteral("hourly")).toBool())
+            routine.insert(QStringLiteral("nextLine"), QString(QStringLiteral("Next at ") + QLocale(QLocale::English).toString(next.time(), QStringLiteral("h AP"))));
+        routines.append(routine);
+    }
+    return routines;
 }
 
 AutomationBook& bookOf(AutomationBooks& books, const Workspace& ws) {
@@ -216,7 +232,7 @@ void addAutomationRoutes(Router& router, Services& services) {
 
     router.add("GET", QStringLiteral("/api/world/schedules"), Guard::User, [books](Call& call) {
         Http::sendJson(call.res, 200,
-                       QJsonObject{{QStringLiteral("state"), QStringLiteral("ok")}, {QStringLiteral("jobs"), bookOf(*books, *call.workspace).routines}});
+                       QJsonObject{{QStringLiteral("state"), QStringLiteral("ok")}, {QStringLiteral("jobs"), routinesNow(bookOf(*books, *call.workspace))}});
     });
 
     router.add("POST", QStringLiteral("/api/world/schedules/:id"), Guard::User, [books](Call& call) {
@@ -229,8 +245,10 @@ void addAutomationRoutes(Router& router, Services& services) {
             if (routine.value(QStringLiteral("id")).toString() != call.param("id")) continue;
             if (action == QLatin1String("pause") || action == QLatin1String("resume"))
                 routine.insert(QStringLiteral("enabled"), action == QLatin1String("resume"));
-            else if (action == QLatin1String("run"))
+            else if (action == QLatin1String("run")) {
                 routine.insert(QStringLiteral("nextLine"), QStringLiteral("Ran just now"));
+                routine.remove(QStringLiteral("hourly"));
+            }
             else
                 return Http::sendError(call.res, 400, QStringLiteral("Unknown action."));
             book.routines[i] = routine;

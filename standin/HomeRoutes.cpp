@@ -82,20 +82,22 @@ QJsonObject setupOf(const Workspace& ws) {
     };
 }
 
-QJsonObject page(const char* id, const char* title, const char* summary, const char* kind, const char* by, int minutesAgo) {
+QJsonObject page(const char* id, const char* title, const char* summary, const char* kind, const QByteArray& by, int minutesAgo) {
     return {{QStringLiteral("id"), QString::fromUtf8(id)},     {QStringLiteral("title"), QString::fromUtf8(title)},
             {QStringLiteral("summary"), QString::fromUtf8(summary)}, {QStringLiteral("kind"), QString::fromUtf8(kind)},
             {QStringLiteral("by"), QString::fromUtf8(by)},     {QStringLiteral("updatedAt"), Http::isoMinutesAgo(minutesAgo)},
             {QStringLiteral("shared"), false}};
 }
 
+// Each page is credited to the bot that wrote it by the name the workspace knows it by now.
 QJsonArray pagesOf(const Workspace& ws) {
-    if (ws.businessId != harbor) return {page("annex-week", "The studio's week", "Reviews, proofs and deadlines.", "plan", "Mira", 300)};
-    return {page("reports/first-look", "A first look at Harbor & Pine", "What sells, who buys and what to do first.", "report", "Zev", 110),
-            page("weekly-sales", "Weekly sales", "Sales by product and channel, with last week beside it.", "report", "Ledger", 35),
-            page("roast-plan", "Next week's roast plan", "", "plan", "Zev", 240),
-            page("cash-dashboard", "Cash at a glance", "Money in, money out and what is owed.", "dashboard", "Ledger", 600),
-            page("call-notes", "Notes from the Ember Café call", "Wants a second blend by May.", "notes", "Quill", 1440)};
+    const auto by = [&ws](const char* agentId) { return ws.agentName(QString::fromUtf8(agentId)).toUtf8(); };
+    if (ws.businessId != harbor) return {page("annex-week", "The studio's week", "Reviews, proofs and deadlines.", "plan", by("ops"), 300)};
+    return {page("reports/first-look", "A first look at Harbor & Pine", "What sells, who buys and what to do first.", "report", by("research"), 110),
+            page("weekly-sales", "Weekly sales", "Sales by product and channel, with last week beside it.", "report", by("finance"), 35),
+            page("roast-plan", "Next week's roast plan", "", "plan", by("ops"), 240),
+            page("cash-dashboard", "Cash at a glance", "Money in, money out and what is owed.", "dashboard", by("finance"), 600),
+            page("call-notes", "Notes from the Ember Café call", "Wants a second blend by May.", "notes", by("writer"), 1440)};
 }
 
 QString pageBody(const QString& id, const QString& title) {

@@ -283,6 +283,15 @@ void addMachineRoutes(Router& router, Services& services) {
             if (!job.finishedAt.isEmpty()) item.insert(QStringLiteral("finishedAt"), job.finishedAt);
             (finished ? done : working).append(item);
         }
+        // The quick start's running job (Home's getting-started card) is work under way too.
+        if (call.workspace->businessId == QLatin1String("biz_harbor"))
+            working.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("qs-1")},
+                                       {QStringLiteral("group"), QStringLiteral("working")},
+                                       {QStringLiteral("source"), QStringLiteral("job")},
+                                       {QStringLiteral("title"), QStringLiteral("Read the last month of shop orders")},
+                                       {QStringLiteral("kindWords"), QStringLiteral("Job")},
+                                       {QStringLiteral("state"), QStringLiteral("running")},
+                                       {QStringLiteral("startedAt"), Http::isoMinutesAgo(20)}});
         // What waits on the owner: the first pending approval of the workspace.
         QJsonArray needsYou;
         for (const QJsonValue& value : call.workspace->approvals) {

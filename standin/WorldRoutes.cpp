@@ -61,6 +61,21 @@ QJsonObject modes() {
 
 }
 
+namespace {
+// The brief counts what waits as the home's approvals do, so its words agree with Home's figures.
+QJsonObject briefNow(const Workspace& ws) {
+    QJsonObject brief = ws.brief;
+    if (brief.isEmpty() || !brief.contains(QStringLiteral("needsYouCount"))) return brief;
+    const qsizetype waiting = pendingApprovals(ws).size();
+    brief.insert(QStringLiteral("needsYouCount"), int(waiting));
+    if (brief.contains(QStringLiteral("headline")))
+        brief.insert(QStringLiteral("headline"), waiting == 0   ? QStringLiteral("Nothing needs you; the rest is moving.")
+                                                 : waiting == 1 ? QStringLiteral("1 thing needs you; the rest is moving.")
+                                                                : QString(QString::number(waiting) + QStringLiteral(" things need you; the rest is moving.")));
+    return brief;
+}
+}  // namespace
+
 void addWorldRoutes(Router& router, Services& services) {
     Store& store = services.store;
 
@@ -84,7 +99,7 @@ void addWorldRoutes(Router& router, Services& services) {
             const QString name = part.trimmed();
             if (name == QLatin1String("state")) home.insert(name, ws.stateJson());
             else if (name == QLatin1String("approvals")) home.insert(name, pendingApprovals(ws));
-            else if (name == QLatin1String("brief")) home.insert(name, ws.brief);
+            else if (name == QLatin1String("brief")) home.insert(name, briefNow(ws));
             else if (name == QLatin1String("events")) home.insert(name, ws.events);
             else if (name == QLatin1String("results")) home.insert(name, ws.results);
             else if (name == QLatin1String("ask")) home.insert(name, threadView(ws, ws.mainChatId, 30));
