@@ -9,6 +9,8 @@
 #include <QStackedBarSeries>
 #include <QValueAxis>
 
+#include <cmath>
+
 QWidget* ChartMaker::make(const MediaKit::Chart& data, QWidget* parent) {
     auto* chart = new QChart;
     chart->legend()->hide();
@@ -62,6 +64,12 @@ QWidget* ChartMaker::make(const MediaKit::Chart& data, QWidget* parent) {
     }
     y->setRange(data.low, data.high);
     y->applyNiceNumbers();
+    // As many decimals as the ticks' step needs: whole steps read "300", not "300.0".
+    const double step = y->tickCount() > 1 ? (y->max() - y->min()) / (y->tickCount() - 1) : 0;
+    int decimals = 0;
+    while (decimals < 3 && step > 0 && std::abs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-6)
+        ++decimals;
+    y->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
     for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(x), static_cast<QAbstractAxis*>(y)}) {
         axis->setLabelsColor(data.axisLabelColor);
         axis->setLabelsFont(data.axisLabelFont);

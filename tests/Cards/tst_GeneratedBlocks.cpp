@@ -15,6 +15,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QValueAxis>
 #include <QDir>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -74,6 +75,22 @@ private Q_SLOTS:
         QCOMPARE(rising->color(), GenUIView::moodColor(UiMood::win, GenUIView::Place::chart));
         QCOMPARE(falling->color(), GenUIView::moodColor(UiMood::loss, GenUIView::Place::chart));
         QCOMPARE(view->chartView()->height(), 160);
+    }
+
+    // The value axis writes its ticks with the decimals their step needs: whole cups read "150".
+    void theValueAxisWritesNoNeedlessDecimals() {
+        Taps taps;
+        auto cups = viewOf(block(chartJson), router, taps);
+        QChart* chart = chartOf(*cups);
+        QVERIFY(chart);
+        auto* axis = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+        QVERIFY(axis);
+        QCOMPARE(axis->labelFormat(), QStringLiteral("%.0f"));
+        auto fine = viewOf(block(R"({"type":"chart","title":"Rate","kind":"line",
+                                      "points":[{"label":"a","value":0.12},{"label":"b","value":0.18}]})"),
+                           router, taps);
+        auto* fineAxis = qobject_cast<QValueAxis*>(chartOf(*fine)->axes(Qt::Vertical).value(0));
+        QVERIFY(fineAxis && fineAxis->labelFormat() != QStringLiteral("%.0f"));
     }
 
     void aLineAndItsAreaFollowOneCurve_data() {
