@@ -105,12 +105,13 @@ private Q_SLOTS:
     void zeroTextWaitsForEverything() {
         InboxScreenWorld w;
         w.serve({}, {}, {});
-        FakeService::Response slow = FakeService::Response::json(taskList({taskJson("d", {{"state", "done"}})}));
-        slow.delayMs = 500;
-        w.service().on("GET", TaskStore::listPath, slow);
+        const auto tasks = FakeService::hold();
+        w.service().on("GET", TaskStore::listPath, FakeService::Response::json(taskList({taskJson("d", {{"state", "done"}})})).held(tasks));
         InboxView view(w.needs());
         QTRY_VERIFY(w.account->inbox().approvalsLoaded());
+        QTRY_COMPARE(tasks->waiting(), 1);
         QVERIFY(!shown<QWidget>(&view, "inbox.zero"));
+        tasks->release();
         QTRY_VERIFY(shown<QWidget>(&view, "inbox.zero"));
     }
 

@@ -95,6 +95,7 @@ struct FakeService::Impl {
     QList<std::pair<QByteArray, QByteArray>> forwardHeaders;
     std::function<QByteArray(const QString&, const QByteArray&)> forwardEdit;
     std::vector<std::weak_ptr<Gate>> gates;
+    std::vector<std::weak_ptr<Hold>> holds;   // the holds answers have waited on
 
     // Asks the other server; a failure to reach it answers 502.
     void forward(const Request& request, httplib::Response& res) {
@@ -152,6 +153,16 @@ struct FakeService::Impl {
         const QString bare = key(method, pathWithQuery.section(QLatin1Char('?'), 0, 0));
         if (routes.contains(bare)) return routes.value(bare);
         return std::nullopt;
+    }
+
+    // False when the service stopped before the hold was released.
+    bool waitFor(const std::shared_ptr<Hold>& hold) {
+        {
+            std::lock_guard lock(mutex);
+            if (stopping) return false;
+            holds.push_back(hold);
+        }
+        return hold->wait();
     }
 
     void sleepInterruptibly(int ms) {
@@ -224,6 +235,10 @@ struct FakeService::Impl {
             return httplib::Server::HandlerResponse::Handled;
         }
         const Response answer = route->handler(request);
+        if (answer.hold && !waitFor(answer.hold)) {
+            res.status = 503;
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (answer.delayMs > 0) sleepInterruptibly(answer.delayMs);
         res.status = answer.status;
         for (const auto& [name, value] : answer.headers) res.set_header(name.toStdString(), value.toStdString());
@@ -261,6 +276,8 @@ FakeService::~FakeService() {
             if (route.stream) route.stream->end(true);
         for (const auto& held : impl_->gates)
             if (const auto gate = held.lock()) gate->stop();
+        for (const auto& held : impl_->holds)
+            if (const auto hold = held.lock()) hold->stop();
     }
     impl_->stopped.notify_all();
     impl_->server.stop();
@@ -269,7 +286,11 @@ FakeService::~FakeService() {
 
 bool FakeService::Gate::wait(int ms) {
     std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return permits_ > 0 || stopped_; })) return false;
+    const auto through = [this] { return permits_ > 0 || stopped_; };
+    if (ms < 0)
+        changed_.wait(lock, through);
+    else if (!changed_.wait_for(lock, std::chrono::milliseconds(ms), through))
+        return false;
     if (stopped_) return false;
     --permits_;
     return true;
@@ -284,6 +305,40 @@ void FakeService::Gate::open(int count) {
 }
 
 void FakeService::Gate::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    changed_.notify_all();
+}
+
+void FakeService::Hold::release() {
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool FakeService::Hold::released() const {
+    std::lock_guard lock(mutex_);
+    return released_;
+}
+
+int FakeService::Hold::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
+bool FakeService::Hold::wait() {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    changed_.wait(lock, [this] { return released_ || stopped_; });
+    --waiting_;
+    return released_;
+}
+
+void FakeService::Hold::stop() {
     {
         std::lock_guard lock(mutex_);
         stopped_ = true;

@@ -24,18 +24,31 @@ public:
         [[nodiscard]] bool hasHeader(const QString& name) const { return headers.contains(name.toLower()); }
     };
 
+    class Hold;
+
     struct Response {
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
         QList<std::pair<QByteArray, QByteArray>> headers;
         int delayMs = 0;   // wait before answering (interrupted when the server stops)
+        // Waits, unsent, until the test releases the hold; then goes out whole. A state shown while an
+        // answer is slow is held, and an answer that must miss a time limit is held past it (never
+        // released), so no check depends on the machine's speed.
+        std::shared_ptr<Hold> hold;
 
         static Response json(const QByteArray& body, int status = 200) { return {status, body}; }
         static Response html(int status = 200) {
             return {status, "<html><body>Not here</body></html>", "text/html; charset=utf-8"};
         }
         static Response empty(int status) { return {status, {}, {}}; }
+
+        // This answer, held at the service until `until` is released.
+        [[nodiscard]] Response held(std::shared_ptr<Hold> until) const {
+            Response copy = *this;
+            copy.hold = std::move(until);
+            return copy;
+        }
     };
 
     using Handler = std::function<Response(const Request&)>;
@@ -51,13 +64,36 @@ public:
         [[nodiscard]] virtual bool clientGone() const = 0; // the client closed its side
     };
 
+    // A latch the test releases: every answer held by it waits at the service until release(), and every
+    // one after goes at once. A service that stops lets its held answers go unanswered (the connection
+    // closes), so no server thread outlives its test. Safe to use from any thread.
+    class Hold {
+    public:
+        void release();
+        [[nodiscard]] bool released() const;
+        [[nodiscard]] int waiting() const;   // answers held at this moment
+
+    private:
+        friend class FakeService;
+        bool wait();   // true once released; false when the service stopped first
+        void stop();
+
+        mutable std::mutex mutex_;
+        std::condition_variable changed_;
+        bool released_ = false;
+        bool stopped_ = false;
+        int waiting_ = 0;
+    };
+    [[nodiscard]] static std::shared_ptr<Hold> hold() { return std::make_shared<Hold>(); }
+
     // Holds a handler's answer until the test lets it go. Handlers capture it by value: a request that
     // comes in after the test function has returned touches nothing of that function's frame. The
     // service opens every gate when it stops, so no held answer delays the end of a test.
     class Gate {
     public:
-        // True when let through; false when the time ran out or the service stopped.
-        bool wait(int ms = 10000);
+        // True when let through; false when the time ran out or the service stopped. Without a time it
+        // waits until opened or stopped.
+        bool wait(int ms = -1);
         void open(int count = 1);
         void stop();
 
