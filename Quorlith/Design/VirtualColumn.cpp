@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -91,6 +92,17 @@ bool holdsTypedText(const QWidget* row) {
     return false;
 }
 
+// Tells a screen reader that a child left the list, while the child can still say whose it was (the
+// reader drops it from what it keeps of the list).
+void announceGone(QAccessibleInterface* child) {
+    if (!child || !child->isValid() || !QAccessible::isActive()) return;
+    QAccessibleEvent gone(child, QAccessible::ObjectDestroyed);
+    QAccessible::updateAccessibility(&gone);
+}
+void announceGone(QWidget* row) {
+    if (QAccessible::isActive()) announceGone(QAccessible::queryAccessibleInterface(row));
+}
+
 // A made row without a name of its own is named by its record, as its stand-in was.
 constexpr char namedByColumn[] = "virtualColumnNamed";
 void nameRow(QWidget* row, const QString& name) {
@@ -144,6 +156,8 @@ void VirtualColumn::sync(const QStringList& keys, const QStringList& names, std:
         nextSource.append(i);
     }
     const bool orderChanged = nextKeys != keys_;
+    const QStringList shownBefore = shown_;
+    madeNow_.clear();
     // The rows whose records went leave at once.
     for (auto it = made_.begin(); it != made_.end();) {
         if (nextIndex.contains(it.key())) {
@@ -152,6 +166,7 @@ void VirtualColumn::sync(const QStringList& keys, const QStringList& names, std:
         }
         QWidget* gone = it.value();
         it = made_.erase(it);
+        announceGone(gone);
         retireWidget(gone);
     }
     for (const QString& key : std::as_const(keys_))
@@ -175,6 +190,7 @@ void VirtualColumn::sync(const QStringList& keys, const QStringList& names, std:
     if (orderChanged) chainStale_ = true;
     syncing_ = false;
     place();
+    announceShown(shownBefore);
 }
 
 // The keys of the rows that show, in order, and where each stands among them.
@@ -190,10 +206,50 @@ void VirtualColumn::listShown() {
 
 void VirtualColumn::setHiddenKeys(const QSet<QString>& hidden) {
     if (hidden == hidden_) return;
+    const QStringList shownBefore = shown_;
+    madeNow_.clear();
+    // The stand-ins of rows the filter takes out leave the list (made rows are only hidden, which Qt
+    // tells the reader itself).
+    for (const QString& key : hidden)
+        if (!hidden_.contains(key)) dropStandIn(key);
     hidden_ = hidden;
     listShown();
     chainStale_ = true;
     place();
+    announceShown(shownBefore);
+}
+
+// Rows came, went, moved, or a filter hid or showed some: the reader is told of each child that came
+// into the list (made rows are told as they are made) and of each made row a filter took out, and,
+// when rows that stay changed places, that the list's children changed; what it keeps of the list
+// never goes stale. Each change costs what it touches, not the length of the list.
+void VirtualColumn::announceShown(const QStringList& before) {
+    const QSet<QString> madeNow = std::exchange(madeNow_, {});
+    if (!QAccessible::isActive() || before == shown_) return;
+    const QSet<QString> was(before.cbegin(), before.cend());
+    const QSet<QString> now(shown_.cbegin(), shown_.cend());
+    QStringList keptBefore;
+    for (const QString& key : before) {
+        if (now.contains(key)) keptBefore.append(key);
+        else if (QWidget* row = made_.value(key)) announceGone(row);
+    }
+    QStringList keptAfter;
+    for (qsizetype i = 0; i < shown_.size(); ++i) {
+        const QString& key = shown_.at(i);
+        if (was.contains(key)) {
+            keptAfter.append(key);
+            continue;
+        }
+        if (madeNow.contains(key)) continue;
+        if (QAccessibleInterface* child = accessibleRow(i)) {
+            QAccessibleEvent came(child, QAccessible::ObjectCreated);
+            QAccessible::updateAccessibility(&came);
+        }
+    }
+    if (keptBefore != keptAfter) {
+        QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 QStringList VirtualColumn::shownKeys() const { return shown_; }
@@ -238,9 +294,11 @@ void VirtualColumn::forget(const QString& key) {
     measured_.erase(it);
 }
 
+// A stand-in given out goes: the reader is told while it is still valid, then it is deleted.
 void VirtualColumn::dropStandIn(const QString& key) {
     const auto it = standIns_.find(key);
     if (it == standIns_.end()) return;
+    announceGone(QAccessible::accessibleInterface(it.value()));
     QAccessible::deleteAccessibleInterface(it.value());
     standIns_.erase(it);
 }
@@ -312,6 +370,8 @@ void VirtualColumn::schedulePlace() {
 void VirtualColumn::release(QWidget* row) {
     const QString key = made_.key(row);
     made_.remove(key);
+    // Once retired it has no parent to be told from.
+    announceGone(row);
     retireWidget(row);
     announceReleased(key);
 }
@@ -319,14 +379,9 @@ void VirtualColumn::release(QWidget* row) {
 // A screen reader keeps the list's children it was told of: a row made in place of its stand-in, or
 // a stand-in in place of a row let go, is a child that went and one that came at the same place.
 void VirtualColumn::announceMade(const QString& key, QWidget* row) {
+    dropStandIn(key);
     if (!QAccessible::isActive()) return;
-    if (const auto it = standIns_.constFind(key); it != standIns_.cend()) {
-        if (QAccessibleInterface* standIn = QAccessible::accessibleInterface(it.value())) {
-            QAccessibleEvent gone(standIn, QAccessible::ObjectDestroyed);
-            QAccessible::updateAccessibility(&gone);
-        }
-        dropStandIn(key);
-    }
+    madeNow_.insert(key);
     QAccessibleEvent came(row, QAccessible::ObjectCreated);
     QAccessible::updateAccessibility(&came);
 }

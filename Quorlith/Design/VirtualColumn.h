@@ -29,7 +29,9 @@ class QAccessibleInterface;
 //
 // Tab walks the made rows in their order; the scroll area brings the keyboard's row into view, which
 // makes the rows after it. A screen reader sees a list of every shown row, by name, with their count:
-// rows not made are listed with the name their record gives and read as off screen.
+// rows not made are listed with the name their record gives and read as off screen. The reader is
+// told of each child that comes or goes (made rows, stand-ins, rows a filter hides or shows) and when
+// rows change places, so its list never goes stale.
 //
 // The column finds the scroll area it sits in (the nearest one whose viewport holds it); in none, it
 // makes every row.
@@ -137,6 +139,7 @@ private:
     void remember(const QString& key, int height);
     void forget(const QString& key);
     void dropStandIn(const QString& key);
+    void announceShown(const QStringList& before);
 
     Look look_;
     QStringList keys_;
@@ -165,6 +168,8 @@ private:
     qsizetype measuredCount_ = 0;
     // The screen reader's stand-ins of rows not made, by key (ids of the accessibility cache).
     mutable QHash<QString, unsigned> standIns_;
+    // The rows made (and told to the reader) since the shown keys last changed.
+    QSet<QString> madeNow_;
     QPointer<QAbstractScrollArea> scroll_;
     QString revealed_;
     // The first row in view and its top in the column when it was last placed: rows above it that

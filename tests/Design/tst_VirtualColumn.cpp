@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 struct Item {
@@ -41,6 +43,46 @@ QList<Item> items(int count, const QString& text = QStringLiteral("row")) {
     for (int i = 0; i < count; ++i) list.append(Item{QStringLiteral("r%1").arg(i), QStringLiteral("%1 %2").arg(text).arg(i)});
     return list;
 }
+
+// What the accessibility bridge is told while this lives: each event's kind, object and the name its
+// child said it had then (the bridge reads them as they come; a stand-in told gone is deleted next).
+// Qt hands events on only while a bridge is active, so this listens in place of the desktop's.
+class AccessEvents final {
+public:
+    AccessEvents() {
+        current = this;
+        QAccessible::installUpdateHandler(&AccessEvents::heard);
+    }
+    ~AccessEvents() {
+        QAccessible::installUpdateHandler(nullptr);
+        current = nullptr;
+    }
+    void clear() { events_.clear(); }
+    [[nodiscard]] QStringList named(QAccessible::Event type) const {
+        QStringList names;
+        for (const Heard& event : events_)
+            if (event.type == type) names << event.name;
+        return names;
+    }
+    [[nodiscard]] qsizetype count(QAccessible::Event type, const QObject* object) const {
+        return std::count_if(events_.cbegin(), events_.cend(),
+                             [&](const Heard& event) { return event.type == type && event.object == object; });
+    }
+
+private:
+    struct Heard {
+        QAccessible::Event type;
+        const QObject* object;
+        QString name;
+    };
+    static void heard(QAccessibleEvent* event) {
+        if (!current) return;
+        QAccessibleInterface* child = event->accessibleInterface();
+        current->events_.append({event->type(), event->object(), child && child->isValid() ? child->text(QAccessible::Name) : QString()});
+    }
+    static inline AccessEvents* current = nullptr;
+    QList<Heard> events_;
+};
 
 // A column of rows in a scrolled page 400 high, between a field above it and one below.
 struct Page {
@@ -310,6 +352,80 @@ private Q_SLOTS:
         QCOMPARE(near->object(), page.rows->row(QStringLiteral("r0")));
         QCOMPARE(list->indexOfChild(near), 0);
         QCOMPARE(list->child(5)->text(QAccessible::Name), QStringLiteral("row 6"));
+    }
+
+    // A screen reader's list never goes stale: rows that come, go or are hidden make the list say its
+    // children changed, and every child it was given that leaves (a stand-in, a made row let go or
+    // taken away) is told gone while it can still say whose child it was.
+    void screenReaderIsToldOfEveryChange() {
+        // Qt tells a bridge nothing unless one is active: the desktop's, under a display with the
+        // accessibility bus (the DesignScreenReader entry runs this there; anywhere else it skips).
+        if (qEnvironmentVariableIsEmpty("QL_REQUIRE_READER") && !QAccessible::isActive())
+            QSKIP("no accessibility bridge here; the DesignScreenReader entry runs this with one");
+        QTRY_VERIFY2_WITH_TIMEOUT(QAccessible::isActive(), "the accessibility bridge did not start", 20000);
+        Page page;
+        page.set(items(300));
+        // Exposed is enough (the display there has no window manager to make the window active).
+        page.area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.area));
+        Page::settle();
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(page.rows);
+        // Stand-ins given out before the bridge listens.
+        QCOMPARE(list->child(250)->text(QAccessible::Name), QStringLiteral("row 250"));
+        QCOMPARE(list->child(260)->text(QAccessible::Name), QStringLiteral("row 260"));
+
+        AccessEvents heard;
+        const auto gone = [&heard] { return heard.named(QAccessible::ObjectDestroyed); };
+        const auto came = [&heard] { return heard.named(QAccessible::ObjectCreated); };
+        const auto asSet = [](const QStringList& names) { return QSet<QString>(names.cbegin(), names.cend()); };
+        // A record goes and one comes: its stand-in is told gone, the new one came; the rest kept
+        // their order.
+        QList<Item> next = items(300);
+        next.removeAt(250);
+        next.append(Item{QStringLiteral("new"), QStringLiteral("row new")});
+        page.set(next);
+        QCOMPARE(gone(), QStringList{QStringLiteral("row 250")});
+        QCOMPARE(came(), QStringList{QStringLiteral("row new")});
+        QCOMPARE(heard.count(QAccessible::ObjectReorder, page.rows), 0);
+
+        // The same records again tell nothing; two that swap places make the list's children change.
+        heard.clear();
+        page.set(next);
+        QCOMPARE(gone(), QStringList());
+        QCOMPARE(came(), QStringList());
+        next.swapItemsAt(0, 1);
+        page.set(next);
+        QCOMPARE(heard.count(QAccessible::ObjectReorder, page.rows), 1);
+        QCOMPARE(gone(), QStringList());
+
+        // A filter takes out a row given out as a stand-in and a made row: both told gone, and the
+        // list lists two less; shown again, both come back.
+        heard.clear();
+        QVERIFY(page.rows->row(QStringLiteral("r2")));
+        page.rows->setHiddenKeys({QStringLiteral("r260"), QStringLiteral("r2")});
+        // (A row that moves up into the made stretch takes its stand-in's place, which goes too.)
+        QVERIFY2(asSet(gone()).contains({QStringLiteral("row 260"), QStringLiteral("row 2")}), qPrintable(gone().join(u',')));
+        QCOMPARE(list->childCount(), 298);
+        heard.clear();
+        page.rows->setHiddenKeys({});
+        QVERIFY2(asSet(came()).contains({QStringLiteral("row 260"), QStringLiteral("row 2")}), qPrintable(came().join(u',')));
+        QCOMPARE(list->childCount(), 300);
+
+        // Scrolled far down: the first row is let go, told gone, and a stand-in named as it came.
+        heard.clear();
+        page.scrollTo(page.area.verticalScrollBar()->maximum());
+        Page::settle();
+        QVERIFY(!page.rows->row(QStringLiteral("r0")));
+        QVERIFY2(gone().contains(QStringLiteral("row 0")), qPrintable(gone().join(u',')));
+        QVERIFY(came().contains(QStringLiteral("row 0")));
+
+        // A made row whose record goes is told gone too.
+        heard.clear();
+        QVERIFY(page.rows->row(QStringLiteral("new")));
+        next.removeLast();
+        page.set(next);
+        QCOMPARE(gone(), QStringList{QStringLiteral("row new")});
+        QCOMPARE(came(), QStringList());
     }
 
     // Tab goes through the made rows in order and on past the column; the rows after the keyboard's
