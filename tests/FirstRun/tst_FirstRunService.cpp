@@ -210,12 +210,19 @@ private Q_SLOTS:
         QTest::newRow("og description first") << 200
                                               << QByteArray("<meta name=description content=x><meta name='description' content='plain'>"
                                                             "<meta property='og:description' content=\"It's ours\">")
-                                              << "" << "It" << root;
+                                              << "" << "It's ours" << root;
         QTest::newRow("relative icon") << 200 << QByteArray("<link rel=\"icon\" href=\"img/i.png\">") << "" << "" << "/site/img/i.png";
         QTest::newRow("data icon is never fetched") << 200 << QByteArray("<link rel='apple-touch-icon' href='data:image/png;base64,AA'>")
                                                    << "" << "" << root;
         QTest::newRow("two-word rel") << 200 << QByteArray("<link rel=\"shortcut icon\" href=\"i.png\">") << "" << "" << root;
         QTest::newRow("latin1") << 200 << QByteArray("<title>Caf\xE9</title>") << QString::fromUtf8("Café") << "" << root;
+        // Pages made to be slow to search: every tag opened and none closed until the end, and a run of
+        // "<" that opens no tag. Each is read once, whatever its shape.
+        QByteArray unclosed;
+        for (int i = 0; i < 30000; ++i) unclosed += "<meta name=";
+        unclosed += "<meta name='description' content='late'>";
+        QTest::newRow("crafted: one tag of thirty thousand") << 200 << unclosed << "" << "late" << root;
+        QTest::newRow("crafted: a run of <") << 200 << QByteArray(QByteArray(300000, '<') + "<title>Late</title>") << "Late" << "" << root;
         QTest::newRow("400 KB cut") << 200
                                     << QByteArray("<title>Big</title>" + QByteArray(400000, ' ') + "<meta name='description' content='late'>")
                                     << "Big" << "" << root;

@@ -1,12 +1,13 @@
 #include "Quorlith/Stores/FirstRun/HomepageRead.h"
 
+#include "Quorlith/Platform/OnPool.h"
 #include "Quorlith/Wire/FirstRunRecords.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-#include <QRegularExpression>
 #include <QStringDecoder>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
 namespace HomepageRead {
@@ -21,14 +22,6 @@ QString decodeEntities(QString text) {
     text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
     text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
     return text;
-}
-
-std::optional<QString> firstGroup(const QString& pattern, const QString& page) {
-    const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
-    if (!expression.isValid()) return std::nullopt;
-    const QRegularExpressionMatch match = expression.match(page);
-    if (!match.hasMatch() || match.capturedStart(1) < 0) return std::nullopt;
-    return match.captured(1);
 }
 
 QString decodePage(const QByteArray& body) {
@@ -61,26 +54,128 @@ public:
 
 }  // namespace
 
+namespace {
+
+// The page is read as a run of tags, each once: a search never goes back over text an earlier one
+// read, so a crafted page (tags that never close, a thousand "<meta" in one tag) costs its length.
+struct Tag {
+    QStringView name;   // lower-case is not assured: compare case-insensitively
+    QStringView inner;  // between the name and the closing ">"
+    qsizetype end = 0;  // just past the ">"
+};
+
+bool nameCharacter(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char(':'); }
+
+// The next tag at or after `from`, or none when no tag there closes (then none after it does either).
+std::optional<Tag> nextTag(QStringView page, qsizetype from) {
+    while (true) {
+        const qsizetype open = page.indexOf(QLatin1Char('<'), from);
+        if (open < 0 || open + 1 >= page.size()) return std::nullopt;
+        qsizetype at = open + 1;
+        while (at < page.size() && nameCharacter(page.at(at))) ++at;
+        if (at == open + 1) {
+            from = open + 1;
+            continue;
+        }
+        const qsizetype close = page.indexOf(QLatin1Char('>'), at);
+        if (close < 0) return std::nullopt;
+        return Tag{page.mid(open + 1, at - open - 1), page.mid(at, close - at), close + 1};
+    }
+}
+
+bool blank(QChar c) { return c.isSpace() || c == QLatin1Char('/'); }
+
+// The value of the attribute `name` in a tag's inner text, when it is there and quoted.
+std::optional<QStringView> attribute(QStringView inner, QLatin1String name) {
+    qsizetype at = 0;
+    while (at < inner.size()) {
+        while (at < inner.size() && blank(inner.at(at))) ++at;
+        const qsizetype nameStart = at;
+        while (at < inner.size() && !blank(inner.at(at)) && inner.at(at) != QLatin1Char('=')) ++at;
+        const QStringView found = inner.mid(nameStart, at - nameStart);
+        while (at < inner.size() && inner.at(at).isSpace()) ++at;
+        if (at >= inner.size() || inner.at(at) != QLatin1Char('=')) continue;
+        ++at;
+        while (at < inner.size() && inner.at(at).isSpace()) ++at;
+        if (at >= inner.size()) return std::nullopt;
+        const QChar quote = inner.at(at);
+        std::optional<QStringView> value;
+        if (quote == QLatin1Char('"') || quote == QLatin1Char('\'')) {
+            const qsizetype close = inner.indexOf(quote, at + 1);
+            if (close < 0) return std::nullopt;
+            value = inner.mid(at + 1, close - at - 1);
+            at = close + 1;
+        } else {
+            // Unquoted values are read past but not taken: the page is guessed at, not rendered.
+            while (at < inner.size() && !inner.at(at).isSpace()) ++at;
+        }
+        if (value && found.compare(name, Qt::CaseInsensitive) == 0) return value;
+    }
+    return std::nullopt;
+}
+
+bool named(QStringView tag, QLatin1String name) { return tag.compare(name, Qt::CaseInsensitive) == 0; }
+
+// The content of a meta tag named (or with the property) `name`, when it says something.
+std::optional<QString> metaContent(const Tag& tag, const QString& name) {
+    if (!named(tag.name, QLatin1String("meta"))) return std::nullopt;
+    std::optional<QStringView> key = attribute(tag.inner, QLatin1String("name"));
+    if (!key || key->compare(name, Qt::CaseInsensitive) != 0) key = attribute(tag.inner, QLatin1String("property"));
+    if (!key || key->compare(name, Qt::CaseInsensitive) != 0) return std::nullopt;
+    const std::optional<QStringView> content = attribute(tag.inner, QLatin1String("content"));
+    if (!content || content->isEmpty()) return std::nullopt;
+    return decodeEntities(content->toString());
+}
+
+constexpr qsizetype maxTitle = 200;
+
+}  // namespace
+
 std::optional<QString> meta(const QString& name, const QString& page) {
-    const QString a = QStringLiteral("<meta[^>]+(?:name|property)=[\"']") + name +
-                      QStringLiteral("[\"'][^>]*content=[\"']([^\"']+)[\"']");
-    const QString b = QStringLiteral("<meta[^>]+content=[\"']([^\"']+)[\"'][^>]*(?:name|property)=[\"']") + name +
-                      QStringLiteral("[\"']");
-    for (const QString& pattern : {a, b})
-        if (std::optional<QString> found = firstGroup(pattern, page)) return decodeEntities(*found);
+    for (std::optional<Tag> tag = nextTag(page, 0); tag; tag = nextTag(page, tag->end))
+        if (std::optional<QString> found = metaContent(*tag, name)) return found;
     return std::nullopt;
 }
 
 Result parse(const QByteArray& body, const QUrl& url) {
     const QString page = decodePage(body);
-    Result result;
+    const QString ogAbout = QStringLiteral("og:description");
+    const QString plainAbout = QStringLiteral("description");
+    const QString siteNameKey = QStringLiteral("og:site_name");
     std::optional<QString> title;
-    if (std::optional<QString> element = firstGroup(QStringLiteral("<title[^>]*>([^<]{1,200})</title>"), page))
-        title = trimBlanksAndLineBreaks(decodeEntities(*element));
-    result.about = meta(QStringLiteral("og:description"), page);
-    if (!result.about) result.about = meta(QStringLiteral("description"), page);
-    const std::optional<QString> href = firstGroup(
-        QStringLiteral("<link[^>]+rel=[\"'](?:apple-touch-icon|icon)[\"'][^>]*href=[\"']([^\"']+)[\"']"), page);
+    std::optional<QString> siteName;
+    std::optional<QString> og;
+    std::optional<QString> plain;
+    std::optional<QString> href;
+    bool titleSeen = false;
+    for (std::optional<Tag> tag = nextTag(page, 0); tag; tag = nextTag(page, tag->end)) {
+        if (named(tag->name, QLatin1String("title"))) {
+            if (titleSeen) continue;
+            titleSeen = true;
+            // The title element's text, when it is plain text of at most 200 characters.
+            const qsizetype close = page.indexOf(QLatin1Char('<'), tag->end);
+            const qsizetype length = close - tag->end;
+            if (close >= 0 && length >= 1 && length <= maxTitle &&
+                QStringView(page).mid(close).startsWith(QLatin1String("</title>"), Qt::CaseInsensitive))
+                title = trimBlanksAndLineBreaks(decodeEntities(page.mid(tag->end, length)));
+            continue;
+        }
+        if (named(tag->name, QLatin1String("link"))) {
+            if (href) continue;
+            const std::optional<QStringView> rel = attribute(tag->inner, QLatin1String("rel"));
+            if (!rel || (rel->compare(QLatin1String("icon"), Qt::CaseInsensitive) != 0 &&
+                         rel->compare(QLatin1String("apple-touch-icon"), Qt::CaseInsensitive) != 0))
+                continue;
+            const std::optional<QStringView> link = attribute(tag->inner, QLatin1String("href"));
+            if (link && !link->isEmpty()) href = link->toString();
+            continue;
+        }
+        if (!siteName) siteName = metaContent(*tag, siteNameKey);
+        if (!og) og = metaContent(*tag, ogAbout);
+        if (!plain) plain = metaContent(*tag, plainAbout);
+    }
+    Result result;
+    result.about = og ? og : plain;
     if (href) {
         const QUrl relative(*href);
         if (relative.isValid()) result.icon = url.resolved(relative);
@@ -90,7 +185,6 @@ Result parse(const QByteArray& body, const QUrl& url) {
         const QUrl root = url.resolved(QUrl(QStringLiteral("/apple-touch-icon.png")));
         result.icon = root.isValid() ? std::optional<QUrl>(root) : std::nullopt;
     }
-    const std::optional<QString> siteName = meta(QStringLiteral("og:site_name"), page);
     result.title = siteName ? siteName : title;
     return result;
 }
@@ -113,7 +207,12 @@ QCoro::Task<std::optional<Result>> read(QNetworkAccessManager* network, QUrl url
     const QByteArray body = capped->body;
     reply->deleteLater();
     if (!cancel || !fetched || status < 200 || status > 399) co_return std::nullopt;
-    co_return parse(body, url);
+    // The search is linear, but a page of 400 KB still takes a while under a slow machine's load: it
+    // is read on the pool, away from the typing it was read for.
+    auto work = [body, url] { return parse(body, url); };
+    QFuture<Result> parsing = onPool(std::move(work));
+    const Result parsed = co_await parsing;
+    co_return parsed;
 }
 
 }  // namespace HomepageRead
