@@ -322,7 +322,8 @@ QCoro::Task<> MacRootView::settleSetup(QPointer<MacRootView> self, quint64 run) 
             if (!current()) co_return;
             if (!state) {
                 // No answer says nothing about the workspace: sending the setup now could duplicate
-                // bots in a workspace that is already set up. It stays saved for the next sign-in.
+                // bots in a workspace that is already set up. It stays saved for this account's next
+                // sign-in on this computer; a sign-out drops it, so it never reaches another account.
                 qCInfo(lcRoot) << "pending setup kept: the workspace could not be checked";
             } else if (isSetUp(*state)) {
                 preferences.remove(pendingSetupKey);

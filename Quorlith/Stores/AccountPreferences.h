@@ -29,6 +29,9 @@ inline const QStringList accountFamilies = {
     QStringLiteral("ql.mac.chat.bot"),            // the bot last open on the chat screen
     QStringLiteral("ql.toolruns."),               // the tool belt's last runs (subjects and answers)
     QStringLiteral("ql.profile.asked.v1"),        // the name question answered (the name goes too)
+    QStringLiteral("quorlith.firstrun.later.v1"),    // the first run left for later
+    QStringLiteral("quorlith.firstrun.arrival.v1"),  // what the first run read, for Home's first days
+    QStringLiteral("quorlith.pendingSetup.v1"),      // the first run's answers waiting for the move-in
 };
 
 // Keys of the business being left that are not kept per business: removed at a business switch.

@@ -97,6 +97,7 @@ AppContext::AppContext(Parts parts, QObject* parent)
             return;
         }
         AccountPreferences::forget(preferences(), AccountPreferences::accountFamilies);
+        firstRun_->forgetAccount();
         faces_->setCodes({});
     });
 }

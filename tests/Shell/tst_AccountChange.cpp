@@ -9,12 +9,16 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Chat/ChatDrafts.h"
 #include "Quorlith/Stores/Chat/ChatModes.h"
+#include "Quorlith/Stores/FirstRun/FirstRunStore.h"
+#include "Quorlith/Stores/FirstRun/PendingSetup.h"
 #include "Quorlith/Stores/Tools/ToolRuns.h"
 #include "Quorlith/Stores/Work/HomeModel.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -26,6 +30,71 @@ namespace {
 const QStringList marksOfA = {QStringLiteral("unsent plan of Ada"), QStringLiteral("bot-of-ada"),
                               QStringLiteral("Ada's Bakery"), QStringLiteral("subject of Ada"),
                               QStringLiteral("engine-of-ada")};
+
+// Every preferences key the application writes (a family is every key that begins with it), and whose
+// it is: the account's (cleared when the account ends, or kept per business and cleared then), or the
+// computer's (the window's place, the keyboard shortcut, tips; the computer's connection, which says
+// which account made it and serves no other). This is the architecture's list of per-account data,
+// key by key: a key the application writes and this table lacks fails the test below. A family that
+// ends in "." is a prefix of keys made per item (a tool, a computer, a tip).
+enum class Whose { account, computer };
+struct StoredKey {
+    QString family;
+    Whose whose;
+};
+const QList<StoredKey> storedKeys = {
+    {QStringLiteral("quorlith.drafts.v1"), Whose::account},
+    {QStringLiteral("quorlith.mainBot.v1"), Whose::account},
+    {QStringLiteral("quorlith.chat.mode.v1"), Whose::account},
+    {QStringLiteral("quorlith.chat.effort.v1"), Whose::account},
+    {QStringLiteral("quorlith.chat.pick.v1"), Whose::account},
+    {QStringLiteral("quorlith.businessNames.v1"), Whose::account},
+    {QStringLiteral("quorlith.faces.v1"), Whose::account},
+    {QStringLiteral("ql.mac.chat.bot"), Whose::account},
+    {QStringLiteral("ql.toolruns."), Whose::account},
+    {QStringLiteral("ql.profile.asked.v1"), Whose::account},
+    {QStringLiteral("ql.profile.firstName"), Whose::account},
+    {QStringLiteral("ql.profile.ownName"), Whose::account},
+    {QStringLiteral("ql.profile.ownName.pending"), Whose::account},
+    {QStringLiteral("quorlith.firstrun.later.v1"), Whose::account},
+    {QStringLiteral("quorlith.firstrun.arrival.v1"), Whose::account},
+    {QStringLiteral("quorlith.pendingSetup.v1"), Whose::account},
+    {QStringLiteral("quorlith.ask.engine.v1"), Whose::account},
+    {QStringLiteral("quorlith.ask.catalogPick.v1"), Whose::account},
+    {QStringLiteral("quorlith.ask.catalogRecent.v1"), Whose::account},
+    {QStringLiteral("quorlith.ask.chat.v1"), Whose::account},
+    {QStringLiteral("quorlith.business.v1"), Whose::account},
+    {QStringLiteral("quorlith.server-features.v1"), Whose::account},
+    {QStringLiteral("quorlith.server-features.base.v1"), Whose::account},
+    {QStringLiteral("ql.frame.at."), Whose::account},
+    // Keyed by the account's address: read only for that account.
+    {QStringLiteral("quorlith.firstNameChecked."), Whose::computer},
+    {QStringLiteral("quorlith.signedOut.v1"), Whose::computer},
+    {QStringLiteral("quorlith.onboarded.v1"), Whose::computer},
+    {QStringLiteral("quorlith.mac.place"), Whose::computer},
+    {QStringLiteral("quorlith.tips."), Whose::computer},
+    {QStringLiteral("ql.quickask."), Whose::computer},
+    {QStringLiteral("ql.mac."), Whose::computer},
+};
+
+std::optional<Whose> whose(const QString& key) {
+    // The longest family that matches: "ql.mac.chat.bot" is the account's, the rest of "ql.mac." not.
+    std::optional<StoredKey> best;
+    for (const StoredKey& stored : storedKeys)
+        if (key.startsWith(stored.family) && (!best || stored.family.size() > best->family.size())) best = stored;
+    return best ? std::optional<Whose>(best->whose) : std::nullopt;
+}
+
+// Every file under the test's home, with its bytes.
+QHash<QString, QByteArray> everyFile() {
+    QHash<QString, QByteArray> files;
+    QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.size() < 8 * 1024 * 1024 && file.open(QIODevice::ReadOnly)) files.insert(file.fileName(), file.readAll());
+    }
+    return files;
+}
 
 ToolRunRecord run(const QString& subject) {
     ToolRunRecord record;
@@ -103,6 +172,63 @@ private Q_SLOTS:
         QVERIFY(!preferences.contains(QStringLiteral("ql.profile.asked.v1")));  // B is asked its own name
         const QString stored = everythingStored();
         for (const QString& mark : marksOfA) QVERIFY2(!stored.contains(mark), qPrintable(mark));
+    }
+
+    // Every key of the table filled with A's mark, and the first run's files: after A signs out, B reads
+    // none of it, no file on this computer holds it, and every key the application wrote is in the
+    // table.
+    void everyKeyAndFileOfAIsGone() {
+        const QString mark = QStringLiteral("mark-of-ada");
+        AccountSession* ada = world->signIn(QStringLiteral("ada@example.com"));
+        QVERIFY(ada);
+        Preferences& preferences = world->context().preferences();
+        for (const StoredKey& stored : storedKeys)
+            if (stored.whose == Whose::account)
+                preferences.setString(stored.family.endsWith(QLatin1Char('.')) ? stored.family + QStringLiteral("m1") : stored.family, mark);
+        // What the first run keeps, written as it writes it.
+        FirstRunStore& firstRun = world->context().firstRun();
+        FirstRunArrival arrival;
+        arrival.business = mark;
+        arrival.pages = {{QStringLiteral("p1"), mark}};
+        arrival.at = FirstRunArrival::referenceSeconds(QDateTime::currentDateTimeUtc());
+        FirstRunStore::saveArrival(preferences, arrival);
+        preferences.setFlag(FirstRunStore::laterKey, true);
+        PendingSetup pending;
+        pending.business = mark;
+        pending.files = PendingSetup::writeFiles({{QUuid::createUuid(), QStringLiteral("menu.txt"), QStringLiteral("text/plain"),
+                                                   mark.toUtf8(), false}},
+                                                 firstRun.dataFolder());
+        QVERIFY(pending.files);
+        pending.save(preferences);
+        firstRun.setBotName(mark);
+        firstRun.setLink(QStringLiteral("https://") + mark + QStringLiteral(".example"));
+        firstRun.saveDraft();
+        firstRun.flushDraft();
+        QVERIFY(FirstRunDraft::load(firstRun.dataFolder()));
+        QHash<QString, QByteArray> files = everyFile();
+        QVERIFY(std::any_of(files.cbegin(), files.cend(), [&](const QByteArray& bytes) { return bytes.contains(mark.toUtf8()); }));
+        const auto everyKeyKnown = [this] {
+            for (Preferences* store : {&world->context().preferences(), &world->context().standardPreferences()})
+                for (const QString& key : store->keys(QString()))
+                    if (!whose(key)) return key;
+            return QString();
+        };
+        QCOMPARE(everyKeyKnown(), QString());
+
+        QVERIFY(world->signOut());
+        AccountSession* bo = world->signIn(QStringLiteral("bo@example.com"));
+        QVERIFY(bo);
+        QCOMPARE(FirstRunStore::loadRecentArrival(preferences, QDateTime::currentDateTimeUtc()), std::nullopt);
+        QVERIFY(!preferences.flag(FirstRunStore::laterKey).value_or(false));
+        QCOMPARE(PendingSetup::load(preferences), std::nullopt);
+        QCOMPARE(FirstRunDraft::load(firstRun.dataFolder()), std::nullopt);
+        QVERIFY(firstRun.botName() != mark);
+        QVERIFY(firstRun.link().isEmpty());
+        QVERIFY(firstRun.files().isEmpty());
+        files = everyFile();
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QVERIFY2(!it.value().contains(mark.toUtf8()), qPrintable(it.key()));
+        QCOMPARE(everyKeyKnown(), QString());
     }
 
     // A business switch keeps each business's drafts and main bot under its own key, and drops the

@@ -257,6 +257,46 @@ void FirstRunStore::keepForSignUp() {
     pending.save(*preferences_);
 }
 
+void FirstRunStore::forgetAccount() {
+    // A write still waiting would bring the draft or the pending setup back.
+    draftDirty_ = false;
+    draftTimer_.stop();
+    cancelRead();
+    ++stageGeneration_;
+    ++headGeneration_;
+    headCancel_.reset();
+    FirstRunDraft::removeFile(dataFolder_);
+    PendingSetup::clearFiles(dataFolder_);
+    active_ = false;
+    screen_ = Screen::birth;
+    botName_ = defaultNames.at(qsizetype(draw(quint64(defaultNames.size()))));
+    botShape_ = QStringLiteral("squircle");
+    botColor_ = QStringLiteral("blue");
+    link_.clear();
+    about_.clear();
+    useSentence_ = false;
+    files_.clear();
+    note_.reset();
+    head_.reset();
+    work_ = Work{};
+    businessName_.clear();
+    aboutLine_.reset();
+    stepLine_.clear();
+    stages_.clear();
+    rows_.clear();
+    queue_.clear();
+    draining_ = false;
+    answer_.reset();
+    goHomeShown_ = false;
+    slow_ = false;
+    settled_ = 0;
+    arrivals_ = 0;
+    previewOnly_ = false;
+    wantsSignUp_ = false;
+    botSaved_ = false;
+    Q_EMIT changed();
+}
+
 void FirstRunStore::closeIfUnstarted() {
     if (!active_ || screen_ != Screen::birth) return;
     setActive(false);

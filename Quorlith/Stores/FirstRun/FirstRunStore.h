@@ -125,6 +125,10 @@ public:
     void close(bool later);
     void leaveToHome();
     void keepForSignUp();
+    // The account that was signed in is gone: what its first run left on this computer goes with it
+    // (the draft file, the pending setup's copies, everything held here; the preferences it kept are
+    // cleared with the account's other keys), and a read still out is abandoned.
+    void forgetAccount();
     // The root view found the workspace set up: ends the first run while it is still on its first
     // screen.
     void closeIfUnstarted();
