@@ -259,6 +259,8 @@ void AskView::setupContent() {
     composer_ = new Composer(kit_, model_, store_, modes_, *files_, models_, catalog_, window_, account_.api(), std::move(actions),
                              std::move(dictation), composerArea_);
     area->addWidget(composer_);
+    connect(drafts_.get(), &ChatDrafts::writeFailingChanged, composer_,
+            [this] { composer_->setDraftSaveFailing(drafts_->writeFailing()); });
     layout->addWidget(composerArea_);
     // The composer's tips, one after the other: the microphone's first, then the model's.
     QLTipPopover::attachGroup(account_.context().preferences(), QLTips::composerTips(),

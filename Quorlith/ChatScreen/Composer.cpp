@@ -188,6 +188,12 @@ void Composer::setupContent() {
     capsule->setContentsMargins(2, 2, 2, 2);
     capsule->setSpacing(6);
     outer->addWidget(capsule_);
+    // Under the capsule, where the words at risk are.
+    draftNote_ = hiddenCaption(this, QStringLiteral("composer.draftNote"));
+    draftNote_->setText(draftNoteText);
+    draftNote_->setAccessibleName(draftNoteText);
+    draftNote_->setContentsMargins(0, 6, 0, 0);
+    outer->addWidget(draftNote_);
 
     attachmentsRow_ = new AttachmentsRow(files_, capsule_);
     capsule->addWidget(attachmentsRow_);
@@ -415,6 +421,11 @@ void Composer::refreshUnlock() {
     } else {
         unlockTimer_->stop();
     }
+}
+
+void Composer::setDraftSaveFailing(bool failing) {
+    if (draftNote_->isHidden() != failing) return;
+    draftNote_->setVisible(failing);
 }
 
 void Composer::refreshFileNote() {

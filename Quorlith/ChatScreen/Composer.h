@@ -72,6 +72,9 @@ public:
     void setDraft(const QString& text);
     [[nodiscard]] bool editing() const { return editing_; }
     void setEditing(bool editing);
+    // Whether the drafts could not be saved: said under the composer until a save goes through.
+    void setDraftSaveFailing(bool failing);
+    static inline const QString draftNoteText = QStringLiteral("Could not save this draft.");
     void focusField();
 
     // --- Derived
@@ -116,6 +119,7 @@ public:
     [[nodiscard]] QueuedTurnsStrip* strip() const { return strip_; }
     [[nodiscard]] QLabel* unlockNotice() const { return unlock_; }
     [[nodiscard]] QLabel* fileNote() const { return fileNote_; }
+    [[nodiscard]] QLabel* draftNote() const { return draftNote_; }
     [[nodiscard]] QWidget* editingBanner() const { return banner_; }
     [[nodiscard]] QWidget* listeningRow() const { return listeningRow_; }
     [[nodiscard]] QWidget* inputRow() const { return inputRow_; }
@@ -168,6 +172,7 @@ private:
     QLabel* unlock_ = nullptr;
     QTimer* unlockTimer_ = nullptr;
     QLabel* fileNote_ = nullptr;
+    QLabel* draftNote_ = nullptr;
     QWidget* capsule_ = nullptr;
     QWidget* attachmentsRow_ = nullptr;
     QWidget* banner_ = nullptr;

@@ -34,6 +34,8 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QSignalSpy>
@@ -596,6 +598,26 @@ private Q_SLOTS:
 
         world->context().preferences().setData(ChatDrafts::preferenceKey, R"({"main:main":3})");
         QVERIFY(ChatDrafts(world->context().preferences()).all().isEmpty());
+    }
+
+    // A draft that cannot be saved is said under the composer, until a save goes through.
+    void aDraftThatCannotBeSavedIsSaid() {
+        auto view = makeView();
+        QLabel* note = view->composer()->draftNote();
+        QVERIFY(note->isHidden());
+        // A folder where the preferences file was: no write reaches it.
+        const QString path = world->context().preferences().filePath();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        view->setDraft(QStringLiteral("words at risk"));
+        view->setSelectedAgentID(QStringLiteral("b2"));  // another conversation: written at once
+        QTRY_VERIFY(!note->isHidden());
+        QCOMPARE(note->text(), QStringLiteral("Could not save this draft."));
+        QVERIFY(QDir(path).removeRecursively());
+        view->setDraft(QStringLiteral("words kept"));
+        view->setSelectedAgentID(std::nullopt);
+        QTRY_VERIFY(note->isHidden());
+        QCOMPARE(storedDrafts().value(QStringLiteral("bot:b2")), QStringLiteral("words kept"));
     }
 
     void notices() {
