@@ -4,6 +4,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/ImageDecode.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -34,7 +35,7 @@ std::optional<QImage> AttachmentThumb::previewImage(const AskTurnBody::File& fil
     const QByteArray::FromBase64Result decoded =
         QByteArray::fromBase64Encoding(file.data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return std::nullopt;
-    QImage image = QImage::fromData(*decoded);
+    QImage image = ImageDecode::fromBytes(*decoded);
     if (image.isNull()) return std::nullopt;
     return image;
 }

@@ -1,14 +1,18 @@
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
 
+#include "Quorlith/Platform/FileRead.h"
+#include "Quorlith/Platform/ImageDecode.h"
+#include "Quorlith/Platform/OnPool.h"
+
 #include <QBuffer>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
+#include <qcoro/qcorofuture.h>
 
 namespace {
 
@@ -47,53 +51,55 @@ void ComposerAttachments::remove(const QUuid& id) {
     if (removed > 0) Q_EMIT changed();
 }
 
-int ComposerAttachments::addFiles(const QList<QUrl>& urls) {
+QCoro::Task<int> ComposerAttachments::addFiles(QList<QUrl> urls) {
+    QPointer<ComposerAttachments> self(this);
     QStringList skipped;
     int added = 0;
-    for (const QUrl& url : urls) {
+    for (const QUrl& url : std::as_const(urls)) {
         const QString name = url.fileName().isEmpty() ? url.toString() : url.fileName();
         if (full() || !url.isLocalFile()) {
             skipped << name;
             continue;
         }
-        // The size is checked before anything is read, so a huge file never reaches memory.
-        const QFileInfo info(url.toLocalFile());
-        if (!info.isFile() || info.size() >= maxBytes) {
+        // Read on a worker, no further than the limit: a huge file never reaches memory, a file that
+        // grew since its size was known is cut off at the limit, and a pipe or device is refused unread.
+        const QString path = url.toLocalFile();
+        FileRead::Result read = co_await readFileOffThread(path, maxBytes - 1);
+        if (!self) co_return added;
+        if (read.outcome != FileRead::Outcome::read || full()) {
             skipped << name;
             continue;
         }
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly)) {
-            skipped << name;
-            continue;
-        }
-        const QByteArray bytes = file.read(maxBytes);
-        if (file.error() != QFileDevice::NoError || bytes.size() >= maxBytes) {
-            skipped << name;
-            continue;
-        }
-        append({info.fileName(), mimeTypeFor(info.fileName()), QString::fromLatin1(bytes.toBase64())});
+        const QString fileName = QFileInfo(path).fileName();
+        append({fileName, mimeTypeFor(fileName), QString::fromLatin1(read.bytes.toBase64())});
         ++added;
     }
     setNote(skipped);
-    return added;
+    co_return added;
 }
 
-int ComposerAttachments::addPhotos(const QList<QUrl>& urls) {
+QCoro::Task<int> ComposerAttachments::addPhotos(QList<QUrl> urls) {
+    QPointer<ComposerAttachments> self(this);
     QStringList skipped;
     int added = 0;
-    for (const QUrl& url : urls) {
+    for (const QUrl& url : std::as_const(urls)) {
         const QString name = url.fileName();
         if (full()) {
             skipped << name;
             continue;
         }
-        // The reader decodes from the file itself; nothing is read whole first.
-        QImageReader reader(url.toLocalFile());
-        reader.setAutoTransform(true);
-        const QImage image = reader.read();
-        const std::optional<QByteArray> jpeg = image.isNull() ? std::nullopt : jpegData(image);
-        if (!jpeg) {
+        // Read, decoded with the allocation limit and made JPEG on a worker: a photo of many
+        // megapixels takes a moment, and a pipe picked as a photo is refused unread.
+        const QString path = url.toLocalFile();
+        auto work = [path]() -> std::optional<QByteArray> {
+            const FileRead::Result read = FileRead::readUpTo(path, FileRead::defaultLimit);
+            if (read.outcome != FileRead::Outcome::read) return std::nullopt;
+            return jpegData(ImageDecode::fromBytes(read.bytes));
+        };
+        QFuture<std::optional<QByteArray>> making = onPool(std::move(work));
+        const std::optional<QByteArray> jpeg = co_await making;
+        if (!self) co_return added;
+        if (!jpeg || full()) {
             skipped << name;
             continue;
         }
@@ -101,7 +107,7 @@ int ComposerAttachments::addPhotos(const QList<QUrl>& urls) {
         ++added;
     }
     setNote(skipped);
-    return added;
+    co_return added;
 }
 
 bool ComposerAttachments::attachImage(const QImage& image) {

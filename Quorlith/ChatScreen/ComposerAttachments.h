@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
@@ -39,11 +40,12 @@ public:
     void clear();
     void remove(const QUuid& id);
 
-    // Files from the importer or a drop, in order; each is checked for size before it is read.
-    // Returns how many were attached.
-    int addFiles(const QList<QUrl>& urls);
-    // Photos chosen in the photo picker: each becomes a JPEG; returns how many were attached.
-    int addPhotos(const QList<QUrl>& urls);
+    // Files from the importer or a drop, in order, each read off the GUI thread and never past the
+    // limit (a pipe, folder or device is skipped unread). Ends with how many were attached.
+    QCoro::Task<int> addFiles(QList<QUrl> urls);
+    // Photos chosen in the photo picker: each read and decoded off the GUI thread, with the allocation
+    // limit, and made a JPEG. Ends with how many were attached.
+    QCoro::Task<int> addPhotos(QList<QUrl> urls);
     // One image (a paste): scaled, made JPEG and attached; false when nothing was attached.
     bool attachImage(const QImage& image);
     // A paste: the images it carries; true when it held an image (attached or not).

@@ -7,7 +7,9 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Failure.h"
+#include "Quorlith/Platform/FileRead.h"
 #include "Quorlith/Platform/Haptics.h"
+#include "Quorlith/Platform/ImageDecode.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Wire/Json.h"
 #include "Quorlith/Platform/OnPool.h"
@@ -18,7 +20,6 @@
 #include <QFuture>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -203,10 +204,11 @@ std::optional<QByteArray> ProfilePhotoRow::compress(const QImage& square, qsizet
 }
 
 std::optional<QByteArray> ProfilePhotoRow::squareJPEG(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(512);
-    const QImage image = reader.read();
+    // Read as a picked file is: a pipe or a device is refused unread (opening a pipe would wait for a
+    // writer), and nothing past the limit is read.
+    const FileRead::Result read = FileRead::readUpTo(path, FileRead::defaultLimit);
+    if (read.outcome != FileRead::Outcome::read) return std::nullopt;
+    const QImage image = ImageDecode::fromBytes(read.bytes, 512);
     if (image.isNull()) return std::nullopt;
     return compress(squared(image));
 }

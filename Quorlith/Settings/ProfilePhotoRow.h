@@ -47,7 +47,9 @@ public:
     // JPEG at quality 85, then 75, ... down to 35, the first at most `limit` bytes; none when even 35
     // is too large or the picture is empty.
     [[nodiscard]] static std::optional<QByteArray> compress(const QImage& square, qsizetype limit = maxBytes);
-    // Reads the file (turned upright), squares and compresses it; none when it cannot be read.
+    // Reads the file (turned upright), squares and compresses it; none when it cannot be read, is no
+    // regular file (a pipe, a device), or is a picture of more than 512 MiB of pixels. Blocking: the
+    // row runs it on the pool.
     [[nodiscard]] static std::optional<QByteArray> squareJPEG(const QString& path);
 
     // The two actions, for the controls and for tests (the file is given, no dialog opens).

@@ -1,6 +1,7 @@
 #include "Quorlith/Views/UserAvatar.h"
 
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/ImageDecode.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Service/APIError.h"
 #include "Quorlith/Service/Network.h"
@@ -8,8 +9,6 @@
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Wire/Json.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -117,15 +116,8 @@ bool UserAvatar::hasDisplayName(const QString& name) {
 }
 
 QImage UserAvatar::decode(const QByteArray& bytes) {
-    if (bytes.isEmpty()) return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
     // A picture claiming a huge canvas is refused before its pixels are allocated.
-    reader.setAllocationLimit(64);
-    return reader.read();
+    return ImageDecode::fromBytes(bytes, 64);
 }
 
 OfficeProfilesReader::OfficeProfilesReader(API api, QObject* parent) : QObject(parent), api_(std::move(api)) {}

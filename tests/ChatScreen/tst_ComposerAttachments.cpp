@@ -6,6 +6,7 @@
 #include "Quorlith/ChatScreen/AttachmentsRow.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
 #include "Quorlith/Design/QLIconButton.h"
+#include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
 #include <QBuffer>
@@ -13,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,7 +73,7 @@ private Q_SLOTS:
         QFETCH(qint64, size);
         QFETCH(QString, type);
         ComposerAttachments attachments;
-        QCOMPARE(attachments.addFiles({file(name, size)}), type.isEmpty() ? 0 : 1);
+        QCOMPARE(await(attachments.addFiles({file(name, size)})).value, std::optional<int>(type.isEmpty() ? 0 : 1));
         if (type.isEmpty()) {
             QVERIFY(attachments.isEmpty());
             QVERIFY(attachments.note()->contains(name));
@@ -87,7 +90,7 @@ private Q_SLOTS:
     void aPngStaysPngWhilePastedImagesBecomeJpeg() {
         ComposerAttachments attachments;
         QSignalSpy focus(&attachments, &ComposerAttachments::focusField);
-        attachments.addFiles({file(QStringLiteral("logo.png"), pngBytes(2000, 100))});
+        QVERIFY(await(attachments.addFiles({file(QStringLiteral("logo.png"), pngBytes(2000, 100))})).ok());
         QCOMPARE(attachments.files().first().type, QStringLiteral("image/png"));
         // Chosen as a file, an image is attached as it is: not scaled.
         QCOMPARE(decoded(attachments.files().first()).width(), 2000);
@@ -123,10 +126,10 @@ private Q_SLOTS:
 
     void fourAtMostAndTheSkippedAreNamed() {
         ComposerAttachments attachments;
-        attachments.addFiles({file(QStringLiteral("a.txt"), qint64(3))});
+        QVERIFY(await(attachments.addFiles({file(QStringLiteral("a.txt"), qint64(3))})).ok());
         QList<QUrl> photos;
         for (int i = 0; i < 4; ++i) photos << file(QStringLiteral("p%1.png").arg(i), pngBytes(10, 10));
-        QCOMPARE(attachments.addPhotos(photos), 3);
+        QCOMPARE(await(attachments.addPhotos(photos)).value, std::optional<int>(3));
         QCOMPARE(names(attachments), (QStringList{"a.txt", "Photo 2.jpg", "Photo 3.jpg", "Photo 4.jpg"}));
         QCOMPARE(*attachments.note(), QStringLiteral("Not attached: p3.png. A message takes up to 4 files, each under 2.5 MB."));
 
@@ -142,6 +145,25 @@ private Q_SLOTS:
         QVERIFY(attachments.drop(&dropped));
         QCOMPARE(attachments.files().size(), 4);
         QVERIFY(attachments.note()->contains(QLatin1String("b.txt")));
+    }
+
+    // A pipe picked as a file or a photo is refused unread (opening it would wait for a writer that
+    // never comes) and named in the note; a picture whose header claims a huge canvas is refused before
+    // its pixels are allocated.
+    void pipesAndHugePicturesAreRefused() {
+        const QString fifo = folder.filePath(QStringLiteral("pipe.jpg"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        ComposerAttachments attachments;
+        QCOMPARE(await(attachments.addFiles({QUrl::fromLocalFile(fifo)}), 5000).value, std::optional<int>(0));
+        QVERIFY(attachments.note()->contains(QLatin1String("pipe.jpg")));
+        attachments.clearNote();
+        QCOMPARE(await(attachments.addPhotos({QUrl::fromLocalFile(fifo)}), 5000).value, std::optional<int>(0));
+        QVERIFY(attachments.note()->contains(QLatin1String("pipe.jpg")));
+        // 60,000 x 60,000 pixels claimed in a few bytes.
+        const QUrl huge = file(QStringLiteral("huge.ppm"), QByteArray("P6\n60000 60000\n255\n") + QByteArray(64, 'x'));
+        QCOMPARE(await(attachments.addPhotos({huge})).value, std::optional<int>(0));
+        QVERIFY(attachments.note()->contains(QLatin1String("huge.ppm")));
+        QVERIFY(attachments.isEmpty());
     }
 
     void attachmentsKeepTheirOwnIdsAndNumbers() {
@@ -169,7 +191,7 @@ private Q_SLOTS:
         mime.setUrls({QUrl(QStringLiteral("https://example.com/a.pdf")), file(QStringLiteral("c.csv"), qint64(4))});
         QVERIFY(ComposerAttachments::canDrop(&mime));
         QVERIFY(attachments.drop(&mime));
-        QCOMPARE(names(attachments), QStringList{"c.csv"});
+        QTRY_COMPARE(names(attachments), QStringList{"c.csv"});
         QVERIFY(attachments.note()->contains(QLatin1String("a.pdf")));
         QMimeData remote;
         remote.setUrls({QUrl(QStringLiteral("https://example.com/a.pdf"))});

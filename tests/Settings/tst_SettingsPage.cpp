@@ -55,6 +55,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Response = FakeService::Response;
@@ -810,6 +812,15 @@ private Q_SLOTS:
         broken.close();
         row.choose(broken.fileName());
         QTRY_COMPARE(finished.size(), 4);
+        QCOMPARE(row.problem(), ProfilePhotoRow::unreadable);
+        QCOMPARE(world.service().count(POST, path), 1);
+
+        // Nor does a pipe picked as a photo: it is refused unread (opening it would wait for a writer
+        // that never comes, holding a worker for good), and the row says the picture could not be read.
+        const QString fifo = folder.filePath(QStringLiteral("pipe.jpg"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        row.choose(fifo);
+        QTRY_COMPARE(finished.size(), 5);
         QCOMPARE(row.problem(), ProfilePhotoRow::unreadable);
         QCOMPARE(world.service().count(POST, path), 1);
     }
