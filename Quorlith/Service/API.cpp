@@ -9,6 +9,7 @@
 #include "Quorlith/Service/SnapshotCache.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QLoggingCategory>

@@ -161,6 +161,26 @@ bool isCallbackFor(const QUrl& callback, const QString& sentState) {
     return state.hasValue && !sentState.isEmpty() && state.value == sentState;
 }
 
+std::optional<WorkOSTokens> tokensFromAnswer(const QByteArray& body) {
+    std::optional<Answer> answer;
+    try {
+        answer = Answer::fromJson(Json::parse(body));
+    } catch (const DecodingError&) {
+    }
+    if (!answer || !answer->accessToken || answer->accessToken->isEmpty() || !answer->refreshToken ||
+        answer->refreshToken->isEmpty())
+        return std::nullopt;
+    WorkOSTokens tokens;
+    tokens.accessToken = *answer->accessToken;
+    tokens.refreshToken = *answer->refreshToken;
+    if (answer->user) {
+        tokens.email = answer->user->email.value_or(QString());
+        tokens.firstName = trimmedOrNothing(answer->user->firstName);
+        tokens.pictureURL = trimmedOrNothing(answer->user->pictureURL);
+    }
+    return tokens;
+}
+
 QCoro::Task<WorkOSTokens> postJSON(QNetworkAccessManager* network, QUrl endpoint, QMap<QString, QString> body, double timeout) {
     QJsonObject object;
     for (auto it = body.cbegin(); it != body.cend(); ++it) object.insert(it.key(), it.value());
@@ -185,23 +205,9 @@ QCoro::Task<WorkOSTokens> postJSON(QNetworkAccessManager* network, QUrl endpoint
     // failing server says nothing about the tokens, which are kept for the next try.
     if (status == 400 || status == 401 || status == 403) throw AuthError::rejected();
     if (status >= 200 && status <= 299) {
-        std::optional<Answer> answer;
-        try {
-            answer = Answer::fromJson(Json::parse(result.body));
-        } catch (const DecodingError&) {
-        }
-        if (!answer || !answer->accessToken || answer->accessToken->isEmpty() || !answer->refreshToken ||
-            answer->refreshToken->isEmpty())
-            throw AuthError::unavailable(QStringLiteral("The sign-in service sent no session."));
-        WorkOSTokens tokens;
-        tokens.accessToken = *answer->accessToken;
-        tokens.refreshToken = *answer->refreshToken;
-        if (answer->user) {
-            tokens.email = answer->user->email.value_or(QString());
-            tokens.firstName = trimmedOrNothing(answer->user->firstName);
-            tokens.pictureURL = trimmedOrNothing(answer->user->pictureURL);
-        }
-        co_return tokens;
+        std::optional<WorkOSTokens> tokens = tokensFromAnswer(result.body);
+        if (!tokens) throw AuthError::unavailable(QStringLiteral("The sign-in service sent no session."));
+        co_return *tokens;
     }
     throw AuthError::unavailable(QStringLiteral("The sign-in service answered %1.").arg(status));
 }

@@ -94,6 +94,10 @@ struct PKCE {
 // that navigates to "kov:" on its own, a connector's callback, an older attempt) is not.
 [[nodiscard]] bool isCallbackFor(const QUrl& callback, const QString& sentState);
 
+// The pair (and the user's e-mail, first name and picture) in a successful answer of the authenticate
+// endpoint, or none when the answer holds no session.
+[[nodiscard]] std::optional<WorkOSTokens> tokensFromAnswer(const QByteArray& body);
+
 // One JSON post to the authenticate endpoint (code exchange and renewal). Throws AuthError.
 QCoro::Task<WorkOSTokens> postJSON(QNetworkAccessManager* network, QUrl endpoint, QMap<QString, QString> body, double timeout = 20);
 

@@ -129,6 +129,13 @@ MachineTokenRow MachineTokenRow::fromJson(const QJsonValue& json) {
             r.optString(QStringLiteral("install"))};
 }
 
+MachineCreated MachineCreated::fromJson(const QJsonValue& json) {
+    const QJsonObject object = Json::toObject(json);
+    const QJsonObject machine = Json::toObject(object.value(QStringLiteral("machine")));
+    return {Json::toString(machine.value(QStringLiteral("id"))), Json::toString(machine.value(QStringLiteral("machine"))),
+            Json::toString(object.value(QStringLiteral("token")))};
+}
+
 MachineTokens MachineTokens::fromJson(const QJsonValue& json) {
     const JsonReader r(json);
     return {r.elements<MachineTokenRow>(QStringLiteral("machines"))};

@@ -143,6 +143,16 @@ struct MachineTokens {
     static MachineTokens fromJson(const QJsonValue& json);
 };
 
+// The answer of connecting this computer: the machine made for it and its token (each empty when
+// missing).
+struct MachineCreated {
+    QString id;
+    QString machine;
+    QString token;
+
+    static MachineCreated fromJson(const QJsonValue& json);
+};
+
 // A computer's status as its row shows it.
 struct MachineStatus {
     enum class Kind { offline, working, online, onlineWithoutAI, waitingForInstall, installExpired, lastSeen };

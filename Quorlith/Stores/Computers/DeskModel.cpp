@@ -9,6 +9,7 @@
 #include "Quorlith/Service/Network.h"
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Wire/Json.h"
+#include "Quorlith/Wire/MachineRecords.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,18 +61,6 @@ bool sameAccount(const QString& one, const QString& other) {
 // A connect that ends with a sentence for the problem line.
 struct Refusal {
     QString text;
-};
-
-struct Created {
-    QString id;
-    QString machine;
-    QString token;
-    static Created fromJson(const QJsonValue& value) {
-        const QJsonObject object = Json::toObject(value);
-        const QJsonObject machine = Json::toObject(object.value(QStringLiteral("machine")));
-        return {Json::toString(machine.value(QStringLiteral("id"))), Json::toString(machine.value(QStringLiteral("machine"))),
-                Json::toString(object.value(QStringLiteral("token")))};
-    }
 };
 
 // A service request with the user's access token, outside the common routine: no repeat, and a 401
@@ -404,9 +393,9 @@ QCoro::Task<> DeskModel::connect() {
             if (status == 409) throw Refusal(said.value_or(tooManyText));
             throw Refusal(said.value_or(QStringLiteral("Could not connect this Mac (%1). Try again.").arg(status)));
         }
-        Created created;
+        MachineCreated created;
         try {
-            created = Created::fromJson(Json::parse(result.body));
+            created = MachineCreated::fromJson(Json::parse(result.body));
         } catch (const DecodingError&) {
             throw Refusal(APIError::badResponse().text());
         }
