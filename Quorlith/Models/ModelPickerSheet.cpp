@@ -533,7 +533,10 @@ void ModelPickerSheet::rebuild() {
         auto update = [this, engine, rows, matched](QWidget* row) { static_cast<EngineSection*>(row)->set(engine, rows, matched, store_); };
         entries.append({QStringLiteral("engine:") + engine.id,
                         [this, engine, update] {
-                            auto* section = new EngineSection(engine, [this](const Row& row, const EngineChoice& choice) { pick(row, choice); });
+                            // Made in the sheet's column: its models find the scroll area they are made
+                            // for at once, so only those near the view are made.
+                            auto* section = new EngineSection(
+                                engine, [this](const Row& row, const EngineChoice& choice) { pick(row, choice); }, rows_);
                             update(section);
                             return section;
                         },

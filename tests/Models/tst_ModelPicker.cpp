@@ -236,14 +236,16 @@ private Q_SLOTS:
         ModelStore& store = world->account()->models();
         QVERIFY(await(store.refresh()).ok());
         ModelPickerSheet sheet(world->account()->api(), store);
-        sheet.show();
-        QVERIFY(QTest::qWaitForWindowActive(&sheet));
         const auto madeModels = [&sheet] {
             qsizetype made = 0;
             for (QAbstractButton* button : sheet.findChildren<QAbstractButton*>())
                 if (button->objectName().startsWith(QLatin1String("picker.model.key:openai."))) ++made;
             return made;
         };
+        // Not even once all of them, before the sheet shows.
+        QVERIFY2(madeModels() > 0 && madeModels() < 100, qPrintable(QString::number(madeModels())));
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
         QTRY_VERIFY(madeModels() > 0);
         QVERIFY2(madeModels() < 100, qPrintable(QString::number(madeModels())));
 
