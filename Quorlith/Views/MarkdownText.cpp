@@ -70,6 +70,9 @@ void renderBlocks(MarkdownMemo& memo, QTextCursor& cursor, const Blocks& blocks,
         case Block::Kind::Paragraph:
             insertInline(memo, cursor, block.text, base, style);
             break;
+        case Block::Kind::Note:
+            cursor.insertText(block.text, secondary);
+            break;
         case Block::Kind::Heading: {
             QTextCharFormat h = base;
             QFont heading = QLFont::resized(style.font, 1.15);
@@ -161,10 +164,17 @@ void renderBlocks(MarkdownMemo& memo, QTextCursor& cursor, const Blocks& blocks,
     }
 }
 
+Blocks shownBlocks(MarkdownMemo& memo, const QString& text) {
+    const qsizetype shown = shownLength(text);
+    Blocks blocks = memo.blocks(replaceLegacyDomains(shown < text.size() ? text.left(shown) : text));
+    if (shown < text.size()) blocks.append(Block::note(tooLongNotice));
+    return blocks;
+}
+
 void render(MarkdownMemo& memo, QTextDocument& document, const QString& text, const Style& style, qreal tableWidth) {
     document.clear();
     QTextCursor cursor(&document);
-    renderBlocks(memo, cursor, memo.blocks(replaceLegacyDomains(text)), style, tableWidth);
+    renderBlocks(memo, cursor, shownBlocks(memo, text), style, tableWidth);
 }
 
 } // namespace MarkdownText

@@ -25,7 +25,10 @@ struct Style {
 // Writes the blocks at the cursor: 10 points between blocks, tables as QTextTable whose columns fit
 // into `tableWidth` (0: natural widths). Links become anchors with their address as href.
 void renderBlocks(MarkdownMemo& memo, QTextCursor& cursor, const Blocks& blocks, const Style& style, qreal tableWidth);
-// Replaces the document's content with the rendered answer (after replaceLegacyDomains).
+// The blocks an answer is drawn as: those of its shown part (shownLength, after replaceLegacyDomains),
+// then the notice when the rest is too long to show.
+[[nodiscard]] Blocks shownBlocks(MarkdownMemo& memo, const QString& text);
+// Replaces the document's content with the rendered answer (its shownBlocks).
 void render(MarkdownMemo& memo, QTextDocument& document, const QString& text, const Style& style, qreal tableWidth);
 
 } // namespace MarkdownText

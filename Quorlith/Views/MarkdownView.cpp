@@ -1,7 +1,6 @@
 #include "Quorlith/Views/MarkdownView.h"
 
 #include "Quorlith/Platform/ExternalLink.h"
-#include "Quorlith/Wire/ServerText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QResizeEvent>
@@ -43,7 +42,7 @@ void MarkdownView::setText(const QString& text) {
         return;
     }
     text_ = text;
-    const MarkdownText::Blocks next = memo_.blocks(replaceLegacyDomains(text));
+    const MarkdownText::Blocks next = MarkdownText::shownBlocks(memo_, text);
     int firstChanged = 0;
     while (firstChanged < shown_.size() && firstChanged < next.size() && shown_[firstChanged] == next[firstChanged])
         ++firstChanged;

@@ -18,6 +18,7 @@ public:
     // The blocks and inline runs come from `memo`, the account's, which outlives the view.
     explicit MarkdownView(MarkdownMemo& memo, QWidget* parent = nullptr);
 
+    // The whole answer; what is drawn stops at MarkdownText::maxShownBytes, with the notice.
     void setText(const QString& text);
     [[nodiscard]] QString text() const { return text_; }
     [[nodiscard]] const MarkdownText::Blocks& shownBlocks() const { return shown_; }

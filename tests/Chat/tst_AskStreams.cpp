@@ -1,4 +1,5 @@
 #include "Quorlith/Stores/Chat/AnswerStream.h"
+#include "Quorlith/Stores/Chat/MarkdownMemo.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -129,6 +130,37 @@ private Q_SLOTS:
         QVERIFY(world->settle());
         QVERIFY(world->sent("GET", threadPath).isEmpty());
         QVERIFY(!store().streamUnavailable());
+    }
+
+    // Past what a reply shows, the store holds its head and one character more (the row shows the
+    // notice); the stream keeps the whole, resumes after the held text, and the finished reply is whole.
+    void aReplyPastWhatShowsIsHeldAtItsHead() {
+        const qsizetype shown = MarkdownText::maxShownBytes;
+        store().apply({chatMessage("r", 3, "assistant", "working", QString())}, false);
+        auto first = world->service->stream(QStringLiteral("GET"), streamPath);
+        store().streamReply(QStringLiteral("r"));
+        const QString head(shown - 10, u'a');
+        first->push(sse("delta", {{QStringLiteral("text"), head}}));
+        QVERIFY(waitUntil([&] { return store().streamBodies().value("r") == head; }));
+        first->push(sse("delta", {{QStringLiteral("text"), QString(100, u'b')}}));
+        QVERIFY(waitUntil([&] { return running("r").size() == shown + 90; }));
+        const QString held = head + QString(11, u'b');
+        QCOMPARE(store().streamBodies().value("r"), held);
+        QCOMPARE(store().live().entryFor("r")->rounds, QStringList{held});
+        first->push(sse("delta", {{QStringLiteral("text"), QStringLiteral("ccc")}}));
+        first->push(sse("again", {}));
+        QVERIFY(waitUntil([&] { return running("r").endsWith(QLatin1String("ccc")); }));
+        QCOMPARE(store().streamBodies().value("r"), held);
+        QCOMPARE(store().live().entryFor("r")->rounds, QStringList{held});
+
+        auto second = world->service->stream(QStringLiteral("GET"), streamPath);
+        first->finish();
+        QVERIFY(waitUntil([&] { return second->opened(); }));
+        QCOMPARE(query(world->sent("GET", streamPath).at(1), "after"), QString::number(held.size()));
+        const QString whole = head + QString(100, u'b') + QStringLiteral("ccc");
+        second->push(sse("done", {{QStringLiteral("state"), QStringLiteral("done")}, {QStringLiteral("body"), whole}}));
+        QVERIFY(streamGone("r"));
+        QCOMPARE(store().messages().first().body, whole);
     }
 
     void failures_data() {

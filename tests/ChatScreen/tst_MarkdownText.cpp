@@ -144,6 +144,7 @@ private Q_SLOTS:
             {"double backticks", {"`` a`b ``", "{c}a`b"}},
             {"formatted link text", {"[link *foo **bar** `#`*](/uri)", "{l=/uri}link {il=/uri}foo {bil=/uri}bar{il=/uri} {icl=/uri}#"}},
             {"address in brackets", {"[a](<b)c>)", "{l=b)c}a"}},
+            {"address in brackets with a space", {"[a]( <b c>) <d", "{l=b c}a{} <d"}},
             {"nested parentheses", {"[link](foo(and(bar)))", "{l=foo(and(bar))}link"}},
             {"no address", {"[not a link]", "[not a link]"}},
             {"strikethrough", {"~~gone~~ stays", "{s}gone{} stays"}},
@@ -151,6 +152,10 @@ private Q_SLOTS:
             {"escapes", {"a\\*b\\* \\[c\\]", "a*b* [c]"}},
             {"entities", {"fish &amp; chips &copy; &#35;1", "fish & chips © #1"}},
             {"raw HTML stays text", {"<b>raw</b> and x <i>y</i>", "<b>raw</b> and x <i>y</i>"}},
+            {"processing instruction and comment stay text", {"a <?x?> <!-- c --> b", "a <?x?> <!-- c --> b"}},
+            {"angle in code has no backslash", {"`a<b` and ``<?x``", "{c}a<b{} and {c}<?x"}},
+            {"escaped angle", {"\\<b>", "<b>"}},
+            {"backslash before a backtick opens no span", {"\\`<b>`", "`<b>`"}},
             {"heading mark stays", {"# not a heading", "# not a heading"}},
             {"hash tag", {"#launch day", "#launch day"}},
             {"list marks stay", {"- one\n+ two\n2. three\n3) four", "- one\n+ two\n2. three\n3) four"}},
@@ -205,6 +210,136 @@ private Q_SLOTS:
         MarkdownMemo memo;
         QCOMPARE(memo.stripToolMarkup(text), result);
         QCOMPARE(memo.stripToolMarkup(text), result);  // remembered, the same
+    }
+
+    // The answers a bot could send that cost the square of their size or more: each drawn within the
+    // budgets, counted in table cells drawn and in what the inline reader is given.
+    void hostileTablesDrawnWithinBudget_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("rowsDrawn");
+        QTest::addColumn<int>("columnsDrawn");
+        const auto row = [](int cells) -> QString {
+            QString line;
+            for (int c = 0; c < cells; ++c) line += QStringLiteral("|c%1").arg(c);
+            return line + u'|';
+        };
+        const auto table = [&](int columns, int rows) -> QString {
+            QStringList lines{row(columns), QStringLiteral("|---|")};
+            for (int r = 1; r < rows; ++r) lines.append(row(columns));
+            return lines.join(u'\n');
+        };
+        QStringList wide{row(400)};
+        for (int r = 0; r < 400; ++r) wide.append(QStringLiteral("|a|"));
+        QTest::newRow("one row of 400 cells, then 400 of one") << wide.join(u'\n') << 0 << 0;
+        QTest::newRow("17 columns") << table(17, 3) << 0 << 0;
+        QTest::newRow("16 columns") << table(16, 3) << 3 << 16;
+        QTest::newRow("16 columns, 125 rows: 2,000 cells") << table(16, 125) << 125 << 16;
+        QTest::newRow("16 columns, 400 rows") << table(16, 400) << 125 << 16;
+        QTest::newRow("2 columns, 1,500 rows") << table(2, 1500) << 1000 << 2;
+    }
+    void hostileTablesDrawnWithinBudget() {
+        QFETCH(QString, text);
+        QFETCH(int, rowsDrawn);
+        QFETCH(int, columnsDrawn);
+        MarkdownMemo memo;
+        MarkdownView view(memo);
+        view.resize(480, 100);
+        view.setText(text);
+        QList<QTextTable*> tables;
+        for (QTextFrame* f : view.document()->rootFrame()->childFrames())
+            if (auto* t = qobject_cast<QTextTable*>(f)) tables.append(t);
+        QCOMPARE(tables.size(), rowsDrawn > 0 ? 1 : 0);
+        if (rowsDrawn > 0) {
+            QCOMPARE(tables[0]->rows(), rowsDrawn);
+            QCOMPARE(tables[0]->columns(), columnsDrawn);
+            QVERIFY(tables[0]->rows() * tables[0]->columns() <= MarkdownText::maxTableCells);
+        }
+        // Nothing is lost: the rows not drawn in the table are there as their lines of text.
+        const qsizetype rows = text.count(u'\n');  // one line is the separator
+        const QString lastLine = text.mid(text.lastIndexOf(u'\n') + 1);
+        const QString shown = view.document()->toPlainText().remove(QChar(0x200B));
+        QCOMPARE(shown.contains(lastLine), rows > rowsDrawn);
+    }
+
+    // 100 KB of "a<?": every "<" escaped before the reader (it looks for the end of each to the end of the
+    // text), given in pieces no larger than their budget; the text shows as written.
+    void inlineHtmlGoesToTheReaderEscapedAndInPieces() {
+        QString text;
+        while (text.size() < 100 * 1000) text += QStringLiteral("a<?");
+        const QList<MarkdownText::InlinePiece> pieces = MarkdownText::inlinePieces(text);
+        QCOMPARE(pieces.size(), 3);  // each "<" takes two bytes escaped: 133 KB in pieces of 64 KiB
+        for (const MarkdownText::InlinePiece& piece : pieces) {
+            QVERIFY(piece.source.size() <= MarkdownText::maxInlinePieceBytes);
+            QCOMPARE(piece.source.count("<"), piece.source.count("\\<"));
+            QVERIFY(piece.before.isEmpty());
+        }
+        QString read;
+        for (const MarkdownText::InlineRun& run : MarkdownText::parseInline(text)) read += run.text;
+        QCOMPARE(read.remove(QChar(0x200B)), text);
+
+        // A paragraph of lines is cut at a line break, shown between the pieces.
+        QStringList lines;
+        for (int i = 0; i < 2000; ++i) lines.append(QStringLiteral("line %1 with *some* words to make it long").arg(i));
+        const QString paragraph = lines.join(u'\n');
+        const QList<MarkdownText::InlinePiece> cut = MarkdownText::inlinePieces(paragraph);
+        QCOMPARE(cut.size(), 2);
+        QCOMPARE(cut[1].before, QStringLiteral("\n"));
+        QString joined;
+        for (const MarkdownText::InlineRun& run : MarkdownText::parseInline(paragraph)) joined += run.text;
+        QCOMPARE(joined, QString(paragraph).remove(u'*'));
+    }
+
+    // One unbroken line of 400 KB: what shows stops at its budget with the notice, the whole text stays,
+    // and no run of the shown text goes longer than its budget without a place to wrap.
+    void aLongUnbrokenAnswerShowsItsHeadWithBreaks() {
+        const QString text = QString(400 * 1024, u'x');
+        MarkdownMemo memo;
+        MarkdownView view(memo);
+        view.resize(480, 100);
+        view.setText(text);
+        QCOMPARE(view.text(), text);
+        const MarkdownText::Blocks& blocks = view.shownBlocks();
+        QCOMPARE(blocks.size(), 2);
+        QCOMPARE(blocks.last(), MarkdownText::Block::note(MarkdownText::tooLongNotice));
+        const QString shown = view.document()->toPlainText();
+        QVERIFY(shown.endsWith(MarkdownText::tooLongNotice));
+        const QStringList runs = shown.left(shown.size() - MarkdownText::tooLongNotice.size() - 1).split(QChar(0x200B));
+        QCOMPARE(QString(runs.join(QString())).size(), MarkdownText::maxShownBytes);
+        for (const QString& run : runs) QVERIFY(run.size() <= MarkdownText::maxUnbrokenRun);
+
+        // Within the budget, nothing is cut and no notice shows; a run with places to wrap is left alone.
+        const QString prose = QStringLiteral("short words that wrap ").repeated(20);
+        view.setText(prose);
+        QCOMPARE(view.shownBlocks().size(), 1);
+        QVERIFY(!view.document()->toPlainText().contains(QChar(0x200B)));
+        // Never inside a character: letters outside the first plane get their breaks between the pairs.
+        const QString letters = QStringLiteral("a") + QString::fromUtf8("\xF0\x9D\x90\x80").repeated(300);
+        QString drawn;
+        for (const MarkdownText::InlineRun& run : MarkdownText::parseInline(letters)) drawn += run.text;
+        QCOMPARE(drawn.count(QChar(0x200B)), 2);
+        for (qsizetype i = drawn.indexOf(QChar(0x200B)); i >= 0; i = drawn.indexOf(QChar(0x200B), i + 1))
+            QVERIFY(!drawn[i + 1].isLowSurrogate());
+        QCOMPARE(drawn.remove(QChar(0x200B)), letters);
+    }
+
+    void shownLength_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("length");
+        const qsizetype budget = MarkdownText::maxShownBytes;
+        QTest::newRow("within") << QString(budget, u'a') << budget;
+        QTest::newRow("cut at a line") << QString(budget - 10, u'a') + u'\n' + QString(100, u'b') << budget - 10;
+        QTest::newRow("cut at a space") << QString(budget - 10, u'a') + u' ' + QString(100, u'b') << budget - 10;
+        QTest::newRow("no place: at the budget") << QString(budget + 1, u'a') << budget;
+        // Three bytes a character: a third of the budget in characters.
+        QTest::newRow("counted in bytes") << QString(budget, QChar(0x20AC)) << budget / 3;
+        // Four bytes a pair: never between its halves.
+        QTest::newRow("not inside a pair") << QStringLiteral("a") + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(budget / 4)
+                                           << budget / 4 * 2 - 1;
+    }
+    void shownLength() {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, length);
+        QCOMPARE(MarkdownText::shownLength(text), length);
     }
 
     void renderedDocument() {

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void userMessageFoldsAndShowsState();
     void failedUserMessage();
     void userMenu();
+    void aLongReplyShowsItsHeadAndCopiesTheWhole();
     void reactionBadgeOnUserOnly();
     void stripAndMenusOfReplies();
     void copyFeedbackRunsFromFirstPress();
@@ -283,6 +284,23 @@ void MessageRowTest::userMenu() {
     QCOMPARE(titles(earlier->menuItems()), QStringList{"Copy"});
     QVERIFY(earlier->runMenuItem("Copy"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("**a** [b](https://x.test)"));  // as typed
+}
+
+// A reply past what an answer shows: its head, then the notice; Copy takes the whole text.
+void MessageRowTest::aLongReplyShowsItsHeadAndCopiesTheWhole() {
+    RowWorld world;
+    const QString body = QStringLiteral("Every word of this reply counts. ").repeated(10000) + QStringLiteral("The last words.");
+    auto row = world.row(chatMessage("b1", 3, "assistant", "done", body));
+    row->resize(600, 400);
+    auto* answer = row->findChild<MarkdownView*>();
+    QVERIFY(answer);
+    const QString shown = answer->document()->toPlainText();
+    QVERIFY(shown.endsWith(MarkdownText::tooLongNotice));
+    QVERIFY(!shown.contains(QLatin1String("The last words.")));
+    QVERIFY(shown.size() < body.size());
+    QVERIFY(row->runMenuItem("Copy"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), MarkdownText::plainText(body));
+    QVERIFY(QGuiApplication::clipboard()->text().endsWith(QLatin1String("The last words.")));
 }
 
 void MessageRowTest::reactionBadgeOnUserOnly() {

@@ -3,6 +3,7 @@
 #include "Quorlith/Service/ServerEvents.h"
 #include "Quorlith/Stores/Chat/AskStore.h"
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
+#include "Quorlith/Stores/Chat/MarkdownMemo.h"
 #include "Quorlith/Stores/Chat/TokenSignpost.h"
 #include "Quorlith/Wire/AskWire.h"
 
@@ -61,6 +62,7 @@ void AnswerStream::start() {
 
 void AnswerStream::open() {
     again_ = false;
+    heldShown_ = false;
     // "after" counts UTF-16 units of the text already held: where the service resumes.
     const QString path = QStringLiteral("/api/world/ask/stream?message=") + API::encodeQueryValue(replyId_) +
                          QStringLiteral("&after=") + QString::number(running_.size());
@@ -83,12 +85,21 @@ void AnswerStream::onEvent(const ServerEvent& event) {
         const std::optional<AskWire::D> delta = decodeEvent<AskWire::D>(event.data);
         if (!delta) return;
         running_ += delta->text;
+        // Past what a reply shows, more words change nothing on screen: they grow the running text
+        // alone (the finished reply brings them all), and the row is not drawn again for each.
+        if (heldShown_) return;
         const AskThreadMessage* reply = findReply(store_.messages_, replyId_);
         if (!reply) return;  // the text waits in the running text for the next delta
         const auto held = store_.streamBodies_.constFind(replyId_);
         const QString existing = held != store_.streamBodies_.constEnd() ? *held : reply->body;
         // Never backwards: a longer text that already begins with ours stays.
-        const QString text = running_.size() < existing.size() && existing.startsWith(running_) ? existing : running_;
+        QString text = running_.size() < existing.size() && existing.startsWith(running_) ? existing : running_;
+        // What the row shows ends within the first maxShownBytes units (a unit is at least a byte); one
+        // unit more tells it the rest is too long. A stream opened again resumes after the held text.
+        if (text.size() > MarkdownText::maxShownBytes) {
+            text.truncate(MarkdownText::maxShownBytes + 1);
+            heldShown_ = true;
+        }
         store_.streamBodies_.insert(replyId_, text);
         AskThreadMessage copy = *reply;
         copy.body = text;
@@ -98,6 +109,7 @@ void AnswerStream::onEvent(const ServerEvent& event) {
         const std::optional<AskWire::B> reset = decodeEvent<AskWire::B>(event.data);
         if (!reset) return;
         running_ = reset->body;
+        heldShown_ = false;
         const AskThreadMessage* reply = findReply(store_.messages_, replyId_);
         if (!reply) return;
         store_.streamBodies_.insert(replyId_, reset->body);

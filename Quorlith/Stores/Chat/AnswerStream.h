@@ -56,6 +56,8 @@ private:
     QString running_;
     std::optional<QString> lastEventId_;
     bool again_ = false;
+    // The store holds as much of the reply as it shows; the rest stays in running_ until it is done.
+    bool heldShown_ = false;
     State state_ = State::open;
     QPointer<ServerEventStream> stream_;
 };

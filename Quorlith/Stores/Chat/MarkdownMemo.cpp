@@ -3,6 +3,7 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 
@@ -59,6 +60,8 @@ Blocks parse(const QString& text) {
     Blocks out;
     QStringList paragraph;
     std::optional<QList<QStringList>> table;
+    QStringList tableLines;            // the table's lines as written, separators included
+    QList<qsizetype> rowLines;         // which of them each row is
     std::optional<QStringList> code;
 
     auto flushParagraph = [&] {
@@ -69,10 +72,23 @@ Blocks parse(const QString& text) {
     };
     auto closeTable = [&] {
         if (!table) return;
-        if (table->size() >= 2) out.append(Block::table(*table));
-        else if (table->size() == 1) out.append(Block::paragraph(QStringLiteral("| ") + table->first().join(QStringLiteral(" | ")) + QStringLiteral(" |")));
-        else out.append(Block::paragraph(QString()));
+        if (table->size() >= 2) {
+            // Within its budget a table is drawn as one; a wider one shows as its lines, and the rows
+            // past its cells as their lines under it.
+            qsizetype columns = 0;
+            for (const QStringList& row : std::as_const(*table)) columns = std::max(columns, row.size());
+            const qsizetype rowsDrawn = columns > maxTableColumns ? 0 : std::min(table->size(), maxTableCells / std::max<qsizetype>(columns, 1));
+            if (rowsDrawn >= 2) out.append(Block::table(table->mid(0, rowsDrawn)));
+            const qsizetype firstLine = rowsDrawn >= 2 ? (rowsDrawn < table->size() ? rowLines[rowsDrawn] : tableLines.size()) : 0;
+            if (firstLine < tableLines.size()) out.append(Block::paragraph(tableLines.mid(firstLine).join(u'\n')));
+        } else if (table->size() == 1) {
+            out.append(Block::paragraph(QStringLiteral("| ") + table->first().join(QStringLiteral(" | ")) + QStringLiteral(" |")));
+        } else {
+            out.append(Block::paragraph(QString()));
+        }
         table.reset();
+        tableLines.clear();
+        rowLines.clear();
     };
 
     const QStringList lines = text.split(u'\n');
@@ -82,7 +98,11 @@ Blocks parse(const QString& text) {
             flushParagraph();
             const QStringList cells = tableCells(trimmed);
             if (!table) table.emplace();
-            if (!isSeparatorRow(cells)) table->append(cells);
+            if (!isSeparatorRow(cells)) {
+                table->append(cells);
+                rowLines.append(tableLines.size());
+            }
+            tableLines.append(trimmed);
             continue;
         }
         closeTable();
@@ -213,6 +233,9 @@ QString inlineLine(const QString& line) {
     for (qsizetype i = 0; i < indent; ++i) out += line[i] == u' ' ? QStringLiteral("&#32;") : QStringLiteral("&#9;");
     QString rest = line.mid(indent);
     if (indent > 0 || rest.isEmpty()) return out + rest;
+    // Only these begin anything below; most lines begin with none of them.
+    static constexpr QStringView opening = u"#-+*_=`>~[<0123456789";
+    if (!opening.contains(rest.front())) return rest;
     if (const QRegularExpressionMatch number = ordered.match(rest); number.hasMatch()) {
         rest.insert(number.capturedEnd(1), u'\\');  // "1\. item"
     } else if (heading.match(rest).hasMatch() || bullet.match(rest).hasMatch() || rule.match(rest).hasMatch() ||
@@ -284,17 +307,153 @@ struct RunWriter {
     }
 };
 
-// One run of lines without a blank line between them, read as a paragraph.
-void readParagraph(const QStringList& lines, RunWriter& writer) {
+// Bytes of UTF-8 a UTF-16 unit stands for (a surrogate pair: four).
+qsizetype utf8Bytes(QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x80 ? 1 : u < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
+}
+
+// Every "<" of a paragraph that would open raw HTML, escaped: raw HTML shows as text anyway, and the
+// reader looks for the end of some of it ("<?", "<!--") to the end of the text from every one, the
+// square of the text. Autolinks stay, as cmark reads them; so does whatever is inside a code span (a
+// backslash there would show), the spans found as cmark finds them: a run of backticks up to the next
+// run of the same length, outside a span a backslash escaping the character after it.
+// Whether the "<" at `at` follows "](" (spaces and a line break between them allowed).
+bool opensDestination(const QString& text, qsizetype at) {
+    qsizetype j = at - 1;
+    bool lineBreak = false;
+    while (j >= 0 && (text[j] == u' ' || text[j] == u'\t' || (text[j] == u'\n' && !lineBreak))) {
+        lineBreak = lineBreak || text[j] == u'\n';
+        --j;
+    }
+    return j >= 1 && text[j] == u'(' && text[j - 1] == u']';
+}
+
+QString escapeAngles(const QString& text) {
+    static const QRegularExpression autolink(QStringLiteral(
+        R"(<(?:[A-Za-z][A-Za-z0-9+.\-]{1,31}:[^<>\x00-\x20]*|[A-Za-z0-9.!#$%&'*+/=?^_`{|}~\-]+@[A-Za-z0-9](?:[A-Za-z0-9\-]{0,61}[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9\-]{0,61}[A-Za-z0-9])?)*)>)"));
+    // A link's address in angle brackets, "[a](<b c>)": kept when nothing in it could make the reader
+    // look past its ">" should the link not hold (a quote, "<?", "<!").
+    static const QRegularExpression destination(QStringLiteral(R"(<(?![?!/])[^<>\n"'\\]*>)"));
+    if (!text.contains(u'<')) return text;
+    // Where the runs of backticks of each length start, in order.
+    QHash<qsizetype, QList<qsizetype>> runs;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] != u'`') {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < text.size() && text[j] == u'`') ++j;
+        runs[j - i].append(i);
+        i = j;
+    }
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i];
+        if (c == u'\\') {
+            out += QStringView(text).mid(i, 2);
+            i += 2;
+        } else if (c == u'`') {
+            qsizetype j = i;
+            while (j < text.size() && text[j] == u'`') ++j;
+            const QList<qsizetype>& same = runs[j - i];
+            const auto closer = std::lower_bound(same.cbegin(), same.cend(), j);
+            const qsizetype end = closer == same.cend() ? j : *closer + (j - i);
+            out += QStringView(text).mid(i, end - i);
+            i = end;
+        } else if (c == u'<') {
+            // Matched over the text up to its next "<", ">", space or line break only: a match checks the
+            // whole text it is given first, and neither form reaches past those.
+            qsizetype end = i + 1;
+            while (end < text.size() && text[end] != u'<' && text[end] != u'>' && text[end].unicode() > 0x20) ++end;
+            const QStringView near = QStringView(text).mid(i, std::min(end + 1, text.size()) - i);
+            QRegularExpressionMatch link = autolink.match(near, 0, QRegularExpression::NormalMatch,
+                                                          QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!link.hasMatch() && opensDestination(text, i)) {
+                // An address in angle brackets may hold spaces.
+                while (end < text.size() && text[end] != u'<' && text[end] != u'>' && text[end] != u'\n') ++end;
+                link = destination.match(QStringView(text).mid(i, std::min(end + 1, text.size()) - i), 0,
+                                         QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            }
+            if (link.hasMatch()) {
+                out += link.capturedView();
+                i += link.capturedEnd();
+            } else {
+                out += QStringLiteral("\\<");
+                ++i;
+            }
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// One paragraph (lines without a blank one between them) for the reader, in pieces of at most
+// maxInlinePieceBytes: cut at the last line break in the second half of a piece, else at the last space
+// there (shown between the pieces), else where the piece is full.
+void paragraphPieces(const QStringList& lines, QString& before, QList<InlinePiece>& out) {
+    QStringList escaped;
+    escaped.reserve(lines.size());
+    for (const QString& line : lines) escaped.append(inlineLine(line));
+    const QString text = escaped.join(u'\n');
+    for (qsizetype start = 0; start < text.size();) {
+        // An escaped "<" takes two bytes; a piece that begins inside a line may take a backslash more.
+        qsizetype end = start, bytes = start > 0 ? 1 : 0;
+        while (end < text.size() && bytes + utf8Bytes(text[end]) + (text[end] == u'<' ? 1 : 0) <= maxInlinePieceBytes) {
+            bytes += utf8Bytes(text[end]) + (text[end] == u'<' ? 1 : 0);
+            ++end;
+        }
+        QString gap;
+        qsizetype next = end;
+        if (end < text.size()) {
+            // Looked for in the second half only, so the cost stays that of the piece.
+            const qsizetype half = start + (end - start) / 2;
+            const QStringView tail = QStringView(text).mid(half, end - half);
+            if (const qsizetype line = half + tail.lastIndexOf(u'\n'); line > half) {
+                end = line;
+                next = line + 1;
+                gap = QStringLiteral("\n");
+            } else if (const qsizetype space = half + tail.lastIndexOf(u' '); space > half) {
+                end = space;
+                next = space + 1;
+                gap = QStringLiteral(" ");
+            } else {
+                // Never inside a character, an escape or a character reference.
+                if (text[end].isLowSurrogate()) --end;
+                if (end > start + 1 && text[end - 1] == u'\\') --end;
+                const qsizetype near = std::max(start + 1, end - 8);
+                if (const qsizetype amp = QStringView(text).mid(near, end - near).lastIndexOf(u'&'); amp >= 0
+                    && !QStringView(text).mid(near + amp, end - near - amp).contains(u';'))
+                    end = near + amp;
+                next = end;
+            }
+            // Spaces after the cut are shown between the pieces, so the next one begins with a character.
+            while (next < text.size() && (text[next] == u' ' || text[next] == u'\t')) gap += text[next++];
+        }
+        QString piece = text.mid(start, end - start);
+        if (start > 0) {
+            // Cut inside a line, the piece begins one: escaped as a line is.
+            const qsizetype firstBreak = piece.indexOf(u'\n');
+            const qsizetype firstEnd = firstBreak < 0 ? piece.size() : firstBreak;
+            piece = inlineLine(piece.left(firstEnd)) + QStringView(piece).mid(firstEnd);
+        }
+        out.append({before, escapeAngles(piece).toUtf8()});
+        before = gap;
+        start = next;
+    }
+}
+
+// One source read as a paragraph-only document.
+void readSource(const QByteArray& source, RunWriter& writer) {
     static const bool registered = [] {
         cmark_gfm_core_extensions_ensure_registered();
         return true;
     }();
     Q_UNUSED(registered);
-    QStringList escaped;
-    escaped.reserve(lines.size());
-    for (const QString& line : lines) escaped.append(inlineLine(line));
-    const QByteArray source = escaped.join(u'\n').toUtf8();
     // Strikethrough takes two tildes, so "~5 to ~10" stays as written.
     cmark_parser* parser = cmark_parser_new(CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE);
     if (cmark_syntax_extension* strike = cmark_find_syntax_extension("strikethrough"))
@@ -306,26 +465,87 @@ void readParagraph(const QStringList& lines, RunWriter& writer) {
     cmark_parser_free(parser);
 }
 
+// A zero-width space into every run of more than maxUnbrokenRun characters without a place to wrap,
+// found over the runs' text as a whole (a run of formatting changes is no place to wrap), never before
+// the second half of a surrogate pair or a combining mark.
+void breakLongRuns(InlineText& runs) {
+    QString joined;
+    for (const InlineRun& run : std::as_const(runs)) joined += run.text;
+    if (joined.size() <= maxUnbrokenRun) return;
+    QList<qsizetype> breaks;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, joined);
+    qsizetype last = 0;
+    for (qsizetype boundary = finder.toNextBoundary(); boundary >= 0; boundary = finder.toNextBoundary()) {
+        while (boundary - last > maxUnbrokenRun) {
+            qsizetype at = last + maxUnbrokenRun;
+            while (at < boundary && (joined[at].isLowSurrogate() || joined[at].isMark())) ++at;
+            if (at >= boundary) break;
+            breaks.append(at);
+            last = at;
+        }
+        last = boundary;
+    }
+    if (breaks.isEmpty()) return;
+    qsizetype offset = 0, next = 0;
+    for (InlineRun& run : runs) {
+        const qsizetype size = run.text.size();
+        QString broken;
+        qsizetype from = 0;
+        for (; next < breaks.size() && breaks[next] < offset + size; ++next) {
+            const qsizetype at = breaks[next] - offset;
+            if (at <= 0) continue;
+            broken += QStringView(run.text).mid(from, at - from);
+            broken += QChar(0x200B);
+            from = at;
+        }
+        if (from > 0) run.text = broken + QStringView(run.text).mid(from);
+        offset += size;
+    }
+}
+
 } // namespace
 
-InlineText parseInline(const QString& text) {
-    RunWriter writer;
+QList<InlinePiece> inlinePieces(const QString& text) {
+    QList<InlinePiece> out;
+    QString before;
     QStringList paragraph;
     const QStringList lines = text.split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines.at(i);
         if (trimSpacesTabs(line).isEmpty()) {
             // A blank line is kept as it stands, between what it separates.
-            if (!paragraph.isEmpty()) readParagraph(paragraph, writer);
+            if (!paragraph.isEmpty()) paragraphPieces(paragraph, before, out);
             paragraph.clear();
-            writer.emit((i > 0 ? QStringLiteral("\n") : QString()) + line);
+            before += (i > 0 ? QStringLiteral("\n") : QString()) + line;
             continue;
         }
-        if (paragraph.isEmpty() && i > 0) writer.emit(QStringLiteral("\n"));
+        if (paragraph.isEmpty() && i > 0) before += QStringLiteral("\n");
         paragraph.append(line);
     }
-    if (!paragraph.isEmpty()) readParagraph(paragraph, writer);
+    if (!paragraph.isEmpty()) paragraphPieces(paragraph, before, out);
+    if (!before.isEmpty()) out.append({before, {}});
+    return out;
+}
+
+InlineText parseInline(const QString& text) {
+    RunWriter writer;
+    for (const InlinePiece& piece : inlinePieces(text)) {
+        writer.emit(piece.before);
+        if (!piece.source.isEmpty()) readSource(piece.source, writer);
+    }
+    breakLongRuns(writer.out);
     return writer.out;
+}
+
+qsizetype shownLength(QStringView text) {
+    if (text.size() * 3 <= maxShownBytes) return text.size();
+    qsizetype end = 0, bytes = 0;
+    while (end < text.size() && bytes + utf8Bytes(text[end]) <= maxShownBytes) bytes += utf8Bytes(text[end++]);
+    if (end == text.size()) return end;
+    const qsizetype window = std::max<qsizetype>(0, end - 4096);
+    if (const qsizetype line = text.left(end).lastIndexOf(u'\n'); line > window) return line;
+    if (const qsizetype space = text.left(end).lastIndexOf(u' '); space > window) return space;
+    return text[end].isLowSurrogate() ? end - 1 : end;
 }
 
 QList<qreal> columnWidths(const QList<QStringList>& rows) {
@@ -365,7 +585,9 @@ QList<qreal> fitWidths(const QList<qreal>& natural, qreal available) {
 }
 
 QString plainText(const QString& text) {
-    static const QRegularExpression link(QStringLiteral(R"(\[([^\]]+)\]\([^)]+\))"));
+    // No bracket inside a link's text and no parenthesis inside its address: every try stops at the
+    // next one, so a text of brackets costs its length, not its square.
+    static const QRegularExpression link(QStringLiteral(R"(\[([^\[\]]+)\]\([^()]+\))"));
     QString s = text;
     s.replace(u'\n', u' ');
     for (const char* marker : {"**", "__", "`", "#", "> ", "* ", "- "}) s.remove(QLatin1String(marker));

@@ -11,8 +11,26 @@
 // strikethrough, inline code, links); drawing them is Views/MarkdownText's. Plain values over Qt Core.
 namespace MarkdownText {
 
+// What an answer may cost to draw. A bot writes whatever it writes; past these the answer is drawn in a
+// plainer form, never more slowly, and its whole text stays for Copy.
+// A table has at most this many columns: a wider one shows as its lines of plain text.
+inline constexpr qsizetype maxTableColumns = 16;
+// ...and at most this many cells (rows times columns): the rows past them show as their lines of plain
+// text under the table.
+inline constexpr qsizetype maxTableCells = 2000;
+// The inline reader is given a paragraph in pieces of at most this many bytes, cut at a line or a space
+// where there is one: its cost grows faster than its input on some markup, so a piece bounds it.
+inline constexpr qsizetype maxInlinePieceBytes = 64 * 1024;
+// An answer shows its first this many bytes (cut at a line or a space near there), then the notice.
+inline constexpr qsizetype maxShownBytes = 256 * 1024;
+inline const QString tooLongNotice = QStringLiteral("The rest of this answer is too long to show here.");
+// A run of this many characters without a place to wrap gets one (a zero-width space): the layout's
+// line breaking costs the square of such a run.
+inline constexpr qsizetype maxUnbrokenRun = 200;
+
 struct Block {
-    enum class Kind { Paragraph, Heading, Bullet, Numbered, Code, Table };
+    // Note: a line of the application's own under an answer (the answer is too long), not Markdown.
+    enum class Kind { Paragraph, Heading, Bullet, Numbered, Code, Table, Note };
     Kind kind = Kind::Paragraph;
     QString text;                  // paragraph, heading, bullet, numbered, code
     QString number;                // numbered only
@@ -26,6 +44,7 @@ struct Block {
     static Block numbered(QString number, QString text) { return {Kind::Numbered, std::move(text), std::move(number), {}}; }
     static Block code(QString text) { return {Kind::Code, std::move(text), {}, {}}; }
     static Block table(QList<QStringList> rows) { return {Kind::Table, {}, {}, std::move(rows)}; }
+    static Block note(QString text) { return {Kind::Note, std::move(text), {}, {}}; }
 };
 using Blocks = QList<Block>;
 
@@ -50,8 +69,20 @@ using InlineText = QList<InlineRun>;
 // spaces and tabs), "````" and longer runs included; backticks inside a line do not count.
 [[nodiscard]] qsizetype fenceCount(QStringView text);
 [[nodiscard]] QStringList tableCells(const QString& line);
-// Inline formatting of one block's text; never fails (unreadable markup stays literal text).
+// Inline formatting of one block's text; never fails (unreadable markup stays literal text). A run of
+// more than maxUnbrokenRun characters without a place to wrap gets a zero-width space.
 [[nodiscard]] InlineText parseInline(const QString& text);
+// What parseInline gives the inline reader, in order: each piece's source (at most maxInlinePieceBytes,
+// escaped so that it reads as inline text only, every "<" but an autolink's escaped outside code) and
+// the text shown before it as it stands (blank lines, the line break between two pieces).
+struct InlinePiece {
+    QString before;
+    QByteArray source;
+};
+[[nodiscard]] QList<InlinePiece> inlinePieces(const QString& text);
+// How much of an answer is shown, in UTF-16 units: all of it up to maxShownBytes of UTF-8, else a head
+// cut there (at a line break or a space in the last 4 KiB when there is one, never inside a character).
+[[nodiscard]] qsizetype shownLength(QStringView text);
 
 // Table column widths in points: 8 per character of the longest cell, clamped to 64...220.
 [[nodiscard]] QList<qreal> columnWidths(const QList<QStringList>& rows);
