@@ -18,10 +18,10 @@ namespace {
 using FuzzSupport::broken;
 
 const QString catalog = A2UISurface::chatCatalogID(QStringLiteral("https://service.example"));
-// What a card may cost to check and to draw: 200 visits, with room for a check that counts the
-// "child" of a button apart from the "children" of a column (the drawing budget is the same order).
-constexpr int maxVisits = 400;
-constexpr int maxChildren = 60;
+// What a card may cost to check and to draw, as the product allows it: every component reached counts
+// one visit, along "children" and "child" alike.
+constexpr int maxVisits = A2UISurface::maxVisits;
+constexpr int maxChildren = A2UISurface::maxChildren;
 constexpr qsizetype maxPathSegments = 32;
 constexpr qsizetype maxPathLength = 1024;
 
