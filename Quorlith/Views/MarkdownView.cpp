@@ -103,6 +103,12 @@ int MarkdownView::heightForWidth(int width) const {
     // Another width (a parent's size hint asks one) is measured on a copy that takes the same edits,
     // laid out at the width last asked: the blocks that changed, unless the width did.
     if (const auto known = heights_.constFind(width); known != heights_.cend()) return *known;
+    // A view not shown yet lays nothing out of its own, and the width asked is the one its layout is
+    // about to give it: its document is laid out there, with no copy to make and keep.
+    if (width > 0 && !isVisible()) {
+        shown->setTextWidth(width);
+        return int(std::ceil(shown->size().height()));
+    }
     if (!measuring_) measuring_.reset(shown->clone());
     if (measuring_->textWidth() != width) measuring_->setTextWidth(width);
     const int h = int(std::ceil(measuring_->size().height()));

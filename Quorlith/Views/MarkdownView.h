@@ -53,7 +53,7 @@ private:
     // document out on a copy.
     mutable QHash<int, int> heights_;
     mutable std::optional<int> naturalWidth_;
-    // A copy of the document, laid out at the other width last asked, that takes every edit the shown
-    // one takes; made again when the whole answer is written anew.
+    // A copy of the document, laid out at the other width last asked of a view on screen, that takes
+    // every edit the shown one takes; made again when the whole answer is written anew.
     mutable std::unique_ptr<QTextDocument> measuring_;
 };

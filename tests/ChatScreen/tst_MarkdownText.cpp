@@ -306,6 +306,14 @@ private Q_SLOTS:
         const QStringList runs = shown.left(shown.size() - MarkdownText::tooLongNotice.size() - 1).split(QChar(0x200B));
         QCOMPARE(QString(runs.join(QString())).size(), MarkdownText::maxShownBytes);
         for (const QString& run : runs) QVERIFY(run.size() <= MarkdownText::maxUnbrokenRun);
+        if (const QByteArray dir = qgetenv("QL_SHOT_DIR"); !dir.isEmpty()) {
+            // Its end, for review.
+            view.resize(480, view.heightForWidth(480));
+            QPixmap end(480, 120);
+            end.fill(Qt::white);
+            view.render(&end, QPoint(), QRegion(0, view.height() - 120, 480, 120));
+            end.save(QString::fromLocal8Bit(dir) + "/markdown-too-long.png");
+        }
 
         // Within the budget, nothing is cut and no notice shows; a run with places to wrap is left alone.
         const QString prose = QStringLiteral("short words that wrap ").repeated(20);
@@ -385,6 +393,8 @@ private Q_SLOTS:
         view.setText(QStringLiteral("One line."));
         const int one = view.heightForWidth(300);
         QCOMPARE(view.heightForWidth(300), one);
+        // Not shown yet, the view lays its own document out at the width asked, not a copy.
+        QCOMPARE(qRound(view.document()->textWidth()), 300);
         const int natural = view.naturalWidth();
         view.setText(QStringLiteral("One line.\n\nA second paragraph under it, long enough to wrap at this width."));
         const int more = view.heightForWidth(300);
