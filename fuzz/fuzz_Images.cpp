@@ -26,10 +26,12 @@ const bool quiet = [] {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = FuzzSupport::bytes(data, size);
-    const QImage image = ImageDecode::fromBytes(bytes, limitMB);
+    // A photo is turned as its header says, a screen or a chat's picture kept as stored: both readings.
+    const ImageDecode::Turn turn = size > 0 && (data[size - 1] & 1) ? ImageDecode::Turn::asStored : ImageDecode::Turn::upright;
+    const QImage image = ImageDecode::fromBytes(bytes, limitMB, turn);
     if (image.isNull()) return 0;
     // Qt counts the limit in whole mebibytes of the picture's 32-bit pixels.
     if (qint64(image.width()) * image.height() * 4 > qint64(limitMB) * 1024 * 1024) fail("a picture past its limit was decoded");
-    if (ImageDecode::fromBytes(bytes, ImageDecode::defaultLimitMB).isNull()) fail("a larger limit refused what a smaller took");
+    if (ImageDecode::fromBytes(bytes, ImageDecode::defaultLimitMB, turn).isNull()) fail("a larger limit refused what a smaller took");
     return 0;
 }

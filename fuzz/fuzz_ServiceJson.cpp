@@ -17,11 +17,11 @@
 #include <QHostAddress>
 
 // The service's answers read outside the wire layer: the computers' pages, notes, the people list,
-// voices, the sign-in service's token answer, the connect answer and the error bodies every request
-// reads. Each reader takes the same input; it may refuse it (DecodingError), and nothing else may
-// escape. The oracles: a record written and read back is the same record; a viewer page address
-// never carries the token in clear text; a server's sentence is a short sentence; tokens read are
-// never empty.
+// voices, the sign-in service's token answer and the saved sign-in, the connect answer and the error
+// bodies every request reads. Each reader takes the same input; it may refuse it (DecodingError), and
+// nothing else may escape. The oracles: a record written and read back is the same record; a viewer
+// page address never carries the token in clear text; a server's sentence is a short sentence;
+// tokens read are never empty.
 namespace {
 
 using FuzzSupport::broken;
@@ -82,6 +82,7 @@ void others(const QJsonValue& value) {
     (void)take<OfficeProfiles>(value);
     (void)take<QuickStartEnvelope>(value);
     roundTrip<EngineSelection>(value, "an engine pick does not survive being written and read");
+    roundTrip<WorkOSTokens>(value, "a saved sign-in does not survive being written and read");
 }
 
 void errorBodies(const QByteArray& body) {

@@ -6,13 +6,12 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Chat/ChatMediaRules.h"
 #include "Quorlith/Stores/Chat/MediaSaver.h"
+#include "Quorlith/Platform/ImageDecode.h"
 #include "Quorlith/Platform/OnPool.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
-#include <QBuffer>
-#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QNetworkAccessManager>
@@ -36,13 +35,7 @@ QFuture<QImage> decodeOffThread(QByteArray bytes) {
 }
 
 QImage ChatImages::decode(const QByteArray& bytes) {
-    if (bytes.isEmpty()) return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(allocationLimitMB);
-    return reader.read();
+    return ImageDecode::fromBytes(bytes, allocationLimitMB, ImageDecode::Turn::asStored);
 }
 
 ChatMediaItem::ChatMediaItem(ChatMedia media, QNetworkAccessManager& network, QUrl serviceBase, MediaSaver& saver,

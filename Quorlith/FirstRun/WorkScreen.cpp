@@ -17,6 +17,7 @@
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Business/BusinessStore.h"
 #include "Quorlith/Stores/FirstRun/FirstRunStore.h"
+#include "Quorlith/Platform/ImageDecode.h"
 #include "Quorlith/Platform/OnPool.h"
 
 #include <QAccessible>
@@ -52,7 +53,7 @@ QWidget* glyph(const QString& name, const char* fallback, QWidget* parent, QLTex
 }
 
 QFuture<QImage> decodeOffThread(QByteArray data) {
-    return onPool([data] { return QImage::fromData(data); });
+    return onPool([data] { return ImageDecode::fromBytes(data, ImageDecode::defaultLimitMB, ImageDecode::Turn::asStored); });
 }
 
 // A found row's logo: only an http or https image of at most 1 MB, decoded off the GUI thread; a

@@ -5,13 +5,13 @@
 
 namespace ImageDecode {
 
-QImage fromBytes(const QByteArray& bytes, int limitMB) {
+QImage fromBytes(const QByteArray& bytes, int limitMB, Turn turn) {
     if (bytes.isEmpty()) return {};
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
+    reader.setAutoTransform(turn == Turn::upright);
     reader.setAllocationLimit(limitMB);
     return reader.read();
 }

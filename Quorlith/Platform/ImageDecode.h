@@ -10,8 +10,10 @@ namespace ImageDecode {
 // The largest picture, in MiB of decoded pixels, a caller without a rule of its own accepts.
 inline constexpr int defaultLimitMB = 64;
 
-// The picture in `bytes`, turned upright as its header says; a null image when it does not decode or
-// would take more than `limitMB`.
-[[nodiscard]] QImage fromBytes(const QByteArray& bytes, int limitMB = defaultLimitMB);
+// Whether a picture is turned as its header says (a photo) or kept as its pixels are stored.
+enum class Turn { upright, asStored };
+
+// The picture in `bytes`; a null image when it does not decode or would take more than `limitMB`.
+[[nodiscard]] QImage fromBytes(const QByteArray& bytes, int limitMB = defaultLimitMB, Turn turn = Turn::upright);
 
 }

@@ -1,5 +1,6 @@
 #include "Quorlith/Stores/Computers/FrameCache.h"
 
+#include "Quorlith/Platform/ImageDecode.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
 
@@ -68,7 +69,7 @@ std::optional<FrameCache::Decoded> FrameCache::decodeNow(const QString& base64) 
     if (base64.size() != text.size() || !isStrictBase64(text)) return std::nullopt;
     const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return std::nullopt;
-    QImage image = QImage::fromData(*decoded);
+    QImage image = ImageDecode::fromBytes(*decoded, ImageDecode::defaultLimitMB, ImageDecode::Turn::asStored);
     if (image.isNull()) return std::nullopt;
     return Decoded{std::move(image), *decoded};
 }
@@ -94,7 +95,7 @@ QFuture<std::optional<FrameCache::Cached>> FrameCache::load(const QString& machi
     return onPool<std::optional<Cached>>([path = filePath(machine), at]() -> std::optional<Cached> {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-        QImage image = QImage::fromData(file.readAll());
+        QImage image = ImageDecode::fromBytes(file.readAll(), ImageDecode::defaultLimitMB, ImageDecode::Turn::asStored);
         if (image.isNull()) return std::nullopt;
         return Cached{std::move(image), at};
     });
