@@ -1,3 +1,4 @@
+#include "Quorlith/Platform/Fence.h"
 #include "Quorlith/Runner/CLIArgs.h"
 #include "Quorlith/Runner/ReadCommands.h"
 #include "Quorlith/Wire/Json.h"
@@ -19,7 +20,9 @@
 // and checked: no flag outside this computer's table, none of its folder, server or settings flags
 // with a value this computer did not write, no mode above the computer's highest one, no
 // model argument that is not a model name, no prefix the read guard lets through that is not a read
-// command here, and a guard program that the shell's quoting cannot break out of.
+// command here, and a guard program that the shell's quoting cannot break out of. The line is then put
+// in the fence as a run puts it: nothing of the job reaches the fence's own options (everything before
+// "--" is the same whatever the job), and whether the job only reads follows its mode alone.
 namespace {
 
 [[noreturn]] void broken(const char* what, const QString& engine, const QStringList& arguments) {
@@ -40,6 +43,26 @@ QSet<QString> modeValuesUpTo(const QString& engine, const QString& ceiling) {
         if (mode == ceiling) break;
     }
     return values;
+}
+
+// The fence's options of a run with `arguments`, up to and with the "--" that ends them.
+QStringList fenceOptions(const QStringList& arguments) {
+    ProcessGroup::Launch launch;
+    launch.program = QStringLiteral("/usr/local/bin/tool");
+    launch.arguments = arguments;
+    launch.workingDirectory = QStringLiteral("/w/work");
+    Fence::Sight sight;
+    sight.kept << QStringLiteral("/w/work");
+    const ProcessGroup::Launch fenced = Fence::wrap(launch, sight, QStringLiteral("/usr/bin/bwrap"));
+    const qsizetype end = fenced.arguments.indexOf(QStringLiteral("--"));
+    if (end < 0) broken("a fence without its end of options", launch.program, fenced.arguments);
+    if (fenced.arguments.mid(end + 2) != arguments) broken("the job's line changed in the fence", launch.program, fenced.arguments);
+    return fenced.arguments.first(end + 1);
+}
+
+void checkFence(const QString& engine, const QStringList& arguments) {
+    static const QStringList reference = fenceOptions({QStringLiteral("--version")});
+    if (fenceOptions(arguments) != reference) broken("a job's field in the fence's options", engine, arguments);
 }
 
 void check(const QString& engine, const QString& cap, const ClaimedJob& job) {
@@ -103,6 +126,13 @@ void check(const QString& engine, const QString& cap, const ClaimedJob& job) {
             (i + 1 >= end || !modelName.match(arguments.at(i + 1)).hasMatch()))
             broken("a model argument that is not a name", engine, arguments);
     }
+
+    if (effective.launch) {
+        const QString mode = effective.launch->mode.value_or(QString());
+        const bool reads = mode == QLatin1String("recon") || mode == QLatin1String("clearance");
+        if (effective.launch->readOnly != reads) broken("read-only apart from the mode", engine, arguments);
+    }
+    checkFence(engine, arguments);
 
 }
 

@@ -35,9 +35,9 @@
 
 namespace {
 
-const QString fenceSentence = QStringLiteral(
-    "Jobs here run without their fence, as bubblewrap cannot start on this computer: they reach what you can, your keyring "
-    "included.");
+const QString unfencedSentence = QStringLiteral(
+    "Jobs here run without their fence, as you allowed: they reach what you can, your keyring included.");
+const QString unfencedSwitch = QStringLiteral("Run jobs without the fence");
 
 QLText* caption(const QString& text, QWidget* parent) {
     return new QLText(text, QLFont::caption(), QLText::Tone::secondary, 0, parent);
@@ -413,9 +413,13 @@ void DeskView::setupContent() {
 
     thisMac_ = form_->addSection(QStringLiteral("This Mac"), {new ThisMacBlock(desk, [this] { askDisconnect(); }, nullptr)});
     // Said under the computer itself, where the owner looks first.
-    fenceNote_ = caption(fenceSentence, nullptr);
+    fenceNote_ = caption(DeskModel::noFenceSentence(), nullptr);
     fenceNote_->setObjectName(QStringLiteral("mac.page.unfenced"));
-    fenceSection_ = form_->addSection(std::nullopt, {fenceNote_});
+    fenceSwitch_ = new QLSwitch(unfencedSwitch);
+    fenceSwitch_->setObjectName(QStringLiteral("mac.page.runUnfenced"));
+    fenceSwitch_->setAccessibleName(unfencedSwitch);
+    connect(fenceSwitch_, &QAbstractButton::toggled, this, [this](bool on) { needs_.desk.setRunsUnfenced(on); });
+    fenceSection_ = form_->addSection(std::nullopt, {fenceNote_, fenceSwitch_});
     remote_ = new MacRemoteSection(needs_);
     form_->addSection(MacRemoteSection::title, {remote_});
     cli_ = new MacCLISection(needs_.engines);
@@ -468,7 +472,13 @@ void DeskView::update() {
     for (const std::optional<QString>& problem : {desk.problem(), desk.resultProblem()})
         if (problem) problems.append(*problem);
     problemSection_->setVisible(!problems.isEmpty());
+    // Where no fence can be made: why no job's program runs, or that they run without it as allowed.
     fenceSection_->setVisible(desk.jobsFenced() == false);
+    fenceNote_->setText(desk.runsUnfenced() ? unfencedSentence : DeskModel::noFenceSentence());
+    {
+        const QSignalBlocker quiet(fenceSwitch_);
+        fenceSwitch_->setChecked(desk.runsUnfenced());
+    }
     problemText_->setText(problems.join(QLatin1Char('\n')));
     rebuildFolders();
     rebuildApps();

@@ -11,6 +11,7 @@ class KeyedRows;
 class MacCLISection;
 class MacRemoteSection;
 class QLForm;
+class QLSwitch;
 class QLText;
 class QMessageBox;
 class QTimer;
@@ -79,6 +80,7 @@ private:
     QWidget* problemSection_ = nullptr;
     QWidget* fenceSection_ = nullptr;  // shown when jobs run without their fence
     QLText* fenceNote_ = nullptr;
+    QLSwitch* fenceSwitch_ = nullptr;
     QLText* problemText_ = nullptr;
     QTimer* refresh_ = nullptr;
     QPointer<QMessageBox> question_;

@@ -14,6 +14,7 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -225,14 +226,22 @@ std::shared_ptr<ProcessGroup> ProcessGroup::start(const Launch& launch, QString*
     else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    // Nothing of this application's beyond the three streams reaches the program, whatever a library
-    // opened without close-on-exec.
+    // The fence's filter, read by the fence from descriptor 3.
+    int filterFile = launch.filter.isEmpty() ? -1 : memoryFileOf(launch.filter);
+    if (!launch.filter.isEmpty() && filterFile < 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return fail(errno ? errno : EIO);
+    }
+    if (filterFile >= 0) posix_spawn_file_actions_adddup2(&actions, filterFile, 3);
+    const int firstClosed = filterFile >= 0 ? 4 : 3;
+    // Nothing of this application's beyond the three streams (and the filter) reaches the program,
+    // whatever a library opened without close-on-exec.
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, firstClosed);
 #else
     for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
         const int fd = name.toInt();
-        if (fd > 2) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+        if (fd >= firstClosed && fd != filterFile) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
     }
 #endif
     QByteArray directory;
@@ -283,6 +292,7 @@ std::shared_ptr<ProcessGroup> ProcessGroup::start(const Launch& launch, QString*
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    closeFd(filterFile);
     if (spawned != 0) return fail(spawned);
 
     std::shared_ptr<ProcessGroup> group(new ProcessGroup);
@@ -476,3 +486,23 @@ QList<pid_t> descendantProcesses(pid_t root) {
     for (const ProcEntry& entry : descendantsIn(processTable(), root)) found.append(entry.pid);
     return found;
 }
+
+int memoryFileOf(const QByteArray& bytes) {
+    const int made = ::memfd_create("quorlith-fence-filter", MFD_CLOEXEC);
+    if (made < 0) return -1;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(made, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            ::close(made);
+            return -1;
+        }
+        done += wrote;
+    }
+    ::lseek(made, 0, SEEK_SET);
+    const int high = ::fcntl(made, F_DUPFD_CLOEXEC, 10);
+    ::close(made);
+    return high;
+}
+

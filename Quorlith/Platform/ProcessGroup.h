@@ -31,6 +31,9 @@ public:
         // The program is the fence around the real one (Fence.h): a polite stop goes to what runs inside
         // it, since the fence ends its whole namespace at once when it goes itself.
         bool fenced = false;
+        // A compiled system-call filter the fence loads (Fence::socketFilter): handed to the program on
+        // descriptor 3 when not empty.
+        QByteArray filter;
     };
 
     // Starts the program; nothing and the system's description of the failure when it cannot start.
@@ -107,3 +110,7 @@ private:
 
 // The descendants of a process as the process table shows them now, depth first, the root left out.
 [[nodiscard]] QList<pid_t> descendantProcesses(pid_t root);
+
+// An in-memory file holding `bytes`, read from its start, close-on-exec, at a descriptor of 10 or more (so
+// that a spawn's copy to a low descriptor is a real copy); -1 on failure. The caller closes it.
+[[nodiscard]] int memoryFileOf(const QByteArray& bytes);

@@ -175,7 +175,8 @@ Effective effectiveMode(const std::optional<Launch>& launch, const QString& engi
     made.mode = mode;
     made.modeArgs = modeFlags(engine, mode).value_or(QStringList());
     made.effortArgs = effortOnly(launch->effortArgs, engine);
-    made.readOnly = lowered ? std::optional<bool>(mode == modeRecon || mode == modeClearance) : launch->readOnly;
+    // Whether the job only reads follows the mode it runs in, never a separate word of the service's.
+    made.readOnly = mode == modeRecon || mode == modeClearance;
     return {made, lowered};
 }
 

@@ -193,7 +193,11 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
 
     LoginShell::Result result;
     try {
-        result = co_await LoginShell::run(path, arguments, built->input, folder, limit, env, control, handler);
+        Fence::Sight sight;
+        sight.kept = options.writable;
+        sight.lent = runFolders;
+        sight.unfencedAllowed = options.unfencedAllowed;
+        result = co_await LoginShell::run(path, arguments, built->input, folder, limit, env, control, handler, sight);
     } catch (const LoginShell::Failure& failure) {
         switch (failure.kind()) {
         case LoginShell::Failure::Kind::stopped:

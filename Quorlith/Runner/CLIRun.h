@@ -23,6 +23,9 @@ namespace CLIRun {
 
 struct Options {
     bool quickChat = false;
+    // The folders the run may write besides its own (a full job's granted folders); the rest it reads.
+    QStringList writable;
+    bool unfencedAllowed = false;  // Fence::Sight::unfencedAllowed
     std::optional<QString> effort;
     std::optional<qint64> compactWindow;
 };

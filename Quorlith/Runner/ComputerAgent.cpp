@@ -1,9 +1,18 @@
 #include "Quorlith/Runner/ComputerAgent.h"
 
+#include "Quorlith/Platform/Fence.h"
 #include "Quorlith/Runner/ComputerTools.h"
 #include "Quorlith/Runner/LivePoster.h"
 
 #include <QPointer>
+
+namespace {
+
+// The computer tools are a program of the job's: they start only where the fence can be made or the
+// owner allowed running without it.
+bool programsMayRun(const ComputerAgent::Context& context) { return Fence::known() == true || context.unfencedAllowed; }
+
+}
 
 namespace ComputerAgent {
 
@@ -18,7 +27,12 @@ QCoro::Task<Prepared> prepare(Context context, QString job, QString engine, QStr
         off.reason = missingToolsSentence();
         co_return off;
     }
-    const std::optional<QString> node = co_await findNode();
+    if (!programsMayRun(context)) {
+        Prepared off;
+        off.reason = Fence::unavailableSentence();
+        co_return off;
+    }
+    const std::optional<QString> node = co_await findNode(context.unfencedAllowed);
     if (!node) {
         Prepared off;
         off.reason = nodeMissingSentence();
@@ -39,7 +53,11 @@ QCoro::Task<std::optional<JobResult>> runJob(Context context, ClaimedJob job, QS
         post(noticeStep(missingToolsSentence()));
         co_return std::nullopt;
     }
-    const std::optional<QString> node = co_await findNode();
+    if (!programsMayRun(context)) {
+        post(noticeStep(Fence::unavailableSentence()));
+        co_return std::nullopt;
+    }
+    const std::optional<QString> node = co_await findNode(context.unfencedAllowed);
     if (!node) {
         post(noticeStep(nodeMissingSentence()));
         co_return std::nullopt;

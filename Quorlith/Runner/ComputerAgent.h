@@ -26,6 +26,8 @@ class LivePoster;
 struct ComputerSessionFiles {
     QString dir;
     [[nodiscard]] QString stopFile() const { return dir + QStringLiteral("/STOP"); }
+    // The job's safe name (ComputerFiles::folderName), the folder's own name: how the tools know the job.
+    [[nodiscard]] QString name() const { return dir.section(QLatin1Char('/'), -1); }
 };
 
 namespace ComputerAgent {
@@ -38,6 +40,7 @@ struct Context {
     QPointer<ComputerServes> serves;
     std::optional<QString> script;
     ProviderHosts hosts;
+    bool unfencedAllowed = false;  // Fence::Sight::unfencedAllowed
 };
 
 struct Prepared {

@@ -5,6 +5,7 @@
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/ComputerAnswerKeys.h"
+#include "Quorlith/Runner/JobFolders.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -48,16 +49,16 @@ std::optional<ComputerSessionFiles> make(const QString& job, ComputerAnswerKeys&
     // One job runs at a time: a folder of another job is what a run left behind (every run's programs
     // see this folder), so it goes, answer key and all.
     const QDir computer = QFileInfo(*dir).dir();
-    for (const QString& other : computer.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QString& other : computer.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         if (other == name) continue;
         keys.forget(computer.filePath(other));
-        QDir(computer.filePath(other)).removeRecursively();
+        JobFolders::removeEntry(computer.filePath(other));
     }
     // A run never sees what an earlier run of the same job left: old events would be replayed to the
     // owner and the service, and an old answer could settle a new question.
     if (!QDir(*dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         keys.forget(*dir);
-        QDir(*dir).removeRecursively();
+        JobFolders::removeEntry(*dir);
         dir = PrivateFolder::folder(relative);
         if (!dir) return std::nullopt;
     }

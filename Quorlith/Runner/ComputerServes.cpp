@@ -38,20 +38,24 @@ ComputerServes::~ComputerServes() {
         if (serve) serve->endNow();
 }
 
-QCoro::Task<bool> ComputerServes::start(QString node, QString script, ComputerSessionFiles files, QString job, QString mode,
-                                        QByteArray key) {
+QCoro::Task<bool> ComputerServes::start(QString node, QString script, ComputerSessionFiles files, QString mode, QByteArray key,
+                                        bool unfenced) {
     end(files.dir);
     if (key.isEmpty()) co_return false;
     ProcessGroup::Launch launch;
     launch.program = node;
-    launch.arguments = {script, QStringLiteral("computer-serve"), QStringLiteral("--dir"), files.dir, QStringLiteral("--job"), job,
+    launch.arguments = {script, QStringLiteral("computer-serve"), QStringLiteral("--dir"), files.dir, QStringLiteral("--job=") + files.name(),
                         QStringLiteral("--mode"), mode, QStringLiteral("--approvals")};
     launch.environment = LoginShell::environment({});
     launch.withInput = true;
     QString failure;
     // In the job's fence, with the display: the tools see and work the screen for the job.
-    const Fence::Sight sight = ComputerFiles::sight(files);
-    std::shared_ptr<ProcessGroup> program = ProcessGroup::start(LoginShell::fenced(std::move(launch), sight), &failure);
+    Fence::Sight sight = ComputerFiles::sight(files);
+    sight.lent << script;
+    sight.unfencedAllowed = unfenced;
+    const std::optional<ProcessGroup::Launch> inFence = LoginShell::fenced(std::move(launch), sight);
+    std::shared_ptr<ProcessGroup> program = inFence ? ProcessGroup::start(*inFence, &failure) : nullptr;
+    if (!inFence) failure = Fence::unavailableSentence();
     if (!program) {
         qCWarning(servesLog) << "computer tools did not start:" << failure;
         co_return false;

@@ -20,8 +20,9 @@ public:
 
     // Starts the tools for the folder (ending any earlier ones of it) and waits (10 s at most) until
     // they listen; false when they did not.
-    QCoro::Task<bool> start(QString node, QString script, ComputerSessionFiles files, QString job, QString mode,
-                            QByteArray key);
+    // The tools know the job by its folder's name; `unfenced` as Fence::Sight::unfencedAllowed.
+    QCoro::Task<bool> start(QString node, QString script, ComputerSessionFiles files, QString mode, QByteArray key,
+                            bool unfenced = false);
     // Ends the folder's tools, if any: their input is closed at once, and their tree is ended when it
     // still runs 3 seconds later.
     void end(const QString& dir);

@@ -67,16 +67,18 @@ std::optional<int> nodeMajor(const QString& versionOutput) {
     return major;
 }
 
-QCoro::Task<std::optional<QString>> findNode() {
+QCoro::Task<std::optional<QString>> findNode(bool unfenced) {
     QStringList candidates = nodeCandidates(QDir::homePath());
-    if (const std::optional<QString> found = co_await findExecutable(QStringLiteral("node"))) candidates << *found;
+    if (const std::optional<QString> found = co_await findExecutable(QStringLiteral("node"), unfenced)) candidates << *found;
+    Fence::Sight sight;
+    sight.unfencedAllowed = unfenced;
     // Built outside the awaited call: GCC 12 cannot put an initializer list into a coroutine frame.
     const QStringList versionArguments(QStringLiteral("--version"));
     for (const QString& candidate : candidates) {
         if (!isExecutableFile(candidate)) continue;
         LoginShell::Result result;
         try {
-            result = co_await LoginShell::run(candidate, versionArguments, std::nullopt, std::nullopt, 10, {}, nullptr, nullptr);
+            result = co_await LoginShell::run(candidate, versionArguments, std::nullopt, std::nullopt, 10, {}, nullptr, nullptr, sight);
         } catch (const LoginShell::Failure&) {
             continue;
         }
@@ -91,7 +93,7 @@ QStringList launchArguments(const QString& script, const QString& provider, cons
     return {script,          QStringLiteral("computer-launch"), QStringLiteral("--provider"), provider,
             QStringLiteral("--dir"), dir,                       QStringLiteral("--cwd"),      cwd,
             QStringLiteral("--toolset"), QStringLiteral("full"), QStringLiteral("--mode"),    mode,
-            QStringLiteral("--job"), job,                        QStringLiteral("--node"),    node,
+            QStringLiteral("--job=") + job,                      QStringLiteral("--node"),    node,
             QStringLiteral("--agent"), script,                   QStringLiteral("--approvals"), QStringLiteral("--write")};
 }
 
@@ -127,10 +129,14 @@ QCoro::Task<Prepared> prepareWith(Context context, QString node, QString script,
     };
 
     // The tools look at the display they are to work (they run in the job's fence, as the job's).
-    const Fence::Sight sight = ComputerFiles::sight(*files);
+    Fence::Sight sight = ComputerFiles::sight(*files);
+    sight.lent << script;
+    sight.unfencedAllowed = context.unfencedAllowed;
     LoginShell::Result result;
     try {
-        result = co_await LoginShell::run(node, launchArguments(script, engine, files->dir, folder, mode, job, node), std::nullopt,
+        // The tools know the job by its folder's safe name: nothing the service chose reaches their
+        // command line.
+        result = co_await LoginShell::run(node, launchArguments(script, engine, files->dir, folder, mode, files->name(), node), std::nullopt,
                                      std::nullopt, 20, {}, nullptr, nullptr, sight);
     } catch (const LoginShell::Failure&) {
         forget();
@@ -153,7 +159,7 @@ QCoro::Task<Prepared> prepareWith(Context context, QString node, QString script,
     }
     const QByteArray key = watch ? watch->answerKeys().key(files->dir) : QByteArray();
     if (key.isEmpty()) co_return off(didNotStartSentence());
-    const bool serving = co_await context.serves->start(node, script, *files, job, mode, key);
+    const bool serving = co_await context.serves->start(node, script, *files, mode, key, context.unfencedAllowed);
     if (!serving) {
         forget();
         co_return off(didNotStartSentence());
@@ -286,13 +292,15 @@ QCoro::Task<std::optional<JobResult>> runJobWith(Context context, QString node, 
     }
     if (control) control->setStopFile(files->stopFile());
     const QByteArray document =
-        jobDocument(job.id, provider, model, values, mode, prompt, files->dir, context.watch->answerKeys().key(files->dir), *endpoint);
+        jobDocument(files->name(), provider, model, values, mode, prompt, files->dir, context.watch->answerKeys().key(files->dir), *endpoint);
 
     auto* tail = new ComputerEventTail(context, *files, job.id, job.title, post);
     tail->start();
     const double limit = control ? control->limit() : 600;
     const QStringList arguments{script, QStringLiteral("computer-job")};
-    const Fence::Sight sight = ComputerFiles::sight(*files);
+    Fence::Sight sight = ComputerFiles::sight(*files);
+    sight.lent << script;
+    sight.unfencedAllowed = context.unfencedAllowed;
     LoginShell::Result result;
     try {
         result = co_await LoginShell::run(node, arguments, QString::fromUtf8(document), std::nullopt, limit, {}, control, nullptr, sight);

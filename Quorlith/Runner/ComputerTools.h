@@ -34,7 +34,7 @@ using StepSink = std::function<void(const CLIRun::Step&)>;
 
 // A Node.js 22 or newer: the tool folders, Volta, nvm's versions (in descending name order), the system
 // folder, then the login shell's answer; nothing when none passes.
-QCoro::Task<std::optional<QString>> findNode();
+QCoro::Task<std::optional<QString>> findNode(bool unfenced = false);
 // The fixed candidates and nvm's, in the order they are tried (the login shell's answer comes after).
 [[nodiscard]] QStringList nodeCandidates(const QString& home);
 // The major version of "node --version" output ("v22.1.0" → 22; the leading letter is dropped

@@ -3,6 +3,8 @@
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/ComputerFiles.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 ControlWatch::ControlWatch(QObject* parent) : QObject(parent) {}
@@ -91,7 +93,7 @@ void ControlWatch::writeAnswer(const QString& id, const QString& say, bool appro
     const QByteArray key = keys_.key(*dir_);
     if (!key.isEmpty())
         (void)ComputerFiles::writePrivateFile(ComputerFiles::answerFile(ComputerSessionFiles{*dir_}, id),
-                                              ComputerFiles::answerDocument(key, *job_, id, ComputerFiles::sayHash(say), approved));
+                                              ComputerFiles::answerDocument(key, QFileInfo(*dir_).fileName(), id, ComputerFiles::sayHash(say), approved));
 }
 
 #include "moc_ControlWatch.cpp"

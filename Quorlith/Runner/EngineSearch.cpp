@@ -75,7 +75,7 @@ bool grokSignedIn(const QString& home, const QMap<QString, QString>& environment
     return signedInByFiles(home, environment, QStringLiteral("XAI_API_KEY"), QStringLiteral("GROK_HOME"), QStringLiteral(".grok"));
 }
 
-QCoro::Task<std::optional<QString>> findExecutable(QString name) {
+QCoro::Task<std::optional<QString>> findExecutable(QString name, bool unfenced) {
     for (const QString& folder : LoginShell::toolSearchPath()) {
         const QString path = folder + QLatin1Char('/') + name;
         if (isExecutableFile(path)) co_return path;
@@ -85,7 +85,9 @@ QCoro::Task<std::optional<QString>> findExecutable(QString name) {
     LoginShell::Result result;
     const QStringList arguments{QStringLiteral("-l"), QStringLiteral("-c"), QStringLiteral("command -v ") + name};
     try {
-        result = co_await LoginShell::run(loginShell(), arguments, std::nullopt, std::nullopt, 10, {}, nullptr, nullptr);
+        Fence::Sight sight;
+        sight.unfencedAllowed = unfenced;
+        result = co_await LoginShell::run(loginShell(), arguments, std::nullopt, std::nullopt, 10, {}, nullptr, nullptr, sight);
     } catch (const LoginShell::Failure&) {
         co_return std::nullopt;
     }
@@ -99,12 +101,14 @@ QCoro::Task<std::optional<QString>> findExecutable(QString name) {
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<bool>> signInState(QString engine, QString path) {
+QCoro::Task<std::optional<bool>> signInState(QString engine, QString path, bool unfenced) {
+    Fence::Sight sight;
+    sight.unfencedAllowed = unfenced;
     const QString home = QDir::homePath();
     if (engine == QLatin1String("claude-code")) {
         const QStringList arguments{QStringLiteral("auth"), QStringLiteral("status"), QStringLiteral("--json")};
         try {
-            const LoginShell::Result result = co_await LoginShell::run(path, arguments, std::nullopt, std::nullopt, 15, {}, nullptr, nullptr);
+            const LoginShell::Result result = co_await LoginShell::run(path, arguments, std::nullopt, std::nullopt, 15, {}, nullptr, nullptr, sight);
             const QJsonDocument document = QJsonDocument::fromJson(result.standardOutput.toUtf8());
             const QJsonValue loggedIn = document.object().value(QStringLiteral("loggedIn"));
             if (document.isObject() && loggedIn.isBool()) co_return loggedIn.toBool();
@@ -116,7 +120,7 @@ QCoro::Task<std::optional<bool>> signInState(QString engine, QString path) {
         if (codexSignedIn(home, processEnvironment())) co_return true;
         const QStringList arguments{QStringLiteral("login"), QStringLiteral("status")};
         try {
-            const LoginShell::Result result = co_await LoginShell::run(path, arguments, std::nullopt, std::nullopt, 15, {}, nullptr, nullptr);
+            const LoginShell::Result result = co_await LoginShell::run(path, arguments, std::nullopt, std::nullopt, 15, {}, nullptr, nullptr, sight);
             co_return result.status == 0;
         } catch (const LoginShell::Failure&) {
         }
@@ -131,13 +135,13 @@ QCoro::Task<std::optional<bool>> signInState(QString engine, QString path) {
     co_return std::nullopt;
 }
 
-QCoro::Task<QList<Engine>> findEngines() {
+QCoro::Task<QList<Engine>> findEngines(bool unfenced) {
     QList<Engine> found;
     for (const Candidate& candidate : engineCandidates) {
-        const std::optional<QString> path = co_await findExecutable(QString::fromLatin1(candidate.command));
+        const std::optional<QString> path = co_await findExecutable(QString::fromLatin1(candidate.command), unfenced);
         if (!path) continue;
         const QString engine = QString::fromLatin1(candidate.engine);
-        const std::optional<bool> signedIn = co_await signInState(engine, *path);
+        const std::optional<bool> signedIn = co_await signInState(engine, *path, unfenced);
         found.append(Engine{engine, *path, signedIn});
     }
     co_return found;

@@ -25,12 +25,13 @@ struct Engine {
 [[nodiscard]] QString signInCommand(const QString& engine);
 
 // The absolute path of an executable command: the tool folders first, then the user's login shell
-// (10 seconds at most); nothing when neither finds it.
-QCoro::Task<std::optional<QString>> findExecutable(QString name);
+// (10 seconds at most); nothing when neither finds it. `unfenced`: the owner lets programs run where no
+// fence can be made (Fence::Sight::unfencedAllowed).
+QCoro::Task<std::optional<QString>> findExecutable(QString name, bool unfenced = false);
 // Whether the tool is signed in: true, false, or nothing when it cannot be told.
-QCoro::Task<std::optional<bool>> signInState(QString engine, QString path);
+QCoro::Task<std::optional<bool>> signInState(QString engine, QString path, bool unfenced = false);
 // The tools found now, in a fixed order, each with its sign-in state.
-QCoro::Task<QList<Engine>> findEngines();
+QCoro::Task<QList<Engine>> findEngines(bool unfenced = false);
 
 // Codex's and Grok's stored sign-in, read from the key variable, the home variable's "auth.json" or
 // the default "auth.json"; no process is started.

@@ -30,6 +30,10 @@
 
 namespace {
 
+// Said in a job's live card when its programs run without the fence, as the owner allowed.
+QString unfencedLine() { return QStringLiteral("This computer runs this job's programs without the fence, as you allowed"); }
+
+
 // The stop of a job that runs no program of its own (a provider's answer, a local model server, a model
 // download): the runner's stop, a stop of the job by its owner or the service, or its time limit ends
 // the request at once, and the job reports itself stopped or timed out rather than as a failed request.
@@ -121,8 +125,34 @@ QCoro::Task<int> JobDispatch::prepareStart() {
         done.complete(ended);
     });
     const int ended = co_await done;
-    if (self) self->fenced_ = Fence::available();
+    if (self) self->fenced_ = Fence::known();
     co_return ended;
+}
+
+QCoro::Task<> JobDispatch::tryFenceAgain() {
+    if (fenced_ == true) co_return;
+    QPointer<JobDispatch> self(this);
+    // Blocking for at most the probe's limit, so on the pool.
+    Completion<bool> tried;
+    QThreadPool::globalInstance()->start([tried] { tried.complete(Fence::available()); });
+    const bool fenced = co_await tried;
+    if (!self || self->fenced_ == fenced) co_return;
+    self->fenced_ = fenced;
+    Q_EMIT self->fencedChanged();
+}
+
+QString JobDispatch::unfencedKey(const QString& machine) { return QStringLiteral("ql.mac.runUnfenced.") + machine; }
+
+bool JobDispatch::unfencedAllowed(const QString& machine) const {
+    return !machine.isEmpty() && preferences_.flag(unfencedKey(machine)).value_or(false);
+}
+
+bool JobDispatch::programsMayRun(const QString& machine) const { return fenced_ == true || unfencedAllowed(machine); }
+
+ComputerAgent::Context JobDispatch::computerContext(const QString& machine) const {
+    ComputerAgent::Context context = computer_;
+    context.unfencedAllowed = unfencedAllowed(machine);
+    return context;
 }
 
 void JobDispatch::postPlanUsage(QByteArray bytes, Config config) {
@@ -231,13 +261,19 @@ QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, s
 
     switch (route->kind) {
     case EngineRoute::Kind::cli: {
+        // Where no fence can be made, no tool starts unless the owner allowed it for this computer; the
+        // fence is tried again first, since bubblewrap may have come since.
+        co_await tryFenceAgain();
+        if (!self) throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
+        if (!programsMayRun(config.machine)) throw RunError(Fence::unavailableSentence(), std::nullopt, QStringLiteral("unfenced"));
+        if (fenced_ != true) poster->postLine(unfencedLine());
         const std::optional<QString> purpose = input ? input->purpose : std::nullopt;
         const bool signInJob = purpose ? *purpose == QLatin1String("sign-in") : job.title.startsWith(QLatin1String("Sign in "));
         if (signInJob) co_return co_await signIn(job, config, name);
 
         std::optional<Engine> tool = engineFor(name);
         if (!tool) {
-            QList<Engine> found = co_await findEngines();
+            QList<Engine> found = co_await findEngines(unfencedAllowed(config.machine));
             if (!self) throw RunError(cliDisplayName(name) + QStringLiteral(" is not installed on this Mac."));
             engines_ = std::move(found);
             enginesCheckedAt_ = clock_.nowMs();
@@ -264,7 +300,7 @@ QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, s
         keyBody.insert(QStringLiteral("provider"), name);
         const RunnerLink::Answer keyAnswer = co_await RunnerLink::post(net_.manager, config, QStringLiteral("/api/home-base/model-key"), keyBody, RunnerLink::requestSeconds, cancel);
         if (!self) throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
-        co_return co_await runWithKey(keyAnswer, job, control, poster, quickChat, name, *job.model, cancel);
+        co_return co_await runWithKey(keyAnswer, job, control, poster, quickChat, name, *job.model, cancel, config.machine);
     }
     case EngineRoute::Kind::local: {
         const QString server = LocalModels::displayNames(name).value_or(name);
@@ -301,7 +337,7 @@ QCoro::Task<JobResult> JobDispatch::signIn(ClaimedJob job, Config config, QStrin
 
     std::optional<Engine> tool = engineFor(engine);
     if (!tool) {
-        QList<Engine> found = co_await findEngines();
+        QList<Engine> found = co_await findEngines(unfencedAllowed(config.machine));
         if (!self) throw RunError(name + QStringLiteral(" is not installed on this Mac."));
         engines_ = std::move(found);  // the time of the last full look stays as it was
         tool = engineFor(engine);
@@ -316,11 +352,13 @@ QCoro::Task<JobResult> JobDispatch::signIn(ClaimedJob job, Config config, QStrin
         if (JobDispatch* runner = self.data()) runner->postSignInLink(line, once, config, jobId);
     };
     const QStringList arguments{QStringLiteral("login"), QStringLiteral("--device-auth")};
+    Fence::Sight sight;
+    sight.unfencedAllowed = unfencedAllowed(config.machine);
     const LoginShell::Result result =
-        co_await LoginShell::run(tool->path, arguments, std::nullopt, std::nullopt, 900, {}, nullptr, onLine);
+        co_await LoginShell::run(tool->path, arguments, std::nullopt, std::nullopt, 900, {}, nullptr, onLine, sight);
     if (!self) throw RunError(QStringLiteral("The sign-in did not finish on this Mac. Try again from quorlith."));
 
-    QList<Engine> fresh = co_await findEngines();
+    QList<Engine> fresh = co_await findEngines(unfencedAllowed(config.machine));
     if (!self) throw RunError(QStringLiteral("The sign-in did not finish on this Mac. Try again from quorlith."));
     engines_ = std::move(fresh);
     enginesCheckedAt_ = clock_.nowMs();
@@ -354,7 +392,7 @@ QCoro::Task<JobResult> JobDispatch::runWithTool(ClaimedJob job, Config config, s
     std::optional<ComputerSessionFiles> session;
     if (toolset == Toolset::full && !quickChat && CLIArgs::computerEngines().contains(engine)) {
         const QString mode = launch && launch->mode ? *launch->mode : QStringLiteral("command");
-        const ComputerAgent::Prepared prepared = co_await ComputerAgent::prepare(computerContext(), job.id, engine, folder, mode);
+        const ComputerAgent::Prepared prepared = co_await ComputerAgent::prepare(computerContext(config.machine), job.id, engine, folder, mode);
         if (!self) throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
         if (prepared.ready && prepared.files) {
             computer = prepared.launch;
@@ -372,7 +410,7 @@ QCoro::Task<JobResult> JobDispatch::runWithTool(ClaimedJob job, Config config, s
 
     QPointer<ComputerEventTail> tail;
     if (session) {
-        tail = new ComputerEventTail(computerContext(), *session, job.id, job.title, poster, this);
+        tail = new ComputerEventTail(computerContext(config.machine), *session, job.id, job.title, poster, this);
         tail->start();
     }
 
@@ -380,6 +418,9 @@ QCoro::Task<JobResult> JobDispatch::runWithTool(ClaimedJob job, Config config, s
     const QStringList extra = quickChat ? QStringList() : config.folders.mid(1);
     CLIRun::Options options;
     options.quickChat = quickChat;
+    // A full job writes its granted folders; a read job only reads them (its own folder it writes).
+    if (toolset == Toolset::full) options.writable = QStringList{folder} + extra;
+    options.unfencedAllowed = unfencedAllowed(config.machine);
     if (job.input) {
         options.effort = job.input->effort;
         options.compactWindow = job.input->compactWindow;
@@ -411,7 +452,7 @@ QCoro::Task<JobResult> JobDispatch::runWithTool(ClaimedJob job, Config config, s
 
 QCoro::Task<JobResult> JobDispatch::runWithKey(RunnerLink::Answer keyAnswer, ClaimedJob job, std::shared_ptr<JobControl> control,
                                              LivePoster* poster, bool quickChat, QString provider, QString model,
-                                             CancelToken cancel) {
+                                             CancelToken cancel, QString machine) {
     QPointer<JobDispatch> self(this);
     std::optional<KeyAnswer> key;
     if (RunnerLink::isSuccess(keyAnswer.status) && keyAnswer.body) {
@@ -446,7 +487,7 @@ QCoro::Task<JobResult> JobDispatch::runWithKey(RunnerLink::Answer keyAnswer, Cla
             poster->postLine(QStringLiteral("This Mac allows up to ") + modeWord(cap) + QStringLiteral(", so the job runs that way"));
         const QString mode = effective.launch && effective.launch->mode ? *effective.launch->mode : QStringLiteral("command");
         const std::optional<JobResult> viaComputer =
-            co_await ComputerAgent::runJob(computerContext(), job, provider, model, key->values, mode, prompt, control, poster);
+            co_await ComputerAgent::runJob(computerContext(machine), job, provider, model, key->values, mode, prompt, control, poster);
         if (!self) throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
         if (viaComputer) co_return *viaComputer;
     }

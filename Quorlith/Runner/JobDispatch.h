@@ -55,6 +55,20 @@ public:
     QCoro::Task<int> prepareStart();
     // Whether jobs run in the fence (Fence.h): nothing until prepareStart has tried it.
     [[nodiscard]] std::optional<bool> fenced() const { return fenced_; }
+    // Tries the fence again (off the GUI thread) when the last try failed; emits fencedChanged when the
+    // answer changed.
+    QCoro::Task<> tryFenceAgain();
+    // Whether the owner switched "Run jobs without the fence" on for this computer.
+    [[nodiscard]] bool unfencedAllowed(const QString& machine) const;
+    // Whether a job's programs may start: in the fence, or without it as the owner allowed.
+    [[nodiscard]] bool programsMayRun(const QString& machine) const;
+    // The preferences key of the owner's switch for one computer.
+    [[nodiscard]] static QString unfencedKey(const QString& machine);
+
+Q_SIGNALS:
+    void fencedChanged();
+
+public:
 
     // Reports the local model servers found now.
     static QCoro::Task<> reportLocalModels(RunnerNet net, Config config, CancelToken cancel);
@@ -65,12 +79,13 @@ private:
                                        Engine tool, QString engine, QString folder, bool quickChat,
                                        std::optional<CLIArgs::Launch> launch);
     QCoro::Task<JobResult> runWithKey(RunnerLink::Answer keyAnswer, ClaimedJob job, std::shared_ptr<JobControl> control,
-                                      LivePoster* poster, bool quickChat, QString provider, QString model, CancelToken cancel);
+                                      LivePoster* poster, bool quickChat, QString provider, QString model, CancelToken cancel,
+                                      QString machine);
     static QCoro::Task<> postLinkStep(QPointer<JobDispatch> self, QString line, std::shared_ptr<SentOnce> once, Config config,
                                       QString job);
     static QCoro::Task<> sendPlanUsage(QPointer<JobDispatch> self, QJsonObject body, Config config);
     [[nodiscard]] std::optional<Engine> engineFor(const QString& provider) const;
-    [[nodiscard]] ComputerAgent::Context computerContext() const { return computer_; }
+    [[nodiscard]] ComputerAgent::Context computerContext(const QString& machine) const;
 
     RunnerClock& clock_;
     Preferences& preferences_;

@@ -26,12 +26,18 @@ void emptyFolder(const QString& path) {
     QDir folder(path);
     if (!PrivateFolder::isPrivateFolder(path)) return;
     for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString entry = folder.filePath(name);
-        if (QFileInfo(entry).isDir() && !QFileInfo(entry).isSymLink()) QDir(entry).removeRecursively();
-        else QFile::remove(entry);
+        removeEntry(folder.filePath(name));
     }
 }
 
+}
+
+void removeEntry(const QString& path) {
+    struct stat entry{};
+    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0) return;
+    // Asked of the entry itself (lstat): a link to a folder is unlinked, never emptied.
+    if (S_ISDIR(entry.st_mode)) QDir(path).removeRecursively();
+    else QFile::remove(path);
 }
 
 std::optional<QString> workspace(const QString& job) {

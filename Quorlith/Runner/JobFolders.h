@@ -22,6 +22,10 @@ namespace JobFolders {
 // configuration, the computer folders): kept in every fence.
 [[nodiscard]] QStringList shared();
 
+// Removes a file, a link (never what it points to) or a folder with all it holds, following no link
+// inside it either.
+void removeEntry(const QString& path);
+
 // Removes every job's working folder and what earlier runs left in the private folder.
 void clean();
 // Removes what earlier runs shared with the application (run and computer folders): one job runs at a

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace LoginShell {
@@ -33,7 +35,6 @@ constexpr qsizetype chunkSize = 65536;
 constexpr double dayInSeconds = 86400.0;
 
 using Steady = std::chrono::steady_clock;
-static_assert(std::is_same_v<nfds_t, unsigned long>, "LoginShell::PollFunction takes the count as nfds_t");
 
 struct Outcome {
     enum class Kind { ended, timedOut, stopped, unreadable } kind = Kind::ended;
@@ -50,7 +51,6 @@ struct Run {
     QByteArray input;
     bool hasInput = false;
     Steady::time_point deadline;
-    PollFunction poll;
     Completion<Outcome> done;
 };
 
@@ -110,7 +110,7 @@ void readLoop(std::shared_ptr<Run> run) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(run->deadline - Steady::now()).count();
             waitMs = int(std::clamp<qint64>(left, 0, waitMs));
         }
-        const int ready = run->poll ? run->poll(fds, count, waitMs) : ::poll(fds, count, waitMs);
+        const int ready = ::poll(fds, count, waitMs);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) {
             // The program can no longer be watched: it is ended, never left to run on unread.
@@ -272,7 +272,8 @@ QStringList systemFolders() {
 QMap<QString, QString> environment(const QMap<QString, QString>& env) {
     QMap<QString, QString> made;
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : system.keys()) made.insert(key, system.value(key));
+    for (const QString& key : system.keys())
+        if (Fence::passes(key, true)) made.insert(key, system.value(key));
     QString path = (toolSearchPath() + systemFolders()).join(QLatin1Char(':'));
     // An empty inherited PATH adds nothing: an empty entry would mean the working folder.
     const QString inherited = made.value(QStringLiteral("PATH"));
@@ -284,16 +285,30 @@ QMap<QString, QString> environment(const QMap<QString, QString>& env) {
     return made;
 }
 
-ProcessGroup::Launch fenced(ProcessGroup::Launch launch, Fence::Sight sight) {
-    if (launch.workingDirectory) sight.kept.prepend(*launch.workingDirectory);
+std::optional<ProcessGroup::Launch> fenced(ProcessGroup::Launch launch, Fence::Sight sight) {
+    const QStringList roots = JobFolders::roots();
+    if (launch.workingDirectory) {
+        const QString folder = QDir::cleanPath(*launch.workingDirectory);
+        const bool own = std::any_of(roots.begin(), roots.end(), [&folder](const QString& root) {
+            return folder.startsWith(QDir::cleanPath(root) + QLatin1Char('/'));
+        });
+        if (own) sight.kept.prepend(folder);
+        else sight.lent.prepend(folder);
+    }
     sight.kept << JobFolders::shared();
-    sight.hidden << JobFolders::roots();
+    sight.hidden << roots;
+    // The tools' own state folders are bound back writable only where they exist: made here (private)
+    // on a tool's first run, since inside the fence the home folder is read-only.
+    const QString home = QDir::homePath();
+    for (const QString& entry : Fence::toolStateEntries())
+        if (!entry.mid(1).contains(QLatin1Char('.')))  // a folder (".claude"), not a file (".claude.json")
+            ::mkdir(QFile::encodeName(home + QLatin1Char('/') + entry).constData(), 0700);
     return Fence::prepare(std::move(launch), sight);
 }
 
 QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional<QString> input, std::optional<QString> cwd,
                         double timeout, QMap<QString, QString> env, std::shared_ptr<JobControl> control,
-                        LineHandler onLine, Fence::Sight sight, PollFunction poll) {
+                        LineHandler onLine, Fence::Sight sight) {
     // Inside the fence the program is started by the fence: a program that cannot start is told apart
     // here, as the system would have refused it.
     const QByteArray path = QFile::encodeName(executable);
@@ -305,15 +320,16 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional
     launch.environment = environment(env);
     launch.workingDirectory = cwd;
     launch.withInput = input.has_value();
+    const std::optional<ProcessGroup::Launch> inFence = fenced(std::move(launch), std::move(sight));
+    if (!inFence) throw Failure(Failure::Kind::notStarted, Fence::unavailableSentence());
     QString launchError;
-    std::shared_ptr<ProcessGroup> group = ProcessGroup::start(fenced(std::move(launch), std::move(sight)), &launchError);
+    std::shared_ptr<ProcessGroup> group = ProcessGroup::start(*inFence, &launchError);
     if (!group) throw Failure(Failure::Kind::notStarted, launchError);
 
     auto shared = std::make_shared<Run>();
     shared->group = group;
     shared->control = control;
     if (onLine) shared->splitter = std::make_unique<LineSplitter>(std::move(onLine));
-    shared->poll = std::move(poll);
     shared->hasInput = input.has_value();
     if (input) shared->input = input->toUtf8();
     const double limit = std::isfinite(timeout) ? std::clamp(timeout, 0.0, dayInSeconds) : dayInSeconds;

@@ -16,7 +16,6 @@
 #include <optional>
 
 class JobControl;
-struct pollfd;
 
 // The one way the application starts an outside program and waits for it: the AI command-line tools
 // of a job, the login shell that looks a command up, the sign-in checks and the small checks of this
@@ -85,33 +84,33 @@ private:
 };
 
 using LineHandler = std::function<void(const QString&)>;
-// How the run waits on its program's pipes: poll(2) by default. A caller that must see the run when
-// waiting itself fails (a test) passes its own.
-using PollFunction = std::function<int(pollfd* fds, unsigned long count, int timeoutMs)>;
 
 // Runs `executable` (an absolute path, never through a shell) in the fence (Fence.h) and waits for its
 // end. `input` is written to its standard input (absent: the null device); `cwd` is its working folder;
 // `env` is laid over the prepared environment; `timeout` (seconds, at most a day) ends its tree with
 // `timedOut`; `control` lets a job stop it (`stopped`); `onLine` gets each standard-output line on the
-// run's reading thread; `sight` adds to what every run sees (fenced()). Throws Failure; a non-zero exit
-// is a normal Result. Output that can no longer be read (a wait on the pipes that fails) ends the
-// program's tree and the run fails with a RunError; `poll` (empty: poll(2)) is that wait.
+// run's reading thread; `sight` adds to what every run sees (fenced()). Throws Failure (`notStarted`
+// with Fence::unavailableSentence() where no fence can be made and the sight does not allow running
+// without one); a non-zero exit is a normal Result. Output that can no longer be read (a wait on the
+// pipes that fails) ends the program's tree and the run fails with a RunError.
 QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional<QString> input, std::optional<QString> cwd,
                         double timeout, QMap<QString, QString> env, std::shared_ptr<JobControl> control,
-                        LineHandler onLine, Fence::Sight sight = {}, PollFunction poll = {});
+                        LineHandler onLine, Fence::Sight sight = {});
 
-// The launch in the fence as every run of a job has it: the working folder and the folders a run
-// shares with the application (JobFolders::shared) kept, the jobs' working folders hidden, and `sight`
-// laid over that.
-[[nodiscard]] ProcessGroup::Launch fenced(ProcessGroup::Launch launch, Fence::Sight sight);
+// The launch in the fence as every run of a job has it: the folders a run shares with the application
+// (JobFolders::shared) kept, the jobs' working folders hidden, the working folder kept when it is a
+// job's own (inside JobFolders::roots()) and lent read-only otherwise (a folder the caller grants
+// writing is in `sight.kept`), and `sight` laid over that. Nothing when no fence can be made and the
+// sight does not allow running without one.
+[[nodiscard]] std::optional<ProcessGroup::Launch> fenced(ProcessGroup::Launch launch, Fence::Sight sight);
 
 // The folders searched for command-line tools, in this order: the home folder's ".local/bin", the
 // Linuxbrew "bin", "/usr/local/bin", the home folder's ".npm-global/bin".
 [[nodiscard]] QStringList toolSearchPath();
 // The system folders that follow them in PATH.
 [[nodiscard]] QStringList systemFolders();
-// The environment of every program: this process's own, PATH with the tool folders first, NO_COLOR=1,
-// TERM=dumb, then the caller's pairs over it.
+// The environment of every program: what of this process's own passes the fence's allow list
+// (Fence::passes), PATH with the tool folders first, NO_COLOR=1, TERM=dumb, then the caller's pairs over it.
 [[nodiscard]] QMap<QString, QString> environment(const QMap<QString, QString>& env);
 
 }

@@ -69,6 +69,7 @@ MacRunner::MacRunner(Needs needs, QObject* parent)
       computerScript_(std::move(needs.computerScript)), net_(std::move(needs.net)), killGrace_(needs.killGrace),
       serves_(new ComputerServes(this)), outbox_(std::move(needs.outboxFolder)) {
     dispatch_ = new JobDispatch(clock_, preferences_, net_, computerContext(), this);
+    connect(dispatch_, &JobDispatch::fencedChanged, this, &MacRunner::fencedChanged);
     // The owner's Stop in the indicator ends this runner's job when it is the one watched; queued, so the
     // watch has finished its own reaction first.
     connect(&watch_, &ControlWatch::stopRequested, this, &MacRunner::stopIfCurrent, Qt::QueuedConnection);
@@ -242,7 +243,9 @@ QCoro::Task<> MacRunner::postNote(QString job, Config config, QString text, Canc
 
 QJsonObject MacRunner::heartbeatBody(const Config& config) const {
     QJsonArray engines;
-    for (const Engine& engine : dispatch_->engines()) {
+    // While no program of a job may start here, no tool is offered: the service sends such jobs elsewhere.
+    const QList<Engine> offered = dispatch_->programsMayRun(config.machine) ? dispatch_->engines() : QList<Engine>();
+    for (const Engine& engine : offered) {
         QJsonObject entry{{QStringLiteral("provider"), engine.provider},
                           {QStringLiteral("signedIn"), engine.signedIn ? QJsonValue(*engine.signedIn) : QJsonValue()}};
         if (engine.provider == QLatin1String("codex-cli") || engine.provider == QLatin1String("grok-cli"))
@@ -263,7 +266,9 @@ QCoro::Task<> MacRunner::sendHeartbeat(CancelToken cancel) {
     QPointer<MacRunner> self(this);
     const std::optional<qint64> checkedAt = dispatch_->enginesCheckedAt();
     if (dispatch_->engines().isEmpty() || !checkedAt || clock_.nowMs() - *checkedAt > enginesMaxAgeMs) {
-        QList<Engine> found = co_await findEngines();
+        co_await dispatch_->tryFenceAgain();
+        if (!self || !config_) co_return;
+        QList<Engine> found = co_await findEngines(dispatch_->unfencedAllowed(config_->machine));
         if (!self) co_return;
         dispatch_->setEngines(std::move(found), clock_.nowMs());
     }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # A stand-in for Claude Code in a read-only job: it keeps what it was handed (the settings text, the
-# MCP servers file and its mode) in $FAKE_OUT, runs the settings' hook on a planned write as Claude
-# Code would, and answers.
+# MCP servers file and its mode) in npm's cache folder (writable inside the fence), runs the settings'
+# hook on a planned write as Claude Code would, and answers.
+FAKE_OUT="$HOME/.npm/fake-out"
 prev=""
 for a in "$@"; do
   [ "$prev" = "--settings" ] && printf '%s' "$a" > "$FAKE_OUT/settings"

@@ -16,6 +16,17 @@ using namespace CLIArgs;
 
 namespace {
 
+// Where the stand-in Claude Code (fake-claude.sh) keeps what it was handed: npm's cache folder, which
+// stays writable inside the fence while the rest of the home folder is read-only. Made empty.
+struct FakeOut {
+    FakeOut() {
+        QDir(path()).removeRecursively();
+        QDir().mkpath(path());
+    }
+    [[nodiscard]] QString path() const { return QDir::homePath() + QStringLiteral("/.npm/fake-out"); }
+};
+
+
 const QString workspace = QStringLiteral("/w/work");
 const QString second = QStringLiteral("/w/more");
 const QString runFolder = QStringLiteral("/home/ann/quorlith-workspace/.run");
@@ -476,13 +487,11 @@ private Q_SLOTS:
     // A read-only Claude Code job end to end: the stand-in tool gets the settings with the hook and
     // the MCP servers as a private file, and runs the hook on a write, which is refused with exit 2.
     void aReadOnlyRunHandsTheGuardToTheTool() {
-        QTemporaryDir out;
+        const FakeOut out;
         const QString tool = QStringLiteral(QT_TESTCASE_SOURCEDIR "/Computer/fake-claude.sh");
-        qputenv("FAKE_OUT", QFile::encodeName(out.path()));
         const Outcome<JobResult> outcome =
             await(CLIRun::run(QStringLiteral("claude-code"), tool, QStringLiteral("Look around"), std::nullopt, Toolset::read,
-                              out.path(), {}, std::nullopt, std::nullopt, std::nullopt, nullptr, std::nullopt, {}, {}));
-        qunsetenv("FAKE_OUT");
+                              QDir::homePath(), {}, std::nullopt, std::nullopt, std::nullopt, nullptr, std::nullopt, {}, {}));
         QVERIFY2(outcome.ok(), qPrintable(outcome.errorText()));
         QCOMPARE(outcome.value->output, QStringLiteral("looked"));
         QCOMPARE(readAll(out.path() + QStringLiteral("/hook-status")).trimmed(), QByteArray("2"));
@@ -502,12 +511,10 @@ private Q_SLOTS:
         const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         QVERIFY(!PrivateFolder::root());
-        QTemporaryDir out;
-        qputenv("FAKE_OUT", QFile::encodeName(out.path()));
+        const FakeOut out;
         const Outcome<JobResult> outcome = await(CLIRun::run(
             QStringLiteral("claude-code"), QStringLiteral(QT_TESTCASE_SOURCEDIR "/Computer/fake-claude.sh"), QStringLiteral("Look"),
-            std::nullopt, Toolset::read, out.path(), {}, std::nullopt, std::nullopt, std::nullopt, nullptr, std::nullopt, {}, {}));
-        qunsetenv("FAKE_OUT");
+            std::nullopt, Toolset::read, QDir::homePath(), {}, std::nullopt, std::nullopt, std::nullopt, nullptr, std::nullopt, {}, {}));
         if (previous.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
         else qputenv("XDG_RUNTIME_DIR", previous);
         QVERIFY(outcome.finished);

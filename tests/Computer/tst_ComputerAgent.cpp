@@ -20,7 +20,7 @@ namespace {
 // A stand-in for Node.js that plays the script's part from files the test writes (fake-node.sh).
 QByteArray fakeNode() { return readAll(QStringLiteral(QT_TESTCASE_SOURCEDIR "/Computer/fake-node.sh")); }
 
-QString fakeRoot() { return QDir::homePath() + QStringLiteral("/fake"); }
+QString fakeRoot() { return QDir::homePath() + QStringLiteral("/.npm/fake"); }
 
 void fake(const QString& name, const QByteArray& content) { writeFile(fakeRoot() + QLatin1Char('/') + name, content); }
 
@@ -53,7 +53,6 @@ private Q_SLOTS:
         qputenv("DISPLAY", ":99");
         qunsetenv("XDG_SESSION_TYPE");
         QDir().mkpath(fakeRoot());
-        qputenv("QL_FAKE", fakeRoot().toUtf8());
         node_ = fakeRoot() + QStringLiteral("/node");
         writeFile(node_, fakeNode(), true);
         script_ = fakeRoot() + QStringLiteral("/kov-agent.mjs");
@@ -236,7 +235,7 @@ private Q_SLOTS:
                 QSKIP("A Node.js in a system place comes before the ones this test plants.");
         const QString home = QDir::homePath();
         auto plant = [&](const QString& path, const QByteArray& version) {
-            writeFile(path, "#!/bin/sh\necho \"$0\" >> \"$QL_FAKE/tried\"\necho " + version + "\n", true);
+            writeFile(path, "#!/bin/sh\necho \"$0\" >> \"" + fakeRoot().toUtf8() + "/tried\"\necho " + version + "\n", true);
         };
         plant(home + QStringLiteral("/.local/bin/node"), "v21.7.3");
         for (const char* version : {"v20.1.0", "v22.11.0", "v22.2.0"})

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -112,12 +113,24 @@ inline RunnerNet quietNet(QNetworkAccessManager& network) {
     return net;
 }
 
-// Writes an executable script (a stand-in AI command-line tool) and returns its path.
+// Where a stand-in tool writes what the test reads afterwards. Inside the fence the home folder is
+// read-only but for the tools' own state, which every fence keeps writable and nothing of the runner
+// empties (the folders a run shares with the application are emptied as jobs start): the records lie
+// in npm's cache folder, one of those.
+inline QString records() {
+    const QString folder = QDir::homePath() + QStringLiteral("/.npm/test-records");
+    QDir().mkpath(folder);
+    return folder;
+}
+inline QString record(const QString& name) { return records() + QLatin1Char('/') + name; }
+
+// Writes an executable script (a stand-in AI command-line tool) and returns its path. "$RECORDS" in the
+// body is the records() folder.
 inline QString writeScript(const QString& path, const QString& body) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write("#!/bin/sh\n" + body.toUtf8());
+    file.write("#!/bin/sh\n" + QString(body).replace(QStringLiteral("$RECORDS"), records()).toUtf8());
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
@@ -154,20 +167,39 @@ inline bool processRuns(qint64 pid) {
     return state != 'Z' && state != 'X';
 }
 
-inline qint64 pidIn(const QString& name) { return readText(home(name)).toLongLong(); }
+// The id, in this computer's process table, of the process whose record (recordSelf, startRecorded) is
+// in the file: inside the fence a process sees only its own PID namespace, so it records its id there
+// and the namespace's name; the process with both is looked up here. 0 when nothing is recorded; when
+// the recorded process no longer runs, an id no process can have (so it counts as recorded, not running).
+inline qint64 pidIn(const QString& name) {
+    const QStringList parts = readText(record(name)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.isEmpty()) return 0;
+    const qint64 inner = parts.first().toLongLong();
+    if (parts.size() < 2) return inner;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || QFile::symLinkTarget(proc.filePath(entry + QStringLiteral("/ns/pid"))).section(QLatin1Char('/'), -1) != parts.at(1))
+            continue;
+        QFile status(proc.filePath(entry + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("NSpid:") && line.simplified().split(' ').last().toLongLong() == inner) return pid;
+    }
+    return std::numeric_limits<qint32>::max();
+}
 
-// Shell lines that write the script's own id into the file in the home folder, as this computer's
-// process table has it: inside the fence's PID namespace "$$" and "$!" are the namespace's ids, while
-// the process table (/proc is the computer's) gives the real one.
+// Shell lines that write the script's own id and PID namespace into the file in records(), for pidIn.
 inline QString recordSelf(const QString& file) {
-    return QStringLiteral("read -r me _ < /proc/self/stat; echo $me > \"$HOME/%1\"\n").arg(file);
+    return QStringLiteral("read -r me _ < /proc/self/stat; echo \"$me $(readlink /proc/self/ns/pid)\" > \"$RECORDS/%1\"\n").arg(file);
 }
 
 // Shell lines that start `command` (run with exec, redirections included) in the background and write
 // its real id into the file, waiting until it is there.
 inline QString startRecorded(const QString& command, const QString& file) {
-    return QStringLiteral("(read -r p _ < /proc/self/stat; echo $p > \"$HOME/%2.part\"; mv \"$HOME/%2.part\" \"$HOME/%2\"; exec %1) &\n"
-                          "while [ ! -s \"$HOME/%2\" ]; do sleep 0.01; done\n")
+    return QStringLiteral("(read -r p _ < /proc/self/stat; echo \"$p $(readlink /proc/self/ns/pid)\" > \"$RECORDS/%2.part\"; mv \"$RECORDS/%2.part\" \"$RECORDS/%2\"; exec %1) &\n"
+                          "while [ ! -s \"$RECORDS/%2\" ]; do sleep 0.01; done\n")
         .arg(command, file);
 }
 

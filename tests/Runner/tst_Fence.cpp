@@ -8,6 +8,7 @@
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
+#include <QLocalServer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -144,7 +145,7 @@ private Q_SLOTS:
     // after it (ending the fence first would take the tool down at once).
     void aStopReachesTheToolPolitely() {
         const QString tool = writeScript(home(QStringLiteral("bin/polite")),
-                                         QStringLiteral("trap 'echo bye > \"$HOME/term.txt\"; exit 3' TERM\n"
+                                         QStringLiteral("trap 'echo bye > \"$RECORDS/term.txt\"; exit 3' TERM\n"
                                                         "echo started\n"
                                                         "while :; do sleep 0.1; done\n"));
         auto control = std::make_shared<JobControl>(600, 5.0);
@@ -161,7 +162,7 @@ private Q_SLOTS:
         control->stop(JobControl::By::owner);
         const auto outcome = await(std::move(task), 20000);
         QCOMPARE(outcome.errorAs<LoginShell::Failure>()->kind(), LoginShell::Failure::Kind::stopped);
-        QCOMPARE(readText(home(QStringLiteral("term.txt"))), QStringLiteral("bye"));
+        QCOMPARE(readText(RunnerTest::record(QStringLiteral("term.txt"))), QStringLiteral("bye"));
     }
 
     // A descriptor this application opened without close-on-exec never reaches a program.
@@ -178,6 +179,151 @@ private Q_SLOTS:
         const QStringList open = outcome.value->standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(!open.contains(QStringLiteral("57")), qPrintable(open.join(QLatin1Char(' '))));
         QVERIFY(open.contains(QStringLiteral("2")));
+    }
+
+    // Where a job may write: its granted folder when it is a full job, its own folder and the tools' own
+    // state; never the home folder's start-up files, autostart entries, tools on PATH nor a folder the
+    // owner did not grant. A write inside the fence that went to a private copy would not reach the real
+    // file, so each write is checked where it would land.
+    void aJobWritesOnlyWhereAllowed_data() {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("read job") << false;
+        QTest::newRow("full job") << true;
+    }
+    void aJobWritesOnlyWhereAllowed() {
+        QFETCH(bool, full);
+        const QString granted = home(QStringLiteral("Projects/shop"));
+        const QString other = home(QStringLiteral("Private"));
+        const QString state = home(QStringLiteral(".claude"));
+        for (const QString& folder : {granted, other, state, home(QStringLiteral(".local/bin")), home(QStringLiteral(".config/autostart"))})
+            QVERIFY(QDir().mkpath(folder));
+        const QStringList refused{home(QStringLiteral(".bashrc")), home(QStringLiteral(".config/autostart/x.desktop")),
+                                  home(QStringLiteral(".local/bin/node")), other + QStringLiteral("/planted.txt"),
+                                  QStringLiteral("/etc/quorlith-planted")};
+        QString body;
+        for (const QString& path : refused + QStringList{granted + QStringLiteral("/made.txt"), state + QStringLiteral("/session.json")})
+            body += QStringLiteral("echo planted > '%1' 2>/dev/null\n").arg(path);
+        body += QStringLiteral("echo private > /tmp/scratch && echo \"tmp $(cat /tmp/scratch)\"\n");
+        const QString tool = writeScript(home(QStringLiteral("bin/writer")), body);
+
+        Fence::Sight sight;
+        if (full) sight.kept << granted;
+        else sight.lent << granted;
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, granted, 30, {}, nullptr, nullptr, sight), 20000);
+        QVERIFY(outcome.ok());
+        for (const QString& path : refused) QVERIFY2(!QFile::exists(path), qPrintable(path));
+        QCOMPARE(QFile::exists(granted + QStringLiteral("/made.txt")), full);
+        QCOMPARE(readText(state + QStringLiteral("/session.json")), QStringLiteral("planted"));
+        // The job's /tmp is its own: it writes there, and nothing of it reaches the real one.
+        QVERIFY(outcome.value->standardOutput.contains(QStringLiteral("tmp private")));
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/scratch")) || readText(QStringLiteral("/tmp/scratch")) != QLatin1String("private"));
+    }
+
+    // No local socket but the display's: a job without the display reaches neither an abstract socket, a
+    // path socket in /tmp nor the X server's abstract socket (all made by this test); socket pairs still
+    // work. A job with the display reaches the X server.
+    void aJobReachesNoLocalSocket_data() {
+        QTest::addColumn<bool>("display");
+        QTest::newRow("without the display") << false;
+        QTest::newRow("with the display") << true;
+    }
+    void aJobReachesNoLocalSocket() {
+        QFETCH(bool, display);
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+        if (python.isEmpty()) QSKIP("no python3 to try the sockets with");
+        const QString tag = QString::number(::getpid()) + QLatin1Char('-') + QString::number(display);
+        const QString abstractName = QStringLiteral("quorlith-test-") + tag;
+        // An X server's name on this machine's display numbers that no real server takes (:9xx).
+        const QString xName = QStringLiteral("/tmp/.X11-unix/X9") + QString::number(::getpid() % 100);
+        const QString pathSocket = QStringLiteral("/tmp/quorlith-test-") + tag + QStringLiteral(".sock");
+        QLocalServer abstractServer;
+        abstractServer.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+        QVERIFY(abstractServer.listen(abstractName));
+        QLocalServer xServer;
+        xServer.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+        QVERIFY(xServer.listen(xName));
+        QLocalServer pathServer;
+        QLocalServer::removeServer(pathSocket);
+        QVERIFY(pathServer.listen(pathSocket));
+
+        const QString script = home(QStringLiteral("bin/sockets.py"));
+        writeFile(script, QStringLiteral(
+            "import socket, sys\n"
+            "def reach(name, address):\n"
+            "    try:\n"
+            "        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
+            "        s.connect(address)\n"
+            "        print(name, 'reached')\n"
+            "    except OSError:\n"
+            "        print(name, 'refused')\n"
+            "reach('abstract', '\\0%1')\n"
+            "reach('x', '\\0%2')\n"
+            "reach('path', '%3')\n"
+            "a, b = socket.socketpair()\n"
+            "a.sendall(b'ok'); print('pair', b.recv(2).decode())\n").arg(abstractName, xName, pathSocket).toUtf8());
+        Fence::Sight sight;
+        sight.display = display;
+        const auto outcome = await(LoginShell::run(python, {script}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), 20000);
+        QLocalServer::removeServer(pathSocket);
+        QVERIFY(outcome.ok());
+        const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
+        QCOMPARE(seen.value("pair"), QStringLiteral("ok"));
+        QCOMPARE(seen.value("abstract"), display ? QStringLiteral("reached") : QStringLiteral("refused"));
+        QCOMPARE(seen.value("x"), display ? QStringLiteral("reached") : QStringLiteral("refused"));
+        // A path socket in /tmp is behind the private /tmp whatever the display.
+        QCOMPARE(seen.value("path"), QStringLiteral("refused"));
+    }
+
+    // The environment is an allow list: the owner's key agents and anything unknown stay home, the
+    // locale and the tools' own variables go.
+    void theEnvironmentIsAnAllowList() {
+        qputenv("SSH_AUTH_SOCK", "/tmp/ssh-agent.sock");
+        qputenv("GPG_AGENT_INFO", "/tmp/gpg");
+        qputenv("QUORLITH_TEST_SECRET", "hush");
+        qputenv("LC_TIME", "C.UTF-8");
+        qputenv("ANTHROPIC_BASE_URL", "https://example.invalid");
+        const QString tool = writeScript(home(QStringLiteral("bin/env")), QStringLiteral(
+            "echo \"ssh ${SSH_AUTH_SOCK:-none}\"\necho \"gpg ${GPG_AGENT_INFO:-none}\"\n"
+            "echo \"secret ${QUORLITH_TEST_SECRET:-none}\"\necho \"time ${LC_TIME:-none}\"\n"
+            "echo \"tool ${ANTHROPIC_BASE_URL:-none}\"\n"));
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr), 20000);
+        for (const char* name : {"SSH_AUTH_SOCK", "GPG_AGENT_INFO", "QUORLITH_TEST_SECRET", "LC_TIME", "ANTHROPIC_BASE_URL"}) qunsetenv(name);
+        QVERIFY(outcome.ok());
+        const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
+        QCOMPARE(seen.value("ssh"), QStringLiteral("none"));
+        QCOMPARE(seen.value("gpg"), QStringLiteral("none"));
+        QCOMPARE(seen.value("secret"), QStringLiteral("none"));
+        QCOMPARE(seen.value("time"), QStringLiteral("C.UTF-8"));
+        QCOMPARE(seen.value("tool"), QStringLiteral("https://example.invalid"));
+    }
+
+    // A program named bwrap early on the user's PATH, which anyone who can write there could plant, is
+    // never taken for the fence.
+    void aPlantedFenceProgramIsNotUsed() {
+        const QString planted = writeScript(home(QStringLiteral("bin/bwrap")), QStringLiteral("exit 0\n"));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFileInfo(planted).absolutePath().toUtf8() + ':' + path);
+        const QString program = Fence::program();
+        qputenv("PATH", path);
+        QVERIFY(program == QLatin1String("/usr/bin/bwrap") || program == QLatin1String("/bin/bwrap"));
+    }
+
+    // Our folders reached through a link are hidden too: the link's target holds what its name does.
+    void aLinkedAppFolderIsHidden() {
+        const QString target = home(QStringLiteral("elsewhere/quorlith-data"));
+        writeFile(target + QStringLiteral("/outbox.json"), "result");
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        QVERIFY(QDir().mkpath(data));
+        QDir(data + QStringLiteral("/quorlith")).removeRecursively();
+        QVERIFY(QFile::link(target, data + QStringLiteral("/quorlith")));
+        const QString tool = writeScript(home(QStringLiteral("bin/look")), QStringLiteral(
+            "if [ -e '%1/outbox.json' ]; then echo \"target seen\"; else echo \"target hidden\"; fi\n"
+            "if [ -e '%2/quorlith/outbox.json' ]; then echo \"link seen\"; else echo \"link hidden\"; fi\n").arg(target, data));
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr), 20000);
+        QVERIFY(outcome.ok());
+        const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
+        QCOMPARE(seen.value("target"), QStringLiteral("hidden"));
+        QCOMPARE(seen.value("link"), QStringLiteral("hidden"));
     }
 
     void aMissingFenceProgramIsNoFence() {
@@ -224,4 +370,42 @@ private Q_SLOTS:
 };
 
 QL_TEST(TestFence)
+
+// Run by the "RunnerNoFence" entry inside a namespace where the system's bubblewrap is not a program:
+// no fence can be made there. Elsewhere it is skipped.
+class TestNoFence : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() {
+        if (Fence::available()) QSKIP("a fence can be made here; this class runs where none can");
+        resetTestEnvironment();
+    }
+
+    // No program of a job runs where no fence can be made, and the run says why; with the owner's
+    // switch on it runs, without the fence.
+    void noFenceNoProgram_data() {
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("switch off") << false;
+        QTest::newRow("switch on") << true;
+    }
+    void noFenceNoProgram() {
+        QFETCH(bool, allowed);
+        QVERIFY(Fence::program().isEmpty());
+        const QString marker = RunnerTest::record(QStringLiteral("ran.txt"));
+        const QString tool = writeScript(home(QStringLiteral("bin/marker")), QStringLiteral("echo ran > '%1'\n").arg(marker));
+        Fence::Sight sight;
+        sight.unfencedAllowed = allowed;
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), 20000);
+        QCOMPARE(outcome.ok(), allowed);
+        QCOMPARE(QFile::exists(marker), allowed);
+        if (!allowed) {
+            const auto failure = outcome.errorAs<LoginShell::Failure>();
+            QVERIFY(failure);
+            QCOMPARE(failure->kind(), LoginShell::Failure::Kind::notStarted);
+            QCOMPARE(failure->text(), Fence::unavailableSentence());
+        }
+    }
+};
+
+QL_TEST(TestNoFence)
 #include "tst_Fence.moc"

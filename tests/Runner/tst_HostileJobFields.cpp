@@ -23,14 +23,14 @@ const QString model = QStringLiteral("vendor/model-4.5");
 // Stand-ins for the five tools: signed in, each keeps its arguments one to a line in
 // "$HOME/<command>.args" and answers the way the runner reads that tool.
 void writeStandIns() {
-    const QString keep = QStringLiteral("printf '%s\\n' \"$@\" > \"$HOME/$(basename \"$0\").args\"\n");
+    const QString keep = QStringLiteral("printf '%s\\n' \"$@\" > \"$RECORDS/$(basename \"$0\").args\"\n");
     // Claude Code's stand-in also asks the read guard it was handed about three lines, as the tool
-    // would before running them, and keeps the answers in "$HOME/claude.guard".
+    // would before running them, and keeps the answers in "$RECORDS/claude.guard".
     const QString askGuard = QStringLiteral(
         "prev=''; for a in \"$@\"; do [ \"$prev\" = --settings ] && settings=\"$a\"; prev=\"$a\"; done\n"
         "hook=$(printf '%s' \"$settings\" | sed -n 's/.*\"command\":\"\\([^\"]*\\)\".*/\\1/p')\n"
         "if [ -n \"$hook\" ]; then for c in 'find / -delete' 'tar xf a.tar' 'ls -la'; do\n"
-        "  printf '{\"tool_input\":{\"command\":\"%s\"}}' \"$c\" | \"$hook\" 2> /dev/null; echo \"$c: $?\" >> \"$HOME/claude.guard\"\n"
+        "  printf '{\"tool_input\":{\"command\":\"%s\"}}' \"$c\" | \"$hook\" 2> /dev/null; echo \"$c: $?\" >> \"$RECORDS/claude.guard\"\n"
         "done; fi\n");
     writeTool(QStringLiteral("claude"), QStringLiteral("if [ \"$1\" = auth ]; then echo '{\"loggedIn\":true}'; exit 0; fi\n") + keep +
                                             askGuard +
@@ -113,7 +113,7 @@ class HostileJobFieldsTest final : public QObject, RunnerRig {
     // The arguments a stand-in got, with the run's private folder (a fresh name each run) as "<run>"
     // and the test's home folder as "~".
     QStringList argumentsOf(const QString& engine) const {
-        const QString text = RunnerTest::readText(home(commandOf(engine) + QStringLiteral(".args")));
+        const QString text = RunnerTest::readText(RunnerTest::record(commandOf(engine) + QStringLiteral(".args")));
         if (text.isEmpty()) return {};
         const QRegularExpression run(QRegularExpression::escape(*PrivateFolder::root()) + QStringLiteral("/jobs/run-[^/]+"));
         QStringList arguments = text.split(QLatin1Char('\n'));
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QVERIFY2(log.contains(QStringLiteral("This Mac allows up to Recon, so the job runs that way")), qPrintable(log.join('\n')));
         const bool claude = engine == QLatin1String("claude-code");
         // The guard lets through the read list's reader and refuses its writer and what it never named.
-        QCOMPARE(RunnerTest::readText(home(QStringLiteral("claude.guard"))),
+        QCOMPARE(RunnerTest::readText(RunnerTest::record(QStringLiteral("claude.guard"))),
                  claude ? QStringLiteral("find / -delete: 2\ntar xf a.tar: 2\nls -la: 0") : QString());
         QCOMPARE(log.contains(QStringLiteral("The read rule quorlith sent for this job asks for more than reading, so this "
                                              "computer's own read rule is used.")),
@@ -194,7 +194,7 @@ private Q_SLOTS:
                                                      "--effort", "max"}));
         QVERIFY(!lines().join('\n').contains(QStringLiteral("read rule quorlith sent")));
         // Its guard knows find alone, and find's writing words still refuse.
-        QCOMPARE(RunnerTest::readText(home(QStringLiteral("claude.guard"))),
+        QCOMPARE(RunnerTest::readText(RunnerTest::record(QStringLiteral("claude.guard"))),
                  QStringLiteral("find / -delete: 2\ntar xf a.tar: 2\nls -la: 2"));
     }
 
@@ -318,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(result()->value("error").toString(),
                  QStringLiteral("The model this job names is not a valid model name, so nothing ran. Pick the model again in "
                                 "quorlith, then send the job again."));
-        QVERIFY(!QFileInfo::exists(home(commandOf(engine) + QStringLiteral(".args"))));
+        QVERIFY(!QFileInfo::exists(RunnerTest::record(commandOf(engine) + QStringLiteral(".args"))));
     }
 };
 

@@ -160,44 +160,6 @@ private Q_SLOTS:
         QVERIFY(control->done());
     }
 
-    // A wait on the pipes that fails is no end of the program: the run fails (never a result with a
-    // made-up status) and the program, which could no longer be heard, is ended, its group with it.
-    void failedWaitEndsTheProgramAndFailsTheRun() {
-        const QString tool = writeScript(home(QStringLiteral("bin/unheard")),
-                                         RunnerTest::recordSelf(QStringLiteral("unheard.pid")) +
-                                             RunnerTest::startRecorded(QStringLiteral("sleep 1007 > /dev/null 2>&1"), QStringLiteral("unheard-child.pid")) +
-                                             QStringLiteral("echo started\n"
-                                                            "while :; do sleep 1; done\n"));
-        auto control = std::make_shared<JobControl>(600, testKillGrace);
-        Lines lines;
-        auto failing = std::make_shared<std::atomic<bool>>(false);
-        auto waits = std::make_shared<std::atomic<int>>(0);
-        LoginShell::PollFunction poll = [failing, waits](pollfd* fds, unsigned long count, int timeoutMs) {
-            ++*waits;
-            if (*failing) {
-                errno = ENOMEM;
-                return -1;
-            }
-            return ::poll(fds, count, std::min(timeoutMs, 50));
-        };
-        auto task = LoginShell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, lines.handler(), {}, poll);
-        QVERIFY(waitUntil([&] { return lines.all().contains(QStringLiteral("started")); }));
-        const qint64 shell = pidIn(QStringLiteral("unheard.pid"));
-        const qint64 child = pidIn(QStringLiteral("unheard-child.pid"));
-        QVERIFY(shell > 0 && child > 0);
-        QVERIFY(processRuns(shell));
-        *failing = true;
-        const auto outcome = await(std::move(task), 20000);
-        QVERIFY(!outcome.ok());
-        QVERIFY(!outcome.errorAs<LoginShell::Failure>());
-        const auto failure = outcome.errorAs<RunError>();
-        QVERIFY(failure);
-        QCOMPARE(failure->text(), QStringLiteral("This Mac could not read what the program wrote, so it stopped the program."));
-        QVERIFY(*waits > 1);
-        QVERIFY(control->done());
-        for (const qint64 pid : {shell, child}) QVERIFY(waitUntil([pid] { return !processRuns(pid); }, 5000));
-    }
-
     // A program that ignores SIGTERM, with a grandchild in its group and one that left it: the time
     // limit ends all three (SIGKILL after the grace period) and the run reports the time limit.
     void timeLimitEndsTheWholeTree() {

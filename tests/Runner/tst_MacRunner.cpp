@@ -219,7 +219,7 @@ private Q_SLOTS:
     }
 
     void enginesAreLookedForWhenOldOrEmpty() {
-        const QString log = RunnerTest::home(QStringLiteral("status.log"));
+        const QString log = RunnerTest::record(QStringLiteral("status.log"));
         RunnerTest::writeTool(QStringLiteral("claude"), QStringLiteral("echo x >> \"%1\"\necho '{\"loggedIn\":false}'\n").arg(log));
         RunnerTest::writeTool(QStringLiteral("gemini"), QStringLiteral("exit 0\n"));
         runner->start(config());

@@ -124,8 +124,8 @@ private Q_SLOTS:
         // "é" is two bytes in UTF-8: the limit counts bytes, not characters.
         const QString prompt = QString(bytes / 2, QChar(0xE9)) + QString(bytes % 2, QLatin1Char('a'));
         QCOMPARE(prompt.toUtf8().size(), bytes);
-        const auto outcome = runTool(QStringLiteral("muse-code"), QStringLiteral("touch \"$HOME/muse.ran\"\necho done\n"), prompt);
-        QCOMPARE(QFile::exists(home(QStringLiteral("muse.ran"))), runs);
+        const auto outcome = runTool(QStringLiteral("muse-code"), QStringLiteral("touch \"$RECORDS/muse.ran\"\necho done\n"), prompt);
+        QCOMPARE(QFile::exists(RunnerTest::record(QStringLiteral("muse.ran"))), runs);
         if (runs) {
             QVERIFY2(outcome.ok(), outcome.errorAs<RunError>() ? qPrintable(outcome.errorAs<RunError>()->words) : "failed");
             QCOMPARE(outcome.value->output.value_or(QString()), QStringLiteral("done"));

@@ -1,6 +1,8 @@
 #include "Quorlith/Platform/Fence.h"
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Platform/ProcessGroup.h"
+#include "Quorlith/Runner/ComputerFiles.h"
+#include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/JobFolders.h"
 #include "Quorlith/Runner/MacRunner.h"
 #include "tests/Runner/RunnerTestSupport.h"
@@ -104,12 +106,12 @@ private Q_SLOTS:
     // A job granted no folder works in its own; another account's job finds nothing of it.
     void anAccountChangeEmptiesTheFolders() {
         writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n"
-                                                          "pwd > \"$HOME/codex.pwd\"\necho kept > left.txt\ncat > /dev/null\necho hi\n"));
+                                                          "pwd > \"$RECORDS/codex.pwd\"\necho kept > left.txt\ncat > /dev/null\necho hi\n"));
         service->on("POST", QStringLiteral("/api/home-base/jobs/job-a"), FakeService::Response::json(R"({"ok":true})"));
         service->on("POST", QStringLiteral("/api/home-base/jobs/job-b"), FakeService::Response::json(R"({"ok":true})"));
         QVERIFY(await(runner->runJob(ClaimedJob::fromJson(codexJob(QStringLiteral("job-a"))), config()), 60000).ok());
         const QString folder = home(QStringLiteral("quorlith-workspace/jobs/job-a"));
-        QCOMPARE(readText(home(QStringLiteral("codex.pwd"))), folder);
+        QCOMPARE(readText(RunnerTest::record(QStringLiteral("codex.pwd"))), folder);
         QCOMPARE(modeOf(folder), 0700);
         QVERIFY(QFile::exists(folder + QStringLiteral("/left.txt")));
         // The owner's own files beside the jobs' folder are never touched.
@@ -124,16 +126,40 @@ private Q_SLOTS:
         QVERIFY(shared.open(QIODevice::WriteOnly));
         shared.close();
         writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n"
-                                                          "if [ -e '%1' ]; then echo seen > \"$HOME/codex.events\"; fi\n"
+                                                          "if [ -e '%1' ]; then echo seen > \"$RECORDS/codex.events\"; fi\n"
                                                           "echo kept > left.txt\ncat > /dev/null\necho hi\n")
                                                .arg(events));
         QVERIFY(await(runner->runJob(ClaimedJob::fromJson(codexJob(QStringLiteral("job-b"))), config(QStringLiteral("bo@example.com"))), 60000)
                     .ok());
-        QVERIFY(!QFile::exists(home(QStringLiteral("codex.events"))));
+        QVERIFY(!QFile::exists(RunnerTest::record(QStringLiteral("codex.events"))));
         QVERIFY(!QFile::exists(events));
         QVERIFY(!QFile::exists(folder));
         QVERIFY(QFile::exists(home(QStringLiteral("quorlith-workspace/jobs/job-b/left.txt"))));
         QVERIFY(QFile::exists(home(QStringLiteral("quorlith-workspace/mine.txt"))));
+    }
+
+    // Emptying the folders removes a link planted among them, never what it points to: neither in the
+    // runs' shared folders nor among the computer folders of earlier jobs.
+    void cleanupNeverFollowsALink() {
+        const QString outside = home(QStringLiteral("Documents/keep"));
+        QVERIFY(QDir().mkpath(outside));
+        QFile kept(outside + QStringLiteral("/report.txt"));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        for (const QString& folder : JobFolders::shared()) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::link(outside, folder + QStringLiteral("/planted")));
+        }
+        JobFolders::endEarlierRuns();
+        for (const QString& folder : JobFolders::shared()) QVERIFY(!QFileInfo(folder + QStringLiteral("/planted")).isSymLink());
+        QVERIFY(QFile::exists(outside + QStringLiteral("/report.txt")));
+
+        const QString computer = *PrivateFolder::root() + QStringLiteral("/computer");
+        QVERIFY(QFile::link(outside, computer + QStringLiteral("/other-job")));
+        ControlWatch watch;
+        QVERIFY(ComputerFiles::make(QStringLiteral("job-c"), watch.answerKeys()));
+        QVERIFY(!QFileInfo(computer + QStringLiteral("/other-job")).isSymLink());
+        QVERIFY(QFile::exists(outside + QStringLiteral("/report.txt")));
     }
 
     // What an application that is gone left running (its mark names an owner no longer there) ends

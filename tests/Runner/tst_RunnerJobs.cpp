@@ -1,7 +1,9 @@
+#include "Quorlith/Platform/Fence.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Runner/ComputerTools.h"
 #include "Quorlith/Runner/JobControl.h"
+#include "Quorlith/Runner/JobDispatch.h"
 #include "Quorlith/Runner/LocalModels.h"
 #include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Runner/ProviderCall.h"
@@ -39,8 +41,8 @@ QJsonObject baseJob(const QString& engine) {
 QString claudeScript() {
     return QStringLiteral(
         "if [ \"$1\" = auth ]; then echo '{\"loggedIn\":true}'; exit 0; fi\n"
-        "echo \"$@\" > \"$HOME/claude.args\"\n"
-        "cat > \"$HOME/claude.stdin\"\n"
+        "echo \"$@\" > \"$RECORDS/claude.args\"\n"
+        "cat > \"$RECORDS/claude.stdin\"\n"
         "cat <<'EOF'\n"
         "{\"type\":\"system\",\"subtype\":\"init\"}\n"
         "{\"type\":\"stream_event\",\"event\":{\"type\":\"content_block_start\",\"content_block\":{\"type\":\"thinking\"}}}\n"
@@ -142,8 +144,8 @@ private Q_SLOTS:
         QCOMPARE(steps.at(1).value("files").toArray(), QJsonArray{"/w/plan.md"});
 
         // The prompt went on standard input, never on the command line.
-        QCOMPARE(RunnerTest::readText(home(QStringLiteral("claude.stdin"))), QStringLiteral("Tidy the notes."));
-        QVERIFY(!RunnerTest::readText(home(QStringLiteral("claude.args"))).contains(QStringLiteral("Tidy")));
+        QCOMPARE(RunnerTest::readText(RunnerTest::record(QStringLiteral("claude.stdin"))), QStringLiteral("Tidy the notes."));
+        QVERIFY(!RunnerTest::readText(RunnerTest::record(QStringLiteral("claude.args"))).contains(QStringLiteral("Tidy")));
 
         // The plan's limits, and the first partial answer at once; the newer one after the 0.3 s throttle.
         QVERIFY(waitUntil([&] { return service->count("POST", QStringLiteral("/api/home-base/usage")) == 1; }));
@@ -463,7 +465,7 @@ private Q_SLOTS:
     void highestModeLowersTheJob() {
         world->preferences.setString(QStringLiteral("ql.mac.modeCap"), QStringLiteral("recon"));
         writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n"
-                                                          "echo \"$@\" > \"$HOME/codex.args\"\ncat > /dev/null\necho done\n"));
+                                                          "echo \"$@\" > \"$RECORDS/codex.args\"\ncat > /dev/null\necho done\n"));
         QJsonObject job = baseJob(QStringLiteral("cli:codex-cli"));
         job.insert("input", QJsonObject{{"launch", QJsonObject{{"mode", "clearance"},
                                                                {"modeArgs", QJsonArray{"--dangerously-bypass-approvals-and-sandbox"}},
@@ -472,7 +474,7 @@ private Q_SLOTS:
         QVERIFY(made.ok);
         QCOMPARE(made.output, QStringLiteral("done"));
         QCOMPARE(lines().first(), QStringLiteral("This Mac allows up to Recon, so the job runs that way"));
-        const QString args = RunnerTest::readText(home(QStringLiteral("codex.args")));
+        const QString args = RunnerTest::readText(RunnerTest::record(QStringLiteral("codex.args")));
         QVERIFY(args.contains(QStringLiteral("--sandbox read-only")));
         QVERIFY(!args.contains(QStringLiteral("dangerously")));
     }
@@ -484,8 +486,8 @@ private Q_SLOTS:
         QVERIFY(creds.open(QIODevice::WriteOnly));
         creds.write("{}");
         creds.close();
-        writeTool(QStringLiteral("gemini"), QStringLiteral("echo \"$@\" > \"$HOME/gemini.args\"\npwd > \"$HOME/gemini.pwd\"\n"
-                                                           "echo \"$GEMINI_CLI_TRUST_WORKSPACE\" > \"$HOME/gemini.trust\"\necho hi\n"));
+        writeTool(QStringLiteral("gemini"), QStringLiteral("echo \"$@\" > \"$RECORDS/gemini.args\"\npwd > \"$RECORDS/gemini.pwd\"\n"
+                                                           "echo \"$GEMINI_CLI_TRUST_WORKSPACE\" > \"$RECORDS/gemini.trust\"\necho hi\n"));
         MacRunner::Config withFolders = config();
         for (const char* name : {"A", "B", "C"}) {
             withFolders.folders << home(QString::fromLatin1(name));
@@ -495,11 +497,11 @@ private Q_SLOTS:
         job.insert("toolset", "read");
         QVERIFY(await(runner->runJob(jobOf(job), withFolders)).ok());
         QCOMPARE(result()->value("output").toString(), QStringLiteral("hi"));
-        QCOMPARE(RunnerTest::readText(home(QStringLiteral("gemini.pwd"))), home(QStringLiteral("A")));
+        QCOMPARE(RunnerTest::readText(RunnerTest::record(QStringLiteral("gemini.pwd"))), home(QStringLiteral("A")));
         // Its folder is trusted for this run through the tool's switch, not the owner's trust list.
-        QCOMPARE(RunnerTest::readText(home(QStringLiteral("gemini.trust"))), QStringLiteral("true"));
+        QCOMPARE(RunnerTest::readText(RunnerTest::record(QStringLiteral("gemini.trust"))), QStringLiteral("true"));
         QVERIFY(!QFile::exists(home(QStringLiteral(".gemini/trustedFolders.json"))));
-        const QString args = RunnerTest::readText(home(QStringLiteral("gemini.args")));
+        const QString args = RunnerTest::readText(RunnerTest::record(QStringLiteral("gemini.args")));
         QVERIFY2(args.endsWith(QStringLiteral("--include-directories %1 --include-directories %2")
                                    .arg(home(QStringLiteral("B")), home(QStringLiteral("C")))),
                  qPrintable(args));
@@ -519,24 +521,24 @@ private Q_SLOTS:
 
     void quickChatRunsInAPrivateFolderWithoutTools() {
         writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n"
-                                                          "echo \"$@\" > \"$HOME/codex.args\"\npwd > \"$HOME/codex.pwd\"\ncat > /dev/null\necho hi\n"));
+                                                          "echo \"$@\" > \"$RECORDS/codex.args\"\npwd > \"$RECORDS/codex.pwd\"\ncat > /dev/null\necho hi\n"));
         QJsonObject job = baseJob(QStringLiteral("cli:codex-cli"));
         job.insert("input", QJsonObject{{"contextProfile", "chat"}});
         MacRunner::Config withFolders = config();
         withFolders.folders = {home(QStringLiteral("a")), home(QStringLiteral("b"))};
         QVERIFY(await(runner->runJob(jobOf(job), withFolders)).ok());
         const QString folder = *PrivateFolder::root() + QStringLiteral("/chats/job-1/quorlith-chat");
-        QCOMPARE(RunnerTest::readText(home(QStringLiteral("codex.pwd"))), folder);
+        QCOMPARE(RunnerTest::readText(RunnerTest::record(QStringLiteral("codex.pwd"))), folder);
         QVERIFY(PrivateFolder::isPrivateFolder(folder));
         QCOMPARE(lines(), QStringList{"Working with Codex, quick chat: project files are skipped; your global Codex instructions still load"});
-        QVERIFY(RunnerTest::readText(home(QStringLiteral("codex.args"))).contains(QStringLiteral("--sandbox read-only")));
+        QVERIFY(RunnerTest::readText(RunnerTest::record(QStringLiteral("codex.args"))).contains(QStringLiteral("--sandbox read-only")));
         QCOMPARE(result()->value("timing").toObject().value("profile").toString(), QStringLiteral("chat"));
     }
 
     // A private folder that another user could have planted (here a link in its place) is no place for
     // a chat: the job fails clearly and the tool never starts.
     void quickChatWithoutAPrivateFolderRunsNothing() {
-        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\ntouch \"$HOME/codex.ran\"\n"));
+        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\ntouch \"$RECORDS/codex.ran\"\n"));
         const QString root = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/quorlith");
         QDir(root).removeRecursively();
         QDir().mkpath(home(QStringLiteral("planted")));
@@ -548,7 +550,7 @@ private Q_SLOTS:
         QCOMPARE(made.error.value_or(QString()),
                  QStringLiteral("This Mac could not make a private folder for this chat, so nothing ran. Check the folder "
                                 "permissions in your home folder, then send it again."));
-        QVERIFY(!QFile::exists(home(QStringLiteral("codex.ran"))));
+        QVERIFY(!QFile::exists(RunnerTest::record(QStringLiteral("codex.ran"))));
     }
 
     void signInPostsTheLinkOnceAndChecksAgain() {
@@ -589,22 +591,22 @@ private Q_SLOTS:
         // The owner may be finishing the sign-in on another device: a stop of the job leaves it running,
         // and it finishes as it would have.
         service->clearRequests();
-        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$2\" = status ]; then [ -e \"$HOME/signed\" ]; exit $?; fi\n"
-                                                          "trap 'touch \"$HOME/stopped\"; exit 1' TERM\n") +
+        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$2\" = status ]; then [ -e \"$RECORDS/signed\" ]; exit $?; fi\n"
+                                                          "trap 'touch \"$RECORDS/stopped\"; exit 1' TERM\n") +
                                                RunnerTest::recordSelf(QStringLiteral("child.pid")) +
-                                               QStringLiteral("while [ ! -e \"$HOME/go\" ]; do sleep 0.05; done\n"
-                                                              "touch \"$HOME/signed\"\n"));
+                                               QStringLiteral("while [ ! -e \"$RECORDS/go\" ]; do sleep 0.05; done\n"
+                                                              "touch \"$RECORDS/signed\"\n"));
         auto task = runner->runJob(jobOf(job), config());
         QVERIFY(waitUntil([&] { return pidIn(QStringLiteral("child.pid")) > 0; }));
         runner->stopIfCurrent(QStringLiteral("job-1"));
         QVERIFY(waitUntil([&] { return world->settled(); }));
         QVERIFY(processRuns(pidIn(QStringLiteral("child.pid"))));
-        QFile go(home(QStringLiteral("go")));
+        QFile go(RunnerTest::record(QStringLiteral("go")));
         QVERIFY(go.open(QIODevice::WriteOnly));
         go.close();
         QVERIFY(await(std::move(task), 20000).ok());
         QCOMPARE(result()->value("output").toString(), QStringLiteral("Codex is signed in on this Mac."));
-        QVERIFY(!QFile::exists(home(QStringLiteral("stopped"))));
+        QVERIFY(!QFile::exists(RunnerTest::record(QStringLiteral("stopped"))));
     }
 
     void keyJobAsksTheProviderDirectly() {
@@ -638,7 +640,7 @@ private Q_SLOTS:
                     FakeService::Response::json(R"({"provider":"openai","values":{"token":"sk-test-0123456789abcdef"}})"));
         runner = world->makeRunner(RunnerTest::writeScript(home(QStringLiteral("tools/agent.mjs")), QString()));
         writeTool(QStringLiteral("node"), QStringLiteral("if [ \"$1\" = --version ]; then echo v22.1.0; exit 0; fi\n"
-                                                         "cat > \"$HOME/computer.job\"\n"
+                                                         "cat > \"$RECORDS/computer.job\"\n"
                                                          "echo '{\"type\":\"result\",\"ok\":true,\"output\":\"done here\"}'\n"));
         QJsonObject job = baseJob(QStringLiteral("key:openai"));
         job.insert("model", "gpt-test");
@@ -647,7 +649,7 @@ private Q_SLOTS:
         QVERIFY(made.ok);
         QCOMPARE(made.output, QStringLiteral("done here"));
         QCOMPARE(lines().first(), QStringLiteral("This Mac allows up to Recon, so the job runs that way"));
-        QCOMPARE(jsonOf(RunnerTest::readText(home(QStringLiteral("computer.job"))).toUtf8()).value("mode").toString(),
+        QCOMPARE(jsonOf(RunnerTest::readText(RunnerTest::record(QStringLiteral("computer.job"))).toUtf8()).value("mode").toString(),
                  QStringLiteral("recon"));
     }
 
@@ -767,4 +769,57 @@ private Q_SLOTS:
 };
 
 QL_TEST(TestRunnerJobs)
+
+// Run by the "RunnerNoFence" entry, where no fence can be made (see tst_Fence.cpp): no tool of a job
+// starts, the job says why, and with the owner's switch on for this computer it runs and says it ran
+// without the fence. Elsewhere it is skipped.
+class TestNoFenceJobs : public QObject, RunnerRig {
+    Q_OBJECT
+private:
+    MacRunner::Config config() const { return MacRunner::Config{service->base(), QStringLiteral("Studio"), QStringLiteral("qlm_t"), {}}; }
+    std::optional<QJsonObject> result() const {
+        for (const auto& request : service->requests("POST", jobPath))
+            if (jsonOf(request.body).contains("ok")) return jsonOf(request.body);
+        return std::nullopt;
+    }
+    QStringList lines() const {
+        QStringList texts;
+        for (const auto& request : service->requests("POST", jobPath))
+            if (jsonOf(request.body).contains("step")) texts << jsonOf(request.body).value("step").toString();
+        return texts;
+    }
+
+private Q_SLOTS:
+    void init() {
+        if (Fence::available()) QSKIP("a fence can be made here; this class runs where none can");
+        setUp();
+        service->on("POST", jobPath, FakeService::Response::json(R"({"ok":true})"));
+    }
+    void cleanup() {
+        if (runner) tearDown();
+    }
+
+    void aToolStartsOnlyAsTheOwnerAllowed_data() {
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("switch off") << false;
+        QTest::newRow("switch on") << true;
+    }
+    void aToolStartsOnlyAsTheOwnerAllowed() {
+        QFETCH(bool, allowed);
+        if (allowed) world->preferences.setFlag(JobDispatch::unfencedKey(QStringLiteral("Studio")), true);
+        writeTool(QStringLiteral("claude"), claudeScript());
+        QJsonObject job = baseJob(QStringLiteral("cli:claude-code@studio"));
+        job.insert("toolset", "read");
+        QVERIFY(await(runner->runJob(jobOf(job), config()), 60000).ok());
+        const std::optional<QJsonObject> posted = result();
+        QVERIFY(posted);
+        QCOMPARE(posted->value("ok").toBool(), allowed);
+        QCOMPARE(QFile::exists(RunnerTest::record(QStringLiteral("claude.args"))), allowed);
+        if (!allowed) QCOMPARE(posted->value("error").toString(), Fence::unavailableSentence());
+        QCOMPARE(lines().contains(QStringLiteral("This computer runs this job's programs without the fence, as you allowed")), allowed);
+        QCOMPARE(runner->fenced(), std::optional<bool>(false));
+    }
+};
+
+QL_TEST(TestNoFenceJobs)
 #include "tst_RunnerJobs.moc"

@@ -205,6 +205,18 @@ private Q_SLOTS:
         QCOMPARE(effective.lowered, lowered);
         QCOMPARE(effective.launch ? effective.launch->mode.value_or(QString()) : QString(), runsAs);
         if (effective.launch) QCOMPARE(effective.launch->modeArgs, flags);
+        // A job only reads exactly when the mode it runs in is a reading one, whatever else the service said.
+        if (effective.launch) QCOMPARE(effective.launch->readOnly, std::optional<bool>(runsAs == "recon" || runsAs == "clearance"));
+    }
+
+    // The service's own read-only word never decides: a reading mode runs as a read job even when it says
+    // otherwise.
+    void readOnlyFollowsTheModeAlone() {
+        CLIArgs::Launch launch = launchOf(QStringLiteral("recon"), {});
+        launch.readOnly = false;
+        const auto effective = CLIArgs::effectiveMode(launch, QStringLiteral("claude-code"), QStringLiteral("command"), false);
+        QVERIFY(!effective.lowered);
+        QCOMPARE(effective.launch->readOnly, std::optional<bool>(true));
     }
 
     // Of the service's effort flags only effort settings pass, so no permission flag rides in on them.

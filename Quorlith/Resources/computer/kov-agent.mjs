@@ -48,6 +48,12 @@ function parseOptions(args) {
   for (let i = 0; i < args.length; i++) {
     const arg = args[i];
     if (!arg.startsWith("--")) continue;
+    const equals = arg.indexOf("=");
+    if (equals > 2) {
+      // "--name=value": the value is taken whole, whatever it starts with.
+      options[arg.slice(2, equals)] = arg.slice(equals + 1);
+      continue;
+    }
     const name = arg.slice(2);
     const next = args[i + 1];
     if (next !== undefined && !next.startsWith("--")) {
@@ -584,7 +590,7 @@ function launch(options) {
   const problem = desktopProblem();
   if (problem) return off(problem);
 
-  const serverArgs = [agent, "computer-mcp", "--dir", dir, "--job", job];
+  const serverArgs = [agent, "computer-mcp", "--dir", dir, `--job=${job}`];
   const server = { command: node, args: serverArgs };
   if (provider === "claude-code") {
     const config = JSON.stringify({ mcpServers: { [SERVER_NAME]: { type: "stdio", ...server } } });

@@ -1,7 +1,9 @@
 #include "Quorlith/Stores/Computers/DeskModel.h"
 
+#include "Quorlith/Platform/Fence.h"
 #include "Quorlith/Platform/Permissions.h"
 #include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Runner/JobDispatch.h"
 #include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Service/APIError.h"
@@ -232,10 +234,13 @@ bool DeskModel::canOpenPrivacyPane() const { return permissions_.canOpenSettings
 void DeskModel::setRunner(MacRunner* runner, std::optional<QString> business) {
     if (runner_ == runner && business_ == business) return;
     QObject::disconnect(runnerProblem_);
+    QObject::disconnect(runnerFence_);
     runner_ = runner;
     business_ = std::move(business);
-    if (runner_)
+    if (runner_) {
         runnerProblem_ = QObject::connect(runner_, &MacRunner::resultProblemChanged, this, &DeskModel::followRunnerProblem);
+        runnerFence_ = QObject::connect(runner_, &MacRunner::fencedChanged, this, &DeskModel::changed);
+    }
     followRunnerProblem();
     if (!runner_) {
         // The account session ended: a sign-out, or a switch whose next session reads the sign-in again.
@@ -251,6 +256,19 @@ void DeskModel::setRunner(MacRunner* runner, std::optional<QString> business) {
 MacRunner* DeskModel::runner() const { return runner_; }
 
 std::optional<bool> DeskModel::jobsFenced() const { return runner_ ? runner_->fenced() : std::nullopt; }
+
+QString DeskModel::noFenceSentence() { return Fence::unavailableSentence(); }
+
+bool DeskModel::runsUnfenced() const {
+    return machineName_ && standard_.flag(JobDispatch::unfencedKey(*machineName_)).value_or(false);
+}
+
+void DeskModel::setRunsUnfenced(bool on) {
+    if (!machineName_ || on == runsUnfenced()) return;
+    if (on) standard_.setFlag(JobDispatch::unfencedKey(*machineName_), true);
+    else standard_.remove(JobDispatch::unfencedKey(*machineName_));
+    Q_EMIT changed();
+}
 
 QCoro::Task<> DeskModel::refreshSignedIn() {
     QPointer<DeskModel> self(this);

@@ -118,6 +118,12 @@ public:
     [[nodiscard]] MacRunner* runner() const;
     // Whether this computer's jobs run in their fence: nothing until the runner has tried it.
     [[nodiscard]] std::optional<bool> jobsFenced() const;
+    // The owner's "Run jobs without the fence" for this computer (off unless they set it; kept per
+    // computer): where no fence can be made, jobs' programs run without one instead of not at all.
+    [[nodiscard]] bool runsUnfenced() const;
+    // Why no job's program runs while no fence can be made.
+    [[nodiscard]] static QString noFenceSentence();
+    void setRunsUnfenced(bool on);
     // Reads the stored sign-in (signedIn, email), then starts the runner.
     QCoro::Task<> refreshSignedIn();
     // Starts the runner with the machine token when connected, or hands a running one the new folders.
@@ -221,6 +227,7 @@ private:
     std::optional<QString> ownerBusiness_;
     std::optional<QString> resultProblem_;
     QMetaObject::Connection runnerProblem_;
+    QMetaObject::Connection runnerFence_;
     QMetaObject::Connection runnerFenced_;
     bool connecting_ = false;
     bool disconnecting_ = false;

@@ -20,7 +20,7 @@ public:
     using Search = std::function<QCoro::Task<QList<Engine>>()>;
 
     // `search`: the search itself (findEngines in the application).
-    explicit EngineScan(Search search = findEngines, QObject* parent = nullptr);
+    explicit EngineScan(Search search = [] { return findEngines(); }, QObject* parent = nullptr);
     ~EngineScan() override;
 
     // The tools found: the last list when it is younger than `reuseMs` and `fresh` is false, else the
