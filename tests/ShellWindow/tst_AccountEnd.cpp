@@ -60,7 +60,7 @@ private Q_SLOTS:
         RunnerTest::useQuietShell();
         // The rows share one home: the process ids of the row before must not count as this job's.
         for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"})
-            QFile::remove(RunnerTest::home(QString::fromLatin1(name)));
+            QFile::remove(RunnerTest::record(QString::fromLatin1(name)));
         FakeService& service = world->service();
         const QString jobPath = QStringLiteral("/api/home-base/jobs/job-1");
         service.on("POST", QStringLiteral("/api/home-base/heartbeat"), FakeService::Response::json(R"({"stopJobs":[]})"));
