@@ -2,6 +2,7 @@
 #include "Quorlith/ChatScreen/AskView.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AccountSessionCookies.h"
@@ -9,6 +10,7 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Chat/ChatDrafts.h"
 #include "Quorlith/Stores/Chat/ChatModes.h"
+#include "Quorlith/Stores/Computers/FrameCache.h"
 #include "Quorlith/Stores/FirstRun/FirstRunStore.h"
 #include "Quorlith/Stores/FirstRun/PendingSetup.h"
 #include "Quorlith/Stores/Tools/ToolRuns.h"
@@ -205,6 +207,12 @@ private Q_SLOTS:
         firstRun.saveDraft();
         firstRun.flushDraft();
         QVERIFY(FirstRunDraft::load(firstRun.dataFolder()));
+        // The files kept beside: a snapshot of an answer, the orbit's positions, a computer's last frame.
+        SnapshotCache& snapshots = world->context().snapshots();
+        snapshots.write(QByteArray("{\"business\":\"") + mark.toUtf8() + "\"}", QStringLiteral("/api/world/state"), snapshots.generation());
+        snapshots.writeNamed(QStringLiteral("orbit-positions-v2.json"), mark.toUtf8(), snapshots.generation());
+        snapshots.waitForWrites();
+        ada->frames().save(mark.toUtf8(), QStringLiteral("m1"), QStringLiteral("2026-03-01T09:30:15Z"));
         QHash<QString, QByteArray> files = everyFile();
         QVERIFY(std::any_of(files.cbegin(), files.cend(), [&](const QByteArray& bytes) { return bytes.contains(mark.toUtf8()); }));
         const auto everyKeyKnown = [this] {
