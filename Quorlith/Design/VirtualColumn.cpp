@@ -208,8 +208,8 @@ void VirtualColumn::setHiddenKeys(const QSet<QString>& hidden) {
     if (hidden == hidden_) return;
     const QStringList shownBefore = shown_;
     madeNow_.clear();
-    // The stand-ins of rows the filter takes out leave the list (made rows are only hidden, which Qt
-    // tells the reader itself).
+    // The stand-ins of rows the filter takes out leave the list (made rows stay made, hidden, and are
+    // told gone once the list is new).
     for (const QString& key : hidden)
         if (!hidden_.contains(key)) dropStandIn(key);
     hidden_ = hidden;
