@@ -353,6 +353,8 @@ public:
         if (!badge_) {
             badge_ = new Badge(this);
             line_->insertWidget(line_->indexOf(title_) + 1, badge_);
+            // Shown now, not when control returns: the row's height is read from its pieces at once.
+            badge_->show();
         }
         badge_->setCount(count);
     }
@@ -364,6 +366,7 @@ public:
         }
         dot_ = new Dot(this);
         line_->addWidget(dot_);
+        dot_->show();
     }
     void setOn(bool on) {
         if (status_) status_->setOn(on);
@@ -397,6 +400,9 @@ public:
         auto* field = new InlineRenameField(start, std::move(commit), std::move(cancel), this);
         field_ = field;
         line_->addWidget(field, 1);
+        // Shown now: a piece added to a row on screen stays hidden until control returns, and the row's
+        // height is read from what shows.
+        field->show();
         QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
     }
 

@@ -411,6 +411,8 @@ private Q_SLOTS:
         auto* field = sidebar->rowWidget("chat:c3")->findChild<QLineEdit*>(QStringLiteral("sidebar.rename"));
         QVERIFY(field);
         QTRY_VERIFY(field->hasFocus());
+        // The row on screen grew to hold its field.
+        QVERIFY(sidebar->list().visualItemRect(sidebar->itemForLink("chat:c3")).height() >= field->sizeHint().height());
         field->clear();
         QTest::keyClicks(field, QStringLiteral("Half typed"));
         field->setSelection(5, 3);
@@ -444,6 +446,7 @@ private Q_SLOTS:
         QCOMPARE(rowText("bot:b1"), QStringLiteral("Nova Prime"));
         QCOMPARE(sidebar->rowWidget("place:inbox"), inbox);
         QCOMPARE(inbox->findChild<QWidget*>(QStringLiteral("sidebar.badge"))->accessibleName(), QStringLiteral("4"));
+        QVERIFY(inbox->findChild<QWidget*>(QStringLiteral("sidebar.badge"))->isVisible());
     }
 
     // At its first showing the sidebar's loads wait for its first frame.
