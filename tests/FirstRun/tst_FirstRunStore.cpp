@@ -4,6 +4,7 @@
 #include "tests/FirstRun/FirstRunRig.h"
 #include "tests/support/TestMain.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -76,6 +77,46 @@ private Q_SLOTS:
         rig.store->keepForSignUp();
         QVERIFY(rig.store->wantsSignUp());
         QVERIFY(PendingSetup::load(rig.prefs.app())->saidYes);
+    }
+
+    // The account that left takes its first run along: a run it had open closes; a signed-out run the
+    // welcome opened as the session ended (with the leaver's draft and pending setup read back) starts
+    // over, and writes nothing of theirs again.
+    void theAccountsRunGoesWithIt_data() {
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("its own run, signed in") << false;
+        QTest::newRow("the welcome's, signed out") << true;
+    }
+    void theAccountsRunGoesWithIt() {
+        QFETCH(bool, signedOut);
+        FirstRunRig rig;
+        FirstRunDraft draft;
+        draft.botName = QStringLiteral("Otis");
+        draft.link = QStringLiteral("otis-bakery.com");
+        draft.screen = QStringLiteral("show");
+        draft.save(rig.folder());
+        PendingSetup pending;
+        pending.botName = QStringLiteral("Otis");
+        pending.website = QStringLiteral("otis-bakery.com");
+        pending.save(rig.prefs.app());
+        FirstRunStore& s = *rig.store;
+        s.start(signedOut ? FirstRunStore::Mode::signedOut : FirstRunStore::Mode::signedIn, {});
+        s.addFile(file(QStringLiteral("application/pdf"), 10, QStringLiteral("menu.pdf")));
+        s.flushDraft();
+        QCOMPARE(s.botName(), QStringLiteral("Otis"));
+        s.setBotName(QStringLiteral("Otis again"));
+        s.saveDraft();  // a write still waiting when the account goes
+
+        s.forgetAccount();
+        QCOMPARE(s.active(), signedOut);
+        QCOMPARE(s.screen(), FirstRunStore::Screen::birth);
+        QVERIFY(FirstRunStore::defaultNames.contains(s.botName()));
+        QVERIFY(s.link().isEmpty());
+        QVERIFY(s.files().isEmpty());
+        QCOMPARE(FirstRunDraft::load(rig.folder()), std::nullopt);
+        QVERIFY(!QFileInfo::exists(PendingSetup::folder(rig.folder())));
+        s.flushDraft();
+        QCOMPARE(FirstRunDraft::load(rig.folder()), std::nullopt);
     }
 
     void closingFlags_data() {

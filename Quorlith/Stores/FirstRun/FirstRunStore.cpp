@@ -267,7 +267,9 @@ void FirstRunStore::forgetAccount() {
     headCancel_.reset();
     FirstRunDraft::removeFile(dataFolder_);
     PendingSetup::clearFiles(dataFolder_);
-    active_ = false;
+    // A signed-out run the welcome may have opened as the session ended goes on, from its start; a
+    // signed-in one was the account's and closes with it.
+    active_ = active_ && mode_ == Mode::signedOut;
     screen_ = Screen::birth;
     botName_ = defaultNames.at(qsizetype(draw(quint64(defaultNames.size()))));
     botShape_ = QStringLiteral("squircle");
