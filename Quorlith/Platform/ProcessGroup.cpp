@@ -193,8 +193,8 @@ std::optional<QByteArray> markIn(pid_t pid) {
 }
 
 std::mutex lingeringLock;
-// Never destroyed: a job's last kill runs on a detached thread that may still end its group (and
-// record it here) while the process exits, after the exit handlers would have destroyed a static.
+// Never destroyed: a job's last kill may still end its group (and record it here) while the process
+// exits, from an exit handler that may run after this static's would have.
 QSet<pid_t>& lingeringGroups() {
     static auto* groups = new QSet<pid_t>;
     return *groups;

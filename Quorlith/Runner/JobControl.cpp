@@ -11,9 +11,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <pthread.h>
 #include <thread>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -122,14 +127,89 @@ void JobControl::endBeforeExit(double graceSeconds) {
     if (program->treeAlive()) program->signalTree(SIGKILL);
 }
 
+namespace {
+
+// The second, hard pass of every tree kill: one thread that waits out each grace period and kills what
+// is left of the tree. It is joined as the process ends (this object's destructor), and a kill still
+// waiting then is done at once: nothing of a job outlives the application, and no thread runs past
+// the end of main. A pending kill holds its group, so the leader stays unreaped (and its id unused)
+// until the kill is done.
+class GraceKills final {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ~GraceKills() {
+        {
+            const std::lock_guard locker(lock_);
+            ending_ = true;
+        }
+        wake_.notify_all();
+        if (worker_.joinable()) worker_.join();
+    }
+
+    void add(std::shared_ptr<ProcessGroup> program, Clock::time_point at) {
+        std::unique_lock locker(lock_);
+        if (ending_) {
+            locker.unlock();
+            if (program->treeAlive()) program->signalTree(SIGKILL);
+            return;
+        }
+        pending_.push_back({std::move(program), at});
+        if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+        wake_.notify_all();
+    }
+
+private:
+    struct Pending {
+        std::shared_ptr<ProcessGroup> program;
+        Clock::time_point at;
+    };
+
+    void run() {
+        pthread_setname_np(pthread_self(), "grace kills");
+        std::unique_lock locker(lock_);
+        while (!ending_) {
+            if (pending_.empty()) {
+                wake_.wait(locker);
+                continue;
+            }
+            const auto next = std::min_element(pending_.begin(), pending_.end(),
+                                               [](const Pending& a, const Pending& b) { return a.at < b.at; });
+            if (Clock::now() < next->at) {
+                wake_.wait_until(locker, next->at);
+                continue;
+            }
+            const std::shared_ptr<ProcessGroup> program = std::move(next->program);
+            pending_.erase(next);
+            locker.unlock();
+            if (program->treeAlive()) program->signalTree(SIGKILL);
+            locker.lock();
+        }
+        const std::vector<Pending> rest = std::move(pending_);
+        pending_.clear();
+        locker.unlock();
+        for (const Pending& pending : rest)
+            if (pending.program->treeAlive()) pending.program->signalTree(SIGKILL);
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::vector<Pending> pending_;
+    bool ending_ = false;
+    std::thread worker_;
+};
+
+GraceKills& graceKills() {
+    static GraceKills kills;
+    return kills;
+}
+
+}
+
 void killProcessTree(std::shared_ptr<ProcessGroup> program, double grace) {
     if (!program || program->pid() < 1) return;
     program->signalTree(SIGTERM);
-    // The second pass holds the group, so its leader stays unreaped (and its id unused) until it is done.
-    std::thread([program, grace] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(qint64(grace * 1000)));
-        if (program->treeAlive()) program->signalTree(SIGKILL);
-    }).detach();
+    graceKills().add(std::move(program), GraceKills::Clock::now() + std::chrono::milliseconds(qint64(grace * 1000)));
 }
 
 void endLeftovers(std::shared_ptr<ProcessGroup> program, double grace) {
