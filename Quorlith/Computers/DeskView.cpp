@@ -418,6 +418,7 @@ void DeskView::setupContent() {
     fenceSwitch_ = new QLSwitch(unfencedSwitch);
     fenceSwitch_->setObjectName(QStringLiteral("mac.page.runUnfenced"));
     fenceSwitch_->setAccessibleName(unfencedSwitch);
+    fenceSwitch_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(fenceSwitch_, &QAbstractButton::toggled, this, [this](bool on) { needs_.desk.setRunsUnfenced(on); });
     fenceSection_ = form_->addSection(std::nullopt, {fenceNote_, fenceSwitch_});
     remote_ = new MacRemoteSection(needs_);

@@ -11,6 +11,7 @@
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Platform/Fence.h"
 #include "Quorlith/Shell/MacSettingsWindow.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "tests/Computers/DeskScreensWorld.h"
@@ -421,7 +422,52 @@ private Q_SLOTS:
     }
 };
 
+// Run by the "ComputersNoFence" entry, where no fence can be made (the system's bubblewrap hidden):
+// This Mac says why no job's program runs and offers the owner's switch, which it keeps for this
+// computer and then says jobs run without the fence. Elsewhere it is skipped.
+class TestDeskNoFence : public QObject {
+    Q_OBJECT
+    std::unique_ptr<DeskScreensWorld> world;
+    std::unique_ptr<DeskView> page;
+
+private Q_SLOTS:
+    void init() {
+        if (Fence::available()) QSKIP("a fence can be made here; this class runs where none can");
+        removeTools();
+    }
+    void cleanup() {
+        page.reset();
+        world.reset();
+    }
+
+    void thisMacSaysWhyAndOffersTheSwitch() {
+        world = std::make_unique<DeskScreensWorld>(QStringLiteral("Studio"));
+        QVERIFY(world->signIn());
+        page = std::make_unique<DeskView>(world->needs());
+        page->resize(600, 900);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        auto* note = child<QLText>(page.get(), QStringLiteral("mac.page.unfenced"));
+        auto* toggle = child<QAbstractButton>(page.get(), QStringLiteral("mac.page.runUnfenced"));
+        QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), 20000);
+        QCOMPARE(note->text(), Fence::unavailableSentence());
+        QVERIFY(toggle->isVisible());
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(toggle->accessibleName(), QStringLiteral("Run jobs without the fence"));
+        QVERIFY(toggle->focusPolicy() & Qt::TabFocus);
+
+        toggle->click();
+        QVERIFY(world->desk().runsUnfenced());
+        QCOMPARE(note->text(), QStringLiteral("Jobs here run without their fence, as you allowed: they reach what you can, your "
+                                              "keyring included."));
+        toggle->click();
+        QVERIFY(!world->desk().runsUnfenced());
+        QCOMPARE(note->text(), Fence::unavailableSentence());
+    }
+};
+
 QL_TEST(TestDeskView)
 QL_TEST(TestDeskSections)
 QL_TEST(TestComputerPage)
+QL_TEST(TestDeskNoFence)
 #include "tst_DeskPages.moc"
