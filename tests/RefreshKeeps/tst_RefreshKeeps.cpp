@@ -154,8 +154,11 @@ QByteArray serverEvent(const QString& name, const QJsonObject& data) {
     return "event: " + name.toUtf8() + "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
 }
 
-// The main chat's history with a plan card in the first of its replies without a card (its questions are
+// The main chat's history with a plan card in the newest of its replies without a card (its questions are
 // fields a person types into) and, with `liveReply`, a reply still being written after everything else.
+// The newest: the chat gives a widget only to the rows within a screen's height of the view, and a
+// person at work in the card holds the chat's place, so the card and the reply being written must both
+// lie near the end whatever the heights of the rows before them.
 const QString liveReplyId = QStringLiteral("msg-live");
 const QString planQuestion = QStringLiteral("Which day suits the tasting?");
 QByteArray withPlan(const QString& path, const QByteArray& body, bool liveReply) {
@@ -164,9 +167,11 @@ QByteArray withPlan(const QString& path, const QByteArray& body, bool liveReply)
     QJsonObject answer = QJsonDocument::fromJson(body).object();
     QJsonArray messages = answer.value(QStringLiteral("messages")).toArray();
     if (messages.isEmpty()) return body;
-    for (qsizetype i = 0; i < messages.size(); ++i) {
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
         QJsonObject message = messages.at(i).toObject();
-        if (message.value(QStringLiteral("role")).toString() == u"user" || message.contains(QStringLiteral("ui"))) continue;
+        if (message.value(QStringLiteral("role")).toString() == u"user" || message.contains(QStringLiteral("ui")) ||
+            message.contains(QStringLiteral("cards")) || message.contains(QStringLiteral("approvalId")))
+            continue;
         message.insert(QStringLiteral("ui"), QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("plan")},
                                                                     {QStringLiteral("title"), QStringLiteral("The tasting")},
                                                                     {QStringLiteral("questions"), QJsonArray{planQuestion}},
@@ -584,13 +589,15 @@ private Q_SLOTS:
         for (auto* field : top->findChildren<QLineEdit*>())
             if (field->accessibleName() == planQuestion && shown(field, top)) answer = field;
         QVERIFY2(answer, "the plan card's question shows no field");
+        // What the person sees: the rows of the chat a screen's height away from the view are only
+        // painted (their widgets go by design), so the earlier reply is one in view.
         QTextEdit* earlier = nullptr;
         for (QWidget* widget : shownOf(top, "MarkdownView"))
-            if (!earlier && !static_cast<QTextEdit*>(widget)->toPlainText().isEmpty()) earlier = static_cast<QTextEdit*>(widget);
-        QVERIFY2(earlier, "no reply shows its words");
+            if (!static_cast<QTextEdit*>(widget)->toPlainText().isEmpty() && !widget->visibleRegion().isEmpty()) earlier = static_cast<QTextEdit*>(widget);
+        QVERIFY2(earlier, "no reply in view shows its words");
         kept.clear();
         for (QWidget* widget : top->findChildren<QWidget*>())
-            if (takesKeyboard(widget) && shown(widget, top)) kept.append(Kept(widget, top));
+            if (takesKeyboard(widget) && shown(widget, top) && !widget->visibleRegion().isEmpty()) kept.append(Kept(widget, top));
 
         selectSome(earlier);
         const QString selection = selectionOf(earlier);
@@ -599,8 +606,9 @@ private Q_SLOTS:
         QTest::keyClicks(answer, QStringLiteral("Thursday"));
         const QPointer<QWidget> field(answer), reply(earlier);
 
-        // The chat opens the live reply's stream by itself; the words come a few at a time.
-        if (!waitUntil([&] { return feed->opened(); }, 5000)) world->account()->ask().streamReply(liveReplyId);
+        // The chat opens a reply's stream when the feed or its own send tells it of the reply, not for one
+        // read in the thread: the feed's part, done here. The words come a few at a time.
+        world->account()->ask().streamReply(liveReplyId);
         QVERIFY2(waitUntil([&] { return feed->opened(); }), "the live reply's stream never opened");
         QStringList problems;
         QString written;
