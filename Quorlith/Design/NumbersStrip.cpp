@@ -8,12 +8,13 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 
-#include <QApplication>
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QSet>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -183,25 +184,40 @@ NumbersStrip::NumbersStrip(const QList<Item>& items, const std::optional<QString
 }
 
 void NumbersStrip::build() {
+    for (qsizetype i = 0; i < items_.size(); ++i) {
+        sideCells_.append(makeCell(i, false));
+        stackedCells_.append(makeCell(i, true));
+    }
+    lay();
+}
+
+// Puts the cells in their order into both arrangements, a hairline between neighbours (the rules are
+// alike, so the ones there are kept and only the count changes).
+void NumbersStrip::lay() {
     auto* row = static_cast<QHBoxLayout*>(sideBySide_->layout());
     auto* column = static_cast<QVBoxLayout*>(stacked_->layout());
-    for (qsizetype i = 0; i < items_.size(); ++i) {
-        if (i > 0) {
-            auto* rule = new VerticalRule;
-            sideDividers_.append(rule);
-            row->addWidget(rule, 0, Qt::AlignTop);
-            auto* line = new QLRowDivider(0);
-            line->setObjectName(QStringLiteral("numbersDivider"));
-            stackedDividers_.append(line);
-            column->addWidget(line);
-        }
-        QWidget* side = makeCell(i, false);
-        sideCells_.append(side);
-        row->addWidget(side, 1, Qt::AlignTop);
-        QWidget* stacked = makeCell(i, true);
-        stackedCells_.append(stacked);
-        column->addWidget(stacked);
+    // Taking an item out of a layout leaves its widget where it is; the widgets go back in below.
+    while (QLayoutItem* item = row->takeAt(0)) delete item;
+    while (QLayoutItem* item = column->takeAt(0)) delete item;
+    const qsizetype rules = std::max<qsizetype>(0, sideCells_.size() - 1);
+    while (sideDividers_.size() > rules) retireWidget(sideDividers_.takeLast());
+    while (stackedDividers_.size() > rules) retireWidget(stackedDividers_.takeLast());
+    while (sideDividers_.size() < rules) sideDividers_.append(new VerticalRule);
+    while (stackedDividers_.size() < rules) {
+        auto* line = new QLRowDivider(0);
+        line->setObjectName(QStringLiteral("numbersDivider"));
+        stackedDividers_.append(line);
     }
+    for (qsizetype i = 0; i < sideCells_.size(); ++i) {
+        if (i > 0) {
+            row->addWidget(sideDividers_.at(i - 1), 0, Qt::AlignTop);
+            column->addWidget(stackedDividers_.at(i - 1));
+        }
+        row->addWidget(sideCells_.at(i), 1, Qt::AlignTop);
+        column->addWidget(stackedCells_.at(i));
+    }
+    chainRows(sideBySide_, sideCells_);
+    chainRows(stacked_, stackedCells_);
 }
 
 void NumbersStrip::setFootnote(const std::optional<QString>& footnote) {
@@ -211,49 +227,71 @@ void NumbersStrip::setFootnote(const std::optional<QString>& footnote) {
 }
 
 void NumbersStrip::setItems(const QList<Item>& items, const std::optional<QString>& footnote) {
-    // The same figures (their labels, whether each is read and acts): each cell takes its value in
-    // place, so the keyboard and the pointer stay on it.
-    bool sameShape = items.size() == items_.size();
-    for (qsizetype i = 0; sameShape && i < items.size(); ++i)
-        sameShape = items[i].label == items_[i].label && items[i].value.has_value() == items_[i].value.has_value() &&
-                    bool(items[i].action) == bool(items_[i].action);
+    // A cell is kept by its label, the figure's identity: a kept cell takes its new value in place
+    // (also a figure read for the first time, or no longer read), so the keyboard and the pointer stay
+    // on it and a changed figure rolls. Only a cell that gains or loses its action is made again (a
+    // figure without one is no button), as is the cell of a new label.
+    QHash<QString, qsizetype> was;
+    for (qsizetype i = items_.size() - 1; i >= 0; --i) was.insert(items_.at(i).label, i);
+    const QList<QWidget*> oldShown = cells();
+    const QList<QWidget*> oldSide = sideCells_;
+    const QList<QWidget*> oldStacked = stackedCells_;
+    const QList<Item> oldItems = items_;
     items_ = items;
     setFootnote(footnote);
-    if (sameShape) {
-        for (qsizetype i = 0; i < items_.size(); ++i)
-            for (QWidget* cell : {sideCells_.at(i), stackedCells_.at(i)}) showCell(cell, items_.at(i));
+
+    QList<QWidget*> side;
+    QList<QWidget*> stacked;
+    QSet<qsizetype> kept;
+    bool moved = items_.size() != oldItems.size();
+    for (qsizetype i = 0; i < items_.size(); ++i) {
+        const qsizetype old = was.value(items_.at(i).label, -1);
+        if (old >= 0 && !kept.contains(old) && bool(oldItems.at(old).action) == bool(items_.at(i).action)) {
+            kept.insert(old);
+            moved = moved || old != i;
+            side.append(oldSide.at(old));
+            stacked.append(oldStacked.at(old));
+            showCell(side.last(), items_.at(i));
+            showCell(stacked.last(), items_.at(i));
+            continue;
+        }
+        moved = true;
+        side.append(makeCell(i, false));
+        stacked.append(makeCell(i, true));
+    }
+    if (!moved) {
         updateGeometry();
         return;
     }
-    // Other figures: new cells, the one that had the keyboard handing it to the cell in its place.
-    const QList<QWidget*> was = cells();
-    qsizetype focused = -1;
-    for (qsizetype i = 0; i < was.size(); ++i)
-        if (QWidget* focus = QApplication::focusWidget(); focus && (was.at(i) == focus || was.at(i)->isAncestorOf(focus))) focused = i;
-    const QList<QWidget*> gone = sideCells_ + stackedCells_ + sideDividers_ + stackedDividers_;
-    sideCells_.clear();
-    stackedCells_.clear();
-    sideDividers_.clear();
-    stackedDividers_.clear();
-    build();
+    sideCells_ = side;
+    stackedCells_ = stacked;
+    lay();
     // Shown now (not when control returns), so the keyboard can go to one of them.
     for (QWidget* widget : sideCells_ + stackedCells_ + sideDividers_ + stackedDividers_) widget->show();
     arrange(width());
+    // A cell that goes while it has the keyboard hands it to the cell now in its place.
     const QList<QWidget*> now = cells();
-    QWidget* heir = focused >= 0 && !now.isEmpty() ? now.value(std::min(focused, now.size() - 1)) : nullptr;
-    for (QWidget* widget : gone) retireWidget(widget, heir);
+    for (qsizetype old = 0; old < oldItems.size(); ++old) {
+        if (kept.contains(old)) continue;
+        QWidget* heir = now.isEmpty() ? nullptr : now.value(std::min(old, now.size() - 1));
+        for (QWidget* gone : {oldSide.at(old), oldStacked.at(old)})
+            retireWidget(gone, gone == oldShown.value(old) ? heir : nullptr);
+    }
     updateGeometry();
 }
 
 // A cell shows its item's figure (or "Not read") over its label, and reads as one.
 void NumbersStrip::showCell(QWidget* cell, const Item& item) {
+    auto* figure = cell->findChild<QLText*>(QStringLiteral("numbersValue"));
+    auto* unread = cell->findChild<QLText*>(QStringLiteral("numbersNotRead"));
     QString spoken;
     if (item.value) {
-        auto* figure = cell->findChild<QLText*>(QStringLiteral("numbersValue"));
+        const bool wasShown = figure->isVisible();
         const QString was = figure->text();
         figure->setText(*item.value);
-        // A figure on screen that changes rolls its digits, unless motion is reduced.
-        if (was != *item.value && figure->isVisible() && !QLMotion::reduceMotion()) {
+        // A figure on screen that changes rolls its digits, unless motion is reduced; one read for the
+        // first time simply shows.
+        if (was != *item.value && wasShown && !QLMotion::reduceMotion()) {
             // A roll under way gives way to the new one, which starts from the figure it was going to.
             for (QWidget* rolling : figure->parentWidget()->findChildren<QWidget*>(QStringLiteral("numbersRoll"), Qt::FindDirectChildrenOnly))
                 delete rolling;
@@ -262,10 +300,16 @@ void NumbersStrip::showCell(QWidget* cell, const Item& item) {
         figure->setColor(item.tint);
         spoken = *item.value;
     } else {
-        spoken = cell->findChild<QLText*>(QStringLiteral("numbersNotRead"))->text();
+        // A figure no longer read takes its roll away with it.
+        for (QWidget* rolling : figure->parentWidget()->findChildren<QWidget*>(QStringLiteral("numbersRoll"), Qt::FindDirectChildrenOnly))
+            delete rolling;
+        spoken = unread->text();
     }
+    figure->setVisible(item.value.has_value());
+    unread->setVisible(!item.value.has_value());
     cell->findChild<QLText*>(QStringLiteral("numbersLabel"))->setText(item.label);
     cell->setAccessibleName(spoken + QStringLiteral(", ") + item.label);
+    if (auto* button = qobject_cast<QLRowButton*>(cell)) button->content()->setAccessibleName(cell->accessibleName());
 }
 
 QWidget* NumbersStrip::makeCell(qsizetype index, bool stacked) {
@@ -274,18 +318,17 @@ QWidget* NumbersStrip::makeCell(qsizetype index, bool stacked) {
     auto* layout = new QVBoxLayout(cell);
     layout->setContentsMargins(0, stacked ? 10 : 0, 0, stacked ? 10 : 0);
     layout->setSpacing(2);
-    if (item.value) {
-        auto* figure = new QLText(QString(), figureFont(), QLText::Tone::primary, 1);
-        figure->setObjectName(QStringLiteral("numbersValue"));
-        // A figure too wide for its cell shrinks to 70 % before it is cut.
-        figure->setMinimumScaleFactor(0.7);
-        figure->setMinimumHeight(QFontMetrics(figure->textFont()).lineSpacing());
-        layout->addWidget(figure);
-    } else {
-        auto* unread = new QLText(QStringLiteral("Not read"), QLFont::headline(), QLText::Tone::secondary, 1);
-        unread->setObjectName(QStringLiteral("numbersNotRead"));
-        layout->addWidget(unread);
-    }
+    // Both the figure and "Not read" are there from the start, one of them shown, so a figure read
+    // later lands in the same cell.
+    auto* figure = new QLText(QString(), figureFont(), QLText::Tone::primary, 1);
+    figure->setObjectName(QStringLiteral("numbersValue"));
+    // A figure too wide for its cell shrinks to 70 % before it is cut.
+    figure->setMinimumScaleFactor(0.7);
+    figure->setMinimumHeight(QFontMetrics(figure->textFont()).lineSpacing());
+    layout->addWidget(figure);
+    auto* unread = new QLText(QStringLiteral("Not read"), QLFont::headline(), QLText::Tone::secondary, 1);
+    unread->setObjectName(QStringLiteral("numbersNotRead"));
+    layout->addWidget(unread);
     auto* label = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1);
     label->setObjectName(QStringLiteral("numbersLabel"));
     layout->addWidget(label);
@@ -297,9 +340,11 @@ QWidget* NumbersStrip::makeCell(qsizetype index, bool stacked) {
     button->setObjectName(QStringLiteral("numbersCell"));
     button->setAccessibleName(cell->accessibleName());
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    // The item's action as it is now (a later setItems may bring another).
-    connect(button, &QAbstractButton::clicked, this, [this, index] {
-        if (index < items_.size() && items_.at(index).action) items_.at(index).action();
+    // The action of the item the cell shows now (a later setItems may bring another, or move the cell).
+    connect(button, &QAbstractButton::clicked, this, [this, button] {
+        qsizetype at = sideCells_.indexOf(button);
+        if (at < 0) at = stackedCells_.indexOf(button);
+        if (at >= 0 && at < items_.size() && items_.at(at).action) items_.at(at).action();
     });
     return button;
 }

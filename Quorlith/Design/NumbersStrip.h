@@ -26,8 +26,9 @@ public:
     enum class Arrangement { sideBySide, stacked };
 
     NumbersStrip(const QList<Item>& items, const std::optional<QString>& footnote, QWidget* parent = nullptr);
-    // New figures. The same figures (labels, read or not, acting or not) take their values in place;
-    // others get new cells, the keyboard going to the cell in the place of the one that had it.
+    // New figures. A cell is kept by its label and takes its new value in place (read or not); only a
+    // new label, or a figure that gains or loses its action, gets a new cell. A cell that goes while it
+    // has the keyboard hands it to the cell now in its place.
     void setItems(const QList<Item>& items, const std::optional<QString>& footnote);
 
     [[nodiscard]] Arrangement arrangement() const { return arrangement_; }
@@ -51,6 +52,7 @@ protected:
 
 private:
     void build();
+    void lay();
     QWidget* makeCell(qsizetype index, bool stacked);
     static void showCell(QWidget* cell, const Item& item);
     void setFootnote(const std::optional<QString>& footnote);

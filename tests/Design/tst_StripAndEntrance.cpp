@@ -35,7 +35,8 @@ private Q_SLOTS:
         // No figure: "Not read"; an empty figure stays empty.
         QCOMPARE(cells[0]->findChild<QLText*>(QStringLiteral("numbersNotRead"))->text(), QStringLiteral("Not read"));
         QCOMPARE(cells[1]->findChild<QLText*>(QStringLiteral("numbersValue"))->text(), QString());
-        QVERIFY(!cells[1]->findChild<QLText*>(QStringLiteral("numbersNotRead")));
+        QVERIFY(cells[1]->findChild<QLText*>(QStringLiteral("numbersNotRead"))->isHidden());
+        QVERIFY(cells[0]->findChild<QLText*>(QStringLiteral("numbersValue"))->isHidden());
         auto* figure = cells[2]->findChild<QLText*>(QStringLiteral("numbersValue"));
         QCOMPARE(figure->color(), QColor(Qt::darkGreen));
         QCOMPARE(cells[1]->findChild<QLText*>(QStringLiteral("numbersValue"))->color(), Color::primary());
@@ -75,15 +76,67 @@ private Q_SLOTS:
         QCOMPARE(after, 1);
         QCOMPARE(before, 0);
 
-        const QPointer<QWidget> old = cell;
+        // A new label before it: the kept cell moves along, keyboard and all; only the new one is made.
         strip.setItems({{QStringLiteral("$9"), QStringLiteral("Collected"), std::nullopt, [] {}},
-                        {QStringLiteral("4"), QStringLiteral("Working now"), std::nullopt, [] {}}},
+                        {QStringLiteral("4"), QStringLiteral("Working now"), std::nullopt, [&after] { ++after; }}},
                        std::nullopt);
         QCOMPARE(strip.cells().size(), 2);
-        QVERIFY(strip.cells().first() != old.data());
-        QCOMPARE(QApplication::focusWidget(), strip.cells().first());
+        QCOMPARE(strip.cells().at(1), cell);
+        QVERIFY(cell->hasFocus());
         QVERIFY(strip.footnoteText()->isHidden());
+        QTest::keyClick(cell, Qt::Key_Space);
+        QCOMPARE(after, 2);
+
+        // The focused cell's figure goes: the keyboard goes to the cell now in its place.
+        const QPointer<QWidget> old = cell;
+        strip.setItems({{QStringLiteral("$9"), QStringLiteral("Collected"), std::nullopt, [] {}}}, std::nullopt);
+        QCOMPARE(strip.cells().size(), 1);
+        QCOMPARE(QApplication::focusWidget(), strip.cells().first());
         QTRY_VERIFY(!old);
+    }
+
+    // A figure read for the first time, or no longer read, changes in its cell; a cell that gains or
+    // loses its action is made again (a figure without one is no button).
+    void readingAFigureKeepsItsCell() {
+        DesignEnvironment environment;
+        NumbersStrip strip({{std::nullopt, QStringLiteral("Owed"), std::nullopt, {}}, {QStringLiteral("2"), QStringLiteral("Open"), std::nullopt, {}}},
+                           std::nullopt);
+        strip.resize(500, 120);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        const QList<QWidget*> before = strip.cells();
+        const QList<QWidget*> rules = strip.dividers();
+        strip.setItems({{QStringLiteral("$40"), QStringLiteral("Owed"), std::nullopt, {}}, {std::nullopt, QStringLiteral("Open"), std::nullopt, {}}},
+                       std::nullopt);
+        QCOMPARE(strip.cells(), before);
+        QCOMPARE(strip.dividers(), rules);
+        auto* figure = before[0]->findChild<QLText*>(QStringLiteral("numbersValue"));
+        QVERIFY(figure->isVisible());
+        QCOMPARE(figure->text(), QStringLiteral("$40"));
+        QVERIFY(before[0]->findChild<QLText*>(QStringLiteral("numbersNotRead"))->isHidden());
+        QVERIFY(before[1]->findChild<QLText*>(QStringLiteral("numbersNotRead"))->isVisible());
+        QVERIFY(before[1]->findChild<QLText*>(QStringLiteral("numbersValue"))->isHidden());
+        QCOMPARE(before[1]->accessibleName(), QStringLiteral("Not read, Open"));
+        // A figure shown for the first time does not roll from nothing.
+        QVERIFY(!strip.rolling());
+
+        // The two swap places: the same cells, in the new order, with the hairline between them.
+        strip.setItems({{std::nullopt, QStringLiteral("Open"), std::nullopt, {}}, {QStringLiteral("$40"), QStringLiteral("Owed"), std::nullopt, {}}},
+                       std::nullopt);
+        QCOMPARE(strip.cells(), (QList<QWidget*>{before[1], before[0]}));
+        QTRY_VERIFY(strip.dividers()[0]->geometry().left() > before[1]->geometry().right());
+        QVERIFY(strip.dividers()[0]->geometry().right() < before[0]->geometry().left());
+
+        int clicks = 0;
+        const QPointer<QWidget> plain = before[0];
+        strip.setItems({{std::nullopt, QStringLiteral("Open"), std::nullopt, {}}, {QStringLiteral("$40"), QStringLiteral("Owed"), std::nullopt, [&clicks] { ++clicks; }}},
+                       std::nullopt);
+        QCOMPARE(strip.cells().first(), before[1]);
+        auto* button = qobject_cast<QLRowButton*>(strip.cells().at(1));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+        QTRY_VERIFY(!plain);
     }
 
     void stacksWhenNarrow() {
