@@ -21,10 +21,10 @@ AttachmentThumb::AttachmentThumb(AskTurnBody::File file, std::function<void()> r
     : QWidget(parent), file_(std::move(file)), image_(previewImage(file_)) {
     setObjectName(QStringLiteral("composer.attachment"));
     setAccessibleName(file_.name);
-    // The remove glyph at 20 points: a disc in the label colour whose cross shows the white drawn under
-    // it (see paintEvent), centred in its 32-point target.
+    // The remove glyph at 20 points: a disc in the label colour whose cross shows the background colour
+    // drawn under it (see paintEvent), centred in its 32-point target.
     remove_ = new QLIconButton("xmark.circle.fill", QString(QStringLiteral("Remove ") + file_.name), QLIconSize::regular, false, QLButtonPhase::idle(),
-                               Color::ink(), std::move(remove), this);
+                               std::nullopt, std::move(remove), this);
     remove_->setObjectName(QStringLiteral("composer.attachment.remove"));
     remove_->setFixedSize(removeTarget, removeTarget);
     setFixedSize(sizeHint());
@@ -64,15 +64,16 @@ void AttachmentThumb::paintEvent(QPaintEvent*) {
     const QRectF preview = previewRect();
     QPainterPath shape;
     shape.addRoundedRect(preview, corner, corner);
-    // The remove glyph's cross is cut out of its disc: white under it makes a white cross, whatever the
-    // thumbnail behind. Drawn last, over the preview, just inside the disc.
+    // The remove glyph's cross is cut out of its disc: the background colour under it makes the cross
+    // that colour, whatever the thumbnail behind, so it stands out of the label-coloured disc in either
+    // appearance. Drawn last, over the preview, just inside the disc.
     const auto crossUnderlay = [this](QPainter& p) {
         const QRectF glyph = remove_->glyphFrame().translated(remove_->pos());
         const qreal disc = remove_->symbolPointSize() * 0.8;
         p.save();
         p.setClipping(false);
         p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
+        p.setBrush(Color::paper());
         p.drawEllipse(QRectF(glyph.center() - QPointF(disc / 2, disc / 2), QSizeF(disc, disc)));
         p.restore();
     };

@@ -3,6 +3,7 @@
 
 #include "Quorlith/ChatScreen/AttachmentThumb.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/ChatScreen/AttachmentsRow.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
 #include "Quorlith/Design/QLIconButton.h"
@@ -219,16 +220,24 @@ private Q_SLOTS:
         QCOMPARE(thumb.removeButton()->accessibleName(), QStringLiteral("Remove Photo 2.jpg"));
         thumb.removeButton()->click();
         QCOMPARE(removed, 1);
-        // The remove glyph: 20 points in the label colour, centred in its target; its cross is white.
+        // The remove glyph: 20 points in the label colour, centred in its target; its cross is in the
+        // background colour, in the light appearance and the dark one (where the disc is near white).
         auto* remove = thumb.removeButton();
         QCOMPARE(remove->symbolPointSize(), 20.0);
-        QCOMPARE(remove->symbolColor(), Color::ink());
         QCOMPARE(remove->glyphFrame().center(), QRectF(QPointF(), QSizeF(remove->size())).center());
         thumb.resize(thumb.sizeHint());
-        const QImage drawn = thumb.grab().toImage();
-        const QPoint middle = remove->mapTo(&thumb, remove->glyphFrame().center().toPoint());
-        const QColor cross = drawn.pixelColor(middle * drawn.devicePixelRatio());
-        QVERIFY2(cross.lightness() > 200, qPrintable(cross.name()));
+        DesktopSettings desktop(QStringList{QStringLiteral("Quorlith")});
+        for (const bool dark : {false, true}) {
+            desktop.setDarkOverride(dark);
+            QCOMPARE(remove->symbolColor(), Color::ink());
+            const QImage drawn = thumb.grab().toImage();
+            const QPoint middle = remove->mapTo(&thumb, remove->glyphFrame().center().toPoint());
+            const QColor cross = drawn.pixelColor(middle * drawn.devicePixelRatio());
+            const QColor ring = drawn.pixelColor((middle + QPoint(0, 5)) * drawn.devicePixelRatio());
+            QVERIFY2(qAbs(cross.lightness() - Color::paper().lightness()) < 40, qPrintable(cross.name() + (dark ? " dark" : " light")));
+            QVERIFY2(qAbs(ring.lightness() - Color::ink().lightness()) < 40, qPrintable(ring.name() + (dark ? " dark" : " light")));
+        }
+        desktop.setDarkOverride(false);
     }
 
     void theRowFollowsTheList() {
