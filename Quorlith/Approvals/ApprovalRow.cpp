@@ -130,7 +130,7 @@ void ApprovalRow::present() {
     age_->setText(relativeDateText(approval_.createdAt));
 
     const QString heading = approval_.decision ? approval_.decision->question : approval_.title;
-    const QString shownHeading = tidyServerText(heading, model_.mainBotName());
+    const QString shownHeading = tidyServerText(heading, model_.mainDisplayName());
     // What the row says to a screen reader: who asks, what, and when.
     setAccessibleName(botName + QStringLiteral(", ") + shownHeading + QStringLiteral(", ") + age_->text());
     title_->setText(shownHeading);
@@ -138,12 +138,12 @@ void ApprovalRow::present() {
 
     std::optional<QString> previewBody;
     if (approval_.card && approval_.card->preview) previewBody = approval_.card->preview->body;
-    const auto summary = ApprovalRules::summaryLines(previewBody, heading, model_.mainBotName());
+    const auto summary = ApprovalRules::summaryLines(previewBody, heading, model_.mainDisplayName());
     summary_->setVisible(summary.has_value());
     summary_->setText(summary.value_or(QString()));
     const QString finding = approval_.card ? approval_.card->finding : approval_.detail;
     finding_->setVisible(!finding.isEmpty());
-    finding_->setText(finding.isEmpty() ? QString() : friendlyText(finding, model_.mainBotName()));
+    finding_->setText(finding.isEmpty() ? QString() : friendlyText(finding, model_.mainDisplayName()));
 
     const auto level = ApprovalRules::riskLevel(approval_);
     risk_->setText(ApprovalRules::riskWord(level));

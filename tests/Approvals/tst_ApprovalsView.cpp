@@ -159,6 +159,30 @@ private Q_SLOTS:
         QTRY_VERIFY(page.path().isEmpty());
     }
 
+    // The service's default name for the main bot ("Zev") reads as the main bot's own name in the rows,
+    // not as the product's, whether or not the bot has a name of its own on this computer.
+    void rowsNameTheMainBot() {
+        ApprovalScreenWorld w;
+        w.model.setAgents({Agent::fromJson(QJsonObject{{"id", "ops1"}, {"name", "Juno"}, {"role", "ops"}, {"status", "on"}})});
+        w.model.setMainBotID(QStringLiteral("ops1"));
+        w.service().on("GET", pending, FakeService::Response::json(listOf({approvalJson(
+                                           "a1", {{"title", "Ask Zev"},
+                                                  {"card", QJsonObject{{"finding", "Ask Zev to pay it."},
+                                                                       {"preview", QJsonObject{{"kind", "email"}, {"body", "Zev is listening"}}}}}})})));
+        ApprovalsView page(w.needs(), w.world.api);
+        QTRY_COMPARE(countOf<ApprovalRow>(page.listContent()), 1);
+        auto* row = page.listContent()->findChild<ApprovalRow*>();
+        QStringList shown;
+        for (QLText* text : row->findChildren<QLText*>())
+            if (text->isVisibleTo(row)) shown << text->text();
+        // The heading (named after the approval's own title) is the bot's name; the finding and the
+        // summary speak of it too.
+        QCOMPARE(row->findChild<QLText*>(QStringLiteral("Ask Zev"))->text(), QStringLiteral("Juno"));
+        QVERIFY2(shown.contains(QStringLiteral("Juno to pay it.")), qPrintable(shown.join(QStringLiteral(" | "))));
+        QVERIFY2(!shown.join(QLatin1Char(' ')).contains(QStringLiteral("quorlith")), qPrintable(shown.join(QStringLiteral(" | "))));
+        QVERIFY(row->accessibleName().contains(QStringLiteral("Juno")));
+    }
+
     void denyFromTheRow() {
         ApprovalScreenWorld w;
         w.service().onSequence("GET", pending, {FakeService::Response::json(listOf({approvalJson("a1")})),
