@@ -51,14 +51,15 @@ void MacSettingsWindow::makePages() {
     const int current = tabs_->currentIndex();
     const bool hadKeyboard = isActiveWindow() && tabs_->currentWidget() && tabs_->currentWidget()->isAncestorOf(QApplication::focusWidget());
     const QList<QWidget*> old{tabs_->widget(0), tabs_->widget(1)};
-    // The pages come from the settings and This Mac areas; a page not in this build shows its title.
+    // The pages come from the settings and This Mac areas; a page its area could not make says why.
     const ScreenRegistry::ScreenMaker& generalPage = window_.screens().generalPage();
     QWidget* general = generalPage ? generalPage(window_, tabs_) : nullptr;
-    if (!general) general = new PlaceholderScreen(QStringLiteral("Settings"), tabs_);
+    const QString why = window_.account() ? PlaceholderScreen::unavailableLine : PlaceholderScreen::signedOutLine;
+    if (!general) general = new PlaceholderScreen(QStringLiteral("Settings"), why, tabs_);
     general->setObjectName(QStringLiteral("settings.general"));
     const ScreenRegistry::ScreenMaker& thisMacPage = window_.screens().thisMacPage();
     QWidget* thisMac = thisMacPage ? thisMacPage(window_, tabs_) : nullptr;
-    if (!thisMac) thisMac = new PlaceholderScreen(QStringLiteral("This Mac"), tabs_);
+    if (!thisMac) thisMac = new PlaceholderScreen(QStringLiteral("This Mac"), why, tabs_);
     thisMac->setObjectName(QStringLiteral("settings.thisMac"));
     for (QWidget* page : old)
         if (page) tabs_->removeTab(tabs_->indexOf(page));

@@ -24,7 +24,7 @@ PlaceScreen::PlaceScreen(MacPlace place, AppModel& model, QWidget* parent) : QWi
     auto* symbol = new QLGlyph(SymbolName::find(MacPlaces::symbol(place)).value_or(SymbolName("circle")), 40, false, this);
     symbol->setColor(Color::tertiary());
     column->addWidget(symbol, 0, Qt::AlignHCenter);
-    auto* empty = new QLabel(notBuilt, this);
+    auto* empty = new QLabel(unavailable, this);
     empty->setObjectName(QStringLiteral("place.empty"));
     empty->setFont(QLFont::body());
     empty->setAlignment(Qt::AlignHCenter);

@@ -7,8 +7,7 @@
 class AppModel;
 class QLabel;
 
-// The screen of a place whose own screen is not part of this build: its title and an empty state that
-// says so. Each later screen replaces it for its place (MacMainView::screenFor).
+// The screen of a place whose area made no screen for it: its title and an empty state that says so.
 class PlaceScreen final : public QWidget {
     Q_OBJECT
 public:
@@ -17,7 +16,7 @@ public:
     [[nodiscard]] MacPlace place() const { return place_; }
     [[nodiscard]] QString title() const;
 
-    static inline const QString notBuilt = QStringLiteral("This screen is not built yet.");
+    static inline const QString unavailable = QStringLiteral("This page could not be opened.");
 
 private:
     void refresh();

@@ -5,7 +5,7 @@
 
 #include <QVBoxLayout>
 
-PlaceholderScreen::PlaceholderScreen(const QString& title, QWidget* parent) : QWidget(parent) {
+PlaceholderScreen::PlaceholderScreen(const QString& title, const QString& line, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("placeholder"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);

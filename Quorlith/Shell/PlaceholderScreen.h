@@ -3,12 +3,15 @@
 #include <QString>
 #include <QWidget>
 
-// A screen of an area that this build does not have yet: its title and one quiet line, centred, and
-// nothing that pretends to work.
+// A page that could not be made: its title and one quiet line that says why, centred, and nothing that
+// pretends to work.
 class PlaceholderScreen final : public QWidget {
     Q_OBJECT
 public:
-    explicit PlaceholderScreen(const QString& title, QWidget* parent = nullptr);
+    PlaceholderScreen(const QString& title, const QString& line, QWidget* parent = nullptr);
 
-    static inline const QString line = QStringLiteral("This part of quorlith is not here yet.");
+    // Why: no one is signed in, or the page's maker had nothing to make it from (a route without the
+    // record it shows).
+    static inline const QString signedOutLine = QStringLiteral("Sign in to see this page.");
+    static inline const QString unavailableLine = QStringLiteral("This page could not be opened.");
 };

@@ -11,20 +11,6 @@
 
 namespace RouteTable {
 
-const QList<MacPlace>& placesNotBuilt() {
-    static const QList<MacPlace> places = {};
-    return places;
-}
-
-const QList<Route::Kind>& kindsNotBuilt() {
-    static const QList<Route::Kind> kinds = {};
-    return kinds;
-}
-
-bool notBuilt(const Route& route) {
-    return route.kind == Route::Kind::place ? placesNotBuilt().contains(route.place) : kindsNotBuilt().contains(route.kind);
-}
-
 QString title(const Route& route) {
     switch (route.kind) {
     case Route::Kind::place: return MacPlaces::menuTitle(route.place);
@@ -68,8 +54,8 @@ QString title(const Route& route) {
     return {};
 }
 
-QWidget* placeholderPage(const Route& route, QWidget* parent) {
-    auto* page = new PlaceholderScreen(title(route), parent);
+QWidget* placeholderPage(const Route& route, const QString& line, QWidget* parent) {
+    auto* page = new PlaceholderScreen(title(route), line, parent);
     page->setProperty("route", Route::kindName(route.kind));
     return page;
 }

@@ -4,6 +4,7 @@
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Shell/MacLink.h"
+#include "Quorlith/Shell/PlaceholderScreen.h"
 #include "Quorlith/Shell/RouteTable.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Stores/AppContext.h"
@@ -102,9 +103,10 @@ QWidget* WindowController::page(const Route& route, QWidget* parent) {
         sheet->setParent(parent, Qt::Widget);
         return sheet;
     }
-    // Only the routes of areas still to come may land here; any other is a route the table lost.
-    if (!RouteTable::notBuilt(route)) qCWarning(routesLog) << "no screen for the route" << Route::kindName(route.kind);
-    return RouteTable::placeholderPage(route, parent);
+    // Every route has its maker; one makes nothing signed out, or for a route without the record it shows.
+    if (!account()) return RouteTable::placeholderPage(route, PlaceholderScreen::signedOutLine, parent);
+    qCWarning(routesLog) << "no screen for the route" << Route::kindName(route.kind);
+    return RouteTable::placeholderPage(route, PlaceholderScreen::unavailableLine, parent);
 }
 
 QDialog* WindowController::present(const Route& route, QWidget* host, std::function<void(const QString& result)> done) {

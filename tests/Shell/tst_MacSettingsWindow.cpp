@@ -55,10 +55,12 @@ private Q_SLOTS:
         tabs->setCurrentIndex(1);
         QCOMPARE(window->size(), QSize(620, 680));
         QCOMPARE(window->minimumSize(), window->maximumSize());
-        // Pages of areas still to come say so plainly.
+        // A page its area does not make (none is registered here) says why, truly: signed out, sign in.
         auto* title = tabs->currentWidget()->findChild<QLText*>(QStringLiteral("placeholder.title"));
         QVERIFY(title);
         QCOMPARE(title->text(), QStringLiteral("This Mac"));
+        QCOMPARE(tabs->currentWidget()->findChild<QLText*>(QStringLiteral("placeholder.line"))->text(),
+                 QStringLiteral("Sign in to see this page."));
 
         // One window at a time; closing releases it, the next open starts on "General" again.
         QCOMPARE(MacSettingsWindow::open(slot, *controller), window.data());

@@ -66,7 +66,7 @@ private Q_SLOTS:
         QCOMPARE(view->place(), MacPlace::chat);
         QCOMPARE(view->screen()->objectName(), QStringLiteral("place.chat"));
         QCOMPARE(view->screen()->findChild<QLabel*>(QStringLiteral("place.title"))->text(), QStringLiteral("quorlith"));
-        QCOMPARE(view->screen()->findChild<QLabel*>(QStringLiteral("place.empty"))->text(), PlaceScreen::notBuilt);
+        QCOMPARE(view->screen()->findChild<QLabel*>(QStringLiteral("place.empty"))->text(), PlaceScreen::unavailable);
         QTRY_COMPARE(service->count("GET", "/api/world/state"), 1);
     }
 

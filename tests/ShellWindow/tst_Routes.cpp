@@ -2,7 +2,7 @@
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/PlaceScreen.h"
 #include "Quorlith/Shell/PlaceholderScreen.h"
-#include "Quorlith/Shell/RouteTable.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AppContext.h"
@@ -17,8 +17,8 @@
 #include <QTest>
 
 // Every route the application knows, opened in a real main window over the test world with every
-// screen registered: a route shows the page that says "not built" exactly when the shell's table of
-// areas still to come lists it, and never nothing.
+// screen registered: each shows its own screen, never a stand-in and never nothing; a page that cannot
+// be made says why.
 class TestRoutes : public QObject {
     Q_OBJECT
     TestPreferences preferences;
@@ -65,18 +65,16 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(int, place);
         const Route route = Route::Kind(kind) == Route::Kind::place ? Route::to(MacPlace(place)) : sampleRoute(Route::Kind(kind));
-        const bool toCome = RouteTable::notBuilt(route);
-
         QPointer<QWidget> page = window->page(route, view.get());
         QVERIFY(page);
-        QCOMPARE(showsStandIn(page), toCome);
+        QVERIFY(!showsStandIn(page));
         delete page;
 
         if (route.kind == Route::Kind::place) return;
         QPointer<QDialog> sheet = window->present(route, view.get());
         QVERIFY(sheet);
         QVERIFY(sheet->isVisible());
-        QCOMPARE(showsStandIn(sheet), toCome);
+        QVERIFY(!showsStandIn(sheet));
         // Closed as its owner's code would close it: a sheet may take the close button as a step
         // (the connect sheet's "Not now").
         sheet->done(QDialog::Rejected);
@@ -92,6 +90,20 @@ private Q_SLOTS:
     void signedOutPresentsNothing() {
         QVERIFY(world->signOut());
         QVERIFY(!window->present(Route::of(Route::Kind::newBot), view.get()));
+    }
+
+    // A page its maker cannot make says something true: signed out, to sign in; signed in, for a route
+    // that lacks the record it shows, that it could not be opened. Never that it is not here yet.
+    void aPageThatCannotBeMadeSaysWhy() {
+        const auto lineOf = [](QWidget* page) {
+            auto* line = page ? page->findChild<QLText*>(QStringLiteral("placeholder.line")) : nullptr;
+            return line ? line->text() : QString();
+        };
+        std::unique_ptr<QWidget> lost(window->page(Route::of(Route::Kind::event), view.get()));
+        QCOMPARE(lineOf(lost.get()), QStringLiteral("This page could not be opened."));
+        QVERIFY(world->signOut());
+        std::unique_ptr<QWidget> signedOut(window->page(Route::of(Route::Kind::newBot), view.get()));
+        QCOMPARE(lineOf(signedOut.get()), QStringLiteral("Sign in to see this page."));
     }
 };
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Quorlith/Navigation/Route.h"
-#include "Quorlith/Shell/RouteTable.h"
 #include "Quorlith/Wire/ApprovalRecords.h"
 #include "Quorlith/Wire/BotRecords.h"
 #include "Quorlith/Wire/JobRecords.h"
@@ -75,7 +74,6 @@ inline QList<Route> everySampleRoute() {
 inline void addBuiltRouteRows() {
     QTest::addColumn<Route>("route");
     for (const Route& route : everySampleRoute()) {
-        if (RouteTable::notBuilt(route)) continue;
         const QString name = route.kind == Route::Kind::place ? QStringLiteral("place ") + MacPlaces::rawValue(route.place)
                                                                : Route::kindName(route.kind);
         QTest::newRow(qPrintable(name)) << route;
@@ -123,7 +121,6 @@ inline Route demoRoute(Route::Kind kind) {
 inline void addDemoRouteRows() {
     QTest::addColumn<Route>("route");
     for (const Route& sample : everySampleRoute()) {
-        if (RouteTable::notBuilt(sample)) continue;
         const Route route = sample.kind == Route::Kind::place ? sample : demoRoute(sample.kind);
         const QString name = route.kind == Route::Kind::place ? QStringLiteral("place ") + MacPlaces::rawValue(route.place)
                                                                : Route::kindName(route.kind);
