@@ -14,7 +14,54 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QSpacerItem>
+
+MiddleCutLine::MiddleCutLine(const QString& text, const QFont& font, std::function<QColor()> color, QWidget* parent)
+    : QWidget(parent), color_(std::move(color)) {
+    setFont(font);
+    // Any width will do: the text is cut to it.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setText(text);
+}
+
+void MiddleCutLine::setText(const QString& text) {
+    if (text == full_ && !accessibleName().isEmpty()) return;
+    full_ = text;
+    setToolTip(text);
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+QString MiddleCutLine::shown() const { return fontMetrics().elidedText(full_, Qt::ElideMiddle, width()); }
+
+QSize MiddleCutLine::sizeHint() const { return {fontMetrics().horizontalAdvance(full_), fontMetrics().height()}; }
+
+QSize MiddleCutLine::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+
+void MiddleCutLine::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(color_());
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown());
+}
+
+QWidget* ConnectSheetParts::pathLabel(SymbolName symbol, const QString& path, const QFont& font, const QString& objectName) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* glyph = new QLGlyph(symbol, 15, false, row);
+    glyph->setColor(Color::ink());
+    layout->addWidget(glyph, 0, Qt::AlignVCenter);
+    auto* words = new MiddleCutLine(path, font, [] { return Color::ink(); }, row);
+    words->setObjectName(objectName);
+    layout->addWidget(words, 1);
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->setAccessibleName(path);
+    return row;
+}
 
 QVBoxLayout* ConnectSheetParts::frame(QDialog* sheet, const QString& title) {
     sheet->setWindowTitle(title);
@@ -182,3 +229,5 @@ ConnectSheetParts::KeyboardHold::~KeyboardHold() {
         place_ = {};
     }
 }
+
+#include "moc_ConnectSheetParts.cpp"

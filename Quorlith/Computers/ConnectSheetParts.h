@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,30 @@ class QLabel;
 class QLForm;
 class QVBoxLayout;
 
+// One line of a text too long for it, cut in the middle ("/Users/sam/…/Invoices"), so both the start
+// and the end of a folder path stay readable; the whole text is its tooltip and what a screen reader
+// reads. The colour is read while painting, so it follows the appearance.
+class MiddleCutLine final : public QWidget {
+    Q_OBJECT
+public:
+    MiddleCutLine(const QString& text, const QFont& font, std::function<QColor()> color, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    [[nodiscard]] const QString& text() const { return full_; }
+    // The text as it shows at the present width.
+    [[nodiscard]] QString shown() const;
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString full_;
+    std::function<QColor()> color_;
+};
+
 // What the connect sheets share: the frame (a title, the content, one "Done" button that closes the
 // sheet), a label with a symbol, the numbered steps, copying a text, and the made-once form their
 // pages show their state in.
@@ -25,6 +50,8 @@ namespace ConnectSheetParts {
 QVBoxLayout* frame(QDialog* sheet, const QString& title);
 // A symbol and a text side by side; `color` paints both (none: the secondary colour).
 QWidget* label(SymbolName symbol, const QString& text, std::optional<QColor> color, const QString& objectName);
+// A symbol and a path on one line, cut in the middle when it does not fit, in `font`.
+QWidget* pathLabel(SymbolName symbol, const QString& path, const QFont& font, const QString& objectName);
 // "1.circle", "2.circle", "3.circle" before each step.
 QList<QWidget*> steps(const QStringList& texts);
 // The text as plain text on the clipboard, after clearing it.

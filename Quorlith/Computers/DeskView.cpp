@@ -1,5 +1,6 @@
 #include "Quorlith/Computers/DeskView.h"
 
+#include "Quorlith/Computers/ConnectSheetParts.h"
 #include "Quorlith/Computers/DeskBadge.h"
 #include "Quorlith/Computers/DeskTexts.h"
 #include "Quorlith/Computers/FilesAccessRow.h"
@@ -51,32 +52,6 @@ QVBoxLayout* captionTitled(const QString& title, const QString& detail, QWidget*
     column->addWidget(caption(detail, parent));
     return column;
 }
-
-// One line, elided in the middle when it does not fit (a long folder path).
-class MiddleElided final : public QLabel {
-public:
-    MiddleElided(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
-        setFont(QLFont::caption());
-        setToolTip(text);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, Color::secondary());
-        setPalette(palette);
-        setMinimumHeight(fontMetrics().height());
-    }
-    [[nodiscard]] QString shown() const { return fontMetrics().elidedText(full_, Qt::ElideMiddle, width()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown());
-    }
-
-private:
-    QString full_;
-};
 
 // Screen Recording or Accessibility on the page: allowed with "Change", else "Allow". On this desktop
 // nothing prompts; "Allow" reads the answer again.
@@ -501,7 +476,7 @@ void DeskView::rebuildFolders() {
             const QString last = QFileInfo(folder.path).fileName();
             auto* name = new QLText(last.isEmpty() ? folder.path : last, QLFont::body(), QLText::Tone::primary, 1, row);
             name->setObjectName(QStringLiteral("name"));
-            auto* full = new MiddleElided(folder.path, row);
+            auto* full = new MiddleCutLine(folder.path, QLFont::caption(), [] { return Color::secondary(); }, row);
             full->setObjectName(QStringLiteral("path"));
             names->addWidget(name);
             names->addWidget(full);

@@ -557,7 +557,9 @@ void MachineSettingsView::showState() {
     const QStringList roots = m.agent ? m.agent->roots.value_or(QStringList{}) : QStringList{};
     folders_->setItems(roots, [](const QString& root) -> QString { return root; },
                        [](const QString& root) {
-                           QWidget* row = ConnectSheetParts::label(SymbolName("folder"), root, Color::ink(), QStringLiteral("machinePage.folder"));
+                           // One line in the callout font, cut in the middle: the start and the end of a path
+                           // say the most about it.
+                           QWidget* row = ConnectSheetParts::pathLabel(SymbolName("folder"), root, QLFont::callout(), QStringLiteral("machinePage.folder"));
                            ConnectSheetParts::padAsFormRow(row);
                            return row;
                        });

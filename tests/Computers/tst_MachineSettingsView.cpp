@@ -1,9 +1,11 @@
+#include "Quorlith/Computers/ConnectSheetParts.h"
 #include "Quorlith/Computers/MachineSettingsView.h"
 #include "Quorlith/Computers/MachinesSection.h"
 #include "Quorlith/Computers/SignInAgainButton.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
@@ -12,7 +14,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -210,6 +214,30 @@ private Q_SLOTS:
             macFolders |= note->text() == QStringLiteral("Change these on that Mac in quorlith, Computer, This Mac.");
         QVERIFY(macFolders);
         QCOMPARE(MachineSettingsView::shownVersion("+abc"), QString());
+    }
+
+    // A folder is one line in the callout font, its path cut in the middle when the page is narrow, so
+    // its start and its end both show; the whole path is what a screen reader reads.
+    void foldersOnOneLineCutInTheMiddle() {
+        PageFixture f;
+        const QString path = QStringLiteral("/Users/a/Documents/Clients/Northwind Traders/Accounts receivable/Invoices 2026/Quarterly");
+        const QJsonObject sessions{{"machines", QJsonArray{QJsonObject{{"name", "Studio"}, {"online", true}, {"roots", QJsonArray{path}}}}}};
+        const KnownMachine mac = f.load(R"({"machines":[{"name":"Studio","platform":"mac","online":true}]})", "{}",
+                                        QJsonDocument(sessions).toJson(QJsonDocument::Compact));
+        MachineSettingsView page(mac, f.model, true, f.api());
+        page.resize(360, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* line = page.findChild<MiddleCutLine*>(QStringLiteral("machinePage.folder"));
+        QVERIFY(line);
+        QCOMPARE(line->font().pointSizeF(), QLFont::callout().pointSizeF());
+        QCOMPARE(line->accessibleName(), path);
+        QTRY_VERIFY(line->width() > 0);
+        const QString shown = line->shown();
+        QVERIFY2(shown.size() < path.size(), qPrintable(shown + QStringLiteral(" at ") + QString::number(line->width()) + QStringLiteral(" in ") + QString::number(page.width())));
+        QVERIFY2(shown.startsWith(QStringLiteral("/Users/")) && shown.endsWith(QStringLiteral("Quarterly")) && shown.contains(QChar(0x2026)),
+                 qPrintable(shown));
+        QVERIFY(line->height() < 2 * line->fontMetrics().height());  // one line
     }
 
     // A sign-in being followed (its page and one-time code) outlives the page's rebuilds: a Copy and
