@@ -114,8 +114,9 @@ void BringInNotes::setupContent() {
     menu->addAction(QStringLiteral("Pick a folder…"), this, &BringInNotes::pickFolder);
     pickButton_->setPopup(menu);
     column->addWidget(pickButton_, 0, Qt::AlignLeft);
-    auto* footer = new QLText(QStringLiteral("Notes as text files (.md or .txt). A file that may hold a key or a password is left out whole. "
-                                             "Nothing is deleted."),
+    // The texts go to the service as they are (nothing here looks into them), so the footer promises
+    // nothing about what a file holds.
+    auto* footer = new QLText(QStringLiteral("Notes as text files (.md or .txt). Nothing is deleted."),
                               QLFont::footnote(), QLText::Tone::secondary, 0, this);
     column->addWidget(footer);
 
@@ -262,10 +263,13 @@ void BringInNotes::start(bool dryRun) {
     // Every run sends every file from the first batch, and starts without an import id (a write that
     // failed midway is sent whole again: the service knows the notes it already has).
     // Not tied to the sheet: the batches are sent to their end, and the sheet hears of it while it lives.
+    // Each batch says what the material is as "From" says it when the batch goes (after the sheet has
+    // closed, as it said last).
     [](QPointer<BringInNotes> self, API api, QList<QJsonArray> batches, QString source, bool dryRun, int batch,
        std::optional<QString> importId, std::optional<ImportAnswer> total) -> QCoro::Task<> {
         std::optional<QString> problem;
         for (; batch < batches.size(); ++batch) {
+            if (self) source = self->source_;
             try {
                 const ImportAnswer answer = co_await api.request<ImportAnswer>(
                     QStringLiteral("POST"), QStringLiteral("/api/world/notes/import"),

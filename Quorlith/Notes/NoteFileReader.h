@@ -13,9 +13,8 @@
 // What is read: regular files ending in .md, .markdown, .txt or .json (any case), in visible folders
 // at any depth below a picked folder. Hidden files and folders are not read, symbolic links are not
 // followed (a picked link included), a file over 4 MB is not read, and reading stops at 5,000 files.
-// A file must be UTF-8 and not empty. A file that looks like it holds a key or a password (a PEM
-// private key, a "private_key" member, KEY=value lines of secrets, a password line) is left out whole.
-// Texts are cut at 200,000 characters.
+// A file must be UTF-8 and not empty; what it says is not looked into. Texts are cut at 200,000
+// characters.
 namespace NoteFileReader {
 
 constexpr qint64 maxFileBytes = 4 * 1024 * 1024;

@@ -1,6 +1,7 @@
 // Bringing notes in: which files are read and how they are named, what is left out, the batches of a
 // preview and of a write, and a failed write sent again whole.
 
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Notes/BringInNotes.h"
 #include "Quorlith/Notes/NoteFileReader.h"
 #include "tests/Notes/NotesFixture.h"
@@ -194,6 +195,36 @@ private Q_SLOTS:
         close->click();
         QCOMPARE(done, 1);
         QCOMPARE(closed.size(), 1);
+    }
+
+    // Each batch says what the material is as "From" says it when the batch goes: a change while the
+    // first batch is under way reaches the second. The footer promises nothing the sheet does not do.
+    void eachBatchTakesTheSourceChosenThen() {
+        NotesFixture f;
+        QTemporaryDir dir;
+        for (int i = 0; i < 401; ++i) write(dir.filePath(QStringLiteral("n%1.md").arg(i)), "Note");
+        const auto first = f.service().gate();
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        f.service().on("POST", importPath, [first, calls](const FakeService::Request&) {
+            if (++*calls == 1) first->wait();
+            return FakeService::Response::json(R"({"found":1,"new":1,"importId":"i-1"})");
+        });
+        BringInNotes sheet(*f.account, {});
+        bool footer = false;
+        for (QLText* text : sheet.findChildren<QLText*>())
+            footer |= text->text() == QStringLiteral("Notes as text files (.md or .txt). Nothing is deleted.");
+        QVERIFY(footer);
+        QSignalSpy ended(&sheet, &BringInNotes::runEnded);
+        sheet.picked({dir.path()});
+        QTRY_COMPARE_WITH_TIMEOUT(f.service().count("POST", importPath), 1, runLimitMs);
+        sheet.setSource(QStringLiteral("chatgpt_memory"));
+        first->open();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, runLimitMs);
+        const QList<FakeService::Request> sent = f.service().requests("POST", importPath);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(bodyOf(sent.at(0)).value("source").toString(), QStringLiteral("markdown"));
+        QCOMPARE(bodyOf(sent.at(1)).value("source").toString(), QStringLiteral("chatgpt_memory"));
+        QCOMPARE(bodyOf(sent.at(1)).value("importId").toString(), QStringLiteral("i-1"));
     }
 
     void failedPreviewAndNothingNew() {
