@@ -121,7 +121,6 @@ void TaskDetailView::act(TaskActBody body) {
     // Buttons stay live while an action runs: several may be under way at once, each writing its
     // outcome and loading in its own turn.
     ++acting_;
-    actionProblem_.reset();
     render();
     runAct(QPointer<TaskDetailView>(this), &store_, taskID_, std::move(body));
 }
@@ -130,7 +129,9 @@ QCoro::Task<> TaskDetailView::runAct(QPointer<TaskDetailView> view, TaskStore* s
     // The store outlives the page; the page may be gone when the answer comes.
     const std::optional<QString> problem = co_await store->act(id, body);
     if (!view) co_return;
-    view->actionProblem_ = problem;
+    // The action's failure shows while the read that follows runs; that read then says what holds
+    // (nothing when it succeeds, its own failure when it fails).
+    view->error_ = problem;
     view->render();
     co_await view->load();
     if (!view) co_return;
@@ -360,10 +361,9 @@ void TaskDetailView::renderState() {
     QLForm::showRow(reopen_, closed);
     QLForm::showRow(done_, !closed);
     QLForm::showRow(cancel_, !closed);
-    // An action's failure, else a failed read over a page already shown.
-    const std::optional<QString> problem = actionProblem_ ? actionProblem_ : error_;
-    actionError_->setText(problem.value_or(QString()));
-    QLForm::showRow(actionError_, problem.has_value());
+    // An action's failure, or a failed read over a page already shown.
+    actionError_->setText(error_.value_or(QString()));
+    QLForm::showRow(actionError_, error_.has_value());
     tidySection(actions_);
 }
 

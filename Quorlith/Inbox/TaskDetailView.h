@@ -46,11 +46,9 @@ public:
                    QWidget* parent = nullptr, FixMaker fix = {});
 
     [[nodiscard]] const std::optional<QLTaskDetail>& detail() const { return detail_; }
-    // Why the task could not be read (shown in place of the page while nothing is held).
+    // Why the task could not be read, or why an action failed until the read that follows it ends
+    // (shown in place of the page while nothing is held, else in red under it).
     [[nodiscard]] const std::optional<QString>& error() const { return error_; }
-    // Why the last action failed; it stays through the read that follows the action, until the next
-    // action.
-    [[nodiscard]] const std::optional<QString>& actionProblem() const { return actionProblem_; }
     // Actions under way (buttons stay live: several may run at once).
     [[nodiscard]] bool acting() const { return acting_ > 0; }
 
@@ -83,7 +81,6 @@ private:
     std::optional<QLTaskDetail> detail_;
     QString comment_;
     std::optional<QString> error_;
-    std::optional<QString> actionProblem_;
     int acting_ = 0;
     bool asked_ = false;
     QLForm* form_ = nullptr;

@@ -29,6 +29,8 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QLineEdit>
+#include <atomic>
+#include <memory>
 
 class TestInboxRepairs : public QObject {
     Q_OBJECT
@@ -246,20 +248,43 @@ private Q_SLOTS:
         QCOMPARE(w.window->kit().haptics().successCount(), before + 1);
     }
 
-    // A failed action on a task's page stays in sight after the read that follows it.
-    void taskPageKeepsAFailedAction() {
+    // A failed action on a task's page shows in red while the read that follows it runs; that read
+    // then says what holds: a good answer clears the failure, a failed one puts its own words there.
+    void taskPageShowsAFailedActionUntilTheNextRead() {
         InboxScreenWorld w;
-        w.service().on("GET", TaskStore::taskPath("t1"),
-                       FakeService::Response::json(bytes(QJsonObject{{"task", taskJson("t1")}, {"approvals", QJsonArray()}})));
+        const auto reread = w.service().gate();
+        auto reads = std::make_shared<std::atomic<int>>(0);
+        const QByteArray good = bytes(QJsonObject{{"task", taskJson("t1")}, {"approvals", QJsonArray()}});
+        w.service().on("GET", TaskStore::taskPath("t1"), [reread, reads, good](const FakeService::Request&) {
+            const int n = ++*reads;
+            if (n >= 2) reread->wait();
+            if (n == 3) return FakeService::Response::json(R"({"error":"The tasks are resting."})", 422);
+            return FakeService::Response::json(good);
+        });
         w.service().on("POST", TaskStore::taskPath("t1"), FakeService::Response::json(R"({"error":"That task is locked."})", 409));
         TaskDetailView page(w.account->api(), w.account->tasks(), w.account->model(), w.window->router(), w.account->markdown(), "t1");
         page.show();
         QTRY_VERIFY(page.detail());
+        auto* line = page.findChild<QLText*>("task.error");
+
         page.act(TaskActBody{QStringLiteral("done"), {}, {}});
+        QTRY_COMPARE(w.service().count("GET", TaskStore::taskPath("t1")), 2);
+        QCOMPARE(page.error(), std::optional<QString>(QStringLiteral("That task is locked.")));
+        QTRY_VERIFY(line->isVisibleTo(&page));
+        QCOMPARE(line->text(), QStringLiteral("That task is locked."));
+        reread->open();
         QTRY_VERIFY(!page.acting());
-        QCOMPARE(w.service().count("GET", TaskStore::taskPath("t1")), 2);
-        QCOMPARE(page.actionProblem(), std::optional<QString>(QStringLiteral("That task is locked.")));
-        QTRY_COMPARE(page.findChild<QLText*>("task.error")->text(), QStringLiteral("That task is locked."));
+        QVERIFY(!page.error());
+        QVERIFY(!line->isVisibleTo(&page));
+
+        page.act(TaskActBody{QStringLiteral("done"), {}, {}});
+        QTRY_COMPARE(w.service().count("GET", TaskStore::taskPath("t1")), 3);
+        QCOMPARE(line->text(), QStringLiteral("That task is locked."));
+        reread->open();
+        QTRY_VERIFY(!page.acting());
+        QCOMPARE(page.error(), std::optional<QString>(QStringLiteral("The tasks are resting.")));
+        QCOMPARE(line->text(), QStringLiteral("The tasks are resting."));
+        QVERIFY(page.detail());
     }
 };
 
