@@ -10,8 +10,10 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLMenuButton.h"
+#include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -36,7 +38,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -44,6 +48,9 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
@@ -95,9 +102,49 @@ private:
     QString hex_;
 };
 
+// The chosen chip's frame: 2 wide in the label colour, inside a rounded rectangle of radius 16, over
+// the chip; its opacity follows the choice.
+class ChipFrame final : public QWidget {
+public:
+    explicit ChipFrame(QWidget* chip) : QWidget(chip) {
+        setObjectName(QStringLiteral("newAutomation.bot.frame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        chip->installEventFilter(this);
+        setGeometry(chip->rect());
+        raise();
+    }
+    void setShown(qreal shown) {
+        shown_ = shown;
+        update();
+    }
+    [[nodiscard]] qreal shown() const { return shown_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override {
+        if (shown_ <= 0) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor ink = Color::ink();
+        ink.setAlphaF(std::clamp(shown_, 0.0, 1.0));
+        painter.setPen(QPen(ink, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 15, 15);
+    }
+
+private:
+    qreal shown_ = 0;
+};
+
 // A bot to pick: its face and name; the chosen one framed, its name in bold, its face moving.
 class BotChip final : public ButtonRow {
 public:
+    // The spring a change of the chosen bot moves on (the 0.18 s ease-in-out under reduced motion).
+    static QLMotion::Animation pickMotion() { return QLMotion::spring(0.2, 0.85); }
+
     BotChip(QWidget* content, UiKit& kit) : ButtonRow(content), content_(content) {
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(8, 10, 8, 10);
@@ -109,9 +156,11 @@ public:
         label_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         column->addWidget(label_);
         button()->setCheckable(true);
+        frame_ = new ChipFrame(this);
     }
     static BotChip* make(UiKit& kit) { return new BotChip(new QWidget, kit); }
-    void setChip(const BotLook& look, const QString& key, const QString& name, bool selected) {
+    // `moving`: the choice changed now, so the frame springs to its new state instead of jumping.
+    void setChip(const BotLook& look, const QString& key, const QString& name, bool selected, bool moving = false) {
         BotViewInput input;
         input.look = look;
         input.key = key;
@@ -123,17 +172,53 @@ public:
         label_->setTextFont(QLFont::caption(selected ? QFont::DemiBold : QFont::Normal));
         button()->setAccessibleName(name);
         button()->setChecked(selected);
-        if (selected == framed_ && content_->objectName() == (selected ? QStringLiteral("chosenBot") : QString())) return;
-        framed_ = selected;
         content_->setObjectName(selected ? QStringLiteral("chosenBot") : QString());
-        content_->setStyleSheet(selected ? QStringLiteral("#chosenBot { border: 2px solid palette(window-text); border-radius: 16px; }") : QString());
+        const qreal target = selected ? 1.0 : 0.0;
+        if (qFuzzyCompare(frame_->shown() + 1, target + 1) && !slide_) return;
+        if (slide_) slide_->stop();
+        if (!moving) {
+            frame_->setShown(target);
+            return;
+        }
+        QPointer<ChipFrame> frame = frame_;
+        slide_ = QLMotion::run(frame_, frame_->shown(), target, pickMotion(), [frame](const QVariant& value) {
+            if (frame) frame->setShown(value.toDouble());
+        });
     }
 
 private:
     QWidget* content_;
     BotView* face_;
     QLText* label_;
-    bool framed_ = false;
+    ChipFrame* frame_ = nullptr;
+    QPointer<QVariantAnimation> slide_;
+};
+
+// A switch led by its symbol, the symbol in a 24-wide box 10 before the text (so the text starts 34 in,
+// where the hairline between two of them starts); a click on the symbol flips the switch too.
+class SymbolSwitch final : public QWidget {
+public:
+    SymbolSwitch(SymbolName symbol, const QString& text, QWidget* parent) : QWidget(parent) {
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(0, 10, 0, 10);
+        line->setSpacing(10);
+        auto* glyph = new QLGlyph(symbol, 17, false, this);
+        glyph->setObjectName(QStringLiteral("symbol"));
+        glyph->setFixedWidth(24);
+        glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(glyph, 0, Qt::AlignVCenter);
+        switch_ = new QLSwitch(text, this);
+        line->addWidget(switch_, 1);
+    }
+    [[nodiscard]] QLSwitch* toggle() const { return switch_; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) switch_->click();
+    }
+
+private:
+    QLSwitch* switch_;
 };
 
 }  // namespace
@@ -285,22 +370,30 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     instructionsSection->addLayout(attachRow);
     column->addLayout(instructionsSection);
 
-    // Notifications.
+    // Notifications: the title, then the two switches in a column of their own with a hairline between.
     auto* notify = new QVBoxLayout;
     notify->setSpacing(8);
     notify->addWidget(caption(QStringLiteral("Notifications")));
-    auto* push = new QLSwitch(QStringLiteral("Push"), body);
+    auto* switches = new QVBoxLayout;
+    switches->setSpacing(0);
+    auto* pushRow = new SymbolSwitch(SymbolName("bell.badge"), QStringLiteral("Push"), body);
+    QLSwitch* push = pushRow->toggle();
     push->setObjectName(QStringLiteral("newAutomation.push"));
     push->setAccessibleName(QStringLiteral("Push"));
     push->setChecked(push_);
     connect(push, &QAbstractButton::toggled, this, [this](bool on) { push_ = on; });
-    auto* email = new QLSwitch(QStringLiteral("Email"), body);
+    auto* emailRow = new SymbolSwitch(SymbolName("envelope"), QStringLiteral("Email"), body);
+    QLSwitch* email = emailRow->toggle();
     email->setObjectName(QStringLiteral("newAutomation.email"));
     email->setAccessibleName(QStringLiteral("Email"));
     email->setChecked(email_);
     connect(email, &QAbstractButton::toggled, this, [this](bool on) { email_ = on; });
-    notify->addWidget(push);
-    notify->addWidget(email);
+    auto* between = new QLRowDivider(34, body);
+    between->setObjectName(QStringLiteral("newAutomation.notify.divider"));
+    switches->addWidget(pushRow);
+    switches->addWidget(between);
+    switches->addWidget(emailRow);
+    notify->addLayout(switches);
     column->addLayout(notify);
 
     // Bot.
@@ -379,8 +472,10 @@ void NewAutomationSheet::pickAttachments(bool photos) {
 
 void NewAutomationSheet::attach(const QStringList& chosen, bool photos) {
     // A photo is a name in the list and nothing more; a file is its name, extension included. Nothing
-    // is opened or read.
-    for (const QString& path : chosen) attachmentNames_.append(photos ? QStringLiteral("Photo or video") : QFileInfo(path).fileName());
+    // is opened or read. One pick of photos takes at most four (the file dialog cannot stop a fifth
+    // being chosen, so the first four count).
+    const QStringList taken = photos ? chosen.mid(0, maxPhotosPerPick) : chosen;
+    for (const QString& path : taken) attachmentNames_.append(photos ? QStringLiteral("Photo or video") : QFileInfo(path).fileName());
     renderAttachments();
 }
 
@@ -640,7 +735,9 @@ void NewAutomationSheet::pickBot(const std::optional<QString>& agentId) {
     if (agentId_ == agentId) return;
     agentId_ = agentId;
     needs_.kit.haptics().selection();
+    picking_ = true;
     renderBots();
+    picking_ = false;
     refresh();
 }
 
@@ -667,7 +764,7 @@ void NewAutomationSheet::renderBots() {
             button->setChip(chip.look, chip.key, chip.name, agentId_ == chip.id);
             return button;
         },
-        [this](BotChip* button, const Chip& chip) { button->setChip(chip.look, chip.key, chip.name, agentId_ == chip.id); });
+        [this](BotChip* button, const Chip& chip) { button->setChip(chip.look, chip.key, chip.name, agentId_ == chip.id, picking_); });
 }
 
 void NewAutomationSheet::useSkill(const SkillsList::Skill& skill) {
@@ -689,8 +786,25 @@ void NewAutomationSheet::openSkills() {
         auto* list = new QListWidget(sheet);
         list->setAccessibleName(QStringLiteral("Skills"));
         for (const SkillsList::Skill& skill : std::as_const(skills_)) {
-            auto* item = new QListWidgetItem(skill.when ? skill.name + u'\n' + *skill.when : skill.name, list);
-            item->setData(Qt::AccessibleTextRole, skill.name);
+            // The name in the primary colour over its `when` line in the caption size, secondary.
+            auto* item = new QListWidgetItem(list);
+            item->setData(Qt::AccessibleTextRole, skill.when ? skill.name + QStringLiteral(", ") + *skill.when : skill.name);
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("newAutomation.skill"));
+            auto* lines = new QVBoxLayout(row);
+            lines->setContentsMargins(8, 6, 8, 6);
+            lines->setSpacing(2);
+            auto* name = new QLText(skill.name, QLFont::body(), QLText::Tone::primary, 0, row);
+            name->setObjectName(QStringLiteral("newAutomation.skill.name"));
+            lines->addWidget(name);
+            if (skill.when) {
+                auto* when = new QLText(*skill.when, QLFont::caption(), QLText::Tone::secondary, 0, row);
+                when->setObjectName(QStringLiteral("newAutomation.skill.when"));
+                lines->addWidget(when);
+            }
+            row->setAttribute(Qt::WA_TransparentForMouseEvents);
+            item->setSizeHint(row->sizeHint());
+            list->setItemWidget(item, row);
         }
         QPointer<NewAutomationSheet> self(this);
         const QList<SkillsList::Skill> skills = skills_;

@@ -73,6 +73,8 @@ public:
     // The attachment list and the model pick live in the form only: neither is sent with the
     // automation.
     void attach(const QStringList& chosen, bool photos);
+    // The most photos or videos one pick adds.
+    static constexpr qsizetype maxPhotosPerPick = 4;
     void removeAttachment(qsizetype index);
     void choosePick(std::optional<AutomationModelPick> pick);
     [[nodiscard]] const QStringList& attachments() const { return attachmentNames_; }
@@ -124,6 +126,7 @@ private:
     QStringList attachmentNames_;
     std::optional<AutomationModelPick> modelPick_;
     bool saving_ = false;
+    bool picking_ = false;  // the chosen bot changes now: the chips' frames move
     bool shownOnce_ = false;
     std::optional<QString> error_;
 

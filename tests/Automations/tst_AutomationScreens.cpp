@@ -11,6 +11,13 @@
 #include "Quorlith/Home/HomeView.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
@@ -37,6 +44,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -296,7 +304,123 @@ private Q_SLOTS:
         push->click();
         email->click();
         QVERIFY(!form->draft().push && form->draft().email);
-        QVERIFY(find<QAbstractButton>(form, QStringLiteral("newAutomation.bot.main")));
+        // Each switch is led by its symbol; the hairline between them starts 34 in, where their texts do.
+        for (const auto& [toggle, symbol] : {std::pair{push, "bell.badge"}, std::pair{email, "envelope"}}) {
+            auto* glyph = toggle->parentWidget()->findChild<QLGlyph*>(QStringLiteral("symbol"));
+            QVERIFY(glyph);
+            QCOMPARE(glyph->name().toString(), QString::fromLatin1(symbol));
+            QCOMPARE(toggle->geometry().left(), 34);
+        }
+        auto* between = find<QLRowDivider>(form, QStringLiteral("newAutomation.notify.divider"));
+        QVERIFY(between);
+        QCOMPARE(between->inset(), 34.0);
+        QVERIFY(between->geometry().top() >= push->parentWidget()->geometry().bottom());
+        QVERIFY(between->geometry().bottom() <= email->parentWidget()->geometry().top());
+    }
+
+    // A skill's row: its name, and under it when it is used, in the caption size and the secondary
+    // colour; a skill without one shows its name alone.
+    void skillRowsSayWhen() {
+        Place p;
+        QVERIFY(p.page);
+        p.world.service().on(QStringLiteral("GET"), QStringLiteral("/api/world/skills"), FakeService::Response::json(
+            R"({"skills":[{"id":"a","name":"Triage","when":"When mail piles up"},{"id":"b","name":"Invoices"}]})"));
+        p.page->addAutomation();
+        auto* form = qobject_cast<NewAutomationSheet*>(p.page->stack()->top());
+        QVERIFY(form);
+        QTRY_COMPARE(form->skills().size(), 2);
+        form->openSkills();
+        QDialog* sheet = nullptr;
+        QTRY_VERIFY((sheet = form->window()->findChild<QDialog*>(QStringLiteral("newAutomation.skills"))) ||
+                    (sheet = p.page->findChild<QDialog*>(QStringLiteral("newAutomation.skills"))));
+        const QList<QWidget*> rows = sheet->findChildren<QWidget*>(QStringLiteral("newAutomation.skill"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0]->findChild<QLText*>(QStringLiteral("newAutomation.skill.name"))->text(), QStringLiteral("Triage"));
+        auto* when = rows[0]->findChild<QLText*>(QStringLiteral("newAutomation.skill.when"));
+        QVERIFY(when);
+        QCOMPARE(when->text(), QStringLiteral("When mail piles up"));
+        QCOMPARE(when->textFont().pointSizeF(), QLFont::caption().pointSizeF());
+        QCOMPARE(when->color(), QLText::toneColor(QLText::Tone::secondary));
+        QCOMPARE(rows[0]->findChild<QLText*>(QStringLiteral("newAutomation.skill.name"))->color(), QLText::toneColor(QLText::Tone::primary));
+        QVERIFY(!rows[1]->findChild<QLText*>(QStringLiteral("newAutomation.skill.when")));
+        sheet->close();
+    }
+
+    // One pick of photos adds at most four entries; another pick adds more. Files have no cap.
+    void aPhotoPickTakesFourAtMost() {
+        Place p;
+        QVERIFY(p.page);
+        p.page->addAutomation();
+        auto* form = qobject_cast<NewAutomationSheet*>(p.page->stack()->top());
+        QVERIFY(form);
+        const QStringList six{"/p/1.jpg", "/p/2.jpg", "/p/3.jpg", "/p/4.jpg", "/p/5.jpg", "/p/6.jpg"};
+        form->attach(six, true);
+        QCOMPARE(form->attachments(), QStringList(4, QStringLiteral("Photo or video")));
+        form->attach(six.mid(0, 2), true);
+        QCOMPARE(form->attachments().size(), 6);
+        form->attach(six, false);
+        QCOMPARE(form->attachments().size(), 12);
+    }
+
+    // The Bot row: the main bot's chip, then one per bot in the model's order (the main bot again
+    // among them); picking moves the frame, the bold name, the moving face and the checked state to
+    // the chosen chip, on a spring of 0.2 s (damping 0.85), or the 0.18 s ease-in-out under reduced
+    // motion.
+    void botChipsPickOnASpring_data() {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("spring") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+    void botChipsPickOnASpring() {
+        QFETCH(bool, reduced);
+        Place p;
+        QVERIFY(p.page);
+        p.world.kit().desktop().setReduceMotionOverride(reduced);
+        AppModel& model = p.world.account()->model();
+        model.setAgents({Agent::fromJson(QJsonObject{{"id", "ops1"}, {"name", "Juno"}, {"role", "ops"}, {"status", "on"}}),
+                         Agent::fromJson(QJsonObject{{"id", "fin"}, {"name", "Ledger"}, {"role", "finance"}, {"status", "on"}})});
+        model.setMainBotID(QStringLiteral("ops1"));
+        p.page->addAutomation();
+        auto* form = qobject_cast<NewAutomationSheet*>(p.page->stack()->top());
+        QVERIFY(form);
+        QStringList names;
+        QList<QAbstractButton*> chips;
+        for (const QString& id : {QStringLiteral("main"), QStringLiteral("ops1"), QStringLiteral("fin")}) {
+            auto* chip = find<QAbstractButton>(form, QStringLiteral("newAutomation.bot.") + id);
+            QVERIFY2(chip, qPrintable(id));
+            chips.append(chip);
+            names.append(chip->accessibleName());
+        }
+        QCOMPARE(names, (QStringList{"Juno", "Juno", "Ledger"}));
+        QTRY_VERIFY(chips[0]->mapTo(form, QPoint()).x() < chips[1]->mapTo(form, QPoint()).x() &&
+                    chips[1]->mapTo(form, QPoint()).x() < chips[2]->mapTo(form, QPoint()).x());
+        const auto frameOf = [](QAbstractButton* chip) { return chip->parentWidget()->findChild<QWidget*>(QStringLiteral("newAutomation.bot.frame")); };
+        const auto bold = [](QAbstractButton* chip) { return chip->findChild<QLText*>()->textFont().weight() == QFont::DemiBold; };
+        QVERIFY(chips[0]->isChecked() && bold(chips[0]) && frameOf(chips[0]));
+        QVERIFY(!chips[2]->isChecked() && !bold(chips[2]));
+
+        const int before = p.world.kit().haptics().selectionCount();
+        chips[2]->click();
+        QCOMPARE(form->draft().botName, std::optional<QString>(QStringLiteral("Ledger")));
+        QCOMPARE(p.world.kit().haptics().selectionCount(), before + 1);
+        QVERIFY(chips[2]->isChecked() && bold(chips[2]));
+        QVERIFY(!chips[0]->isChecked() && !bold(chips[0]));
+        // The frames move: in on the chosen chip, out on the one before, each on the pick's curve.
+        for (QAbstractButton* chip : {chips[2], chips[0]}) {
+            auto* slide = frameOf(chip)->findChild<QVariantAnimation*>();
+            QVERIFY(slide);
+            if (reduced) {
+                QCOMPARE(slide->duration(), 180);
+                QCOMPARE(slide->easingCurve().type(), QEasingCurve::InOutQuad);
+            } else {
+                QCOMPARE(slide->duration(), QLMotion::springAnimation(0.2, 0.85).durationMs);
+            }
+        }
+        // Picking the main bot again moves the frame back.
+        chips[0]->click();
+        QVERIFY(form->draft().botName != std::optional<QString>(QStringLiteral("Ledger")));
+        QVERIFY(chips[0]->isChecked() && !chips[2]->isChecked());
+        p.world.kit().desktop().setReduceMotionOverride(false);
     }
 
     void aSavedAutomationReloadsTheRoutines() {
