@@ -1,5 +1,7 @@
 #include "Quorlith/Business/BusinessFieldPage.h"
 
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLRow.h"
@@ -8,6 +10,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Business/BusinessStore.h"
 
 #include <QHBoxLayout>
@@ -32,8 +35,8 @@ QTimeEdit* timeEdit(const QTime& time, const QString& name, QWidget* parent) {
 }
 }  // namespace
 
-BusinessFieldPage::BusinessFieldPage(BusinessStore& store, BusinessField field, bool embedded, QWidget* parent)
-    : QWidget(parent), store_(store), field_(std::move(field)), embedded_(embedded) {
+BusinessFieldPage::BusinessFieldPage(BusinessStore& store, Haptics& haptics, BusinessField field, bool embedded, QWidget* parent)
+    : QWidget(parent), store_(store), haptics_(haptics), field_(std::move(field)), embedded_(embedded) {
     setObjectName(QStringLiteral("business.fieldPage"));
     setWindowTitle(field_.title);
     auto* layout = new QVBoxLayout(this);
@@ -276,7 +279,9 @@ QWidget* BusinessFieldPage::makeServiceRow(const BusinessFieldValues::Service& s
     const auto menu = [this, row, id](QWidget* from, const QPoint& at) {
         auto* actions = new QMenu(row);
         actions->setAttribute(Qt::WA_DeleteOnClose);
-        actions->addAction(QStringLiteral("Delete"), this, [this, id] { removeService(id); });
+        QAction* remove = actions->addAction(QIcon(Glyphs::pixmap("trash", 16, Color::red(), devicePixelRatioF())), QStringLiteral("Delete"),
+                                             this, [this, id] { removeService(id); });
+        remove->setObjectName(QStringLiteral("businessfield.service.delete"));
         actions->popup(from->mapToGlobal(at));
     };
     connect(row, &QWidget::customContextMenuRequested, this, [row, menu](const QPoint& at) { menu(row, at); });
@@ -308,7 +313,10 @@ void BusinessFieldPage::save() {
 }
 
 void BusinessFieldPage::setPhase(QLButtonPhase phase) {
+    // The success feedback plays when a save comes to succeed, and again when the next save leaves it.
+    const bool wasSuccess = phase_.is(QLButtonPhase::Case::success);
     phase_ = std::move(phase);
+    if (phase_.is(QLButtonPhase::Case::success) != wasSuccess) haptics_.success();
     const bool loading = phase_.is(QLButtonPhase::Case::loading);
     saveButton_->setText(loading ? QStringLiteral("Saving") : QStringLiteral("Save"));
     saveButton_->setAccessibleName(saveButton_->text());

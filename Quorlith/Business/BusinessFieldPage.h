@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class BusinessStore;
+class Haptics;
 class KeyedRows;
 class QLText;
 class QLTextButton;
@@ -21,7 +22,7 @@ class QVBoxLayout;
 class BusinessFieldPage final : public QWidget {
     Q_OBJECT
 public:
-    BusinessFieldPage(BusinessStore& store, BusinessField field, bool embedded, QWidget* parent = nullptr);
+    BusinessFieldPage(BusinessStore& store, Haptics& haptics, BusinessField field, bool embedded, QWidget* parent = nullptr);
 
     [[nodiscard]] const BusinessField& field() const { return field_; }
     [[nodiscard]] const QLButtonPhase& phase() const { return phase_; }
@@ -43,6 +44,7 @@ private:
     void setPhase(QLButtonPhase phase);
 
     BusinessStore& store_;
+    Haptics& haptics_;
     BusinessField field_;
     bool embedded_;
     QLButtonPhase phase_ = QLButtonPhase::idle();

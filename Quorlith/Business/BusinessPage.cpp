@@ -1,6 +1,7 @@
 #include "Quorlith/Business/BusinessPage.h"
 
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Business/BusinessFieldPage.h"
 #include "Quorlith/Business/BusinessFoundCard.h"
 #include "Quorlith/Business/BusinessLearnPage.h"
@@ -451,7 +452,7 @@ QWidget* BusinessPage::makePage(const BusinessPane& pane, bool embedded) {
     case BusinessPane::Kind::field:
         if (needs_.store.profile())
             for (const BusinessField& field : needs_.store.profile()->fields)
-                if (field.key == pane.key) return new BusinessFieldPage(needs_.store, field, embedded);
+                if (field.key == pane.key) return new BusinessFieldPage(needs_.store, needs_.kit.haptics(), field, embedded);
         break;
     }
     auto* empty = new QLText(QStringLiteral("Pick a field to see it here."), QLFont::subheadline(), QLText::Tone::secondary, 0);

@@ -10,7 +10,10 @@
 #include "Quorlith/Business/BusinessSourcesEditor.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/Business/BusinessStore.h"
@@ -21,6 +24,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -304,13 +308,53 @@ private Q_SLOTS:
         field.key = QStringLiteral("socials");
         field.title = QStringLiteral("Social pages");
         field.value = JSONValue(QJsonArray{"a.test"});
-        BusinessFieldPage page(rig.store(), field, true);
+        Haptics& haptics = rig.world.kit().haptics();
+        BusinessFieldPage page(rig.store(), haptics, field, true);
         QCOMPARE(page.value(), QJsonValue(QJsonArray{"a.test"}));
-        rig.service().on(PATCH, BusinessStore::profilePath, Response::json(R"({"error":"That page is not public."})", 422));
+        rig.service().onSequence(PATCH, BusinessStore::profilePath,
+                                 {Response::json(R"({"error":"That page is not public."})", 422), Response::json("{}"),
+                                  Response::json(R"({"error":"Try later."})", 422)});
+        const int before = haptics.successCount();
         page.save();
         QVERIFY(waitUntil([&] { return page.phase().is(QLButtonPhase::Case::failure); }));
         QCOMPARE(page.phase().sentence(), QStringLiteral("Not saved. That page is not public."));
         QCOMPARE(rig.service().requests(PATCH, BusinessStore::profilePath).last().body, QByteArray(R"({"field":"socials","value":["a.test"]})"));
+        QCOMPARE(haptics.successCount(), before);
+        // A save that comes through gives the success feedback; the next save leaving success gives it
+        // again (it follows whether the page stands at success), a failure after a failure none.
+        page.save();
+        QVERIFY(waitUntil([&] { return page.phase().is(QLButtonPhase::Case::success); }));
+        QCOMPARE(haptics.successCount(), before + 1);
+        page.save();
+        QVERIFY(waitUntil([&] { return page.phase().is(QLButtonPhase::Case::failure); }));
+        QCOMPARE(haptics.successCount(), before + 2);
+    }
+
+    // A service row's menu holds "Delete" with the trash symbol; it takes that row away.
+    void aServiceRowDeletesFromItsMenu() {
+        Rig rig;
+        BusinessField field;
+        field.key = QStringLiteral("services");
+        field.title = QStringLiteral("Services");
+        field.value = JSONValue(QJsonArray{QJsonObject{{"name", "Espresso"}, {"price", "3"}}, QJsonObject{{"name", "Latte"}}});
+        BusinessFieldPage page(rig.store(), rig.world.kit().haptics(), field, true);
+        page.resize(600, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.value().toArray().size(), 2);
+        const QList<QLSwitch*> shares = page.findChildren<QLSwitch*>();
+        QVERIFY(!shares.isEmpty());
+        Q_EMIT shares.first()->customContextMenuRequested(QPoint(2, 2));
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = page.findChild<QMenu*>()) && menu->isVisible());
+        QAction* remove = menu->findChild<QAction*>(QStringLiteral("businessfield.service.delete"));
+        QVERIFY(remove);
+        QCOMPARE(remove->text(), QStringLiteral("Delete"));
+        QVERIFY(!remove->icon().isNull());
+        remove->trigger();
+        menu->close();
+        QCOMPARE(page.value().toArray().size(), 1);
+        QCOMPARE(page.value().toArray().first().toObject().value("name").toString(), QStringLiteral("Latte"));
     }
 };
 
