@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
@@ -107,8 +108,11 @@ void ProfilePhotoRow::setupCompact() {
     edit_->setAutoRaise(true);
     edit_->setFocusPolicy(Qt::StrongFocus);
     auto* menu = new QMenu(edit_);
-    QAction* choose = menu->addAction(QStringLiteral("Choose photo…"));
-    QAction* remove = menu->addAction(QStringLiteral("Remove photo"));
+    QAction* choose = menu->addAction(QIcon(Glyphs::pixmap("photo", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Choose photo"));
+    choose->setObjectName(QStringLiteral("settings.photo.choose"));
+    // The removal is the destructive item: its symbol in red.
+    QAction* remove = menu->addAction(QIcon(Glyphs::pixmap("trash", 16, Color::red(), devicePixelRatioF())), QStringLiteral("Remove photo"));
+    remove->setObjectName(QStringLiteral("settings.photo.remove"));
     edit_->setPopup(menu);
     connect(choose, &QAction::triggered, this, &ProfilePhotoRow::openPicker);
     connect(remove, &QAction::triggered, this, &ProfilePhotoRow::remove);

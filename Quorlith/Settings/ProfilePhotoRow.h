@@ -12,7 +12,7 @@ class QLText;
 class QLMenuButton;
 class QPushButton;
 
-// The signed-in person's own photo: "Choose photo…" cuts a picture to a centred 512 by 512 square,
+// The signed-in person's own photo: "Choose photo" cuts a picture to a centred 512 by 512 square,
 // compresses it to a JPEG of at most 240,000 bytes and uploads it; "Remove photo" asks the service to
 // clear it. Each success posts "quorlithProfilePhotoChanged", on which every avatar loads again; the
 // change belongs to the account, not to the row: it goes on, and posts, when the row closes meanwhile.

@@ -45,6 +45,7 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -852,6 +853,24 @@ private Q_SLOTS:
         row.reset();
         QTRY_VERIFY(notices.contains(QVariantList{UserAvatar::photoChangedNotice}));
         QCOMPARE(world.service().count(PUT, path), 2);
+    }
+
+    // The compact menu: "Choose photo" with the photo symbol, then "Remove photo" with the trash, as
+    // the words stand (a picker opens, but the item says what it does, without an ellipsis).
+    void theCompactMenuNamesItsTwoChanges() {
+        AppWorld world;
+        world.signIn(QStringLiteral("ada@example.com"));
+        ProfilePhotoRow row(avatarNeeds(world));
+        QMenu* menu = row.menuButton()->popup();
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction* action : menu->actions()) {
+            texts << action->text();
+            QVERIFY2(!action->icon().isNull(), qPrintable(action->text()));
+        }
+        QCOMPARE(texts, (QStringList{"Choose photo", "Remove photo"}));
+        QCOMPARE(menu->actions().at(0)->objectName(), QStringLiteral("settings.photo.choose"));
+        QCOMPARE(menu->actions().at(1)->objectName(), QStringLiteral("settings.photo.remove"));
     }
 
     // The e-mail goes into the address as the session holds it; an empty one is sent too and the
