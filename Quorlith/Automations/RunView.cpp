@@ -172,9 +172,20 @@ void RunView::makePage() {
     stepRows_->setObjectName(QStringLiteral("run.steps"));
     stepRows_->setAccessibleName(QStringLiteral("Steps"));
     stepsColumn->addWidget(stepRows_);
-    jobError_ = new QLText(QString(), QLFont::body(), QLText::Tone::red, 0);
+    // The job's own failure: a label with the octagon cross, both in red.
+    jobErrorRow_ = new QWidget;
+    jobErrorRow_->setObjectName(QStringLiteral("run.jobErrorRow"));
+    auto* errorLine = new QHBoxLayout(jobErrorRow_);
+    errorLine->setContentsMargins(0, 0, 0, 0);
+    errorLine->setSpacing(6);
+    auto* errorGlyph = new QLGlyph("xmark.octagon.fill", 15, true, jobErrorRow_);
+    errorGlyph->setObjectName(QStringLiteral("run.jobError.symbol"));
+    errorGlyph->setColor(Color::red());
+    errorLine->addWidget(errorGlyph, 0, Qt::AlignTop);
+    jobError_ = new QLText(QString(), QLFont::body(), QLText::Tone::red, 0, jobErrorRow_);
     jobError_->setObjectName(QStringLiteral("run.jobError"));
-    stepsColumn->addWidget(jobError_);
+    errorLine->addWidget(jobError_, 1);
+    stepsColumn->addWidget(jobErrorRow_);
     form_->addSection(QStringLiteral("Steps"), {steps});
 
     proofRows_ = sectionColumn();
@@ -397,7 +408,7 @@ void RunView::render() {
     stepRows_->setVisible(!steps_.isEmpty());
     const bool jobFailed = live && live->error && !live->error->isEmpty();
     jobError_->setText(jobFailed ? *live->error : QString());
-    jobError_->setVisible(jobFailed);
+    jobErrorRow_->setVisible(jobFailed);
 
     // Proof, by its place and label: a proof's link is part of what it is.
     QList<HomeJobLive::Proof> proofs = live && live->proof ? *live->proof : QList<HomeJobLive::Proof>{};

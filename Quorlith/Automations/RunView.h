@@ -114,6 +114,7 @@ private:
     QPushButton* resume_ = nullptr;
     QLText* noSteps_ = nullptr;
     VirtualColumn* stepRows_ = nullptr;
+    QWidget* jobErrorRow_ = nullptr;
     QLText* jobError_ = nullptr;
     QWidget* proofSection_ = nullptr;
     KeyedRows* proofRows_ = nullptr;

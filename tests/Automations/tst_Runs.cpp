@@ -1,4 +1,5 @@
 #include "Quorlith/Automations/RunView.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Stores/Automations/RepeatJobsStore.h"
 #include "Quorlith/Stores/Automations/RunActions.h"
@@ -202,6 +203,22 @@ private Q_SLOTS:
         QTRY_VERIFY(page.view->error().has_value());
         QCOMPARE(page.view->live()->state, QStringLiteral("claimed"));
         QCOMPARE(page.stepTexts(), QStringList{QStringLiteral("1 Reading")});
+    }
+
+    // The job's own failure closes its steps: its words as a label with the octagon cross, both in red.
+    void aFailedJobShowsItsErrorWithItsSymbol() {
+        RunPage page;
+        page.answer(R"({"id":"j-1","kind":"run","title":"Weekly report","state":"failed","error":"The disk is full.","steps":[],"cursor":0})");
+        page.view->show();
+        QWidget* row = nullptr;
+        QTRY_VERIFY((row = page.view->findChild<QWidget*>(QStringLiteral("run.jobErrorRow"))) && row->isVisible());
+        auto* text = row->findChild<QLText*>(QStringLiteral("run.jobError"));
+        QCOMPARE(text->text(), QStringLiteral("The disk is full."));
+        QCOMPARE(text->color(), QLText::toneColor(QLText::Tone::red));
+        auto* symbol = row->findChild<QLGlyph*>(QStringLiteral("run.jobError.symbol"));
+        QVERIFY(symbol);
+        QCOMPARE(symbol->name().toString(), QStringLiteral("xmark.octagon.fill"));
+        QVERIFY(symbol->isVisible());
     }
 
     // Steps come in by number: a repeated step keeps its first text, later ones are put in order, the
