@@ -131,7 +131,7 @@ private Q_SLOTS:
         rig.server.on(GET, path, Response::json("{}"));
         QVERIFY(await(rig.leads.load()).ok());
         QVERIFY(rig.leads.loaded());
-        QCOMPARE(rig.leads.error(), std::optional<QString>(QStringLiteral("Leads could not be read right now. Refresh to try again.")));
+        QCOMPARE(rig.leads.error(), std::optional<QString>(QStringLiteral("Leads could not be read right now. Press F5 to try again.")));
         rig.server.on(GET, path, Response::json(R"({"leads":[{"id":"b","source":"Call","createdAt":"t","phone":"555"},{"id":"a","source":"Form","createdAt":"t"}]})"));
         QVERIFY(await(rig.leads.load()).ok());
         QCOMPARE(rig.leads.error(), std::nullopt);

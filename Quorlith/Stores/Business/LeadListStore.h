@@ -26,7 +26,7 @@ public:
 
     static inline const QString leadsPath = QStringLiteral("/api/world/leads");
     // The desktop refreshes with F5 or the Refresh button, not by pulling the list.
-    static inline const QString unreadableWords = QStringLiteral("Leads could not be read right now. Refresh to try again.");
+    static inline const QString unreadableWords = QStringLiteral("Leads could not be read right now. Press F5 to try again.");
 
 Q_SIGNALS:
     void changed();
