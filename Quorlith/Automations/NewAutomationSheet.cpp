@@ -402,7 +402,8 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     bots->addWidget(caption(QStringLiteral("Bot")));
     auto* strip = new QScrollArea(body);
     strip->setFrameShape(QFrame::NoFrame);
-    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Scrolled without indicators: by the keyboard (a chip that takes it comes into view) or sideways.
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setWidgetResizable(true);
     strip->setFixedHeight(112);
