@@ -176,7 +176,7 @@ void TaskDetailView::makeForm() {
     waiting_ = form_->addSection(std::nullopt, {spinner_, loadError_});
 
     // The task.
-    title_ = new QLText(QString(), QLFont::resized(QLFont::headline(), 1.15), QLText::Tone::primary, 0, column);
+    title_ = new QLText(QString(), QLFont::title3(QFont::DemiBold), QLText::Tone::primary, 0, column);
     title_->setObjectName(QStringLiteral("task.title"));
     notes_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0, column);
     notes_->setObjectName(QStringLiteral("task.notes"));

@@ -1,5 +1,6 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Inbox/TaskDetailView.h"
 #include "Quorlith/Navigation/Router.h"
@@ -218,6 +219,7 @@ private Q_SLOTS:
         QVERIFY(view->detail());
         QVERIFY(!shownIn(failure, view.get()));
         QCOMPARE(view->findChild<QLText*>("task.title")->text(), QStringLiteral("Task t1"));
+        QCOMPARE(view->findChild<QLText*>("task.title")->textFont(), QLFont::title3(QFont::DemiBold));
     }
 
     // A history of thousands opens with the rows of a screenful or two; an entry that comes in above the
