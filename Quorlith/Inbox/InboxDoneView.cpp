@@ -1,6 +1,7 @@
 #include "Quorlith/Inbox/InboxDoneView.h"
 
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -9,6 +10,7 @@
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Design/VirtualColumn.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Stores/Approvals/ApprovalOutcome.h"
@@ -190,6 +192,7 @@ QCoro::Task<> InboxDoneView::runTakeBack(QPointer<InboxDoneView> view, ApprovalA
     if (!view) co_return;
     if (result.problem) {
         view->phase_.insert(approval.id, QLButtonPhase::failure(*result.problem));
+        view->kit_.haptics().error();
         view->render();
         co_return;
     }
@@ -217,6 +220,7 @@ QCoro::Task<> InboxDoneView::runTakeBack(QPointer<InboxDoneView> view, ApprovalA
         view->said_.remove(approval.id);
     }
     view->phase_.insert(approval.id, QLButtonPhase::success());
+    view->kit_.haptics().impact(Haptics::Impact::Light, 1.0);
     // The store announces the new design, which draws the list again.
     view->store_->replaceDesign(approval.id, base);
     view->render();

@@ -21,8 +21,13 @@ void Haptics::success() {
     Q_EMIT played();
 }
 
+void Haptics::error() {
+    ++errors_;
+    Q_EMIT played();
+}
+
 void Haptics::resetCounters() {
-    selections_ = lightImpacts_ = softImpacts_ = successes_ = 0;
+    selections_ = lightImpacts_ = softImpacts_ = successes_ = errors_ = 0;
 }
 
 #include "moc_Haptics.cpp"

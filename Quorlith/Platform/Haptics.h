@@ -14,11 +14,14 @@ public:
     void selection();
     void impact(Impact kind, double intensity);
     void success();
+    // The feedback of something that did not go through.
+    void error();
 
     [[nodiscard]] int selectionCount() const { return selections_; }
     [[nodiscard]] int lightImpactCount() const { return lightImpacts_; }
     [[nodiscard]] int softImpactCount() const { return softImpacts_; }
     [[nodiscard]] int successCount() const { return successes_; }
+    [[nodiscard]] int errorCount() const { return errors_; }
     void resetCounters();
 
 Q_SIGNALS:
@@ -29,4 +32,5 @@ private:
     int lightImpacts_ = 0;
     int softImpacts_ = 0;
     int successes_ = 0;
+    int errors_ = 0;
 };

@@ -286,6 +286,37 @@ private Q_SLOTS:
         QCOMPARE(line->text(), QStringLiteral("The tasks are resting."));
         QVERIFY(page.detail());
     }
+
+    // A take back on the Done list: a refused one plays the error feedback and says why under its row;
+    // one that goes through plays a light impact and shows the new audit line.
+    void doneTakeBackGivesItsFeedback() {
+        InboxScreenWorld w;
+        const QJsonObject design{{"takeBack", QJsonObject{{"line", "Recalls the email"}}}};
+        const QJsonArray items{approvalJson("d1", {{"status", "approved"}, {"decidedAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                                                   {"design", design}})};
+        w.service().on("GET", DoneStore::settledPath(std::nullopt),
+                       FakeService::Response::json(bytes(QJsonObject{{"items", items}, {"page", QJsonObject{{"limit", 30}}}})));
+        const QString reverse = QStringLiteral("/api/world/approvals/d1/reverse");
+        w.service().onSequence("POST", reverse, {FakeService::Response::json(R"({"error":"Too late to take back."})", 400),
+                                                 FakeService::Response::json(R"({"design":{"auditLine":"Taken back by you."}})")});
+        InboxDoneView done(w.window->kit(), w.account->model(), w.account->approvals(), w.account->clock(), w.account->api(), {});
+        done.show();
+        QAbstractButton* back = nullptr;
+        QTRY_VERIFY((back = done.findChild<QAbstractButton*>("done.takeBack.d1")));
+        Haptics& haptics = w.window->kit().haptics();
+        const int errors = haptics.errorCount();
+        const int impacts = haptics.lightImpactCount();
+        back->click();
+        QTRY_VERIFY(done.phase("d1").is(QLButtonPhase::Case::failure));
+        QCOMPARE(haptics.errorCount(), errors + 1);
+        QCOMPARE(haptics.lightImpactCount(), impacts);
+        QCOMPARE(done.findChild<QLText*>("done.problem.d1")->text(), QStringLiteral("Too late to take back."));
+        back->click();
+        QTRY_VERIFY(done.phase("d1").is(QLButtonPhase::Case::success));
+        QCOMPARE(haptics.lightImpactCount(), impacts + 1);
+        QCOMPARE(haptics.errorCount(), errors + 1);
+        QTRY_COMPARE(done.findChild<QLText*>("done.line.d1")->text(), QStringLiteral("Taken back by you."));
+    }
 };
 
 QL_TEST(TestInboxRepairs)
