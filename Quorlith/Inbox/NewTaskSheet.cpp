@@ -1,14 +1,15 @@
 #include "Quorlith/Inbox/NewTaskSheet.h"
 
+#include "Quorlith/Design/GrowingField.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Design/UnsavedTextGuard.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Inbox/TaskStore.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -54,23 +55,22 @@ NewTaskSheet::NewTaskSheet(TaskStore& store, AppModel& model, QWidget* parent) :
     title_->setObjectName(QStringLiteral("newTask.title"));
     title_->setPlaceholderText(QStringLiteral("What needs doing"));
     title_->setAccessibleName(QStringLiteral("What needs doing"));
-    title_->setFont(QLFont::resized(QLFont::headline(), 1.15));
+    title_->setFont(QLFont::title3());
     title_->setFrame(false);
     notes_ = new QPlainTextEdit(form);
     notes_->setObjectName(QStringLiteral("newTask.notes"));
     notes_->setPlaceholderText(QStringLiteral("Notes for the bot"));
     notes_->setAccessibleName(QStringLiteral("Notes for the bot"));
     notes_->setTabChangesFocus(true);
-    const int line = notes_->fontMetrics().lineSpacing();
-    notes_->setMinimumHeight(3 * line + 12);
-    notes_->setMaximumHeight(8 * line + 12);
+    // Three lines to start with, growing with what is typed up to eight.
+    GrowingField::attach(notes_, 3, 8, 12);
     form->addSection(std::nullopt, {title_, notes_});
 
     QList<QLPicker::Choice> bots{{QStringLiteral("Not assigned"), QString()}};
     for (const Agent& agent : model_.agents()) bots.append({model_.displayName(agent), agent.id});
     bot_ = new QLPicker(QStringLiteral("Bot"), bots, QString(), form);
     bot_->setObjectName(QStringLiteral("newTask.bot"));
-    hasDue_ = new QCheckBox(QStringLiteral("Due date"), form);
+    hasDue_ = new QLSwitch(QStringLiteral("Due date"), form);
     hasDue_->setObjectName(QStringLiteral("newTask.hasDue"));
     due_ = new QDateEdit(QDate::currentDate().addDays(1), form);
     due_->setObjectName(QStringLiteral("newTask.due"));
@@ -100,7 +100,7 @@ NewTaskSheet::NewTaskSheet(TaskStore& store, AppModel& model, QWidget* parent) :
     connect(title_, &QLineEdit::textChanged, this, &NewTaskSheet::render);
     connect(notes_, &QPlainTextEdit::textChanged, this, &NewTaskSheet::render);
     connect(bot_, &QLPicker::selectionChanged, this, &NewTaskSheet::render);
-    connect(hasDue_, &QCheckBox::toggled, this, &NewTaskSheet::render);
+    connect(hasDue_, &QAbstractButton::toggled, this, &NewTaskSheet::render);
     connect(add_, &QAbstractButton::clicked, this, &NewTaskSheet::add);
     connect(cancel_, &QAbstractButton::clicked, this, &NewTaskSheet::cancel);
     connect(title_, &QLineEdit::returnPressed, this, &NewTaskSheet::add);

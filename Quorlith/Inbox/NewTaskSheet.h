@@ -10,7 +10,7 @@
 #include <optional>
 
 class AppModel;
-class QCheckBox;
+class QLSwitch;
 class QDateEdit;
 class QLButton;
 class QLPicker;
@@ -42,7 +42,7 @@ public:
     [[nodiscard]] QPlainTextEdit* notesField() const { return notes_; }
     [[nodiscard]] QLPicker* botPicker() const { return bot_; }
     [[nodiscard]] QLPicker* priorityPicker() const { return priority_; }
-    [[nodiscard]] QCheckBox* dueSwitch() const { return hasDue_; }
+    [[nodiscard]] QLSwitch* dueSwitch() const { return hasDue_; }
     [[nodiscard]] QDateEdit* duePicker() const { return due_; }
     [[nodiscard]] QLButton* addButton() const { return add_; }
     [[nodiscard]] QLButton* cancelButton() const { return cancel_; }
@@ -61,7 +61,7 @@ private:
     QLineEdit* title_ = nullptr;
     QPlainTextEdit* notes_ = nullptr;
     QLPicker* bot_ = nullptr;
-    QCheckBox* hasDue_ = nullptr;
+    QLSwitch* hasDue_ = nullptr;
     QDateEdit* due_ = nullptr;
     QLPicker* priority_ = nullptr;
     QLText* footer_ = nullptr;

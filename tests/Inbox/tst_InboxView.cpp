@@ -12,6 +12,8 @@
 #include "Quorlith/Inbox/InboxTaskList.h"
 #include "Quorlith/Inbox/InboxTaskRow.h"
 #include "Quorlith/Inbox/NewTaskSheet.h"
+#include "Quorlith/Design/QLSwitch.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Inbox/TaskDetailView.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -25,6 +27,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -215,8 +218,13 @@ private Q_SLOTS:
         sheet.guard()->setAsking(false);
         sheet.titleField()->setText(" Call the bank ");
         QVERIFY(sheet.addButton()->isEnabled());
-        sheet.dueSwitch()->setChecked(true);
-        sheet.dueSwitch()->setChecked(false);
+        // "Due date" is a switch; the day shows only while it is on.
+        sheet.dueSwitch()->click();
+        QVERIFY(sheet.dueSwitch()->isChecked());
+        QVERIFY(sheet.duePicker()->isVisibleTo(&sheet));
+        sheet.dueSwitch()->click();
+        QVERIFY(!sheet.duePicker()->isVisibleTo(&sheet));
+        QCOMPARE(sheet.titleField()->font(), QLFont::title3());
         QCOMPARE(sheet.footer(), NewTaskSheet::noBotFooter);
         sheet.botPicker()->setSelection(QStringLiteral("finance"));
         QCOMPARE(sheet.footer(), NewTaskSheet::botFooter);
