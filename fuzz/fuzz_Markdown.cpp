@@ -3,6 +3,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <QGuiApplication>
+#include <QHashFunctions>
 #include <QTextDocument>
 #include <algorithm>
 #include <ctime>
@@ -17,8 +18,8 @@
 // time counts it (sanitizers included; other work on a busy machine does not count).
 //
 // What costs the square of its size shows only at sizes a fuzzer seldom grows an input to (it keeps an
-// input for new coverage, not for its size), so a smaller input is also read repeated to a piece of the
-// inline reader (64 KiB), timed by the same rule.
+// input for new coverage, not for its size), so one smaller input in four is also read repeated to a
+// piece of the inline reader (64 KiB), timed by the same rule.
 namespace {
 
 void fail(const char* what) { FuzzSupport::broken("markdown", what); }
@@ -102,8 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     drawAndLayOut(memo, text);
     withinTime(start, qsizetype(size), "an answer took longer to read and draw than its size allows");
 
+    // One input in four (chosen by its bytes, so a finding replays): reading 64 KiB costs many inputs'
+    // time, and the mutations of an input that shows such a cost are many.
     constexpr qsizetype repeatedBytes = 64 * 1024;
-    if (size > 0 && qsizetype(size) <= repeatedBytes / 4) {
+    if (size > 0 && qsizetype(size) <= repeatedBytes / 4
+        && qHash(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size))) % 4 == 0) {
         const QString repeated = text.repeated(repeatedBytes / qsizetype(size));
         const double again = cpuSeconds();
         for (const MarkdownText::Block& block : MarkdownText::parse(repeated)) {
