@@ -175,8 +175,9 @@ private:
             }
             const auto next = std::min_element(pending_.begin(), pending_.end(),
                                                [](const Pending& a, const Pending& b) { return a.at < b.at; });
-            if (Clock::now() < next->at) {
-                wake_.wait_until(locker, next->at);
+            if (const Clock::time_point at = next->at; Clock::now() < at) {
+                // A copy: the wait may outlast the list's storage, which a new kill can move.
+                wake_.wait_until(locker, at);
                 continue;
             }
             const std::shared_ptr<ProcessGroup> program = std::move(next->program);
