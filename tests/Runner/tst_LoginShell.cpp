@@ -1,4 +1,5 @@
 #include "Quorlith/Platform/PrivateFolder.h"
+#include "Quorlith/Platform/ProcessGroup.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/LoginShell.h"
 #include "Quorlith/Runner/RunError.h"
@@ -48,6 +49,23 @@ QString sh() { return QStringLiteral("/bin/sh"); }
 class TestLoginShell : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Many kills at once, each with a grace period, while earlier ones still wait out theirs: every tree
+    // that ignores the polite stop still ends, on the one thread that waits for all of them.
+    void manyKillsAtOnceAllEnd() {
+        std::vector<std::shared_ptr<ProcessGroup>> groups;
+        for (int i = 0; i < 24; ++i) {
+            ProcessGroup::Launch launch;
+            launch.program = QStringLiteral("/bin/sh");
+            launch.arguments = {QStringLiteral("-c"), QStringLiteral("trap '' TERM; while :; do sleep 1; done")};
+            QString failure;
+            groups.push_back(ProcessGroup::start(launch, &failure));
+            QVERIFY2(groups.back(), qPrintable(failure));
+        }
+        // Later kills with shorter grace periods than earlier ones: the thread wakes for the nearest.
+        for (std::size_t i = 0; i < groups.size(); ++i) killProcessTree(groups[i], 0.05 * double(groups.size() - i));
+        for (const auto& group : groups) QVERIFY(waitUntil([&group] { return !group->treeAlive(); }, 10000));
+    }
+
 
     void environmentPutsToolFoldersFirst() {
         const QByteArray saved = qgetenv("PATH");
