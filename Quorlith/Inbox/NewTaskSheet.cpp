@@ -13,9 +13,33 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QKeyEvent>
 #include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+// Return or Enter in the title (without Shift) runs `act` instead of starting a new line.
+class ReturnAdds final : public QObject {
+public:
+    ReturnAdds(QObject* parent, std::function<void()> act) : QObject(parent), act_(std::move(act)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || (key->modifiers() & Qt::ShiftModifier)) return false;
+        act_();
+        return true;
+    }
+
+private:
+    std::function<void()> act_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -51,12 +75,17 @@ NewTaskSheet::NewTaskSheet(TaskStore& store, AppModel& model, QWidget* parent) :
     layout->addLayout(bar);
 
     auto* form = new QLForm(this);
-    title_ = new QLineEdit(form);
+    // One line to start with, growing downwards as the text gets longer.
+    title_ = new QPlainTextEdit(form);
     title_->setObjectName(QStringLiteral("newTask.title"));
     title_->setPlaceholderText(QStringLiteral("What needs doing"));
     title_->setAccessibleName(QStringLiteral("What needs doing"));
     title_->setFont(QLFont::title3());
-    title_->setFrame(false);
+    title_->setFrameShape(QFrame::NoFrame);
+    title_->setTabChangesFocus(true);
+    GrowingField::attach(title_, 1, 10, 8);
+    // Return adds the task, as it always did here; Shift+Return starts a new line of the title.
+    title_->installEventFilter(new ReturnAdds(this, [this] { add(); }));
     notes_ = new QPlainTextEdit(form);
     notes_->setObjectName(QStringLiteral("newTask.notes"));
     notes_->setPlaceholderText(QStringLiteral("Notes for the bot"));
@@ -97,13 +126,12 @@ NewTaskSheet::NewTaskSheet(TaskStore& store, AppModel& model, QWidget* parent) :
         self->guard_->setDirty(false);
         self->close();
     });
-    connect(title_, &QLineEdit::textChanged, this, &NewTaskSheet::render);
+    connect(title_, &QPlainTextEdit::textChanged, this, &NewTaskSheet::render);
     connect(notes_, &QPlainTextEdit::textChanged, this, &NewTaskSheet::render);
     connect(bot_, &QLPicker::selectionChanged, this, &NewTaskSheet::render);
     connect(hasDue_, &QAbstractButton::toggled, this, &NewTaskSheet::render);
     connect(add_, &QAbstractButton::clicked, this, &NewTaskSheet::add);
     connect(cancel_, &QAbstractButton::clicked, this, &NewTaskSheet::cancel);
-    connect(title_, &QLineEdit::returnPressed, this, &NewTaskSheet::add);
     render();
     title_->setFocus(Qt::OtherFocusReason);
 }
@@ -111,13 +139,13 @@ NewTaskSheet::NewTaskSheet(TaskStore& store, AppModel& model, QWidget* parent) :
 // The guard filters the sheet's events: it goes first, so it never sees a half-destroyed sheet.
 NewTaskSheet::~NewTaskSheet() { delete guard_; }
 
-bool NewTaskSheet::hasText() const { return !title_->text().trimmed().isEmpty() || !notes_->toPlainText().trimmed().isEmpty(); }
+bool NewTaskSheet::hasText() const { return !title_->toPlainText().trimmed().isEmpty() || !notes_->toPlainText().trimmed().isEmpty(); }
 
 QString NewTaskSheet::footer() const { return bot_->selection().toString().isEmpty() ? noBotFooter : botFooter; }
 
 TaskNewBody NewTaskSheet::body() const {
     TaskNewBody body;
-    body.title = title_->text();
+    body.title = title_->toPlainText();
     body.notes = notes_->toPlainText();
     if (hasDue_->isChecked()) body.due = TaskStore::dayText(due_->date());
     body.priority = priority_->selection().toString();
@@ -128,7 +156,7 @@ TaskNewBody NewTaskSheet::body() const {
 
 void NewTaskSheet::render() {
     guard_->setDirty(hasText());
-    add_->setEnabled(!saving_ && !blankTitle(title_->text()));
+    add_->setEnabled(!saving_ && !blankTitle(title_->toPlainText()));
     due_->setVisible(hasDue_->isChecked());
     if (footer_) footer_->setText(footer());
 }
@@ -141,7 +169,7 @@ void NewTaskSheet::cancel() {
 }
 
 void NewTaskSheet::add() {
-    if (saving_ || blankTitle(title_->text())) return;
+    if (saving_ || blankTitle(title_->toPlainText())) return;
     saving_ = true;
     render();
     runAdd(QPointer<NewTaskSheet>(this), &store_, body());

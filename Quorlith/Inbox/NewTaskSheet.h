@@ -15,7 +15,6 @@ class QDateEdit;
 class QLButton;
 class QLPicker;
 class QLText;
-class QLineEdit;
 class QPlainTextEdit;
 class TaskStore;
 class UnsavedTextGuard;
@@ -38,7 +37,7 @@ public:
     // Title or notes hold more than white space.
     [[nodiscard]] bool hasText() const;
     [[nodiscard]] TaskNewBody body() const;
-    [[nodiscard]] QLineEdit* titleField() const { return title_; }
+    [[nodiscard]] QPlainTextEdit* titleField() const { return title_; }
     [[nodiscard]] QPlainTextEdit* notesField() const { return notes_; }
     [[nodiscard]] QLPicker* botPicker() const { return bot_; }
     [[nodiscard]] QLPicker* priorityPicker() const { return priority_; }
@@ -58,7 +57,7 @@ private:
 
     TaskStore& store_;
     AppModel& model_;
-    QLineEdit* title_ = nullptr;
+    QPlainTextEdit* title_ = nullptr;
     QPlainTextEdit* notes_ = nullptr;
     QLPicker* bot_ = nullptr;
     QLSwitch* hasDue_ = nullptr;

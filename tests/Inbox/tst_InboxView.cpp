@@ -209,14 +209,14 @@ private Q_SLOTS:
         InboxScreenWorld w;
         NewTaskSheet sheet(w.account->tasks(), w.account->model());
         QVERIFY(!sheet.addButton()->isEnabled());
-        sheet.titleField()->setText("   ");
+        sheet.titleField()->setPlainText("   ");
         QVERIFY(!sheet.addButton()->isEnabled());
         sheet.notesField()->setPlainText("Only notes");
         QVERIFY(sheet.hasText());
         sheet.cancel();
         QVERIFY(sheet.guard()->asking());
         sheet.guard()->setAsking(false);
-        sheet.titleField()->setText(" Call the bank ");
+        sheet.titleField()->setPlainText(" Call the bank ");
         QVERIFY(sheet.addButton()->isEnabled());
         // "Due date" is a switch; the day shows only while it is on.
         sheet.dueSwitch()->click();
@@ -234,9 +234,23 @@ private Q_SLOTS:
         QCOMPARE(*body.assigneeId, QStringLiteral("finance"));
         QCOMPARE(body.priority, QStringLiteral("normal"));
 
+        // A title of line breaks only can be added, yet holds no text to lose; Shift+Return starts a
+        // new line of the title, Return adds the task.
+        QPlainTextEdit* title = sheet.titleField();
+        title->setPlainText(QStringLiteral("\n\n"));
+        QVERIFY(sheet.addButton()->isEnabled());
+        sheet.notesField()->clear();
+        QVERIFY(!sheet.hasText());
+        title->setPlainText(QStringLiteral(" Call the bank "));
+        title->moveCursor(QTextCursor::End);
+        QTest::keyClick(title, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(title, QStringLiteral("about the loan"));
+        QCOMPARE(title->toPlainText(), QStringLiteral(" Call the bank \nabout the loan"));
         w.service().on("POST", TaskStore::listPath, FakeService::Response::json(bytes(taskJson("t5"))));
-        sheet.add();
+        QTest::keyClick(title, Qt::Key_Return);
         QTRY_VERIFY(sheet.result() == QDialog::Accepted);
+        QCOMPARE(QJsonDocument::fromJson(w.service().requests("POST", TaskStore::listPath).last().body).object().value("title").toString(),
+                 QStringLiteral(" Call the bank \nabout the loan"));
         QCOMPARE(w.account->tasks().tasks().first().id, QStringLiteral("t5"));
     }
 
