@@ -39,6 +39,10 @@ namespace {
 const QString unfencedSentence = QStringLiteral(
     "Jobs here run without their fence, as you allowed: they reach what you can, your keyring included.");
 const QString unfencedSwitch = QStringLiteral("Run jobs without the fence");
+// What the fence lets through for a job that works the screen.
+const QString displaySentence = QStringLiteral(
+    "A job that works this computer's screen keeps its local sockets: besides the display, it can reach what your desktop "
+    "offers its own programs.");
 
 QLText* caption(const QString& text, QWidget* parent) {
     return new QLText(text, QLFont::caption(), QLText::Tone::secondary, 0, parent);
@@ -397,7 +401,7 @@ void DeskView::setupContent() {
     connect(fenceSwitch_, &QAbstractButton::toggled, this, [this](bool on) { needs_.desk.setRunsUnfenced(on); });
     fenceSection_ = form_->addSection(std::nullopt, {fenceNote_, fenceSwitch_});
     remote_ = new MacRemoteSection(needs_);
-    form_->addSection(MacRemoteSection::title, {remote_});
+    form_->addSection(MacRemoteSection::title, {remote_}, displaySentence);
     cli_ = new MacCLISection(needs_.engines);
     form_->addSection(MacCLISection::title, {cli_});
 

@@ -326,6 +326,28 @@ private Q_SLOTS:
         QCOMPARE(seen.value("link"), QStringLiteral("hidden"));
     }
 
+    // A file lent to a run (the computer tools' script of a per-user install, in our hidden data folder)
+    // is read there, and only read.
+    void aLentFileIsReadOnlyInsideAHiddenFolder() {
+        const QString script = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                               QStringLiteral("/quorlith/computer/kov-agent.mjs");
+        writeFile(script, "// the tools");
+        const QString other = QFileInfo(script).absolutePath() + QStringLiteral("/other.txt");
+        writeFile(other, "hidden");
+        const QString tool = writeScript(home(QStringLiteral("bin/lent")), QStringLiteral(
+            "echo \"script $(cat '%1')\"\n"
+            "if [ -e '%2' ]; then echo \"other seen\"; else echo \"other hidden\"; fi\n"
+            "if echo x >> '%1' 2>/dev/null; then echo \"write allowed\"; else echo \"write refused\"; fi\n").arg(script, other));
+        Fence::Sight sight;
+        sight.lent << script;
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), 20000);
+        QVERIFY(outcome.ok());
+        const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
+        QCOMPARE(seen.value("script"), QStringLiteral("// the tools"));
+        QCOMPARE(seen.value("other"), QStringLiteral("hidden"));
+        QCOMPARE(seen.value("write"), QStringLiteral("refused"));
+    }
+
     void aMissingFenceProgramIsNoFence() {
         QVERIFY(!Fence::probe(home(QStringLiteral("no-bwrap"))));
         QVERIFY(!Fence::probe(QString()));
