@@ -231,6 +231,11 @@ public:
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(10, 6, 10, 6);
         line->setSpacing(4);
+        // The paperclip in the caption-2 size before the name.
+        auto* clip = new QLGlyph("paperclip", QLFont::caption2().pixelSize(), false, this);
+        clip->setObjectName(QStringLiteral("newAutomation.attachment.clip"));
+        clip->setColor(Color::ink());
+        line->addWidget(clip, 0, Qt::AlignVCenter);
         name_ = new QLabel(this);
         name_->setFont(QLFont::caption());
         name_->setTextFormat(Qt::PlainText);

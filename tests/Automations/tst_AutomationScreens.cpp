@@ -211,6 +211,9 @@ private Q_SLOTS:
         QList<QAbstractButton*> removes = form->findChildren<QAbstractButton*>(QStringLiteral("newAutomation.attachment.remove"));
         QCOMPARE(removes.size(), 3);
         QCOMPARE(removes.first()->accessibleName(), QStringLiteral("Remove report.pdf"));
+        // Each chip is led by the paperclip.
+        for (QWidget* chip : form->findChildren<QWidget*>(QStringLiteral("newAutomation.attachment")))
+            QCOMPARE(chip->findChild<QLGlyph*>(QStringLiteral("newAutomation.attachment.clip"))->name().toString(), QStringLiteral("paperclip"));
         form->removeAttachment(0);
         QCOMPARE(form->attachments(), (QStringList{"report.pdf", "Photo or video"}));
         form->removeAttachment(1);
