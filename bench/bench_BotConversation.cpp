@@ -78,9 +78,9 @@ private Q_SLOTS:
         QList<AskThreadMessage> cached;
         for (const QJsonObject& json : botThread(conversationSize)) cached.append(AskThreadMessage::fromJson(json));
         world->cache.own.insert(QStringLiteral("finance"), cached);
-        FakeService::Response late = FakeService::Response::json(threadAnswer(botThread(conversationSize), conversationSize));
-        late.delayMs = 10000;
-        world->service->on("GET", threadPath, late);
+        // Never answered while the bench runs: the figure is the cached conversation's.
+        world->service->on("GET", threadPath,
+                           FakeService::Response::json(threadAnswer(botThread(conversationSize), conversationSize)).held(FakeService::hold()));
         QList<double> times, made, shown, painted;
         int widgets = 0;
         for (int round = 0; round < 7; ++round) {
@@ -173,9 +173,7 @@ private Q_SLOTS:
         QList<AskThreadMessage> thread;
         for (const QJsonObject& json : botThread(conversationSize + 1)) thread.append(AskThreadMessage::fromJson(json));
         world->cache.own.insert(QStringLiteral("finance"), thread.mid(0, conversationSize));
-        FakeService::Response late = FakeService::Response::json(threadAnswer({}, 0));
-        late.delayMs = 60000;
-        world->service->on("GET", threadPath, late);
+        world->service->on("GET", threadPath, FakeService::Response::json(threadAnswer({}, 0)).held(FakeService::hold()));
         auto view = make();
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));

@@ -32,9 +32,9 @@ private Q_SLOTS:
         service.on(QStringLiteral("POST"), QStringLiteral("/api/world/home-base/machines"),
                    FakeService::Response::json(R"({"machine":{"id":"m-1","machine":"Bench"},"token":"qlm_bench"})", 201));
         service.on(QStringLiteral("POST"), QStringLiteral("/api/home-base/heartbeat"), FakeService::Response::json("{}"));
-        FakeService::Response noJob = FakeService::Response::json(R"({"jobs":[]})");
-        noJob.delayMs = 500;
-        service.on(QStringLiteral("POST"), QStringLiteral("/api/home-base/jobs/claim"), noJob);
+        // A claim stays open, as the service's long poll does while there is no job.
+        service.on(QStringLiteral("POST"), QStringLiteral("/api/home-base/jobs/claim"),
+                   FakeService::Response::json(R"({"jobs":[]})").held(FakeService::hold()));
         DeskModel& model = world.context().deskModel();
         QTRY_VERIFY(model.signedIn());
         QElapsedTimer clock;

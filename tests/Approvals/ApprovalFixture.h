@@ -15,7 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-// The approval operations over a real local server: short time limits so a timeout is quick, the real
+// The approval operations over a real local server: short time limits so a timeout is quick (an answer
+// that should time out is held, never late; two seconds are ample for one that should not), the real
 // clock for the short wait before a repeat, secrets in memory and an owner who confirms.
 struct ApprovalWorld {
     FakeService service;
@@ -27,7 +28,7 @@ struct ApprovalWorld {
     SystemChatClock clock;
     ApprovalDevice device{secrets, QStringLiteral("owner@example.com")};
     ApprovalSigner signer{api, secrets, owner, device, QStringLiteral("owner@example.com")};
-    ApprovalActions actions{api, signer, clock, ApprovalTiming{0.5, 0.5, 50}};
+    ApprovalActions actions{api, signer, clock, ApprovalTiming{2, 2, 50}};
 
     // A stored key: the device id and the secret (protected, as registration keeps it).
     void storeKey(const QString& deviceId, const QByteArray& secret) {

@@ -15,11 +15,8 @@ const QString post = QStringLiteral("POST");
 const QString get = QStringLiteral("GET");
 const QByteArray fixtureSecret = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8";
 
-FakeService::Response slowAnswer(const QByteArray& body = "{}") {
-    FakeService::Response response = FakeService::Response::json(body);
-    response.delayMs = 1500;  // past the world's half-second limit
-    return response;
-}
+// An answer held until the test ends: the world's time limit runs out first, however slow the machine.
+FakeService::Response slowAnswer(const QByteArray& body = "{}") { return FakeService::Response::json(body).held(FakeService::hold()); }
 
 QByteArray challengeFor(const QString& id, const QString& mode = QStringLiteral("device_key")) {
     return bytesOf({{QStringLiteral("challengeId"), QStringLiteral("ch-9")}, {QStringLiteral("approvalId"), id},

@@ -198,11 +198,13 @@ private Q_SLOTS:
 
     void twoAppearancesMakeOneKey() {
         ApprovalWorld world;
-        FakeService::Response slow = FakeService::Response::empty(204);
-        slow.delayMs = 200;
-        world.service.on(QStringLiteral("POST"), QStringLiteral("/api/world/approval-keys"), slow);
+        const auto registering = FakeService::hold();
+        world.service.on(QStringLiteral("POST"), QStringLiteral("/api/world/approval-keys"), FakeService::Response::empty(204).held(registering));
         auto first = world.signer.registerDevice();
-        const auto second = await(world.signer.registerDevice());
+        auto secondTask = world.signer.registerDevice();
+        QTRY_COMPARE(registering->waiting(), 1);
+        registering->release();
+        const auto second = await(std::move(secondTask));
         QCOMPARE(second.value, QStringLiteral("stored"));
         QCOMPARE(await(std::move(first)).value, QStringLiteral("stored"));
         QCOMPARE(world.service.requests().size(), 1);

@@ -81,13 +81,13 @@ private Q_SLOTS:
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.write(listOf({approvalJson("stale", {{"title", "Someone else's payment"}})}));
         stale.close();
-        FakeService::Response slow = FakeService::Response::json(listOf({approvalJson("a1")}));
-        slow.delayMs = 300;
-        w.service().on("GET", pending, slow);
+        const auto listing = FakeService::hold();
+        w.service().on("GET", pending, FakeService::Response::json(listOf({approvalJson("a1")})).held(listing));
         ApprovalsView page(w.needs(), w.world.api);
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(listing->waiting(), 1);
         QVERIFY(page.items().isEmpty());
         QCOMPARE(countOf<ApprovalRow>(page.listContent()), 0);
+        listing->release();
         QTRY_VERIFY(page.loaded());
         QCOMPARE(page.items().size(), 1);
         QCOMPARE(page.items().first().id, QStringLiteral("a1"));

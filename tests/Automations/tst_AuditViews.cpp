@@ -27,10 +27,8 @@ QJsonObject audit(const QString& id, int asked, int total, const QString& state 
 
 QByteArray json(const QJsonObject& object) { return QJsonDocument(object).toJson(); }
 
-FakeService::Response slow(const QJsonObject& answer, int ms = 300) {
-    FakeService::Response response = FakeService::Response::json(json(answer));
-    response.delayMs = ms;
-    return response;
+FakeService::Response held(const QJsonObject& answer, const std::shared_ptr<FakeService::Hold>& until) {
+    return FakeService::Response::json(json(answer)).held(until);
 }
 
 }  // namespace
@@ -73,7 +71,8 @@ private Q_SLOTS:
 
     void startMakesOneAuditPerPressAndPutsItFirst() {
         service().on("GET", listPath, FakeService::Response::json(json({{"audits", QJsonArray{audit("a", 2, 7)}}})));
-        service().on("POST", listPath, slow(audit("new", 0, 5)));
+        const auto starting = FakeService::hold();
+        service().on("POST", listPath, held(audit("new", 0, 5), starting));
         auto* view = new ProcessAuditsView(account->api());
         view->show();
         QTRY_VERIFY(view->loaded());
@@ -88,6 +87,9 @@ private Q_SLOTS:
         start->click();
         QVERIFY(!start->isEnabled());  // a double press makes one audit
         start->click();
+        QTRY_COMPARE(starting->waiting(), 1);
+        QVERIFY(!start->isEnabled());
+        starting->release();
         QTRY_VERIFY(!sheet);
         QCOMPARE(service().count("POST", listPath), 1);
         QCOMPARE(QJsonDocument::fromJson(service().requests("POST", listPath).at(0).body).object(), QJsonObject({{"process", " Onboarding "}}));
@@ -157,10 +159,14 @@ private Q_SLOTS:
         QJsonObject second = audit("a/b?", 2, 7);
         second.insert("answers", QJsonArray{QJsonObject{{"key", "q1"}, {"question", "How does it start?"}, {"answer", " A form \n"}, {"at", "x"}},
                                             QJsonObject{{"key", "q2"}, {"question", "Who?"}, {"at", "x"}}});
-        service().on("POST", stepPath, slow(second));
+        const auto stepping = FakeService::hold();
+        service().on("POST", stepPath, held(second, stepping));
         next->click();
         QVERIFY(view->sending());
+        QTRY_COMPARE(stepping->waiting(), 1);
         view->send(AuditStepPayload{std::nullopt, true, std::nullopt});  // no second step while one is on its way
+        QVERIFY(view->sending());
+        stepping->release();
         QTRY_VERIFY(!view->sending());
         QCOMPARE(service().count("POST", stepPath), 1);
         QCOMPARE(QJsonDocument::fromJson(service().requests("POST", stepPath).at(0).body).object(), QJsonObject({{"answer", " A form \n"}}));

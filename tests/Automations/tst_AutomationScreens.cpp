@@ -572,16 +572,16 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), runNow);
         QVERIFY(!running->isVisible());
 
-        p.world.service().on(QStringLiteral("POST"), list + QStringLiteral("/j0"), [](const FakeService::Request&) {
-            FakeService::Response answer = FakeService::Response::json(manyJobs(1, 1).mid(9).chopped(2));
-            answer.delayMs = 200;
-            return answer;
-        });
+        const auto running0 = FakeService::hold();
+        p.world.service().on(QStringLiteral("POST"), list + QStringLiteral("/j0"),
+                             FakeService::Response::json(manyJobs(1, 1).mid(9).chopped(2)).held(running0));
         QTest::keyClick(runNow, Qt::Key_Space);
-        QTRY_VERIFY(p.world.account()->repeatJobs().busy().contains(QStringLiteral("j0")));
+        QTRY_COMPARE(running0->waiting(), 1);
+        QVERIFY(p.world.account()->repeatJobs().busy().contains(QStringLiteral("j0")));
         QVERIFY(running->isVisible());
         QCOMPARE(QApplication::focusWidget(), runNow);
         runNow->click();  // a second press while it runs sends nothing
+        running0->release();
         QTRY_VERIFY(p.world.account()->repeatJobs().busy().isEmpty());
         QCOMPARE(p.world.service().count(QStringLiteral("POST"), list + QStringLiteral("/j0")), 1);
         QTRY_VERIFY(!running->isVisible());

@@ -241,16 +241,18 @@ private Q_SLOTS:
         auto* other = new HealInline(*cache, account->features(), QStringLiteral("j2"), [&] { ++connectorsOpened; }, &host);
         host.show();
         QTRY_VERIFY(reconnect->isVisible());
-        service().on("POST", "/api/world/heal/p1", [](const FakeService::Request&) {
-            FakeService::Response answer =
-                FakeService::Response::json(json(proposal("p1", "j1", "reconnect", {{"state", "approved"}, {"open", "connections"}})));
-            answer.delayMs = 300;
-            return answer;
-        });
+        const auto approving = FakeService::hold();
+        service().on("POST", "/api/world/heal/p1",
+                     FakeService::Response::json(json(proposal("p1", "j1", "reconnect", {{"state", "approved"}, {"open", "connections"}})))
+                         .held(approving));
         child<QAbstractButton>(reconnect, "heal.approve")->click();
         // While it is sent both of its buttons wait; the other proposal's stay.
-        QTRY_VERIFY(!child<QAbstractButton>(reconnect, "heal.dismiss")->isEnabled());
+        QTRY_COMPARE(approving->waiting(), 1);
+        QVERIFY(!child<QAbstractButton>(reconnect, "heal.dismiss")->isEnabled());
+        QVERIFY(!child<QAbstractButton>(reconnect, "heal.approve")->isEnabled());
         QVERIFY(child<QAbstractButton>(other, "heal.dismiss")->isEnabled());
+        QCOMPARE(connectorsOpened, 0);
+        approving->release();
         QTRY_COMPARE(connectorsOpened, 1);
 
         service().on("POST", "/api/world/heal/p2", FakeService::Response::json(R"({"error":"nope"})", 500));

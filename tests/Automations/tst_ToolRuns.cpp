@@ -179,9 +179,8 @@ private Q_SLOTS:
 
     void aRunEndsAndIsKeptAfterItsPageClosed() {
         const QString path = QStringLiteral("/api/world/tools/keyword_ideas");
-        FakeService::Response slow = FakeService::Response::json(R"({"ok":true,"data":{"findings":[]}})");
-        slow.delayMs = 300;
-        service().on("POST", path, slow);
+        const auto answering = FakeService::hold();
+        service().on("POST", path, FakeService::Response::json(R"({"ok":true,"data":{"findings":[]}})").held(answering));
         QSignalSpy stored(&account->toolRuns(), &ToolRuns::stored);
         {
             auto* host = new QWidget;
@@ -189,10 +188,12 @@ private Q_SLOTS:
             host->show();
             page->findChild<QLineEdit*>("tool.input")->setText(QStringLiteral("roof repair"));
             page->run();
-            QTRY_COMPARE(service().count("POST", path), 1);
+            QTRY_COMPARE(answering->waiting(), 1);
             delete host;
         }
-        QVERIFY(stored.wait(5000));
+        QCOMPARE(stored.count(), 0);
+        answering->release();
+        QTRY_COMPARE(stored.count(), 1);
         const QList<ToolRunRecord> kept = account->toolRuns().storedRuns("keyword_ideas");
         QCOMPARE(kept.size(), 1);
         QCOMPARE(kept.first().subject, QStringLiteral("roof repair"));

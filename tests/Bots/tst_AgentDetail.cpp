@@ -339,15 +339,17 @@ private Q_SLOTS:
         DetailWorld w;
         w.list({agentOf("finance")});
         AgentDetailView view(*w.account, w.world.kit(), w.router, "finance");
-        FakeService::Response slow = refused("Try later.", 503);
-        slow.delayMs = 300;
-        w.service().on("PUT", identity, slow);
+        const auto renaming = FakeService::hold();
+        w.service().on("PUT", identity, refused("Try later.", 503).held(renaming));
         view.saveRename("First");
         QVERIFY(view.renameRunning());
+        QTRY_COMPARE(renaming->waiting(), 1);
         view.saveRename("Second");  // ignored while the first runs
         AgentIdentityOverride newer;
         newer.name = "Chosen elsewhere";
         w.model().setOverrides({{"finance", newer}});
+        QVERIFY(view.renameRunning());
+        renaming->release();
         QTRY_VERIFY(!view.renameRunning());
         QCOMPARE(w.service().count("PUT", identity), 1);
         QCOMPARE(w.model().overrides().value("finance"), newer);
@@ -425,15 +427,17 @@ private Q_SLOTS:
         QCOMPARE(pane->problem(), std::optional<QString>("The note was not saved. Too long for us."));
         QCOMPARE(pane->entry(), QStringLiteral("  Call Sam \n"));
 
-        FakeService::Response slow = FakeService::Response::json("{}");
-        slow.delayMs = 300;
-        w.service().on("POST", notes, slow);
+        const auto saving = FakeService::hold();
+        w.service().on("POST", notes, FakeService::Response::json("{}").held(saving));
         const int loads = w.service().count("GET", threadPath);
         pane->save();
+        QTRY_COMPARE(saving->waiting(), 1);
         QVERIFY(pane->saving());
         QVERIFY(!pane->saveButton()->isEnabled());
         QVERIFY(pane->problem().has_value());  // the old problem stays until the answer
         pane->setEntry("  Call Sam \n and Ana");  // typed while the note is on its way
+        QVERIFY(pane->saving());
+        saving->release();
         QTRY_VERIFY(!pane->saving());
         QCOMPARE(bodyOf(w.service().requests("POST", notes).last().body), (QJsonObject{{"text", "Call Sam"}}));
         QCOMPARE(pane->entry(), QStringLiteral("  Call Sam \n and Ana"));

@@ -105,10 +105,11 @@ private Q_SLOTS:
     // plays two seconds of the new voice.
     void pickingAVoice() {
         QVERIFY(loadPage(R"({"id":"b1"})"));
-        service->on(get, voicesPath, FakeService::Response{200, R"({"voices":[
+        const auto listing = FakeService::hold();
+        service->on(get, voicesPath, FakeService::Response::json(R"({"voices":[
             {"id":"ash","name":"Ash","description":"Calm"},
             {"id":"ember","name":"Ember","character":"Bright"}],
-            "defaultId":"ember","sample":{"line":"{name} here, {name} speaking."}})", "application/json", {}, 300});
+            "defaultId":"ember","sample":{"line":"{name} here, {name} speaking."}})").held(listing));
         auto page = shownPage();
         QVERIFY(page);
         auto* play = page->findChild<QAbstractButton*>("botvoice.play");
@@ -117,6 +118,9 @@ private Q_SLOTS:
         for (auto* placeholder : page->findChildren<BotChoiceRow*>("botvoice.placeholder")) placeholders += !replaced(placeholder);
         QCOMPARE(placeholders, 4);
         QCOMPARE(page->findChild<QLText*>("botvoice.line")->text(), QStringLiteral("Hi, this is Ada. I will keep it short."));
+        QTRY_COMPARE(listing->waiting(), 1);
+        QVERIFY(!play->isEnabled());
+        listing->release();
 
         QTRY_VERIFY(row(*page, "botvoice.ember"));
         QVERIFY(play->isEnabled());
@@ -132,15 +136,18 @@ private Q_SLOTS:
         click(row(*page, "botvoice.textOnly"));
         QCOMPARE(page->picks(), 0);
 
+        const auto saving = FakeService::hold();
         service->on(patch, pagePath,
-                    FakeService::Response{200, R"({"words":["Done."],"page":{"id":"b1","voice":{"id":"ash","name":"Ash"}}})",
-                                          "application/json", {}, 200});
+                    FakeService::Response::json(R"({"words":["Done."],"page":{"id":"b1","voice":{"id":"ash","name":"Ash"}}})").held(saving));
         service->on(get, QStringLiteral("/api/world/ask/voices/ash/sample"), FakeService::Response{200, "RIFF", "audio/wav"});
         click(row(*page, "botvoice.ash"));
         QCOMPARE(page->busy(), std::optional<QString>(QStringLiteral("ash")));
         QVERIFY(row(*page, "botvoice.ash")->busy());
+        QTRY_COMPARE(saving->waiting(), 1);
         click(row(*page, "botvoice.ember"));  // ignored while the first saves
         QCOMPARE(page->picks(), 1);
+        QCOMPARE(page->busy(), std::optional<QString>(QStringLiteral("ash")));
+        saving->release();
         QTRY_VERIFY(!page->busy());
         QTRY_COMPARE(page->player().playing(), std::optional<QString>(QStringLiteral("ash")));
         const auto sent = service->requests(patch, pagePath);

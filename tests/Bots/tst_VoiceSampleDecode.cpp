@@ -85,7 +85,7 @@ private Q_SLOTS:
     void playerLevelFollowsTheDecodedSample() {
         FakeService service;
         const QString path = QStringLiteral("/api/world/ask/voices/ember/sample");
-        service.on(QStringLiteral("GET"), path, FakeService::Response{200, toneThenSilence(), "audio/wav", {}, 0});
+        service.on(QStringLiteral("GET"), path, FakeService::Response{200, toneThenSilence(), "audio/wav"});
         DecodeOnlyAudio audio;
         VoiceSamplePlayer player(net.api(service.base(), &tokens), audio);
         player.toggle(QStringLiteral("ember"), QStringLiteral("Ada"));

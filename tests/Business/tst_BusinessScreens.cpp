@@ -235,12 +235,15 @@ private Q_SLOTS:
         QVERIFY(!section.readButton()->isEnabled());
         QTest::keyClicks(section.findChild<QLineEdit*>(QStringLiteral("learn.website")), QStringLiteral("instagram.com/harbor"));
         QVERIFY(section.readButton()->isEnabled());
-        Response slow = Response::json(R"({"fields":[],"words":"Read it.","links":[{"url":"instagram.com/harbor","ok":false,"action":"add_screenshot"}]})");
-        slow.delayMs = 300;
-        rig.service().on(POST, BusinessStore::readPath, slow);
+        const auto reading = FakeService::hold();
+        rig.service().on(POST, BusinessStore::readPath,
+                         Response::json(R"({"fields":[],"words":"Read it.","links":[{"url":"instagram.com/harbor","ok":false,"action":"add_screenshot"}]})")
+                             .held(reading));
         section.learn();
-        QVERIFY(waitUntil([&] { return section.readButton()->text() == QLatin1String("Reading"); }));
+        QVERIFY(waitUntil([&] { return reading->waiting() == 1; }));
+        QCOMPARE(section.readButton()->text(), QStringLiteral("Reading"));
         QVERIFY(!section.readButton()->isEnabled());
+        reading->release();
         QVERIFY(waitUntil([&] { return section.findChild<QWidget*>(QStringLiteral("learn.linkProblem")) != nullptr; }));
         QCOMPARE(rig.service().requests(POST, BusinessStore::readPath).last().body, QByteArray(R"({"links":["instagram.com/harbor"]})"));
 

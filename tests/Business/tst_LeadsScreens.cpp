@@ -240,13 +240,15 @@ private Q_SLOTS:
         EnrichmentSections sections(e, store);
         QCOMPARE(sections.offerRows().size(), 1);
         QVERIFY(sections.offerRows().first()->isEnabled());
-        Response slow = Response::json(enrichment("e2"));
-        slow.delayMs = 400;
-        world.service().on(POST, EnrichStore::enrichPath, slow);
+        const auto enriching = FakeService::hold();
+        world.service().on(POST, EnrichStore::enrichPath, Response::json(enrichment("e2")).held(enriching));
         QLEnrichRequest request;
         request.website = QStringLiteral("a.test");
         QCoro::Task<> running = store.enrich(request);
         QVERIFY(!sections.offerRows().first()->isEnabled());
+        QVERIFY(QTest::qWaitFor([&] { return enriching->waiting() == 1; }));
+        QVERIFY(!sections.offerRows().first()->isEnabled());
+        enriching->release();
         QVERIFY(await(std::move(running)).ok());
         QVERIFY(sections.offerRows().first()->isEnabled());
     }

@@ -374,7 +374,8 @@ private Q_SLOTS:
     void cleanup() { world.reset(); }
 
     void aPressSettlesAtOnceAndSendsOneRequest() {
-        world->service->on(QStringLiteral("POST"), actionPath, FakeService::Response{200, R"({"stored":true})", "application/json", {}, 300});
+        const auto answering = FakeService::hold();
+        world->service->on(QStringLiteral("POST"), actionPath, FakeService::Response::json(R"({"stored":true})").held(answering));
         auto view = card(meetingCard());
         QCOMPARE(view->objectName(), QStringLiteral("card.meeting"));
         // The heading repeats nothing of "When should we meet?", so it shows.
@@ -390,8 +391,11 @@ private Q_SLOTS:
         auto* line = view->findChild<A2UIQuietLine*>(QStringLiteral("card.receipt"));
         QVERIFY(line->graphicsEffect());
         QTRY_VERIFY(!line->graphicsEffect());
+        QTRY_COMPARE(answering->waiting(), 1);
         view->press(*view->surface().component(QStringLiteral("book")), view->data());  // in flight: refused
         QVERIFY(world->settle());
+        QCOMPARE(bodies().size(), 1);
+        answering->release();
         QTRY_COMPARE(bodies().size(), 1);
         const QJsonObject body = bodies().at(0);
         QCOMPARE(body.size(), 6);

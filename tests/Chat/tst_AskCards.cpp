@@ -72,7 +72,7 @@ private Q_SLOTS:
         QTest::newRow("500") << R::json("{}", 500) << int(Kind::failed) << QStringLiteral("That did not send. Try again.");
         QTest::newRow("unreadable") << R::json("[1") << int(Kind::failed) << QStringLiteral("That did not send. Try again.");
         // An answer that never comes in the test's time: only the time-out ends the wait.
-        QTest::newRow("time-out") << R{200, "{}", "application/json", {}, 600'000} << int(Kind::failed)
+        QTest::newRow("time-out") << R::json("{}").held(FakeService::hold()) << int(Kind::failed)
                                   << QStringLiteral("That did not send. Check your connection and try again.");
     }
     void outcomes() {
@@ -81,7 +81,7 @@ private Q_SLOTS:
         QFETCH(QString, words);
         // A short limit only where the time-out is the outcome: an answer that comes waits as long as
         // a loaded machine needs.
-        const bool timesOut = response.delayMs > 0;
+        const bool timesOut = response.hold != nullptr;
         store().setTimeouts(AskWire::Timeouts{20, timesOut ? 0.3 : 60, 15, 15});
         answerWith(response);
         const auto outcome = await(store().answerCard(request(QStringLiteral("card 1")), std::nullopt));
@@ -100,9 +100,13 @@ private Q_SLOTS:
         answerWith(FakeService::Response::json("{}", 409));
         world->service->on(QStringLiteral("GET"), threadPath, FakeService::Response::json(threadAnswer({}, 0)));
         await(store().load());
-        world->service->on(QStringLiteral("GET"), threadPath,
-                           FakeService::Response{200, threadAnswer({wireMessage("late", 5)}, 5), "application/json", {}, 300});
-        const auto outcome = await(store().answerCard(request(QStringLiteral("card 1")), QStringLiteral("bot-1")));
+        const auto catchUp = FakeService::hold();
+        world->service->on(QStringLiteral("GET"), threadPath, FakeService::Response::json(threadAnswer({wireMessage("late", 5)}, 5)).held(catchUp));
+        auto answering = store().answerCard(request(QStringLiteral("card 1")), QStringLiteral("bot-1"));
+        QVERIFY(QTest::qWaitFor([&] { return catchUp->waiting() == 1; }));
+        QVERIFY(!answering.isReady());
+        catchUp->release();
+        const auto outcome = await(std::move(answering));
         QCOMPARE(outcome.value->kind, Kind::answeredElsewhere);
         QCOMPARE(store().messages().size(), 1);  // caught up before the answer came back
     }

@@ -15,8 +15,8 @@ QString since(const FakeService::Request& request) {
     return QUrlQuery(QUrl(request.path).query()).queryItemValue(QStringLiteral("since"));
 }
 
-FakeService::Response slow(const QByteArray& body, int delayMs) {
-    return FakeService::Response{200, body, "application/json", {}, delayMs};
+FakeService::Response held(const QByteArray& body, std::shared_ptr<FakeService::Hold> until) {
+    return FakeService::Response::json(body).held(std::move(until));
 }
 
 }
@@ -53,7 +53,8 @@ private Q_SLOTS:
         world->snapshots.write(threadAnswer({wireMessage("s", 1, "assistant", "done", "from before")}, 4),
                                QStringLiteral("/api/world/ask/thread?since=0"), world->snapshots.generation());
         world->snapshots.waitForWrites();
-        world->service->on(QStringLiteral("GET"), threadPath, slow(threadAnswer({wireMessage("s", 1), wireMessage("n", 5)}, 6), 1500));
+        const auto reading = FakeService::hold();
+        world->service->on(QStringLiteral("GET"), threadPath, held(threadAnswer({wireMessage("s", 1), wireMessage("n", 5)}, 6), reading));
         bool done = false;
         [](AskStore* store, bool* done) -> QCoro::Task<> {
             co_await store->load();
@@ -64,6 +65,9 @@ private Q_SLOTS:
         QCOMPARE(store().messages().size(), 1);
         QCOMPARE(store().messages().first().body, QStringLiteral("from before"));
         QCOMPARE(store().cursor(), 4);
+        QVERIFY(waitUntil([&] { return reading->waiting() == 1; }));
+        QVERIFY(!done);
+        reading->release();
         QVERIFY(waitUntil([&] { return done; }));
         QCOMPARE(store().messages().size(), 2);
         QCOMPARE(store().cursor(), 6);
@@ -125,7 +129,8 @@ private Q_SLOTS:
 
     void twoTimeoutsOnTheFirstLoad() {
         store().setTimeouts(AskWire::Timeouts{0.3, 0.3, 0.3, 0.3});
-        world->service->on(QStringLiteral("GET"), threadPath, slow(threadAnswer({}, 0), 3000));
+        // Held past the 0.3 s limits, however slow the machine.
+        world->service->on(QStringLiteral("GET"), threadPath, held(threadAnswer({}, 0), FakeService::hold()));
         await(store().load());
         QCOMPARE(world->sent("GET", threadPath).size(), 2);
         QCOMPARE(store().error(), std::optional<QString>(QStringLiteral("The server took too long to answer.")));
@@ -169,19 +174,22 @@ private Q_SLOTS:
     }
 
     void lateAnswerAfterASwitchChangesNothing() {
-        world->service->on(QStringLiteral("GET"), threadPath, FakeService::Handler([](const FakeService::Request& r) {
+        const auto old = FakeService::hold();
+        world->service->on(QStringLiteral("GET"), threadPath, FakeService::Handler([old](const FakeService::Request& r) {
                                if (r.path.contains(QLatin1String("thread=")))
                                    return FakeService::Response::json(threadAnswer({wireMessage("n", 1)}, 1));
-                               return slow(threadAnswer({wireMessage("old", 1)}, 50), 800);
+                               return held(threadAnswer({wireMessage("old", 1)}, 50), old);
                            }));
         bool done = false;
         [](AskStore* store, bool* done) -> QCoro::Task<> {
             co_await store->load();
             *done = true;
         }(world->store.get(), &done);
+        QVERIFY(waitUntil([&] { return old->waiting() == 1; }));
         store().switchChat(QStringLiteral("named"));
-        QVERIFY(waitUntil([&] { return done; }));
         QVERIFY(waitUntil([&] { return store().messages().size() == 1; }));
+        old->release();
+        QVERIFY(waitUntil([&] { return done; }));
         QCOMPARE(store().messages().first().id, QStringLiteral("n"));
         QCOMPARE(store().cursor(), 1);
     }
@@ -221,7 +229,8 @@ private Q_SLOTS:
         world->clock.advance(1000);
         QVERIFY(!store().catchingUp());
         // Slow: the clock passes 0.25 s while the catch-up is out.
-        world->service->on(QStringLiteral("GET"), threadPath, slow(threadAnswer({}, 1), 500));
+        const auto catchingUp = FakeService::hold();
+        world->service->on(QStringLiteral("GET"), threadPath, held(threadAnswer({}, 1), catchingUp));
         bool done = false;
         [](AskStore* store, bool* done) -> QCoro::Task<> {
             co_await store->refreshThread();
@@ -231,6 +240,9 @@ private Q_SLOTS:
         QVERIFY(!store().catchingUp());
         world->clock.advance(1);
         QVERIFY(store().catchingUp());
+        QVERIFY(waitUntil([&] { return catchingUp->waiting() == 1; }));
+        QVERIFY(store().catchingUp());
+        catchingUp->release();
         QVERIFY(waitUntil([&] { return done; }));
         QVERIFY(!store().catchingUp());
     }
@@ -286,7 +298,7 @@ private Q_SLOTS:
     void mergeAgentThread() {
         store().mergeAgentThread({chatMessage("x", 1)});
         QVERIFY(store().lastAgentTurn().isEmpty());
-        world->service->on(QStringLiteral("POST"), threadPath, FakeService::Response{200, "{}", "application/json", {}, 60000});
+        world->service->on(QStringLiteral("POST"), threadPath, FakeService::Response::json("{}").held(FakeService::hold()));
         AskStore::Turn turn{QStringLiteral("Hi")};
         turn.agentId = QStringLiteral("bot-1");
         store().send(turn);

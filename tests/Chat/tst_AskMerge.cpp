@@ -106,7 +106,7 @@ class TestAskMerge : public QObject {
     // Sends a main-chat turn whose post never answers in the test, so its local rows stay.
     QString sendHeld(const QString& words) {
         world->service->on(QStringLiteral("POST"), QStringLiteral("/api/world/ask/thread"),
-                           FakeService::Response{200, "{}", "application/json", {}, 60000});
+                           FakeService::Response::json("{}").held(FakeService::hold()));
         store().send(AskStore::Turn{words});
         for (const AskThreadMessage& message : store().messages())
             if (message.id.startsWith(QLatin1String("local-q-"))) return message.id.mid(8);

@@ -33,7 +33,7 @@ class TestAskQueue : public QObject {
 
     // A bot turn whose post stays out, so its rows stay in lastAgentTurn.
     void heldBotTurn(const QString& bot) {
-        world->service->on(QStringLiteral("POST"), threadPath, FakeService::Response{200, "{}", "application/json", {}, 60000});
+        world->service->on(QStringLiteral("POST"), threadPath, FakeService::Response::json("{}").held(FakeService::hold()));
         AskStore::Turn turn{QStringLiteral("Hi")};
         turn.agentId = bot;
         store().send(turn);
@@ -69,7 +69,7 @@ private Q_SLOTS:
     }
 
     void queuedTurnWaitsWhileTheReplyHasNoServiceId() {
-        world->service->on(QStringLiteral("POST"), threadPath, FakeService::Response{200, "{}", "application/json", {}, 60000});
+        world->service->on(QStringLiteral("POST"), threadPath, FakeService::Response::json("{}").held(FakeService::hold()));
         store().send(AskStore::Turn{QStringLiteral("First")});
         QVERIFY(store().isBusy(std::nullopt));
         store().enqueueTurn(QStringLiteral("  and then this \n"), {}, std::nullopt);
@@ -91,13 +91,16 @@ private Q_SLOTS:
         QTest::newRow("405") << R::json("{}", 405) << false << true;
         QTest::newRow("missing route") << R::html(200) << false << true;
         QTest::newRow("204 is unreadable") << R::empty(204) << false << false;
-        QTest::newRow("time-out") << R{200, "{}", "application/json", {}, 3000} << false << false;
+        // An answer that never comes in the test's time: only the time-out ends the wait.
+        QTest::newRow("time-out") << R::json("{}").held(FakeService::hold()) << false << false;
     }
     void followUps() {
         QFETCH(FakeService::Response, response);
         QFETCH(bool, leavesQueue);
         QFETCH(bool, unsupported);
-        store().setTimeouts(AskWire::Timeouts{20, 30, 15, 0.3});
+        // A short limit only where the time-out is the outcome: an answer that comes waits as long as
+        // a loaded machine needs.
+        store().setTimeouts(AskWire::Timeouts{20, 30, 15, response.hold ? 0.3 : 15});
         store().apply({workingReply("svc-a", 3)}, false);
         world->service->on(QStringLiteral("POST"), followUpPath, response);
         store().enqueueTurn(QStringLiteral("Also the receipts"), {file("a.jpg")}, std::nullopt);
@@ -214,13 +217,14 @@ private Q_SLOTS:
     // A placeholder has no id the service knows: the stop waits for the post to name the reply.
     void stopWaitsForTheServiceId() {
         world->service->on(QStringLiteral("POST"), stopPath, FakeService::Response::empty(204));
-        world->service->on(QStringLiteral("POST"), threadPath, FakeService::Handler([](const FakeService::Request& r) {
+        const auto posting = FakeService::hold();
+        world->service->on(QStringLiteral("POST"), threadPath, FakeService::Handler([posting](const FakeService::Request& r) {
                                const QString client = bodyOf(r).value(QStringLiteral("clientId")).toString();
-                               return FakeService::Response{200, jsonBytes({{QStringLiteral("stored"), true},
+                               return FakeService::Response::json(jsonBytes({{QStringLiteral("stored"), true},
                                                                             {QStringLiteral("userMessage"), wireMessage("svc-q", 5, "user", "done", "Go",
                                                                                                                         {{QStringLiteral("clientId"), client}})},
-                                                                            {QStringLiteral("assistantMessage"), wireMessage("svc-a", 6, "assistant", "working", "More text than shown")}}),
-                                                            "application/json", {}, 400};
+                                                                            {QStringLiteral("assistantMessage"), wireMessage("svc-a", 6, "assistant", "working", "More text than shown")}}))
+                                   .held(posting);
                            }));
         store().send(AskStore::Turn{QStringLiteral("Go")});
         store().stop();
@@ -228,6 +232,9 @@ private Q_SLOTS:
         world->clock.advance(250);
         QCOMPARE(world->clock.nextAlarmDelay(), 250);  // the stop waits again for the reply's service id
         QVERIFY(world->sent("POST", stopPath).isEmpty());
+        QVERIFY(waitUntil([&] { return posting->waiting() == 1; }));
+        QVERIFY(world->sent("POST", stopPath).isEmpty());
+        posting->release();
         QVERIFY(waitUntil([&] { return !store().sending(); }));
         // The service's reply keeps the stop: its longer text is not shown.
         QCOMPARE(store().messages().last().id, QStringLiteral("svc-a"));
@@ -250,12 +257,16 @@ private Q_SLOTS:
         QFETCH(bool, postFails);
         world->service->on(QStringLiteral("POST"), stopPath, FakeService::Response::json("{}", 500));
         if (postFails) {
-            world->service->on(QStringLiteral("POST"), threadPath, FakeService::Response{500, "{}", "application/json", {}, 200});
+            const auto posting = FakeService::hold();
+            world->service->on(QStringLiteral("POST"), threadPath, FakeService::Response::json("{}", 500).held(posting));
             store().send(AskStore::Turn{QStringLiteral("Go")});
+            store().stop();  // while the post is out
+            QVERIFY(waitUntil([&] { return posting->waiting() == 1; }));
+            posting->release();
         } else {
             store().apply({chatMessage("svc-a", 3, "assistant", "working", QStringLiteral("Partly"))}, false);
+            store().stop();
         }
-        store().stop();
         // The stop's waits run on the manual clock; it moves on while the event loop turns.
         QVERIFY(waitUntil([&] {
             world->clock.advance(250);

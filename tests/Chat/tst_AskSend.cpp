@@ -58,7 +58,7 @@ private Q_SLOTS:
 
     void localRowsShowAtOnceAfterEverythingKnown() {
         store().apply({chatMessage("a", 4)}, false);
-        world->service->on(QStringLiteral("POST"), threadPath, FakeService::Response{200, "{}", "application/json", {}, 60000});
+        world->service->on(QStringLiteral("POST"), threadPath, FakeService::Response::json("{}").held(FakeService::hold()));
         store().send(AskStore::Turn{QStringLiteral("  Book the flight \n")});
         QVERIFY(store().sending());
         QCOMPARE(store().messages().size(), 3);
@@ -160,7 +160,8 @@ private Q_SLOTS:
             world->service.reset();
         } else if (failure == QLatin1String("timeout")) {
             store().setTimeouts(AskWire::Timeouts{20, 1, 15, 15});
-            world->service->on(QStringLiteral("POST"), threadPath, FakeService::Response{200, "{}", "application/json", {}, 5000});
+            // Held past the limit, however slow the machine.
+            world->service->on(QStringLiteral("POST"), threadPath, FakeService::Response::json("{}").held(FakeService::hold()));
         } else {
             world->service->on(QStringLiteral("POST"), threadPath, FakeService::Response::json("{}", 500));
         }
@@ -185,7 +186,7 @@ private Q_SLOTS:
         QVERIFY(!*await(store().send(AskStore::Turn{QStringLiteral("Ship it")})).value);
         const QString questionId = store().messages().first().id;
         QCOMPARE(await(store().retry(QStringLiteral("local-q-nothing"))).value, std::optional<bool>(false));
-        world->service->on(QStringLiteral("POST"), threadPath, FakeService::Response{200, "{}", "application/json", {}, 60000});
+        world->service->on(QStringLiteral("POST"), threadPath, FakeService::Response::json("{}").held(FakeService::hold()));
         store().retry(questionId);
         QVERIFY(store().failed().isEmpty());
         QCOMPARE(store().messages().size(), 2);

@@ -63,15 +63,17 @@ private Q_SLOTS:
 
     // Loads that overlap share one request.
     void loadsJoinTheOneInFlight() {
-        world->service->on(QStringLiteral("GET"), chatsPath,
-                           FakeService::Response{200, R"({"chats":[{"id":"a","title":"A"}]})", "application/json", {}, 200});
+        const auto listing = FakeService::hold();
+        world->service->on(QStringLiteral("GET"), chatsPath, FakeService::Response::json(R"({"chats":[{"id":"a","title":"A"}]})").held(listing));
         int done = 0;
         auto run = [](ServerChats* chats, int* done) -> QCoro::Task<> {
             co_await chats->load();
             ++*done;
         };
         run(world->chats.get(), &done);
+        QVERIFY(waitUntil([&] { return listing->waiting() == 1; }));
         run(world->chats.get(), &done);
+        listing->release();
         QVERIFY(waitUntil([&] { return done == 2; }));
         QCOMPARE(world->sent("GET", chatsPath).size(), 1);
         QCOMPARE(chats().chats().size(), 1);
@@ -79,8 +81,9 @@ private Q_SLOTS:
 
     void renameIsOptimisticAndRollsBack() {
         loadList(R"({"chats":[{"id":"c/1","title":"Old name"}]})");
+        const auto renaming = FakeService::hold();
         world->service->on(QStringLiteral("PATCH"), QStringLiteral("/api/world/ask/chats/c%2F1"),
-                           FakeService::Response{400, R"({"error":"A chat name can be at most 80 characters."})", "application/json", {}, 200});
+                           FakeService::Response::json(R"({"error":"A chat name can be at most 80 characters."})", 400).held(renaming));
         chats().setEditing(QStringLiteral("c/1"));
         bool done = false;
         [](ServerChats* chats, bool* done) -> QCoro::Task<> {
@@ -89,6 +92,9 @@ private Q_SLOTS:
         }(world->chats.get(), &done);
         QVERIFY(!chats().editing());
         QCOMPARE(chats().chats().first().title, QStringLiteral("Taxes 2026"));
+        QVERIFY(waitUntil([&] { return renaming->waiting() == 1; }));
+        QCOMPARE(chats().chats().first().title, QStringLiteral("Taxes 2026"));
+        renaming->release();
         QVERIFY(waitUntil([&] { return done; }));
         QCOMPARE(chats().chats().first().title, QStringLiteral("Old name"));
         QVERIFY(!chats().chats().first().userTitle);
@@ -135,11 +141,15 @@ private Q_SLOTS:
 
     void blankNameAsksForTheAutomaticOne() {
         loadList(R"({"chats":[{"id":"c1","title":"Mine","userTitle":"Mine"}]})");
+        const auto naming = FakeService::hold();
         world->service->on(QStringLiteral("PATCH"), QStringLiteral("/api/world/ask/chats/c1"),
-                           FakeService::Response{200, R"({"chat":{"id":"c1","title":"Auto"}})", "application/json", {}, 200});
+                           FakeService::Response::json(R"({"chat":{"id":"c1","title":"Auto"}})").held(naming));
         chats().rename(QStringLiteral("c1"), QStringLiteral(" "));
         QVERIFY(!chats().chats().first().userTitle);
         QCOMPARE(chats().chats().first().title, QStringLiteral("Mine"));
+        QVERIFY(waitUntil([&] { return naming->waiting() == 1; }));
+        QCOMPARE(chats().chats().first().title, QStringLiteral("Mine"));
+        naming->release();
         QVERIFY(waitUntil([&] { return chats().chats().first().title == QStringLiteral("Auto"); }));
         const QJsonObject body = bodyOf(world->sent("PATCH", "/api/world/ask/chats/c1").first());
         QVERIFY(body.value("title").isNull() && body.contains("title"));
@@ -194,15 +204,18 @@ private Q_SLOTS:
     // The account notice empties the list; an answer asked for before it is dropped.
     void answerAfterTheSessionClosedIsDropped() {
         loadList(R"({"chats":[{"id":"a","title":"A"}]})");
+        const auto late = FakeService::hold();
         world->service->on(QStringLiteral("GET"), chatsPath,
-                           FakeService::Response{200, R"({"chats":[{"id":"old","title":"Old"}]})", "application/json", {}, 300});
+                           FakeService::Response::json(R"({"chats":[{"id":"old","title":"Old"}]})").held(late));
         bool done = false;
         [](ServerChats* chats, bool* done) -> QCoro::Task<> {
             co_await chats->load();
             *done = true;
         }(world->chats.get(), &done);
         QTRY_COMPARE(world->scope.inFlight(), 1);
+        QVERIFY(waitUntil([&] { return late->waiting() == 1; }));
         world->scope.close();
+        late->release();
         QVERIFY(waitUntil([&] { return done; }));
         QCOMPARE(chats().chats().size(), 1);
         QCOMPARE(chats().chats().first().id, QStringLiteral("a"));

@@ -167,7 +167,7 @@ private Q_SLOTS:
 
         // Opened again, the cached conversation shows before anything answers.
         view.reset();
-        world->service->on("GET", threadPath, FakeService::Response{200, threadAnswer({}, 2), "application/json", {}, 5000});
+        world->service->on("GET", threadPath, FakeService::Response::json(threadAnswer({}, 2)).held(FakeService::hold()));
         auto again = open();
         QVERIFY(!again->loading());
         QCOMPARE(ids(again->items()), (QStringList{"mm1", "mm2", "ap1"}));

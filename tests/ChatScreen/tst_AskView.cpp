@@ -343,10 +343,12 @@ private Q_SLOTS:
     // While a post runs, a second message waits (and counts as sent); "Send now" keeps it waiting; it
     // goes out when the reply ends.
     void busyQueuesAndHandsOff() {
-        service->on("POST", "/api/world/ask/thread", StoredTurn::answer("First", "One.", 600));
+        const auto posting = FakeService::hold();
+        service->on("POST", "/api/world/ask/thread", StoredTurn::answer("First", "One.", posting));
         auto view = makeView();
         type(*view, QStringLiteral("First"));
         QVERIFY(store->sending());
+        QTRY_COMPARE(posting->waiting(), 1);
         QCOMPARE(view->composer()->sendLabel(), QStringLiteral("Voice mode"));
         view->setDraft(QStringLiteral("Second"));
         QCOMPARE(view->composer()->sendLabel(), QStringLiteral("Send, it reaches Zed next"));
@@ -358,7 +360,9 @@ private Q_SLOTS:
         QCOMPARE(view->composer()->strip()->turns().size(), 1);
         view->sendQueuedNow(store->queued().first());
         QCOMPARE(store->queued().size(), 1);
+        QCOMPARE(posts().size(), 1);
 
+        posting->release();
         QTRY_COMPARE(posts().size(), 2);
         QCOMPARE(posts().at(1).value("message").toString(), QStringLiteral("Second"));
         QVERIFY(store->queued().isEmpty());

@@ -210,14 +210,16 @@ void MessageRowContentTest::skeletonWhileCatchingUp() {
     view.resize(600, 500);
     view.show();
     QVERIFY(!view.skeleton());
-    world.service->on("GET", "/api/world/ask/thread",
-                      FakeService::Response{200, threadAnswer({}, 0), "application/json", {}, 300});
+    const auto reading = FakeService::hold();
+    world.service->on("GET", "/api/world/ask/thread", FakeService::Response::json(threadAnswer({}, 0)).held(reading));
     world.store->switchChat(QStringLiteral("chat-2"));
     QVERIFY(world.store->catchingUp());
     QTRY_VERIFY(view.skeleton());
     QCOMPARE(view.skeleton()->accessibleName(), QStringLiteral("Catching up"));
     QCOMPARE(view.skeleton()->shapes().size(), 2 * 3);  // two turns: question and two reply lines each
     QVERIFY(view.skeleton()->isVisible());
+    QTRY_COMPARE(reading->waiting(), 1);
+    reading->release();
     QTRY_VERIFY(!world.store->catchingUp());
     QTRY_VERIFY(!view.skeleton());
 }

@@ -156,9 +156,8 @@ void MessageRowPiecesTest::inlineApprovalTakesEachPollInPlace() {
 // decided elsewhere) keeps its row, its pressed choice and its spinner; the row ends its own run.
 void MessageRowPiecesTest::runningChoiceOutlivesRecordChanges() {
     RowWorld world;
-    FakeService::Response slow = FakeService::Response::json(R"({"ok":true})");
-    slow.delayMs = 400;
-    world.service->on("POST", "/api/world/approvals/ap1", slow);
+    const auto deciding = FakeService::hold();
+    world.service->on("POST", "/api/world/approvals/ap1", FakeService::Response::json(R"({"ok":true})").held(deciding));
     const QJsonArray cards{approvalCardJson("approve", "Approve"), approvalCardJson("skip", "Skip")};
     const QJsonObject extra{{"cards", cards}, {"approvalId", "ap1"}, {"approvalStatus", "pending"}};
     auto row = world.row(chatMessage("b1", 1, "assistant", "done", "May I?", extra));
@@ -181,6 +180,8 @@ void MessageRowPiecesTest::runningChoiceOutlivesRecordChanges() {
     QCOMPARE(row->findChild<ApprovalActionsRow*>(), choices.data());
     QCOMPARE(choices->pressed(), std::optional<QString>("ap1-1"));
     QVERIFY(choices->spinner());
+    QCOMPARE(choices->selections(), 0);
+    deciding->release();
     QTRY_COMPARE(choices->selections(), 1);
     QCOMPARE(world.service->count("POST", "/api/world/approvals/ap1"), 1);
 }

@@ -21,9 +21,8 @@ const QString userRevokePath = QStringLiteral("/api/world/home-base/machines/mac
 
 void scriptRunnerRoutes(FakeService& service) {
     service.on(QStringLiteral("POST"), heartbeatPath, FakeService::Response::json("{}"));
-    FakeService::Response noJob = FakeService::Response::json(R"({"jobs":[]})");
-    noJob.delayMs = 300;
-    service.on(QStringLiteral("POST"), claimPath, noJob);
+    // A claim stays open, as the service's long poll does while there is no job.
+    service.on(QStringLiteral("POST"), claimPath, FakeService::Response::json(R"({"jobs":[]})").held(FakeService::hold()));
     service.on(QStringLiteral("POST"), QStringLiteral("/api/home-base/local-models"), FakeService::Response::json("{}"));
 }
 

@@ -82,12 +82,11 @@ void storeConnection(AppWorld& world, const QString& token) {
     if (!token.isEmpty()) (void)await(world.secrets().write(Keychain::service, QStringLiteral("ql.mac.machine-token"), token.toUtf8()));
 }
 
-// The runner's service: beats answered, claims held a moment and empty.
+// The runner's service: beats answered; a claim stays open, as the service's long poll does while
+// there is no job.
 void scriptRunnerRoutes(FakeService& service, int beatStatus = 200) {
     service.on(QStringLiteral("POST"), heartbeatPath, Response::json("{}", beatStatus));
-    Response noJob = Response::json(R"({"jobs":[]})");
-    noJob.delayMs = 300;
-    service.on(QStringLiteral("POST"), QStringLiteral("/api/home-base/jobs/claim"), noJob);
+    service.on(QStringLiteral("POST"), QStringLiteral("/api/home-base/jobs/claim"), Response::json(R"({"jobs":[]})").held(FakeService::hold()));
     service.on(QStringLiteral("POST"), QStringLiteral("/api/home-base/local-models"), Response::json("{}"));
 }
 

@@ -307,14 +307,17 @@ private Q_SLOTS:
 
     void failedTextComesBackAheadOfWhatWasTypedSince() {
         serveOneLiveMachine();
-        service().on("POST", inputPath, Response{400, R"({"error":"The relay dropped it."})", "application/json", {}, 150});
+        const auto refusing = FakeService::hold();
+        service().on("POST", inputPath, Response::json(R"({"error":"The relay dropped it."})", 400).held(refusing));
         auto view = makeView();
         QTRY_VERIFY(view->hasControl() && !view->image().isNull());
         service().on("GET", listPath + QStringLiteral("?machine=m"), Response::json("{}", 500));
         auto* field = child<QLineEdit>(view.get(), "live.type");
         field->setText("first ");
         view->sendTyped();
+        QTRY_COMPARE(refusing->waiting(), 1);
         field->setText("second");
+        refusing->release();
         QTRY_COMPARE(field->text(), QStringLiteral("first second"));
         QTRY_COMPARE(view->problem(), std::optional<QString>("The relay dropped it."));
         QCOMPARE(view->inputLive(), std::optional<bool>());
@@ -594,7 +597,7 @@ private Q_SLOTS:
 #ifndef QL_REMOTE_VIEW_BINARY
         QSKIP("the viewer program is not built here");
 #else
-        service().on("GET", "/viewer", Response{200, "<html><body><h1>Desk</h1></body></html>", "text/html", {}, 0});
+        service().on("GET", "/viewer", Response{200, "<html><body><h1>Desk</h1></body></html>", "text/html"});
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");

@@ -159,16 +159,18 @@ private Q_SLOTS:
         auto* spinner = page.findChild<QLSpinner*>("machinePage.sendJob.spinner");
         QVERIFY(spinner && !spinner->isVisible());
 
-        FakeService::Response slow = FakeService::Response::json(R"({"job":{"machine":"PC"}})");
-        slow.delayMs = 300;
-        f.service.on("POST", "/api/world/machines/jobs", slow);
+        const auto sending = FakeService::hold();
+        f.service.on("POST", "/api/world/machines/jobs", FakeService::Response::json(R"({"job":{"machine":"PC"}})").held(sending));
         QSignalSpy changed(&page, &MachineSettingsView::stateChanged);
         QAbstractButton* send = page.findChild<QAbstractButton*>("machinePage.sendJob");
         send->click();
+        QTRY_COMPARE(sending->waiting(), 1);
         QVERIFY(spinner->isVisible());
         QVERIFY(!send->isEnabled());
         QVERIFY(!page.findChild<QAbstractButton*>("machinePage.useDefault")->isEnabled());
-        QVERIFY(changed.wait());
+        const int before = int(changed.count());
+        sending->release();
+        QTRY_VERIFY(changed.count() > before);
         QVERIFY(!spinner->isVisible());
         QVERIFY(send->isEnabled());
     }

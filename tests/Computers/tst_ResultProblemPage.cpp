@@ -26,8 +26,8 @@ private Q_SLOTS:
         service.on("POST", QStringLiteral("/api/home-base/heartbeat"), FakeService::Response::json("{}"));
         service.on("POST", QStringLiteral("/api/home-base/local-models"), FakeService::Response::json("{}"));
         const QJsonObject job{{"id", "job-1"}, {"kind", "machine.task"}, {"title", "Tidy"}, {"prompt", "Tidy."}, {"engine", "tool:x"}};
-        FakeService::Response none = FakeService::Response::json(R"({"jobs":[]})");
-        none.delayMs = 300;
+        // Later claims stay open, as the service's long poll does while there is no job.
+        const FakeService::Response none = FakeService::Response::json(R"({"jobs":[]})").held(FakeService::hold());
         service.onSequence("POST", QStringLiteral("/api/home-base/jobs/claim"),
                            {FakeService::Response::json(QJsonDocument(QJsonObject{{"jobs", QJsonArray{job}}}).toJson()), none});
         service.on("POST", QStringLiteral("/api/home-base/jobs/job-1"), FakeService::Response::json(R"({"error":"down"})", 503));

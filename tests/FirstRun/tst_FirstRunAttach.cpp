@@ -86,7 +86,8 @@ private Q_SLOTS:
 
     void oneMoveInAtATimeAndAWholeOneFinishes() {
         FirstRunRig rig;
-        rig.server.on(QStringLiteral("POST"), readPath, FakeService::Response{200, answer, "application/json", {}, 300});
+        const auto reading = FakeService::hold();
+        rig.server.on(QStringLiteral("POST"), readPath, FakeService::Response::json(answer).held(reading));
         rig.server.on(QStringLiteral("PUT"), identityPath, FakeService::Response::json("{}"));
         setupWith(QStringLiteral("https://www.sunny.com")).save(rig.prefs.app());
         auto attach = makeAttach(rig);
@@ -94,6 +95,9 @@ private Q_SLOTS:
         attach->moveIn();
         QVERIFY(attach->running());
         attach->moveIn();  // returns at once
+        QVERIFY(QTest::qWaitFor([&] { return reading->waiting() == 1; }));
+        QVERIFY(attach->running());
+        reading->release();
         QVERIFY(settled(*attach));
         QCOMPARE(rig.server.count(QStringLiteral("POST"), readPath), 1);
         QCOMPARE(attach->state(), FirstRunAttach::State::done);

@@ -47,7 +47,8 @@ class TestFirstRunReading : public QObject {
 private Q_SLOTS:
     void stagesWaitForTheAnswerAndTheReadSettles() {
         FirstRunRig rig;
-        rig.server.on(QStringLiteral("POST"), quickStart, FakeService::Response{200, rich, "application/json", {}, 300});
+        const auto reading = FakeService::hold();
+        rig.server.on(QStringLiteral("POST"), quickStart, FakeService::Response::json(rich).held(reading));
         rig.server.on(QStringLiteral("PUT"), identity, FakeService::Response::empty(204));
         FirstRunStore& s = *rig.store;
         s.start(FirstRunStore::Mode::signedIn, {});
@@ -63,6 +64,9 @@ private Q_SLOTS:
         QVERIFY(s.slow());
         QCOMPARE(s.stepLine(), FirstRunStore::slowLine);
         QVERIFY(s.goHomeShown());
+        QVERIFY(QTest::qWaitFor([&] { return reading->waiting() == 1; }));
+        QVERIFY(!s.answer());
+        reading->release();
         QTRY_VERIFY_WITH_TIMEOUT(s.answer(), 20000);
         rig.clock.advance(50);
         QCOMPARE(s.stages().at(0).done, std::optional<QString>(QStringLiteral("Read harbor.com")));
@@ -95,9 +99,10 @@ private Q_SLOTS:
     void aSecondGoDropsTheFirst() {
         FirstRunRig rig;
         auto calls = std::make_shared<std::atomic<int>>(0);
-        rig.server.on(QStringLiteral("POST"), quickStart, [calls](const FakeService::Request&) {
-            // The first read fails late; the second answers at once.
-            if (++*calls == 1) return FakeService::Response{429, R"({"error":"slow down"})", "application/json", {}, 400};
+        const auto first = FakeService::hold();
+        rig.server.on(QStringLiteral("POST"), quickStart, [calls, first](const FakeService::Request&) {
+            // The first read fails once the second has answered; the second answers at once.
+            if (++*calls == 1) return FakeService::Response::json(R"({"error":"slow down"})", 429).held(first);
             return FakeService::Response::json(rich);
         });
         rig.server.on(QStringLiteral("PUT"), identity, FakeService::Response::empty(204));
@@ -112,6 +117,7 @@ private Q_SLOTS:
         rig.clock.advance(500);
         s.startReading();
         QTRY_VERIFY_WITH_TIMEOUT(s.answer(), 20000);
+        first->release();
         QTRY_VERIFY_WITH_TIMEOUT(!repliesOut(rig), 20000);
         QCoreApplication::processEvents();
         QCOMPARE(s.work().state, FirstRunStore::Work::State::reading);

@@ -86,11 +86,9 @@ struct ReducedMotion {
     ~ReducedMotion() { kit.desktop().setReduceMotionOverride(std::nullopt); }
 };
 
-// A read that stays under way: the quick start answers only after a minute.
+// A read that stays under way: the quick start is never answered while the test runs.
 void holdTheRead(FirstRunRig& rig) {
-    FakeService::Response held = FakeService::Response::json("{}");
-    held.delayMs = 60000;
-    rig.server.on(QStringLiteral("POST"), QStringLiteral("/api/world/quick-start"), held);
+    rig.server.on(QStringLiteral("POST"), QStringLiteral("/api/world/quick-start"), FakeService::Response::json("{}").held(FakeService::hold()));
 }
 
 FirstRunRow found(const QString& key, qint64 count) {

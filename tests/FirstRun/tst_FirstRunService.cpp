@@ -145,7 +145,7 @@ private Q_SLOTS:
         const QString path = homepage ? QStringLiteral("/site/home") : LiveFirstRunService::researchPath;
         std::shared_ptr<FakeService::Stream> feed;
         if (silent) {
-            rig.server.on(method, path, FakeService::Response{200, "{}", "application/json", {}, 10000});
+            rig.server.on(method, path, FakeService::Response::json("{}").held(FakeService::hold()));  // never answered
         } else {
             feed = rig.server.stream(method, path, 200, homepage ? "text/html" : "application/json");
             feed->push(homepage ? "<title>Slow</title>" : "{\"business\":");
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QFETCH(QString, about);
         QFETCH(QString, icon);
         Rig rig;
-        rig.server.on(QStringLiteral("GET"), QStringLiteral("/site/home"), FakeService::Response{status, page, "text/html", {}, 0});
+        rig.server.on(QStringLiteral("GET"), QStringLiteral("/site/home"), FakeService::Response{status, page, "text/html"});
         QObject cancel;
         const auto outcome = await(rig.service->readHomepage(QUrl(rig.base.toString() + QStringLiteral("/site/home")), &cancel));
         QVERIFY(outcome.ok());

@@ -137,8 +137,8 @@ private Q_SLOTS:
         QFETCH(bool, laterFlag);
         QFETCH(bool, draftKept);
         FirstRunRig rig;
-        rig.server.on(QStringLiteral("POST"), QStringLiteral("/api/public/research"), FakeService::Response{200, "{}", "application/json", {}, 5000});
-        rig.server.on(QStringLiteral("POST"), QStringLiteral("/api/world/quick-start"), FakeService::Response{200, "{}", "application/json", {}, 5000});
+        rig.server.on(QStringLiteral("POST"), QStringLiteral("/api/public/research"), FakeService::Response::json("{}").held(FakeService::hold()));
+        rig.server.on(QStringLiteral("POST"), QStringLiteral("/api/world/quick-start"), FakeService::Response::json("{}").held(FakeService::hold()));
         FirstRunStore& s = *rig.store;
         s.start(signedOut ? FirstRunStore::Mode::signedOut : FirstRunStore::Mode::signedIn, {});
         if (reading) s.startReading();

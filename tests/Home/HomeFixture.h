@@ -90,10 +90,8 @@ struct HomeWorld {
         links.business = std::move(business);
         return links;
     }
-    void serveHome(const QJsonObject& answer, int delayMs = 0) {
-        FakeService::Response response = FakeService::Response::json(HomeJson::bytes(answer));
-        response.delayMs = delayMs;
-        service.on("GET", "/api/world/home", response);
+    void serveHome(const QJsonObject& answer, std::shared_ptr<FakeService::Hold> until = {}) {
+        service.on("GET", "/api/world/home", FakeService::Response::json(HomeJson::bytes(answer)).held(std::move(until)));
     }
     [[nodiscard]] int homeReads() const { return service.count("GET", QStringLiteral("/api/world/home")); }
     // The first pending approval's title on screen, or "" when nothing is held.

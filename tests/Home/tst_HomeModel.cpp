@@ -28,7 +28,8 @@ private Q_SLOTS:
     void snapshotFirstThenTheNetwork() {
         HomeWorld world;
         HomeWorld::writeSnapshot(HomeJson::home({"From the snapshot"}));
-        world.serveHome(HomeJson::home({"From the network", "Second"}), 300);
+        const auto reading = FakeService::hold();
+        world.serveHome(HomeJson::home({"From the network", "Second"}), reading);
         bool ended = false;
         [](HomeModel* home, bool* flag) -> QCoro::Task<> {
             co_await home->load();
@@ -38,7 +39,9 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return !world.shownTitle().isEmpty(); }));
         QCOMPARE(world.shownTitle(), QStringLiteral("From the snapshot"));
         QCOMPARE(world.model.needsYouCount(), 1);
+        QVERIFY(waitUntil([&] { return reading->waiting() == 1; }));
         QVERIFY(!ended);
+        reading->release();
         QVERIFY(waitUntil([&] { return ended; }));
         QCOMPARE(world.shownTitle(), QStringLiteral("From the network"));
         QCOMPARE(world.model.needsYouCount(), 2);
@@ -50,17 +53,18 @@ private Q_SLOTS:
     void theReadsGoOutTogether() {
         HomeWorld world;
         world.serveHome(HomeJson::home({"From the network"}));
-        FakeService::Response slowOps = FakeService::Response::json(HomeJson::ops({}));
-        slowOps.delayMs = 800;
-        world.service.on("GET", "/api/world/ops-tasks", slowOps);
+        const auto jobs = FakeService::hold();
+        world.service.on("GET", "/api/world/ops-tasks", FakeService::Response::json(HomeJson::ops({})).held(jobs));
         bool ended = false;
         [](HomeModel* home, bool* flag) -> QCoro::Task<> {
             co_await home->load();
             *flag = true;
         }(world.home.get(), &ended);
         QVERIFY(waitUntil([&] { return world.service.count("GET", "/api/world/home") == 1; }));
+        QVERIFY(waitUntil([&] { return jobs->waiting() == 1; }));
         QVERIFY(!world.home->ops());
         QVERIFY(!ended);
+        jobs->release();
         QVERIFY(waitUntil([&] { return ended; }));
         QCOMPARE(world.shownTitle(), QStringLiteral("From the network"));
         QVERIFY(world.home->ops());
@@ -103,11 +107,11 @@ private Q_SLOTS:
     void anOlderAnswerNeverCoversANewerOne() {
         HomeWorld world;
         auto served = std::make_shared<std::atomic<int>>(0);
-        world.service.on("GET", "/api/world/home", [served](const FakeService::Request&) {
+        const auto older = FakeService::hold();
+        world.service.on("GET", "/api/world/home", [served, older](const FakeService::Request&) {
             const bool first = (*served)++ == 0;
-            FakeService::Response response = FakeService::Response::json(HomeJson::bytes(HomeJson::home({first ? "Older" : "Newer"})));
-            response.delayMs = first ? 500 : 0;
-            return response;
+            const FakeService::Response response = FakeService::Response::json(HomeJson::bytes(HomeJson::home({first ? "Older" : "Newer"})));
+            return first ? response.held(older) : response;
         });
         int ended = 0;
         const auto run = [](HomeModel* home, int* count) -> QCoro::Task<> {
@@ -115,8 +119,11 @@ private Q_SLOTS:
             ++*count;
         };
         run(world.home.get(), &ended);
-        QVERIFY(waitUntil([&] { return world.homeReads() == 1; }));
+        QVERIFY(waitUntil([&] { return older->waiting() == 1; }));
         run(world.home.get(), &ended);
+        QVERIFY(waitUntil([&] { return ended == 1; }));
+        QCOMPARE(world.shownTitle(), QStringLiteral("Newer"));
+        older->release();
         QVERIFY(waitUntil([&] { return ended == 2; }));
         QCOMPARE(world.shownTitle(), QStringLiteral("Newer"));
     }

@@ -256,15 +256,16 @@ private Q_SLOTS:
 
     void theWorkingNowList() {
         ScreenWorld w;
-        FakeService::Response slow = FakeService::Response::json("{}", 500);
-        slow.delayMs = 200;
-        w.service().on("GET", "/api/world/ops-tasks", slow);
+        const auto reading = FakeService::hold();
+        w.service().on("GET", "/api/world/ops-tasks", FakeService::Response::json("{}", 500).held(reading));
         WorkingNowView working(w.account->api());
         QSignalSpy loaded(&working, &WorkingNowView::loaded);
         working.show();
+        QTRY_COMPARE(reading->waiting(), 1);
         QVERIFY(working.spinner()->isVisible());
         QVERIFY(!working.content()->findChild<QWidget*>("running.section"));
-        QVERIFY(loaded.wait());
+        reading->release();
+        QTRY_COMPARE(loaded.count(), 1);
         QVERIFY(!working.spinner()->isVisible());
         QVERIFY(textsUnder(working.content()).contains(WorkingNowView::failureText));
         w.service().on("GET", "/api/world/ops-tasks", FakeService::Response::json(HomeJson::ops({})));

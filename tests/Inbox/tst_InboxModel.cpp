@@ -66,13 +66,14 @@ private Q_SLOTS:
         w.service().on("GET", TaskStore::listPath, FakeService::Response::json(taskList({taskJson("t1")})));
         w.service().on("GET", InboxModel::allPath,
                        FakeService::Response::json(InboxWorld::approvalsOf({approvalJson("d1", {{"status", "approved"}})})));
-        FakeService::Response slow = FakeService::Response::json(InboxWorld::approvalsOf({approvalJson("p1")}));
-        slow.delayMs = 800;
-        w.service().on("GET", InboxModel::pendingPath, slow);
+        const auto waiting = FakeService::hold();
+        w.service().on("GET", InboxModel::pendingPath, FakeService::Response::json(InboxWorld::approvalsOf({approvalJson("p1")})).held(waiting));
         auto load = w.inbox.load();
+        QTRY_COMPARE(waiting->waiting(), 1);
         QTRY_COMPARE(w.service().count("GET", InboxModel::allPath), 1);
         QCOMPARE(w.service().count("GET", TaskStore::listPath), 1);
         QVERIFY(!w.inbox.inboxLoaded());
+        waiting->release();
         QVERIFY(await(std::move(load)).ok());
         QCOMPARE(w.inbox.approvals().first().id, QStringLiteral("p1"));
         QCOMPARE(w.inbox.decided().size(), 1);
@@ -89,12 +90,15 @@ private Q_SLOTS:
         InboxWorld w;
         w.service().on("GET", TaskStore::listPath, FakeService::Response::json(taskList({})));
         w.service().on("GET", InboxModel::allPath, FakeService::Response::json(InboxWorld::approvalsOf({})));
-        FakeService::Response slow = FakeService::Response::json(InboxWorld::approvalsOf({approvalJson("old")}));
-        slow.delayMs = 400;
-        w.service().onSequence("GET", InboxModel::pendingPath, {slow, FakeService::Response::json(InboxWorld::approvalsOf({approvalJson("new")}))});
+        const auto old = FakeService::hold();
+        w.service().onSequence("GET", InboxModel::pendingPath,
+                               {FakeService::Response::json(InboxWorld::approvalsOf({approvalJson("old")})).held(old),
+                                FakeService::Response::json(InboxWorld::approvalsOf({approvalJson("new")}))});
         auto first = w.inbox.load();
-        QTRY_COMPARE(w.service().count("GET", InboxModel::pendingPath), 1);
+        QTRY_COMPARE(old->waiting(), 1);
         QVERIFY(await(w.inbox.load()).ok());
+        QCOMPARE(w.inbox.approvals().first().id, QStringLiteral("new"));
+        old->release();
         QVERIFY(await(std::move(first)).ok());
         QCOMPARE(w.inbox.approvals().first().id, QStringLiteral("new"));
     }
@@ -138,11 +142,12 @@ private Q_SLOTS:
         left.write(InboxWorld::approvalsOf({approvalJson("stale")}));
         left.close();
         w.serve({}, {approvalJson("live")});
-        FakeService::Response slow = FakeService::Response::json(InboxWorld::approvalsOf({approvalJson("live")}));
-        slow.delayMs = 200;
-        w.service().on("GET", InboxModel::pendingPath, slow);
+        const auto live = FakeService::hold();
+        w.service().on("GET", InboxModel::pendingPath, FakeService::Response::json(InboxWorld::approvalsOf({approvalJson("live")})).held(live));
         QCoro::Task<> loading = w.inbox.load();
+        QTRY_COMPARE(live->waiting(), 1);
         QVERIFY(w.inbox.approvals().isEmpty());
+        live->release();
         QVERIFY(await(std::move(loading)).ok());
         QCOMPARE(w.inbox.approvals().size(), 1);
         QCOMPARE(w.inbox.approvals().first().id, QStringLiteral("live"));
@@ -187,14 +192,17 @@ private Q_SLOTS:
         w.setBots({{"b1", "Ledger"}});
         w.serve({}, {});
         QVERIFY(await(w.inbox.load()).ok());
-        FakeService::Response slow = FakeService::Response::json(bytes(taskJson("t9", {{"assigneeId", "b1"}})));
-        slow.delayMs = 300;
-        w.service().on("POST", TaskStore::listPath, slow);
+        const auto saving = FakeService::hold();
+        w.service().on("POST", TaskStore::listPath, FakeService::Response::json(bytes(taskJson("t9", {{"assigneeId", "b1"}}))).held(saving));
         w.inbox.setAdding(true);
         w.inbox.setNewWords("Have Ledger call the supplier 2026-03-05 at 3pm");
         w.inbox.saveQuickTask();
         QVERIFY(w.inbox.saving());
+        QTRY_COMPARE(saving->waiting(), 1);
         w.inbox.saveQuickTask();
+        QTRY_COMPARE(saving->waiting(), 2);  // the second goes while the first waits
+        QVERIFY(w.inbox.saving());
+        saving->release();
         QTRY_VERIFY(!w.inbox.saving());
         QCOMPARE(w.service().count("POST", TaskStore::listPath), 2);
         for (const FakeService::Request& sent : w.service().requests("POST", TaskStore::listPath))

@@ -48,12 +48,14 @@ private Q_SLOTS:
     void theNewestLoadWins() {
         InboxNet w;
         TaskStore store(w.api);
-        FakeService::Response slow = FakeService::Response::json(taskList({taskJson("old")}));
-        slow.delayMs = 400;
-        w.service.onSequence("GET", list, {slow, FakeService::Response::json(taskList({taskJson("new")}))});
+        const auto old = FakeService::hold();
+        w.service.onSequence("GET", list, {FakeService::Response::json(taskList({taskJson("old")})).held(old),
+                                           FakeService::Response::json(taskList({taskJson("new")}))});
         auto first = store.load();
-        QTRY_COMPARE(w.service.count("GET", list), 1);
+        QTRY_COMPARE(old->waiting(), 1);
         QVERIFY(await(store.load()).ok());
+        QCOMPARE(store.tasks().first().id, QStringLiteral("new"));
+        old->release();
         QVERIFY(await(std::move(first)).ok());
         QCOMPARE(store.tasks().first().id, QStringLiteral("new"));
     }

@@ -209,12 +209,12 @@ private Q_SLOTS:
         QVERIFY(!cache->graph() && !cache->etag());
 
         // An answer that arrives after the notice belongs to the previous account.
-        Response slow = tagged(compactOf({"old"}), "\"v2\"");
-        slow.delayMs = 300;
-        service->on("GET", compactPath, slow);
+        const auto late = FakeService::hold();
+        service->on("GET", compactPath, tagged(compactOf({"old"}), "\"v2\"").held(late));
         auto task = cache->load();
-        QVERIFY(waitUntil([&] { return service->count("GET", compactPath) == 2; }));
+        QVERIFY(waitUntil([&] { return late->waiting() == 1; }));
         net->notices.post(NoticeName::accountChanged);
+        late->release();
         const auto outcome = await(std::move(task));
         QVERIFY(outcome.ok());
         QVERIFY(!*outcome.value);
@@ -233,11 +233,12 @@ private Q_SLOTS:
     }
 
     void oneFetchForEveryCaller() {
-        Response slow = tagged(compactOf({"a", "b", "c"}), "\"v1\"");
-        slow.delayMs = 200;
-        service->on("GET", compactPath, slow);
+        const auto fetching = FakeService::hold();
+        service->on("GET", compactPath, tagged(compactOf({"a", "b", "c"}), "\"v1\"").held(fetching));
         auto first = cache->load();
+        QVERIFY(waitUntil([&] { return fetching->waiting() == 1; }));
         auto second = cache->load();
+        fetching->release();
         const auto a = await(std::move(first));
         const auto b = await(std::move(second));
         QVERIFY(a.ok() && b.ok());

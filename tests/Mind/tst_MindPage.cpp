@@ -393,9 +393,8 @@ private Q_SLOTS:
         QVERIFY(account);
         account->model().setAgents({bot("nova", "Nova", QStringLiteral("user"))});
         world.service().on("GET", "/api/world/brain", FakeService::Response::json("{}"));
-        FakeService::Response slow = FakeService::Response::json(compactGraph);
-        slow.delayMs = 300;
-        world.service().on("GET", compactPath, slow);
+        const auto graph = FakeService::hold();
+        world.service().on("GET", compactPath, FakeService::Response::json(compactGraph).held(graph));
         QList<std::optional<QString>> focuses;
         MindGraphMakers makers;
         makers.full = [&focuses](const OrbitGraph&, OrbitCamera&, std::optional<QString> focus, const QHash<QString, double>&,
@@ -406,9 +405,11 @@ private Q_SLOTS:
         RouteRecorder navigator(world.context(), world.kit(), account);
         MindView page(*account, world.kit(), navigator, makers);
         page.show();
+        QTRY_COMPARE(graph->waiting(), 1);
         account->mindFocus().setSlug(QStringLiteral("memory:records"));
         QVERIFY(!page.full());  // no graph yet: the focus waits
         QVERIFY(!account->mindFocus().slug());
+        graph->release();
         QTRY_VERIFY(page.full());
         QCOMPARE(focuses.last(), std::optional<QString>(QStringLiteral("memory:records")));
         page.setFull(false);

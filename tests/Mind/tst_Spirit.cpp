@@ -184,12 +184,14 @@ private Q_SLOTS:
         QCOMPARE(sheet->error(), std::optional<QString>(QStringLiteral("Someone else changed it.")));
         QVERIFY(saved.isEmpty());
 
-        FakeService::Response ok = FakeService::Response::json(R"({"agentId":"nova","text":"Tidied","max":500})");
-        ok.delayMs = 200;
-        world.service().on("PUT", "/api/world/spirit", ok);
+        const auto putting = FakeService::hold();
+        world.service().on("PUT", "/api/world/spirit", FakeService::Response::json(R"({"agentId":"nova","text":"Tidied","max":500})").held(putting));
         QCoro::Task<> saving = sheet->save();
+        QVERIFY(QTest::qWaitFor([&] { return putting->waiting() == 1; }));
         sheet->findChild<QPlainTextEdit*>("spirit.editor.text")->setPlainText(QStringLiteral("Old"));
         sheet->cancel();  // clean now: closes at once while the save is on its way
+        QVERIFY(saved.isEmpty());
+        putting->release();
         QVERIFY(await(std::move(saving)).ok());
         QCOMPARE(saved.size(), 1);
         QCOMPARE(saved.first().text, QStringLiteral("Tidied"));

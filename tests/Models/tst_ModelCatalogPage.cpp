@@ -259,15 +259,16 @@ private Q_SLOTS:
 
     void loadStates() {
         World w;
-        FakeService::Response failing = FakeService::Response::json(R"({"error":"Not there."})", 404);
-        failing.delayMs = 150;
-        w.f.service.on("GET", path, failing);
+        const auto loading = FakeService::hold();
+        w.f.service.on("GET", path, FakeService::Response::json(R"({"error":"Not there."})", 404).held(loading));
         w.open(ModelScope::account(), false);
         // Loading: four placeholders, and Auto still works.
+        QTRY_COMPARE(loading->waiting(), 1);
         int placeholders = 0;
         for (QWidget* row : w.page->findChildren<QWidget*>("models.placeholder")) placeholders += row->isVisibleTo(w.page.get());
         QCOMPARE(placeholders, 4);
         QVERIFY(find(w.page.get(), "models.auto"));
+        loading->release();
         QTRY_COMPARE(textOf(w.page.get(), "models.failed"), QStringLiteral("I could not load the models."));
         QVERIFY(find(w.page.get(), "models.tryAgain"));
         w.page->setQuery(QStringLiteral("gpt"));
@@ -339,12 +340,13 @@ private Q_SLOTS:
 
         // Dragging the second route above the first renumbers at once and saves the order; a refusal
         // brings the old order back with the words in red.
-        FakeService::Response refused = FakeService::Response::json(R"({"error":"That order did not take."})", 409);
-        refused.delayMs = 100;
-        w.f.service.on("PUT", path, refused);
+        const auto refusing = FakeService::hold();
+        w.f.service.on("PUT", path, FakeService::Response::json(R"({"error":"That order did not take."})", 409).held(refusing));
         maker->moveRoutes({1}, 0);
+        QTRY_COMPARE(refusing->waiting(), 1);
         QCOMPARE(maker->routeIds(), (QStringList{"key", "sub", "qai"}));
         QCOMPARE(find<QLText>(find(maker, "models.route.0"), "title")->text(), QStringLiteral("Anthropic API key"));
+        refusing->release();
         QTRY_COMPARE(maker->problem(), std::optional<QString>(QStringLiteral("That order did not take.")));
         QCOMPARE(maker->routeIds(), (QStringList{"sub", "key", "qai"}));
         QCOMPARE(w.f.lastBody("PUT", path), (QJsonObject{{"maker", "claude"}, {"routes", QJsonArray{"key", "sub", "qai"}}}));

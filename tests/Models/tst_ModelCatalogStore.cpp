@@ -124,13 +124,15 @@ private Q_SLOTS:
         QVERIFY(!*await(f.catalog->setRouteOrder("nobody", {"a"})).value);
         QCOMPARE(f.service.count("PUT", path), 0);
 
-        FakeService::Response refused = FakeService::Response::json(R"({"error":"That order did not take."})", 409);
-        refused.delayMs = 200;
-        f.service.on("PUT", path, refused);
+        const auto refusing = FakeService::hold();
+        f.service.on("PUT", path, FakeService::Response::json(R"({"error":"That order did not take."})", 409).held(refusing));
         f.service.clearRequests();
         auto task = f.catalog->setRouteOrder("claude", {"c", "a"});
         // Shown at once, with only the named routes.
         QCOMPARE(routeIds(*f.catalog), (QStringList{"c", "a"}));
+        QTRY_COMPARE(refusing->waiting(), 1);
+        QCOMPARE(routeIds(*f.catalog), (QStringList{"c", "a"}));
+        refusing->release();
         const auto outcome = await(std::move(task));
         QCOMPARE(*outcome.value, std::optional<QString>(QStringLiteral("That order did not take.")));
         QCOMPARE(routeIds(*f.catalog), (QStringList{"a", "b", "c"}));
@@ -142,15 +144,17 @@ private Q_SLOTS:
 
     void picksOfOneScopeAreQueued() {
         ModelsFixture f;
-        FakeService::Response slow = FakeService::Response::json(bytes(catalogJson()));
-        slow.delayMs = 300;
-        f.service.on("PUT", path, slow);
+        const auto putting = FakeService::hold();
+        f.service.on("PUT", path, FakeService::Response::json(bytes(catalogJson())).held(putting));
         const auto pick = [](const char* model) { return CatalogPick::model("claude", model); };
         auto first = f.catalog->setPick(pick("one"), ModelScope::kind("voice"));
-        QTRY_COMPARE(f.service.count("PUT", path), 1);
+        QTRY_COMPARE(putting->waiting(), 1);
         auto second = f.catalog->setPick(pick("two"), ModelScope::kind("voice"));
         auto third = f.catalog->setPick(pick("three"), ModelScope::kind("voice"));
         auto other = f.catalog->setPick(pick("four"), ModelScope::kind("chat"));  // another scope goes at once
+        QTRY_COMPARE(putting->waiting(), 2);
+        QCOMPARE(f.service.count("PUT", path), 2);  // the voice picks wait for the first one's answer
+        putting->release();
         QVERIFY(await(std::move(third)).ok());
         QVERIFY(await(std::move(first)).ok());
         QVERIFY(await(std::move(second)).ok());

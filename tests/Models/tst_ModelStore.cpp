@@ -23,10 +23,8 @@ QJsonObject engineJson(const char* id, const char* kind, const char* provider, b
     return json;
 }
 
-void answer(ModelsFixture& f, const QString& path, const QJsonObject& json, int delayMs = 0) {
-    FakeService::Response response = FakeService::Response::json(bytes(json));
-    response.delayMs = delayMs;
-    f.service.on("GET", path, response);
+void answer(ModelsFixture& f, const QString& path, const QJsonObject& json, std::shared_ptr<FakeService::Hold> until = {}) {
+    f.service.on("GET", path, FakeService::Response::json(bytes(json)).held(std::move(until)));
 }
 
 QStringList providerIds(const ModelStore& store) {
@@ -43,7 +41,8 @@ private Q_SLOTS:
     void refreshAppliesAnswersInOrder() {
         ModelsFixture f;
         // The providers answer comes last but is applied first: the models answer decides isHouse.
-        answer(f, providersPath, {{"isHouse", true}, {"providers", QJsonArray{provider("xai", "xAI", "connected"), 7}}}, 150);
+        const auto providers = FakeService::hold();
+        answer(f, providersPath, {{"isHouse", true}, {"providers", QJsonArray{provider("xai", "xAI", "connected"), 7}}}, providers);
         answer(f, modelsPath,
                {{"isHouse", false},
                 {"routes", QJsonArray{QJsonObject{{"id", "r1"}, {"usable", true}, {"connector", "openai"}}}},
@@ -54,7 +53,11 @@ private Q_SLOTS:
         answer(f, homePath, {{"engines", QJsonArray{QJsonObject{{"id", "h1"}, {"name", "Home"}, {"state", "ok"}}, 3}}});
         answer(f, machinesPath, {{"machines", QJsonArray{QJsonObject{{"name", "A"}, {"online", false}}, QJsonObject{{"name", "B"}, {"online", true}}}}});
         QSignalSpy refreshed(f.models.get(), &ModelStore::refreshed);
-        QVERIFY(await(f.models->refresh()).ok());
+        auto refreshing = f.models->refresh();
+        // The models read goes out beside the held providers read and is answered first.
+        QVERIFY(QTest::qWaitFor([&] { return providers->waiting() == 1 && f.service.count("GET", modelsPath) == 1; }));
+        providers->release();
+        QVERIFY(await(std::move(refreshing)).ok());
         QVERIFY(f.models->loaded());
         QCOMPARE(refreshed.count(), 1);
         QCOMPARE(f.models->isHouse(), false);
@@ -93,9 +96,12 @@ private Q_SLOTS:
 
     void refreshesJoin() {
         ModelsFixture f;
-        answer(f, providersPath, {{"providers", QJsonArray{}}}, 100);
+        const auto reading = FakeService::hold();
+        answer(f, providersPath, {{"providers", QJsonArray{}}}, reading);
         auto first = f.models->refresh();
+        QVERIFY(QTest::qWaitFor([&] { return reading->waiting() == 1; }));
         auto second = f.models->refresh();
+        reading->release();
         QVERIFY(await(std::move(second)).ok());
         QVERIFY(await(std::move(first)).ok());
         QCOMPARE(f.service.count("GET", providersPath), 1);
@@ -221,12 +227,14 @@ private Q_SLOTS:
         answer(f, enginesPath, {{"engines", QJsonArray{engineJson("a", "subscription", "x", true), engineJson("b", "subscription", "y", true),
                                                        engineJson("c", "subscription", "z", true)}}});
         QVERIFY(await(f.models->refresh()).ok());
-        FakeService::Response slow = FakeService::Response::json("{}");
-        slow.delayMs = 200;
-        f.service.on("POST", enginesPath, slow);
+        const auto sending = FakeService::hold();
+        f.service.on("POST", enginesPath, FakeService::Response::json("{}").held(sending));
         f.models->choose(*f.models->engine("a"), std::nullopt);
         f.models->choose(*f.models->engine("b"), std::nullopt);
         f.models->choose(*f.models->engine("c"), std::nullopt);
+        QTRY_COMPARE(sending->waiting(), 1);
+        QCOMPARE(f.service.count("POST", enginesPath), 1);  // b and c wait for a's answer
+        sending->release();
         QTRY_COMPARE(f.service.count("POST", enginesPath), 2);
         QTRY_COMPARE(f.lastBody("POST", enginesPath).value("engine").toString(), QStringLiteral("c"));
         QCOMPARE(f.service.requests("POST", enginesPath).at(0).body.contains("\"a\""), true);

@@ -123,17 +123,19 @@ private Q_SLOTS:
 
     // Closing clears what was typed; a check that passes after the close still reports it.
     void closeClearsAndCheckStillReports() {
-        FakeService::Response slow = FakeService::Response::json(R"({"ok":true})");
-        slow.delayMs = 300;
-        world->service().on("POST", ProviderKeySheet::keyPath("mistral"), slow);
+        const auto checking = FakeService::hold();
+        world->service().on("POST", ProviderKeySheet::keyPath("mistral"), FakeService::Response::json(R"({"ok":true})").held(checking));
         int saved = 0;
         auto sheet = std::make_unique<ProviderKeySheet>(world->account()->api(), provider("mistral", keyAndBase()), [&saved] { ++saved; });
         sheet->show();
         sheet->setValue("token", "sk-secret");
         sheet->save();
+        QTRY_COMPARE(checking->waiting(), 1);
         sheet->reject();
         QVERIFY(sheet->values().isEmpty());
         QVERIFY(sheet->findChild<QLineEdit*>("key.field.token")->text().isEmpty());
+        QCOMPARE(saved, 0);
+        checking->release();
         QTRY_COMPARE(saved, 1);
     }
 

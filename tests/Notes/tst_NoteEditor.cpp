@@ -163,15 +163,17 @@ private Q_SLOTS:
 
     void saveOutlivesTheEditor() {
         NotesFixture f;
-        FakeService::Response slow = FakeService::Response::json("{}");
-        slow.delayMs = 200;
-        f.service().on("POST", "/api/world/brain", slow);
+        const auto saving = FakeService::hold();
+        f.service().on("POST", "/api/world/brain", FakeService::Response::json("{}").held(saving));
         int saved = 0;
         auto* editor = new NoteEditor(*f.account, std::nullopt, std::nullopt, std::nullopt, [&] { ++saved; });
         editor->findChild<QLineEdit*>("note.editor.name")->setText(QStringLiteral("A"));
         editor->findChild<QPlainTextEdit*>("note.editor.text")->setPlainText(QStringLiteral("B"));
         editor->save();
+        QTRY_COMPARE(saving->waiting(), 1);
         delete editor;
+        QCOMPARE(saved, 0);
+        saving->release();
         QTRY_COMPARE(saved, 1);
     }
 };

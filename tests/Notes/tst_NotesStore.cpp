@@ -10,6 +10,8 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractItemModelTester>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -21,6 +23,11 @@ QJsonObject node(const QString& slug, QJsonObject extra = {}) {
 }
 QJsonObject edge(const QString& from, const QString& to) {
     return {{QStringLiteral("from"), from}, {QStringLiteral("to"), to}};
+}
+// Every answer the client asked for has reached it and been read (each reply is gone once read).
+bool answered(NotesFixture& f) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return f.account->api().network()->findChildren<QNetworkReply*>().isEmpty();
 }
 QStringList slugs(const QList<QLMemoryFact>& facts) {
     QStringList out;
@@ -284,16 +291,18 @@ private Q_SLOTS:
     void staleAnswersDropped() {
         // The first search answers late; the second, later search answers first and stays.
         NotesFixture f;
-        f.service().on("GET", brain, [](const FakeService::Request& r) {
-            if (r.path.contains(QStringLiteral("q=old"))) {
-                FakeService::Response slow = FakeService::Response::json(NotesFixture::page({NotesFixture::card("old")}, {{"next", "x"}}));
-                slow.delayMs = 400;
-                return slow;
-            }
+        const auto old = FakeService::hold();
+        f.service().on("GET", brain, [old](const FakeService::Request& r) {
+            if (r.path.contains(QStringLiteral("q=old")))
+                return FakeService::Response::json(NotesFixture::page({NotesFixture::card("old")}, {{"next", "x"}})).held(old);
             return FakeService::Response::json(NotesFixture::page({NotesFixture::card("new")}));
         });
         f.store->load({std::nullopt, false, QStringLiteral("newest"), QStringLiteral("old")});
+        QVERIFY(waitUntil([&] { return old->waiting() == 1; }));
         f.store->load({std::nullopt, false, QStringLiteral("newest"), QStringLiteral("new")});
+        QVERIFY(waitUntil([&] { return slugs(f.store->facts()) == QStringList{"new"}; }));
+        QVERIFY(f.store->loading());  // the first search is still out
+        old->release();
         QVERIFY(waitUntil([&] { return !f.store->loading(); }));
         QCOMPARE(slugs(f.store->facts()), QStringList{"new"});
         QVERIFY(!f.store->next());
@@ -302,19 +311,20 @@ private Q_SLOTS:
 
     void stalePageNotAppended() {
         NotesFixture f;
-        f.service().on("GET", brain, [](const FakeService::Request& r) {
-            if (r.path.contains(QStringLiteral("cursor="))) {
-                FakeService::Response slow = FakeService::Response::json(NotesFixture::page({NotesFixture::card("page2")}));
-                slow.delayMs = 300;
-                return slow;
-            }
+        const auto page2 = FakeService::hold();
+        f.service().on("GET", brain, [page2](const FakeService::Request& r) {
+            if (r.path.contains(QStringLiteral("cursor=")))
+                return FakeService::Response::json(NotesFixture::page({NotesFixture::card("page2")})).held(page2);
             if (r.path.contains(QStringLiteral("q=beans"))) return FakeService::Response::json(NotesFixture::page({NotesFixture::card("bean")}));
             return FakeService::Response::json(NotesFixture::page({NotesFixture::card("a")}, {{"next", "n"}}));
         });
         QVERIFY(f.loaded());
         f.store->loadMore();
+        QVERIFY(waitUntil([&] { return page2->waiting() == 1; }));
         f.store->load({std::nullopt, false, QStringLiteral("newest"), QStringLiteral("beans")});
-        QVERIFY(waitUntil([&] { return !f.store->loading() && !f.store->loadingMore(); }));
+        QVERIFY(waitUntil([&] { return !f.store->loading(); }));
+        page2->release();
+        QVERIFY(waitUntil([&] { return answered(f) && !f.store->loadingMore(); }));
         QCOMPARE(slugs(f.store->facts()), QStringList{"bean"});
     }
 

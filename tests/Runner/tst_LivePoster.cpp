@@ -8,6 +8,7 @@
 #include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/RequestBarrier.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>
@@ -129,14 +130,18 @@ private Q_SLOTS:
 
     // Steps handed over in order reach the service in that order, even when the first is slow.
     void stepsKeepTheirOrder() {
-        service->on("POST", jobPath, [](const FakeService::Request& request) {
-            FakeService::Response response = FakeService::Response::json("{}");
-            if (jsonOf(request.body).value("step") == QLatin1String("A")) response.delayMs = 300;
-            return response;
+        const auto first = FakeService::hold();
+        service->on("POST", jobPath, [first](const FakeService::Request& request) {
+            const FakeService::Response response = FakeService::Response::json("{}");
+            return jsonOf(request.body).value("step") == QLatin1String("A") ? response.held(first) : response;
         });
         poster->postLine(QStringLiteral("A"));
         poster->postLine(QStringLiteral("B"));
         auto wait = poster->waitForSends();
+        QVERIFY(waitUntil([&] { return first->waiting() == 1; }));
+        QVERIFY(requestBarrier(world->network, *service));
+        QCOMPARE(posts("step").size(), 1);  // B waits for A's answer
+        first->release();
         QVERIFY(await(std::move(wait)).ok());
         QCOMPARE(posts("step").size(), 2);
         QCOMPARE(posts("step").first().value("step").toString(), QStringLiteral("A"));
@@ -146,17 +151,20 @@ private Q_SLOTS:
     // A slow service: one partial post in flight at a time, and when it is answered only the newest
     // text goes out, however many came in between.
     void slowServiceGetsOnlyTheNewestPartial() {
-        service->on("POST", jobPath, [](const FakeService::Request& request) {
-            FakeService::Response response = FakeService::Response::json("{}");
-            if (jsonOf(request.body).value("partial") == QLatin1String("a")) response.delayMs = 300;
-            return response;
+        const auto first = FakeService::hold();
+        service->on("POST", jobPath, [first](const FakeService::Request& request) {
+            const FakeService::Response response = FakeService::Response::json("{}");
+            return jsonOf(request.body).value("partial") == QLatin1String("a") ? response.held(first) : response;
         });
         poster->partial(QStringLiteral("a"));
-        QVERIFY(waitUntil([&] { return partials().size() == 1; }));
+        QVERIFY(waitUntil([&] { return first->waiting() == 1; }));
         for (const char* text : {"ab", "abc", "abcd"}) {
             clock->advance(1000);
             poster->partial(QString::fromLatin1(text));
         }
+        QVERIFY(requestBarrier(world->network, *service));
+        QCOMPARE(partials().size(), 1);
+        first->release();
         QVERIFY(waitUntil([&] { return partials().size() == 2; }));
         QVERIFY(waitUntil([&] { return world->settled(); }));
         QCOMPARE(partials(), (QStringList{"a", "abcd"}));

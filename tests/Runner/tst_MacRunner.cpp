@@ -184,9 +184,8 @@ private Q_SLOTS:
     }
 
     void requestToASilentServiceGivesNoStatus() {
-        FakeService::Response slow = FakeService::Response::json("{}");
-        slow.delayMs = 3000;
-        service->on("POST", QStringLiteral("/api/home-base/usage"), slow);
+        // Held past the 0.3 s limit, however slow the machine: the answer never comes in time.
+        service->on("POST", QStringLiteral("/api/home-base/usage"), FakeService::Response::json("{}").held(FakeService::hold()));
         const auto outcome = await(runner->post(config(), QStringLiteral("/api/home-base/usage"), {}, 0.3));
         QVERIFY(outcome.ok());
         QCOMPARE(outcome.value->status, 0);

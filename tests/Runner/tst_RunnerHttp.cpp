@@ -43,7 +43,7 @@ private Q_SLOTS:
         QFETCH(bool, cancelled);
         FakeService service;
         FakeService::Response answer = FakeService::Response::json(R"({"ok":true})");
-        if (cancelled) answer.delayMs = 5000;
+        if (cancelled) answer = answer.held(FakeService::hold());  // answered only after the cancel
         service.on("POST", QStringLiteral("/api/home-base/heartbeat"), answer);
         QNetworkAccessManager network;
         auto cancel = std::make_shared<Cancellation>();

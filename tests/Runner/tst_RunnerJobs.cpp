@@ -692,8 +692,8 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(bool, byLimit);
         QFETCH(QString, error);
-        FakeService::Response hanging = FakeService::Response::json(R"({"choices":[{"message":{"content":"late"}}]})");
-        hanging.delayMs = 60000;
+        // Never answered while the test runs: only the stop or the limit ends the request.
+        const FakeService::Response hanging = FakeService::Response::json(R"({"choices":[{"message":{"content":"late"}}]})").held(FakeService::hold());
         QString asked = QStringLiteral("/v1/chat/completions");
         QJsonObject job;
         if (kind == QLatin1String("key")) {

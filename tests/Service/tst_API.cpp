@@ -279,9 +279,10 @@ private Q_SLOTS:
 
     void timeoutThenSuccessIsRetriedOnce() {
         service->onSequence(QStringLiteral("GET"), QStringLiteral("/api/slow"),
-                            {FakeService::Response{200, R"({"name":"late"})", "application/json", {}, 2000},
+                            {FakeService::Response::json(R"({"name":"late"})").held(FakeService::hold()),
                              FakeService::Response::json(R"({"name":"second"})")});
-        const auto outcome = await(api().get<Probe>(QStringLiteral("/api/slow"), 0.3));
+        // The first answer is held past the limit; two seconds are ample for the second one on a loaded machine.
+        const auto outcome = await(api().get<Probe>(QStringLiteral("/api/slow"), 2));
         QCOMPARE(outcome.value->name, QStringLiteral("second"));
         QCOMPARE(service->count(QStringLiteral("GET"), QStringLiteral("/api/slow")), 2);
         QCOMPARE(tokens->asked, 2);  // the second attempt asks for the token again
@@ -303,9 +304,9 @@ private Q_SLOTS:
         QCOMPARE(await(api().getDecodedOffThread<ThreadProbe>(key, 5)).errorAs<APIError>()->kind(), Kind::badResponse);
 
         service->onSequence(QStringLiteral("GET"), QStringLiteral("/api/slow"),
-                            {FakeService::Response{200, R"({"name":"late"})", "application/json", {}, 2000},
+                            {FakeService::Response::json(R"({"name":"late"})").held(FakeService::hold()),
                              FakeService::Response::json(R"({"name":"second"})")});
-        const auto retried = await(api().getDecodedOffThread<ThreadProbe>(QStringLiteral("/api/slow"), 0.3));
+        const auto retried = await(api().getDecodedOffThread<ThreadProbe>(QStringLiteral("/api/slow"), 2));
         QVERIFY(retried.ok());
         QCOMPARE(retried.value->name, QStringLiteral("second"));
         QCOMPARE(service->count(QStringLiteral("GET"), QStringLiteral("/api/slow")), 2);
@@ -313,7 +314,7 @@ private Q_SLOTS:
 
     void otherMethodsAndServerErrorsAreNotRetried() {
         service->on(QStringLiteral("POST"), QStringLiteral("/api/slow"),
-                    FakeService::Response{200, "{}", "application/json", {}, 2000});
+                    FakeService::Response::json("{}").held(FakeService::hold()));
         const auto post = await(api().request<JSONValue>(QStringLiteral("POST"), QStringLiteral("/api/slow"), QJsonObject{}, 0.3));
         QCOMPARE(post.errorAs<APIError>()->kind(), Kind::timeout);
         QCOMPARE(post.errorText(), QStringLiteral("The server took too long to answer."));
@@ -327,7 +328,7 @@ private Q_SLOTS:
         // The owner (an account session) closes while its answer is on the way: the answer is dropped,
         // nothing is retried, nothing is learnt, and later requests send nothing.
         service->on(QStringLiteral("GET"), QStringLiteral("/api/world/tasks"),
-                    FakeService::Response{200, R"({"name":"late"})", "application/json", {}, 1500});
+                    FakeService::Response::json(R"({"name":"late"})").held(FakeService::hold()));
         auto pending = api().get<Probe>(QStringLiteral("/api/world/tasks"), 5);
         QTRY_COMPARE(service->count(QStringLiteral("GET"), QStringLiteral("/api/world/tasks")), 1);
         QTRY_COMPARE(scope->inFlight(), 1);

@@ -86,15 +86,17 @@ private Q_SLOTS:
 
     void latestPushWins() {
         // The first PUT is slow: the later names must not be overtaken by it, and only the last one goes.
-        QList<int> delays{300, 0, 0};
-        service->on("PUT", path, [&delays](const FakeService::Request&) {
-            FakeService::Response response = FakeService::Response::json("{}");
-            response.delayMs = delays.isEmpty() ? 0 : delays.takeFirst();
-            return response;
+        const auto firstPut = FakeService::hold();
+        auto puts = std::make_shared<std::atomic<int>>(0);
+        service->on("PUT", path, [firstPut, puts](const FakeService::Request&) {
+            const FakeService::Response response = FakeService::Response::json("{}");
+            return puts->fetch_add(1) == 0 ? response.held(firstPut) : response;
         });
         auto first = sync->push(QStringLiteral("Ada"));
         auto second = sync->push(QStringLiteral("Bea"));
         auto third = sync->push(QStringLiteral("Cy"));
+        QVERIFY(QTest::qWaitFor([&] { return firstPut->waiting() == 1; }));
+        firstPut->release();
         QVERIFY(await(std::move(first)).ok());
         QVERIFY(await(std::move(second)).ok());
         QVERIFY(await(std::move(third)).ok());

@@ -174,7 +174,7 @@ private Q_SLOTS:
     void answerBodies() {
         QFETCH(qsizetype, size);
         QFETCH(bool, read);
-        service->on(QStringLiteral("GET"), QStringLiteral("/big"), FakeService::Response{200, QByteArray(size, 'q'), "application/octet-stream", {}, 0});
+        service->on(QStringLiteral("GET"), QStringLiteral("/big"), FakeService::Response{200, QByteArray(size, 'q'), "application/octet-stream"});
         API api = net.api(service->base(), tokens.get());
         const Outcome<QByteArray> outcome = await(api.requestData(QStringLiteral("GET"), QStringLiteral("/big"), 60), 120000);
         QVERIFY(outcome.finished);
@@ -185,7 +185,7 @@ private Q_SLOTS:
 
     void firstRunResearchPastTheBound() {
         service->on(QStringLiteral("POST"), LiveFirstRunService::researchPath,
-                    FakeService::Response{200, QByteArray(Network::maxAnswerBytes + 10, ' '), "application/json", {}, 0});
+                    FakeService::Response{200, QByteArray(Network::maxAnswerBytes + 10, ' '), "application/json"});
         LiveFirstRunService::Links links;
         links.network = &net.network;
         links.base = service->base();

@@ -184,13 +184,13 @@ private Q_SLOTS:
     // renewal at a time, and the next one waits longer each time (1 s doubling to 60 s) until a
     // renewal reaches the service again.
     void unreachableRenewalsWaitLonger_data() {
-        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("late");   // held past the limit, never answered in time
         QTest::addColumn<int>("status");
-        QTest::newRow("unavailable") << 0 << 503;
-        QTest::newRow("timed out") << 1000 << 200;
+        QTest::newRow("unavailable") << false << 503;
+        QTest::newRow("timed out") << true << 200;
     }
     void unreachableRenewalsWaitLonger() {
-        QFETCH(int, delayMs);
+        QFETCH(bool, late);
         QFETCH(int, status);
         SignInConfig config = signIn->config();
         config.postTimeout = 0.3;
@@ -200,7 +200,7 @@ private Q_SLOTS:
         signIn->setLifetime(10);  // renewed tokens need renewing too
         storeItem(signIn->issue(10));
         FakeService::Response failing = FakeService::Response::json(opaqueAnswer("late", "late").toUtf8(), status);
-        failing.delayMs = delayMs;
+        if (late) failing = failing.held(FakeService::hold());
         signIn->script(failing);
         const auto unreachable = [this] {
             const auto outcome = await(store->validAccessToken());
@@ -242,9 +242,8 @@ private Q_SLOTS:
         makeStore(config);
         const WorkOSTokens tokens = signIn->issue(10);
         storeItem(tokens);
-        FakeService::Response slow = FakeService::Response::json(opaqueAnswer("late", "late").toUtf8());
-        slow.delayMs = 3000;
-        signIn->script(slow);
+        // Held past the 0.3 s limit, however slow the machine.
+        signIn->script(FakeService::Response::json(opaqueAnswer("late", "late").toUtf8()).held(FakeService::hold()));
         const auto outcome = await(store->validAccessToken());
         QCOMPARE(outcome.errorAs<APIError>()->kind(), APIError::Kind::network);
         QCOMPARE(*storedItem(), tokens);
@@ -253,12 +252,13 @@ private Q_SLOTS:
 
     void signOutDuringRenewalLeavesNoTokens() {
         storeItem(signIn->issue(10));
-        FakeService::Response slow = FakeService::Response::json(opaqueAnswer(FakeSignIn::accessToken(3600), "refresh-z").toUtf8());
-        slow.delayMs = 400;
-        signIn->script(slow);
+        const auto renewing = FakeService::hold();
+        signIn->script(FakeService::Response::json(opaqueAnswer(FakeSignIn::accessToken(3600), "refresh-z").toUtf8()).held(renewing));
         auto renewal = store->validAccessToken();
-        QVERIFY(waitUntil([this] { return signIn->renewals() == 1; }));
-        QVERIFY(await(store->clear()).ok());
+        QVERIFY(waitUntil([&] { return renewing->waiting() == 1; }));
+        auto clearing = store->clear();
+        renewing->release();
+        QVERIFY(await(std::move(clearing)).ok());
         const auto outcome = await(std::move(renewal));
         QVERIFY(outcome.ok());
         QVERIFY(!outcome.value->has_value());

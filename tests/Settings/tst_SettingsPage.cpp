@@ -81,7 +81,7 @@ QByteArray png(int width, int height, QColor color) {
     return bytes;
 }
 
-Response picture(const QByteArray& bytes) { return Response{200, bytes, "image/png", {}, 0}; }
+Response picture(const QByteArray& bytes) { return Response{200, bytes, "image/png"}; }
 
 Agent bot(const QString& id, const QString& name) {
     Agent agent;
@@ -702,8 +702,9 @@ private Q_SLOTS:
             world.service().on(GET, picturePath, picture(png(person.size(), 5, Qt::green)));
             list += (list.isEmpty() ? "" : ",") + QStringLiteral(R"({"email":"%1","photoUrl":"%2"})").arg(person, picturePath).toUtf8();
         }
-        // Slow enough that every avatar asks while the first read is under way.
-        world.service().on(GET, profiles, Response{200, "{\"people\":[" + list + "]}", "application/json", {}, 400});
+        // Held until every avatar has asked while the first read is under way.
+        const auto listing = FakeService::hold();
+        world.service().on(GET, profiles, Response::json("{\"people\":[" + list + "]}").held(listing));
         UserAvatarNeeds needs = avatarNeeds(world);
         OfficeProfilesReader reader(needs.api);
         needs.profiles = &reader;
@@ -714,6 +715,8 @@ private Q_SLOTS:
             spies.push_back(std::make_unique<QSignalSpy>(avatars.back().get(), &UserAvatar::loaded));
             avatars.back()->reload();
         }
+        QTRY_COMPARE(listing->waiting(), 1);
+        listing->release();
         for (qsizetype i = 0; i < people.size(); ++i) {
             QTRY_COMPARE_WITH_TIMEOUT(spies.at(i)->size(), 1, 10000);
             QCOMPARE(avatars.at(i)->image().width(), int(people.at(i).size()));  // each its own picture
@@ -728,7 +731,8 @@ private Q_SLOTS:
     void aFailedSharedReadEndsEveryLoad() {
         AppWorld world;
         world.signIn(QStringLiteral("ada@example.com"));
-        world.service().on(GET, profiles, Response{500, R"({"error":"down"})", "application/json", {}, 300});
+        const auto listing = FakeService::hold();
+        world.service().on(GET, profiles, Response::json(R"({"error":"down"})", 500).held(listing));
         UserAvatarNeeds needs = avatarNeeds(world);
         OfficeProfilesReader reader(needs.api);
         needs.profiles = &reader;
@@ -738,6 +742,8 @@ private Q_SLOTS:
         QSignalSpy secondLoaded(&second, &UserAvatar::loaded);
         first.reload();
         second.reload();
+        QTRY_COMPARE(listing->waiting(), 1);
+        listing->release();
         QTRY_COMPARE_WITH_TIMEOUT(firstLoaded.size(), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(secondLoaded.size(), 1, 10000);
         QVERIFY(first.image().isNull() && second.image().isNull());
@@ -749,7 +755,8 @@ private Q_SLOTS:
         AppWorld world;
         world.signIn(QStringLiteral("ada@example.com"));
         world.service().on(GET, photoPath(QStringLiteral("maya@example.com")), Response::json(R"({"error":"none"})", 404));
-        world.service().on(GET, profiles, Response{200, R"({"people":[]})", "application/json", {}, 3000});
+        // Never answered while the test runs: only the reader's end lets the avatar go.
+        world.service().on(GET, profiles, Response::json(R"({"people":[]})").held(FakeService::hold()));
         UserAvatarNeeds needs = avatarNeeds(world);
         auto* reader = new OfficeProfilesReader(needs.api);
         needs.profiles = reader;
@@ -832,25 +839,30 @@ private Q_SLOTS:
         AppWorld world;
         world.signIn(QStringLiteral("ada@example.com"));
         const QString path = photoPath(QStringLiteral("ada@example.com"));
-        Response slow = Response::json(R"({"ok":true})");
-        slow.delayMs = 200;
-        world.service().on(PUT, path, slow);
+        const auto removing = FakeService::hold();
+        world.service().on(PUT, path, Response::json(R"({"ok":true})").held(removing));
         QSignalSpy notices(&world.context().notices(), &Notices::posted);
         auto row = std::make_unique<ProfilePhotoRow>(avatarNeeds(world));
         row->show();
         QVERIFY(row->menuButton()->isVisible());
         QVERIFY(!row->spinner()->isVisible());
         row->remove();
+        QSignalSpy finished(row.get(), &ProfilePhotoRow::finished);
+        QTRY_COMPARE(removing->waiting(), 1);
         QVERIFY(row->spinner()->isVisible());
         QVERIFY(!row->menuButton()->isVisible());
-        QSignalSpy finished(row.get(), &ProfilePhotoRow::finished);
-        QVERIFY(finished.wait());
+        removing->release();
+        QTRY_COMPARE(finished.size(), 1);
         QVERIFY(row->menuButton()->isVisible());
         QVERIFY(!row->spinner()->isVisible());
         notices.clear();
 
+        const auto removingAgain = FakeService::hold();
+        world.service().on(PUT, path, Response::json(R"({"ok":true})").held(removingAgain));
         row->remove();
+        QTRY_COMPARE(removingAgain->waiting(), 1);
         row.reset();
+        removingAgain->release();
         QTRY_VERIFY(notices.contains(QVariantList{UserAvatar::photoChangedNotice}));
         QCOMPARE(world.service().count(PUT, path), 2);
     }
@@ -899,9 +911,8 @@ private Q_SLOTS:
         AppWorld world;
         world.signIn(QStringLiteral("ada@example.com"));
         const QString path = photoPath(QStringLiteral("ada@example.com"));
-        Response slow = Response::json(R"({"ok":true})");
-        slow.delayMs = 300;
-        world.service().on(POST, path, slow);
+        const auto uploading = FakeService::hold();
+        world.service().on(POST, path, Response::json(R"({"ok":true})").held(uploading));
         world.service().on(PUT, path, Response::json(R"({"ok":true})"));
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("me.png"));
@@ -928,6 +939,10 @@ private Q_SLOTS:
         QCOMPARE(choose->text(), QStringLiteral("Saving your photo"));
         QVERIFY(!choose->isEnabled() && !remove->isEnabled());
         QVERIFY(avatar->isEnabled());  // picking again during an upload is possible
+        QTRY_COMPARE(uploading->waiting(), 1);
+        QVERIFY(row.busy());
+        QCOMPARE(finished.size(), 0);
+        uploading->release();
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(row.saved(), 1);
         QCOMPARE(haptics.successCount(), 1);

@@ -232,7 +232,8 @@ private Q_SLOTS:
     // While the main window's chat posts a turn the store refuses another: the words stay in the field
     // (nothing typed is lost) and the panel follows the question being posted.
     void busyChatKeepsTheWords() {
-        service->on("POST", "/api/world/ask/thread", StoredTurn::answer(QStringLiteral("first"), QStringLiteral("ok"), 600));
+        const auto posting = FakeService::hold();
+        service->on("POST", "/api/world/ask/thread", StoredTurn::answer(QStringLiteral("first"), QStringLiteral("ok"), posting));
         AskStore::Turn turn;
         turn.words = QStringLiteral("first");
         [](AskStore* store, AskStore::Turn turn) -> QCoro::Task<> { co_await store->send(std::move(turn)); }(
@@ -246,6 +247,10 @@ private Q_SLOTS:
         QVERIFY(!view.sending());
         QVERIFY(view.askedID());
         QCOMPARE(view.answer()->role, QStringLiteral("assistant"));
+        QTRY_COMPARE(posting->waiting(), 1);
+        QVERIFY(store->sending());
+        QCOMPARE(view.words(), QStringLiteral("second"));
+        posting->release();
         QTRY_VERIFY(!store->sending());
         QCOMPARE(service->count("POST", "/api/world/ask/thread"), 1);
         // Once the chat is free, Return sends the kept words.

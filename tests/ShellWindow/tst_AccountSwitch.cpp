@@ -74,7 +74,8 @@ private Q_SLOTS:
         QVERIFY(first->markdown().size() > 0);
 
         // A late answer: the first account asks again, and the service holds the answer back.
-        service.on("GET", "/api/world/state", FakeService::Response{200, firstBots, "application/json", {}, 1500});
+        const auto held = FakeService::hold();
+        service.on("GET", "/api/world/state", FakeService::Response::json(firstBots).held(held));
         auto late = first->model().refresh();
         QTRY_COMPARE(first->requests().inFlight(), 1);
 
@@ -89,6 +90,7 @@ private Q_SLOTS:
         }
         QVERIFY(second);
         QVERIFY(!first);  // the first session is gone, its stores with it
+        held->release();
         QVERIFY(await(std::move(late)).ok());  // the held answer's wait ended without applying it
 
         // Nothing of the first account in the second one's stores, before and after it loads.

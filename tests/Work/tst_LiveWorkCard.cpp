@@ -184,13 +184,15 @@ private Q_SLOTS:
     void stopDisablesTheMenuUntilTheCancelEnds() {
         CardFixture f;
         f.service.on("GET", jobPath, FakeService::Response::json(record("claimed")));
-        FakeService::Response slow = FakeService::Response::json("{}", 500);
-        slow.delayMs = 300;
-        f.service.on("POST", jobPath, slow);
+        const auto cancelling = FakeService::hold();
+        f.service.on("POST", jobPath, FakeService::Response::json("{}", 500).held(cancelling));
         f.show();
         QVERIFY(waitUntil([&] { return f.service.count("GET", jobPath) == 1 && f.clock.nextAlarmDelay() > 0; }));
         f.card->runMenuItem(f.card->menuItems().first());
         QVERIFY(!f.card->menuButton()->isEnabled());
+        QVERIFY(waitUntil([&] { return cancelling->waiting() == 1; }));
+        QVERIFY(!f.card->menuButton()->isEnabled());
+        cancelling->release();
         QVERIFY(waitUntil([&] { return f.service.count("GET", jobPath) == 2; }));
         QVERIFY(waitUntil([&] { return f.card->menuButton()->isEnabled(); }));
         QCOMPARE(f.service.count("POST", jobPath), 1);

@@ -88,7 +88,6 @@ struct FakeService::Impl {
     int port = 0;
     std::atomic<bool> stopping{false};
     mutable std::mutex mutex;
-    std::condition_variable stopped;
     QMap<QString, Route> routes;
     QList<Request> log;
     QUrl forwardBase;
@@ -165,11 +164,6 @@ struct FakeService::Impl {
         return hold->wait();
     }
 
-    void sleepInterruptibly(int ms) {
-        std::unique_lock lock(mutex);
-        stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping.load(); });
-    }
-
     // The HTTP library parses multipart bodies into parts and keeps no raw bytes; the form is written
     // back here in its one canonical shape. Tests pin the exact size through Content-Length too.
     static QByteArray readBody(const httplib::Request& req, const httplib::ContentReader& reader) {
@@ -239,7 +233,6 @@ struct FakeService::Impl {
             res.status = 503;
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (answer.delayMs > 0) sleepInterruptibly(answer.delayMs);
         res.status = answer.status;
         for (const auto& [name, value] : answer.headers) res.set_header(name.toStdString(), value.toStdString());
         if (!answer.body.isEmpty() || !answer.contentType.isEmpty())
@@ -279,7 +272,6 @@ FakeService::~FakeService() {
         for (const auto& held : impl_->holds)
             if (const auto hold = held.lock()) hold->stop();
     }
-    impl_->stopped.notify_all();
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
 }

@@ -31,10 +31,9 @@ public:
         QByteArray body;
         QByteArray contentType = "application/json";
         QList<std::pair<QByteArray, QByteArray>> headers;
-        int delayMs = 0;   // wait before answering (interrupted when the server stops)
-        // Waits, unsent, until the test releases the hold; then goes out whole. A state shown while an
-        // answer is slow is held, and an answer that must miss a time limit is held past it (never
-        // released), so no check depends on the machine's speed.
+        // Waits, unsent, until the test releases the hold; then goes out whole. There is no timed
+        // delay: a state shown while an answer is slow is held, and an answer that must miss a time
+        // limit is held past it (never released), so no check depends on the machine's speed.
         std::shared_ptr<Hold> hold;
 
         static Response json(const QByteArray& body, int status = 200) { return {status, body}; }

@@ -15,15 +15,13 @@ inline QJsonObject message(const QString& id, int seq, const QString& role, cons
             {"body", body}, {"state", state}, {"at", "2026-12-16T10:00:00Z"}};
 }
 
-// Its stored question and a finished reply, after `delayMs`.
-inline FakeService::Response answer(const QString& words, const QString& reply, int delayMs = 0) {
+// Its stored question and a finished reply, held until `until` is released when one is given.
+inline FakeService::Response answer(const QString& words, const QString& reply, std::shared_ptr<FakeService::Hold> until = {}) {
     const QJsonObject json{{"stored", true},
                            {"cursor", 2},
                            {"userMessage", message("m1", 1, "user", words, "done")},
                            {"assistantMessage", message("m2", 2, "assistant", reply, "done")}};
-    FakeService::Response response = FakeService::Response::json(QJsonDocument(json).toJson(QJsonDocument::Compact));
-    response.delayMs = delayMs;
-    return response;
+    return FakeService::Response::json(QJsonDocument(json).toJson(QJsonDocument::Compact)).held(std::move(until));
 }
 
 }  // namespace StoredTurn
