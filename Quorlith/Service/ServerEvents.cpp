@@ -4,6 +4,7 @@
 #include "Quorlith/Service/AccessTokens.h"
 #include "Quorlith/Service/Network.h"
 #include "Quorlith/Service/RequestScope.h"
+#include "Quorlith/Service/StreamedReply.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -251,7 +252,9 @@ void ServerEventStream::start(const API& api, QString path, std::optional<QStrin
         if (lastEventId) request.setRawHeader("Last-Event-ID", lastEventId->toUtf8());
         if (const auto& business = api.business(); business && !business->isEmpty())
             request.setRawHeader("x-quorlith-business", business->toUtf8());
-        QNetworkReply* reply = api.network()->get(request);
+        // Read over a connection of its own, which knows where the body ends: a feed cut between two
+        // chunks is a failure even when Qt's own reply would finish it without an error.
+        QNetworkReply* reply = new StreamedReply(request, api.network());
         if (api.links().scope) api.links().scope->track(reply);
         self->attach(reply);
     }(this, api, std::move(path), std::move(lastEventId));

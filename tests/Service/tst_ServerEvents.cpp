@@ -8,6 +8,8 @@
 #include "tests/support/TestNet.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace {
@@ -19,6 +21,37 @@ QString describe(const QList<ServerEvent>& events) {
         parts << e.name + QLatin1Char('|') + QString::fromUtf8(e.data) + QLatin1Char('|') + e.id.value_or(QStringLiteral("-"));
     return parts.join(QLatin1Char(';'));
 }
+
+// A server that answers every connection with the same bytes, as written, and then closes it: the
+// shapes of a body's end the test service cannot write (a short sized body, a cut inside a chunk, a
+// malformed chunk).
+class RawAnswer {
+public:
+    explicit RawAnswer(QByteArray answer) : answer_(std::move(answer)) {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                // Answered once the request's head is in, so the client is reading when the close comes.
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    request_ += socket->readAll();
+                    if (!request_.contains("\r\n\r\n") || answered_) return;
+                    answered_ = true;
+                    socket->write(answer_);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    [[nodiscard]] QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort())); }
+    [[nodiscard]] QByteArray request() const { return request_; }
+
+private:
+    QTcpServer server_;
+    QByteArray answer_;
+    QByteArray request_;
+    bool answered_ = false;
+};
 
 QList<ServerEvent> parse(const QByteArray& text, bool finish) {
     ServerEventParser parser;
@@ -228,6 +261,78 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return stream->isEnded(); }));
         QVERIFY(stream->error());
         QCOMPARE(events.count(), 0);  // pending data is not handed on after a broken read
+    }
+
+    // Wherever the connection is cut before the body's last chunk, the stream ends with an error: also
+    // between two whole events, where the bytes read so far are those of a body the service closed.
+    // Qt's own reply finishes many such cuts without an error, so each is tried a few times.
+    void aCutIsAnErrorWhereverItFalls_data() {
+        QTest::addColumn<QByteArray>("pushed");
+        QTest::addColumn<int>("handedOn");
+        QTest::newRow("inside a line") << QByteArray("data: {\"a\":") << 0;
+        QTest::newRow("after a line of an unfinished event") << QByteArray("data: pending text\n") << 0;
+        QTest::newRow("between two events") << QByteArray("data: {\"a\":1}\n\n") << 1;
+    }
+    void aCutIsAnErrorWhereverItFalls() {
+        QFETCH(QByteArray, pushed);
+        QFETCH(int, handedOn);
+        API api = net.api(service->base(), tokens.get());
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            auto feed = service->stream(QStringLiteral("GET"), QStringLiteral("/s"));
+            std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s"), std::nullopt));
+            QSignalSpy events(stream.get(), &ServerEventStream::eventReceived);
+            QVERIFY(waitUntil([&] { return feed->opened(); }));
+            feed->push(pushed);
+            feed->cut();
+            QVERIFY(waitUntil([&] { return stream->isEnded(); }));
+            QVERIFY2(stream->error(), qPrintable(QStringLiteral("attempt %1 ended without an error").arg(attempt)));
+            QCOMPARE(int(events.count()), handedOn);
+        }
+    }
+
+    // How a body ends, told by its own framing: a sized body at its length, a chunked one at its last
+    // chunk (trailers after it read and dropped), one with neither at the close. Anything short of
+    // that, or framing that does not parse, is a failed read and its pending data is not handed on.
+    void theBodysOwnEndDecides_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("events");
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n";
+        QTest::newRow("sized, whole") << head + "Content-Length: 16\r\n\r\ndata: {}\ndata: x" << false << "message|{}|-;message|x|-";
+        QTest::newRow("sized, short") << head + "Content-Length: 40\r\n\r\ndata: {}\ndata: x" << true << "message|{}|-";
+        QTest::newRow("chunked, whole, with a trailer")
+            << head + "Transfer-Encoding: chunked\r\n\r\n9\r\ndata: {}\n\r\n7;ext=1\r\ndata: x\r\n0\r\nX-Trailer: 1\r\n\r\n" << false
+            << "message|{}|-;message|x|-";
+        QTest::newRow("chunked, cut inside a chunk")
+            << head + "Transfer-Encoding: chunked\r\n\r\n9\r\ndata: {}\n\r\n20\r\ndata: x" << true << "message|{}|-";
+        QTest::newRow("chunked, cut after the last chunk's size") << head + "Transfer-Encoding: chunked\r\n\r\n7\r\ndata: x\r\n0\r\n" << true << "";
+        QTest::newRow("chunked, a size that is not hex") << head + "Transfer-Encoding: chunked\r\n\r\nzz\r\ndata: x\r\n0\r\n\r\n" << true << "";
+        QTest::newRow("neither: the close ends it") << head + "\r\ndata: x" << false << "message|x|-";
+        QTest::newRow("a head that never ends") << head + QByteArray(70 * 1024, 'h') << true << "";
+    }
+    void theBodysOwnEndDecides() {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, failed);
+        QFETCH(QString, events);
+        RawAnswer raw(answer);
+        API api = net.api(raw.base(), tokens.get());
+        std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s?a=1"), QStringLiteral("4")));
+        QList<ServerEvent> seen;
+        connect(stream.get(), &ServerEventStream::eventReceived, this, [&](const ServerEvent& e) { seen.append(e); });
+        QVERIFY(waitUntil([&] { return stream->isEnded(); }));
+        QCOMPARE(bool(stream->error()), failed);
+        QCOMPARE(describe(seen), events);
+        QVERIFY(raw.request().startsWith("GET /s?a=1 HTTP/1.1\r\n"));
+        QVERIFY(raw.request().contains("\r\nLast-Event-ID: 4\r\n"));
+    }
+
+    // A header value with a line break would write a header of its own: such a request is not sent.
+    void aLineBreakInAHeaderSendsNothing() {
+        API api = net.api(service->base(), tokens.get());
+        std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s"), QStringLiteral("4\r\nX-Evil: 1")));
+        QVERIFY(waitUntil([&] { return stream->isEnded(); }));
+        QVERIFY(stream->error());
+        QVERIFY(service->requests().isEmpty());
     }
 };
 
