@@ -67,13 +67,14 @@ void MarkdownView::rebuildFrom(int firstChanged) {
         document()->clear();
         starts_.clear();
         measuring_.reset();
+        unwrapped_.reset();
         firstChanged = 0;
     }
     const int kept = int(starts_.size()) > firstChanged ? starts_[firstChanged] : -1;
     starts_.resize(firstChanged);
-    // The shown document, then the copy that measures other widths: the same blocks taken away from
-    // the same place and written again, each as one edit (laid out once).
-    for (QTextDocument* doc : {document(), measuring_.get()}) {
+    // The shown document, then the copies that measure other widths and the natural one: the same
+    // blocks taken away from the same place and written again, each as one edit (laid out once).
+    for (QTextDocument* doc : {document(), measuring_.get(), unwrapped_.get()}) {
         if (!doc) continue;
         QTextCursor cursor(doc);
         cursor.beginEditBlock();
@@ -120,10 +121,13 @@ int MarkdownView::heightForWidth(int width) const {
 
 int MarkdownView::naturalWidth() const {
     if (naturalWidth_) return *naturalWidth_;
-    QTextDocument* doc = document()->clone();
-    doc->setTextWidth(-1);
-    const int w = int(std::ceil(doc->idealWidth()));
-    delete doc;
+    // Asked after every edit while an answer streams in: a copy laid out without wrapping takes the
+    // same edits, so each costs the blocks that changed, not the whole answer laid out again.
+    if (!unwrapped_) {
+        unwrapped_.reset(document()->clone());
+        unwrapped_->setTextWidth(-1);
+    }
+    const int w = int(std::ceil(unwrapped_->idealWidth()));
     naturalWidth_ = w;
     return w;
 }
@@ -134,6 +138,7 @@ void MarkdownView::changeEvent(QEvent* event) {
         heights_.clear();
         naturalWidth_.reset();
         measuring_.reset();
+        unwrapped_.reset();
     }
 }
 

@@ -56,4 +56,6 @@ private:
     // A copy of the document, laid out at the other width last asked of a view on screen, that takes
     // every edit the shown one takes; made again when the whole answer is written anew.
     mutable std::unique_ptr<QTextDocument> measuring_;
+    // A copy laid out without wrapping, for the natural width, that takes the same edits.
+    mutable std::unique_ptr<QTextDocument> unwrapped_;
 };

@@ -405,8 +405,8 @@ private Q_SLOTS:
     }
 
     // A streamed answer is measured at the view's own width from the view's own layout: the height
-    // stays what the whole answer laid out afresh measures, at that width and at another, and a
-    // selection in the words already there stays while more arrive.
+    // stays what the whole answer laid out afresh measures, at that width and at another, so does the
+    // natural width, and a selection in the words already there stays while more arrive.
     void streamedHeightsMatchAWholeLayout() {
         MarkdownMemo memo;
         MarkdownView view(memo);
@@ -417,6 +417,11 @@ private Q_SLOTS:
             std::unique_ptr<QTextDocument> copy(view.document()->clone());
             copy->setTextWidth(width);
             return int(std::ceil(copy->size().height()));
+        };
+        const auto natural = [&view] {
+            std::unique_ptr<QTextDocument> copy(view.document()->clone());
+            copy->setTextWidth(-1);
+            return int(std::ceil(copy->idealWidth()));
         };
         QString text = QStringLiteral("Opening words of the answer.\n\n");
         view.setText(text);
@@ -434,9 +439,16 @@ private Q_SLOTS:
             QVERIFY(height >= before);
             before = height;
             QCOMPARE(view.heightForWidth(250), whole(250));
+            QCOMPARE(view.naturalWidth(), natural());
         }
         QVERIFY(before > 100);
         QCOMPARE(view.textCursor().selectedText(), QStringLiteral("Opening"));
+        // The widest block taken away again: the natural width shrinks with it.
+        const int wide = view.naturalWidth();
+        view.setText(QStringLiteral("Opening words of the answer.\n\nEnd."));
+        QCOMPARE(view.lastRedrawnBlocks(), 1);
+        QCOMPARE(view.naturalWidth(), natural());
+        QVERIFY(view.naturalWidth() < wide);
     }
 
     void streamingRedrawsTail() {
