@@ -14,36 +14,50 @@ struct Laid {
     bool truncated = false;
 };
 
-// Wraps text at word boundaries to a width, keeping at most maxLines (0: all) and ending a cut text
+// Wraps text at word boundaries (inside a word only where the word alone is wider than the width) to a
+// width, every line break starting a new line, keeping at most maxLines (0: all) and ending a cut text
 // with an ellipsis on its last line.
 Laid layOut(const QString& text, const QFont& font, qreal width, int maxLines) {
     Laid laid;
     if (text.isEmpty()) return laid;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QList<QPair<int, int>> ranges;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(qMax<qreal>(width, 1));
-        ranges.append({line.textStart(), line.textLength()});
+    const qreal lineWidth = qMax<qreal>(width, 1);
+    // The paragraphs are laid out one by one: a line break inside a line would otherwise be drawn as a
+    // second line in the first one's box.
+    QStringList lines;
+    QList<qsizetype> starts;  // where each line starts in the text
+    qsizetype offset = 0;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        if (paragraph.isEmpty()) {
+            lines << QString();
+            starts << offset;
+        } else {
+            QTextLayout layout(paragraph, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            while (true) {
+                QTextLine line = layout.createLine();
+                if (!line.isValid()) break;
+                line.setLineWidth(lineWidth);
+                lines << paragraph.mid(line.textStart(), line.textLength());
+                starts << offset + line.textStart();
+            }
+            layout.endLayout();
+        }
+        offset += paragraph.size() + 1;
     }
-    layout.endLayout();
     const QFontMetricsF metrics(font);
-    const int kept = maxLines > 0 ? qMin<int>(maxLines, int(ranges.size())) : int(ranges.size());
+    const int kept = maxLines > 0 ? qMin<int>(maxLines, int(lines.size())) : int(lines.size());
     for (int i = 0; i < kept; ++i) {
         const bool last = i == kept - 1;
-        if (last && kept < ranges.size()) {
+        if (last && kept < lines.size()) {
             // The rest of the text goes on the last line and is cut with an ellipsis.
-            QString rest = text.mid(ranges[i].first).simplified();
+            const QString rest = text.mid(starts[i]).simplified();
             laid.lines << metrics.elidedText(rest, Qt::ElideRight, width);
-            laid.truncated = true;
+            laid.truncated = laid.lines.constLast() != rest;
         } else {
-            QString line = text.mid(ranges[i].first, ranges[i].second);
-            while (line.endsWith(QLatin1Char('\n'))) line.chop(1);
+            QString line = lines[i];
             if (metrics.horizontalAdvance(line.trimmed()) > width + 0.5) {
                 line = metrics.elidedText(line.trimmed(), Qt::ElideRight, width);
                 laid.truncated = true;
@@ -85,6 +99,7 @@ void QLText::setText(const QString& text) {
     text_ = text;
     setAccessibleName(text);
     if (!oneLine || sizeHint() != before) updateGeometry();
+    showWholeWhenCut();
     update();
 }
 
@@ -102,6 +117,7 @@ void QLText::setMaxLines(int lines) {
     maxLines_ = lines;
     forgetLaid();
     updateGeometry();
+    showWholeWhenCut();
     update();
 }
 
@@ -113,6 +129,7 @@ void QLText::setAlignment(Qt::Alignment alignment) {
 void QLText::setMinimumScaleFactor(qreal factor) {
     minimumScale_ = factor;
     forgetLaid();
+    showWholeWhenCut();
     update();
 }
 
@@ -120,6 +137,7 @@ void QLText::setTextFont(const QFont& font) {
     font_ = font;
     forgetLaid();
     updateGeometry();
+    showWholeWhenCut();
     update();
 }
 
@@ -171,15 +189,43 @@ int QLText::heightForWidth(int width) const {
     return int(std::ceil(QFontMetricsF(font).lineSpacing() * lines));
 }
 
+QStringList QLText::paintedLines() const {
+    const QStringList& lines = laidAt(width()).lines;
+    const qreal spacing = QFontMetricsF(fittedFont(width())).lineSpacing();
+    // Room for at least one line: a box lower than that still shows the start, clipped.
+    const int room = qMax(1, int(std::floor((height() + 0.5) / spacing)));
+    if (room >= lines.size()) return lines;
+    return layOut(text_, fittedFont(width()), width(), room).lines;
+}
+
+void QLText::showWholeWhenCut() {
+    const bool cut = !text_.isEmpty() && width() > 0 && (isTruncated(width()) || paintedLines().size() < laidAt(width()).lines.size());
+    // A tooltip of the caller's own stays as it is.
+    if (cut && (toolTip().isEmpty() || toolTip() == shownTip_)) {
+        shownTip_ = text_;
+        setToolTip(text_);
+    } else if (!cut && !shownTip_.isEmpty() && toolTip() == shownTip_) {
+        shownTip_.clear();
+        setToolTip(QString());
+    }
+}
+
+void QLText::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    showWholeWhenCut();
+}
+
 void QLText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QFont font = fittedFont(width());
     painter.setFont(font);
     painter.setPen(color());
     const QFontMetricsF metrics(font);
-    const QStringList lines = laidAt(width()).lines;
+    const QStringList lines = paintedLines();
     const qreal total = metrics.lineSpacing() * lines.size();
-    qreal y = alignment_ & Qt::AlignVCenter ? (height() - total) / 2 : alignment_ & Qt::AlignBottom ? height() - total : 0;
+    // A text taller than its box starts at the top, so its first line is the one always seen.
+    const qreal spare = qMax<qreal>(0, height() - total);
+    qreal y = alignment_ & Qt::AlignVCenter ? spare / 2 : alignment_ & Qt::AlignBottom ? spare : 0;
     for (const QString& line : lines) {
         painter.drawText(QRectF(0, y, width(), metrics.lineSpacing()), int(alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line);
         y += metrics.lineSpacing();

@@ -9,8 +9,9 @@
 #include <optional>
 #include <utility>
 
-// Verbatim text in a font and a tone, wrapped to at most `maxLines` lines (0: no limit); text that
-// needs more lines ends in an ellipsis. The tone is resolved while painting, so it follows the
+// Verbatim text in a font and a tone, wrapped to at most `maxLines` lines (0: no limit), every line
+// break starting a line; text that needs more lines, or more than the box it was given holds, ends in
+// an ellipsis and shows whole in its tooltip. The tone is resolved while painting, so it follows the
 // appearance live.
 class QLText final : public QWidget {
     Q_OBJECT
@@ -36,6 +37,9 @@ public:
     // The lines shown at a width, after the limit and the ellipsis.
     [[nodiscard]] QStringList shownLines(qreal width) const;
     [[nodiscard]] bool isTruncated(qreal width) const;
+    // The lines painted at the current size: the shown lines, or as many as its height holds with the
+    // last of them cut.
+    [[nodiscard]] QStringList paintedLines() const;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
@@ -46,6 +50,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Laid {
@@ -58,6 +63,8 @@ private:
     [[nodiscard]] const Laid& laidAt(qreal width) const;
     // Called by every change of what the lines depend on.
     void forgetLaid();
+    // A cut text carries the whole as its tooltip.
+    void showWholeWhenCut();
 
     QString text_;
     QFont font_;
@@ -67,4 +74,5 @@ private:
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignTop;
     qreal minimumScale_ = 1.0;
     mutable QList<std::pair<qreal, Laid>> laid_;
+    QString shownTip_;
 };

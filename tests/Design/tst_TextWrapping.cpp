@@ -1,0 +1,123 @@
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
+#include "tests/Design/DesignTest.h"
+#include "tests/support/TestMain.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Kind {
+    const char* name;
+    QFont font;
+};
+
+QList<Kind> textKinds() {
+    return {{"body", QLFont::body()},           {"callout", QLFont::callout()},   {"subheadline", QLFont::subheadline()},
+            {"footnote", QLFont::footnote()},   {"caption", QLFont::caption()},   {"caption2", QLFont::caption2()},
+            {"headline", QLFont::headline()},   {"title2", QLFont::title2()},     {"title3", QLFont::title3()},
+            {"body bold", QLFont::body(QFont::DemiBold)}};
+}
+
+// Every word of a text, in order, as a person reads it.
+QStringList wordsOf(const QString& text) { return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts); }
+
+const QString rule = QStringLiteral("Never promise a delivery date before the warehouse confirms it.\nAsk before any refund above 200.");
+const QString longWord = QStringLiteral("See https://harbor-and-pine.example/wholesale/price-list-for-cafes-2026-final-v3.pdf\n\nThen reply.");
+const QString shortLines = QStringLiteral("One\nTwo\nThree");
+
+}
+
+class TestTextWrapping : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Every text kind, with line breaks and words longer than the width, at three widths: with no
+    // limit every word is shown, in order, and the text is as high as its lines; a limit keeps the
+    // first lines and says the rest is cut with an ellipsis.
+    void noLineIsLost_data() {
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qreal>("width");
+        const QList<std::pair<const char*, QString>> texts{{"rule", rule}, {"long word", longWord}, {"short lines", shortLines}};
+        for (const Kind& kind : textKinds())
+            for (const auto& [textName, text] : texts)
+                for (const qreal width : {60.0, 180.0, 900.0})
+                    QTest::addRow("%s, %s, %d", kind.name, textName, int(width)) << kind.font << text << width;
+    }
+    void noLineIsLost() {
+        QFETCH(QFont, font);
+        QFETCH(QString, text);
+        QFETCH(qreal, width);
+        const QFontMetricsF metrics(font);
+
+        QLText whole(text, font, QLText::Tone::primary, 0);
+        const QStringList lines = whole.shownLines(width);
+        QVERIFY(!whole.isTruncated(width));
+        QCOMPARE(wordsOf(lines.join(QLatin1Char(' '))).join(QString()), wordsOf(text).join(QString()));
+        // At least a line per line break, and none wider than the width.
+        QVERIFY(lines.size() >= text.count(QLatin1Char('\n')) + 1 - text.count(QStringLiteral("\n\n")));
+        for (const QString& line : lines) QVERIFY2(metrics.horizontalAdvance(line.trimmed()) <= width + 1, qPrintable(line));
+        QCOMPARE(whole.heightForWidth(int(width)), int(std::ceil(metrics.lineSpacing() * lines.size())));
+
+        // Limited to one line and to two: the first words stay, the cut ends in an ellipsis.
+        for (const int limit : {1, 2}) {
+            QLText limited(text, font, QLText::Tone::primary, limit);
+            const QStringList kept = limited.shownLines(width);
+            QVERIFY(kept.size() <= limit);
+            QVERIFY(!kept.isEmpty());
+            QVERIFY2(wordsOf(text).first().startsWith(wordsOf(kept.first()).value(0).remove(QChar(0x2026))), qPrintable(kept.first()));
+            if (limited.isTruncated(width)) QVERIFY2(kept.last().endsWith(QChar(0x2026)), qPrintable(kept.last()));
+            else QCOMPARE(wordsOf(kept.join(QLatin1Char(' '))).join(QString()), wordsOf(text).join(QString()));
+            for (const QString& line : kept) QVERIFY(metrics.horizontalAdvance(line.trimmed()) <= width + 1);
+        }
+    }
+
+    // A text given less height than its lines need (a layout that never asked its height for the
+    // width) shows its first lines and ends the last one it has room for in an ellipsis; the whole
+    // text is in the tooltip. A text that fits has no tooltip.
+    void aTextInATooSmallBoxShowsItsStartAndSaysItIsCut() {
+        QLText text(rule, QLFont::body(), QLText::Tone::primary, 0);
+        const QFontMetricsF metrics(QLFont::body());
+        text.show();
+        text.resize(int(metrics.horizontalAdvance(rule.section(QLatin1Char('\n'), 0, 0))) + 4, int(std::ceil(metrics.lineSpacing())));
+        const QStringList painted = text.paintedLines();
+        QCOMPARE(painted.size(), 1);
+        QVERIFY2(painted.first().startsWith(QStringLiteral("Never promise")), qPrintable(painted.first()));
+        QVERIFY(painted.first().endsWith(QChar(0x2026)));
+        QCOMPARE(text.toolTip(), rule);
+
+        text.resize(text.width(), text.heightForWidth(text.width()));
+        QCOMPARE(text.paintedLines(), text.shownLines(text.width()));
+        QVERIFY(text.toolTip().isEmpty());
+
+        QLText cut(rule, QLFont::body(), QLText::Tone::primary, 1);
+        cut.show();
+        cut.resize(120, cut.heightForWidth(120));
+        QVERIFY(cut.isTruncated(120));
+        QCOMPARE(cut.toolTip(), rule);
+    }
+
+    // In a column, a text with line breaks gets the height of all its lines at the column's width.
+    void aColumnGivesATextAllItsLines() {
+        QWidget page;
+        auto* column = new QVBoxLayout(&page);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* text = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, &page);
+        column->addWidget(text);
+        column->addStretch();
+        page.resize(240, 400);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        text->setText(rule);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(text->paintedLines(), text->shownLines(text->width()));
+        QVERIFY(text->shownLines(text->width()).size() >= 3);
+        QVERIFY(text->toolTip().isEmpty());
+    }
+};
+
+QL_TEST(TestTextWrapping)
+#include "tst_TextWrapping.moc"
