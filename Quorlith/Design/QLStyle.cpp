@@ -1,8 +1,24 @@
 #include "Quorlith/Design/QLStyle.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
+#include "Quorlith/Design/Glyphs.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QIconEngine>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionMenuItem>
+#include <QStyleOptionSpinBox>
+#include <QStyleOptionToolButton>
+#include <QTextEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -84,6 +100,112 @@ private:
     std::optional<QIcon> resolved_;
 };
 
+// The soft fill a control takes under the pointer and while pressed (ink over the paper).
+QColor hoverFill(const QStyleOption& option) {
+    if (!(option.state & QStyle::State_Enabled)) return Qt::transparent;
+    if (option.state & (QStyle::State_Sunken | QStyle::State_On)) return Color::withOpacity(Color::ink(), 0.12);
+    if (option.state & QStyle::State_MouseOver) return Color::withOpacity(Color::ink(), 0.06);
+    return Qt::transparent;
+}
+
+bool ringShows(const QStyleOption& option, const QWidget* widget) {
+    return (option.state & QStyle::State_HasFocus) && widget && FocusRing::shows(widget);
+}
+
+// A field's box: the paper a little darker, a hairline edge that darkens under the pointer, and the
+// focus ring while the keyboard is in it.
+void paintFieldBox(QPainter& painter, const QStyleOption& option, const QWidget* widget, bool raised) {
+    const QRectF box = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!(option.state & QStyle::State_Enabled)) painter.setOpacity(0.5);
+    painter.setBrush(raised ? Color::withOpacity(Color::ink(), (option.state & QStyle::State_MouseOver) ? 0.07 : 0.04) : option.palette.base().color());
+    const bool hover = (option.state & QStyle::State_MouseOver) && (option.state & QStyle::State_Enabled);
+    painter.setPen(QPen(hover ? Color::withOpacity(Color::ink(), 0.3) : Color::separator(), 1));
+    painter.drawRoundedRect(box, QLStyle::fieldRadius, QLStyle::fieldRadius);
+    painter.restore();
+    if (ringShows(option, widget)) FocusRing::paint(painter, QRectF(option.rect), QLStyle::fieldRadius, option.palette);
+}
+
+// A small chevron, pointing down, or up when `up`.
+void paintChevron(QPainter& painter, const QRectF& box, bool up, const QColor& color) {
+    painter.save();
+    if (up) {
+        painter.translate(box.center());
+        painter.rotate(180);
+        painter.translate(-box.center());
+    }
+    Glyphs::paint(painter, box, "chevron.down", color);
+    painter.restore();
+}
+
+QRectF centredSquare(const QRect& in, qreal side) {
+    return {in.center().x() + 0.5 - side / 2, in.center().y() + 0.5 - side / 2, side, side};
+}
+
+// Read-only text (a selectable label, a read-only text view) answers a right click with the
+// application's own menu while it has something to offer: Copy and Select All while text is selected,
+// Copy Link on a link. Otherwise the click goes on to what holds the text (a chat row's own menu).
+class TextViewMenus final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ContextMenu) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget) return false;
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        QString selected;
+        QString link;
+        std::function<void()> selectAll;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            const Qt::TextInteractionFlags flags = label->textInteractionFlags();
+            if (!(flags & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse))) return false;
+            selected = label->selectedText();
+            link = label->property("qlHoveredLink").toString();
+            if (flags & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard))
+                selectAll = [label = QPointer<QLabel>(label)] {
+                    if (label) label->setSelection(0, int(label->text().size()));
+                };
+        } else if (auto* text = qobject_cast<QTextEdit*>(widget->parentWidget()); text && text->viewport() == widget) {
+            if (!text->isReadOnly()) return false;
+            selected = text->textCursor().selectedText();
+            link = text->anchorAt(menuEvent->pos());
+            selectAll = [text = QPointer<QTextEdit>(text)] {
+                if (text) text->selectAll();
+            };
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget->parentWidget()); plain && plain->viewport() == widget) {
+            if (!plain->isReadOnly()) return false;
+            selected = plain->textCursor().selectedText();
+            selectAll = [plain = QPointer<QPlainTextEdit>(plain)] {
+                if (plain) plain->selectAll();
+            };
+        } else {
+            return false;
+        }
+        if (selected.isEmpty() && link.isEmpty()) {
+            // Nothing of the text's own: the holder's menu, never the stock one.
+            event->ignore();
+            return true;
+        }
+        auto* menu = new QMenu(widget);
+        menu->setObjectName(QStringLiteral("textMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        if (!selected.isEmpty()) {
+            // A selection across paragraphs holds paragraph separators, not line breaks.
+            QString copied = selected;
+            copied.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+            menu->addAction(QStringLiteral("Copy"), menu, [copied] { QGuiApplication::clipboard()->setText(copied); });
+        }
+        if (!link.isEmpty()) menu->addAction(QStringLiteral("Copy Link"), menu, [link] { QGuiApplication::clipboard()->setText(link); });
+        if (selectAll) menu->addAction(QStringLiteral("Select All"), menu, selectAll);
+        menu->popup(menuEvent->globalPos());
+        event->accept();
+        return true;
+    }
+};
+
 }
 
 QLStyle::QLStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -92,6 +214,12 @@ int QLStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const Q
     switch (metric) {
     case PM_ScrollBarExtent: return barExtent;
     case PM_ScrollBarSliderMin: return thumbMinimum;
+    case PM_SliderLength: return sliderKnob;
+    case PM_SliderThickness: return sliderKnob + 4;
+    case PM_SliderControlThickness: return sliderKnob;
+    case PM_MenuHMargin: return 4;
+    case PM_MenuVMargin: return 4;
+    case PM_MenuPanelWidth: return 1;
     default: return QProxyStyle::pixelMetric(metric, option, widget);
     }
 }
@@ -128,21 +256,233 @@ QStyle::SubControl QLStyle::hitTestComplexControl(ComplexControl control, const 
 
 void QLStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                  const QWidget* widget) const {
-    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
-    if (control != CC_ScrollBar || !bar) {
-        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    switch (control) {
+    case CC_ScrollBar:
+        if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+            if (bar->maximum <= bar->minimum) return;  // nothing to scroll: the track stays clear
+            const bool active = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & (State_MouseOver | State_Sunken));
+            const QRectF thumb = QRectF(thumbRect(*bar)).adjusted(2.5, 2.5, -2.5, -2.5);
+            const qreal radius = std::min(thumb.width(), thumb.height()) / 2;
+            QPainterPath shape;
+            shape.addRoundedRect(thumb, radius, radius);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->fillPath(shape, Color::withOpacity(Color::ink(), active ? 0.45 : 0.25));
+            painter->restore();
+            return;
+        }
+        break;
+    case CC_Slider:
+        if (const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+            // A thin track, ink up to the knob; the knob a round paper disc with a hairline edge.
+            const QRect groove = subControlRect(CC_Slider, slider, SC_SliderGroove, widget);
+            const QRect handle = subControlRect(CC_Slider, slider, SC_SliderHandle, widget);
+            const bool horizontal = slider->orientation == Qt::Horizontal;
+            const QPointF knob = QRectF(handle).center();
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            if (!(slider->state & State_Enabled)) painter->setOpacity(0.4);
+            painter->setPen(Qt::NoPen);
+            const qreal half = sliderTrack / 2.0;
+            const QRectF track = horizontal ? QRectF(groove.left() + 2, knob.y() - half, groove.width() - 4, sliderTrack)
+                                            : QRectF(knob.x() - half, groove.top() + 2, sliderTrack, groove.height() - 4);
+            painter->setBrush(Color::withOpacity(Color::ink(), 0.14));
+            painter->drawRoundedRect(track, half, half);
+            const bool fromStart = horizontal ? !slider->upsideDown : slider->upsideDown;
+            QRectF filled = track;
+            if (horizontal) {
+                if (fromStart) filled.setRight(knob.x());
+                else filled.setLeft(knob.x());
+            } else if (fromStart) {
+                filled.setBottom(knob.y());
+            } else {
+                filled.setTop(knob.y());
+            }
+            painter->setBrush(Color::ink());
+            painter->drawRoundedRect(filled, half, half);
+            const QRectF disc(knob.x() - sliderKnob / 2.0 + 0.5, knob.y() - sliderKnob / 2.0 + 0.5, sliderKnob - 1, sliderKnob - 1);
+            painter->setBrush(Color::withOpacity(QColor(Qt::black), 0.10));
+            painter->drawEllipse(disc.translated(0, 1));
+            painter->setBrush(slider->state & State_Sunken ? Color::withOpacity(Color::paper(), 0.92) : Color::paper());
+            painter->setPen(QPen(Color::withOpacity(Color::ink(), 0.22), 1));
+            painter->drawEllipse(disc);
+            painter->restore();
+            if (ringShows(*slider, widget)) {
+                QPainterPath ring;
+                ring.addEllipse(disc.adjusted(-2, -2, 2, 2));
+                FocusRing::paint(*painter, ring, slider->palette);
+            }
+            return;
+        }
+        break;
+    case CC_ComboBox:
+        if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
+            if (combo->frame) paintFieldBox(*painter, *combo, widget, !combo->editable);
+            const QRect arrow = subControlRect(CC_ComboBox, combo, SC_ComboBoxArrow, widget);
+            paintChevron(*painter, centredSquare(arrow, 10), false, Color::secondary());
+            return;
+        }
+        break;
+    case CC_SpinBox:
+        if (const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option)) {
+            if (spin->frame) paintFieldBox(*painter, *spin, widget, false);
+            if (spin->buttonSymbols != QAbstractSpinBox::NoButtons) {
+                const QRect up = subControlRect(CC_SpinBox, spin, SC_SpinBoxUp, widget);
+                const QRect down = subControlRect(CC_SpinBox, spin, SC_SpinBoxDown, widget);
+                const auto tone = [&](QAbstractSpinBox::StepEnabledFlag step) {
+                    return (spin->stepEnabled & step) && (spin->state & State_Enabled) ? Color::secondary() : Color::tertiary();
+                };
+                paintChevron(*painter, centredSquare(up, 8), true, tone(QAbstractSpinBox::StepUpEnabled));
+                paintChevron(*painter, centredSquare(down, 8), false, tone(QAbstractSpinBox::StepDownEnabled));
+            }
+            return;
+        }
+        break;
+    case CC_ToolButton:
+        if (const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option); tool && !(tool->features & QStyleOptionToolButton::MenuButtonPopup)) {
+            // No bevel: a soft rounded fill under the pointer and while pressed, the ring for the keyboard.
+            const QRect button = subControlRect(CC_ToolButton, tool, SC_ToolButton, widget);
+            const QColor fill = hoverFill(*tool);
+            if (fill.alpha() > 0) {
+                painter->save();
+                painter->setRenderHint(QPainter::Antialiasing);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(fill);
+                painter->drawRoundedRect(QRectF(button), fieldRadius, fieldRadius);
+                painter->restore();
+            }
+            QStyleOptionToolButton label = *tool;
+            label.state &= ~(State_Sunken | State_On | State_MouseOver);
+            const int margin = pixelMetric(PM_DefaultFrameWidth, tool, widget);
+            label.rect = button.adjusted(margin, margin, -margin, -margin);
+            drawControl(CE_ToolButtonLabel, &label, painter, widget);
+            if (ringShows(*tool, widget)) FocusRing::paint(*painter, QRectF(button), fieldRadius, tool->palette);
+            return;
+        }
+        break;
+    default: break;
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
+
+void QLStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const {
+    switch (element) {
+    case PE_PanelButtonCommand: {
+        // A push button of the desktop's (a file chooser's, a page tab): the kit's capsule, ink while
+        // checked, outlined otherwise.
+        const QRectF box = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        const qreal radius = std::min(box.height() / 2, 18.0);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (!(option->state & State_Enabled)) painter->setOpacity(0.4);
+        if (option->state & State_On) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(Color::ink());
+        } else {
+            painter->setPen(QPen(Color::separator(), 1));
+            painter->setBrush(hoverFill(*option));
+        }
+        painter->drawRoundedRect(box, radius, radius);
+        painter->restore();
+        if (ringShows(*option, widget)) FocusRing::paint(*painter, QRectF(option->rect), radius, option->palette);
         return;
     }
-    if (bar->maximum <= bar->minimum) return;  // nothing to scroll: the track stays clear
-    const bool active = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & (State_MouseOver | State_Sunken));
-    const QRectF thumb = QRectF(thumbRect(*bar)).adjusted(2.5, 2.5, -2.5, -2.5);
-    const qreal radius = std::min(thumb.width(), thumb.height()) / 2;
-    QPainterPath shape;
-    shape.addRoundedRect(thumb, radius, radius);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillPath(shape, Color::withOpacity(Color::ink(), active ? 0.45 : 0.25));
-    painter->restore();
+    case PE_FrameFocusRect:
+        // Buttons show the kit's ring; the stock dotted frame would sit beside it.
+        if (qobject_cast<const QAbstractButton*>(widget)) return;
+        break;
+    case PE_PanelLineEdit:
+        // Inside a spin or combo box the box itself is the frame.
+        if (widget && (qobject_cast<const QAbstractSpinBox*>(widget->parentWidget()) || qobject_cast<const QComboBox*>(widget->parentWidget())))
+            return;
+        if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option); frame && frame->lineWidth > 0) {
+            paintFieldBox(*painter, *option, widget, false);
+            return;
+        }
+        break;
+    case PE_PanelMenu:
+    case PE_FrameMenu:
+        painter->save();
+        painter->fillRect(option->rect, Color::paper());
+        painter->setPen(QPen(Color::separator(), 1));
+        painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+        return;
+    default: break;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void QLStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const {
+    switch (element) {
+    case CE_MenuItem:
+    case CE_MenuBarItem:
+        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+            // The item as the desktop lays it out, in ink on paper; the chosen one under a rounded ink tint
+            // instead of the accent's block.
+            QStyleOptionMenuItem plain = *item;
+            const bool chosen = (item->state & State_Selected) && (item->state & State_Enabled) &&
+                                item->menuItemType != QStyleOptionMenuItem::Separator;
+            plain.state &= ~(State_Selected | State_Sunken);
+            plain.palette.setColor(QPalette::Window, Color::paper());
+            plain.palette.setColor(QPalette::Button, Color::paper());
+            plain.palette.setColor(QPalette::WindowText, Color::ink());
+            plain.palette.setColor(QPalette::Text, Color::ink());
+            plain.palette.setColor(QPalette::ButtonText, Color::ink());
+            QProxyStyle::drawControl(element, &plain, painter, widget);
+            if (chosen) {
+                painter->save();
+                painter->setRenderHint(QPainter::Antialiasing);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(Color::withOpacity(Color::ink(), 0.08));
+                const QRectF box = element == CE_MenuItem ? QRectF(item->rect).adjusted(2, 0.5, -2, -0.5) : QRectF(item->rect).adjusted(1, 2, -1, -2);
+                painter->drawRoundedRect(box, 6, 6);
+                painter->restore();
+            }
+            return;
+        }
+        break;
+    case CE_PushButtonLabel:
+        if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option); button && (button->state & State_On)) {
+            QStyleOptionButton onInk = *button;
+            onInk.palette.setColor(QPalette::ButtonText, Color::paper());
+            QProxyStyle::drawControl(element, &onInk, painter, widget);
+            return;
+        }
+        break;
+    default: break;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+QSize QLStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size, const QWidget* widget) const {
+    QSize made = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_MenuItem) {
+        // Room for the rounded tint around an item's words.
+        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option); item && item->menuItemType != QStyleOptionMenuItem::Separator)
+            made.rheight() += 6;
+    }
+    return made;
+}
+
+void QLStyle::polish(QApplication* application) {
+    QProxyStyle::polish(application);
+    if (!textMenus_) textMenus_ = new TextViewMenus(this);
+    application->installEventFilter(textMenus_);
+}
+
+void QLStyle::polish(QWidget* widget) {
+    QProxyStyle::polish(widget);
+    // A label's link under the pointer, for the text menu's Copy Link.
+    if (auto* label = qobject_cast<QLabel*>(widget); label && !label->property("qlLinkWatched").toBool()) {
+        label->setProperty("qlLinkWatched", true);
+        connect(label, &QLabel::linkHovered, label, [label](const QString& link) { label->setProperty("qlHoveredLink", link); });
+    }
+}
+
+void QLStyle::unpolish(QApplication* application) {
+    if (textMenus_) application->removeEventFilter(textMenus_);
+    QProxyStyle::unpolish(application);
 }
 
 QIcon QLStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const {

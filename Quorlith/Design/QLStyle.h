@@ -2,8 +2,13 @@
 
 #include <QProxyStyle>
 
-// The application's style: the desktop's standard widgets (Fusion), with the design system's scroll
-// bars: thin, without arrow buttons, a rounded thumb over a clear track that darkens under the pointer.
+// The application's style: the desktop's standard widgets (Fusion) drawn in the design system's look,
+// light and dark, wherever a screen still uses one: thin scroll bars without arrow buttons (a rounded
+// thumb over a clear track that darkens under the pointer), sliders with a thin track and a round knob,
+// combo boxes, spin and time fields and text fields in rounded hairline boxes, push and tool buttons as
+// capsules and soft highlights, and menus on paper with a rounded ink highlight. Read-only text (a
+// selectable label, a text browser) gets the application's own menu: Copy and Select All while text
+// is selected (and Copy Link on a link), else the menu of what the text stands in.
 // Its standard icons are looked up in the desktop's icon theme only when one is first drawn or asked
 // about: widgets ask for them while they are being built (the menu bar for its overflow button), and
 // reading the icon theme is a noticeable part of making the window, mostly for icons nobody sees.
@@ -26,4 +31,22 @@ public:
                                      const QWidget* widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget = nullptr) const override;
+    void polish(QApplication* application) override;
+    void polish(QWidget* widget) override;
+    void unpolish(QApplication* application) override;
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+
+    static constexpr int fieldRadius = 8;
+    static constexpr int sliderTrack = 4;
+    static constexpr int sliderKnob = 18;
+
+private:
+    QObject* textMenus_ = nullptr;
 };

@@ -6,6 +6,9 @@
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -105,6 +108,28 @@ private Q_SLOTS:
         QVERIFY(ask && !ask->isEnabled());
         QVERIFY(ask->text().endsWith(QStringLiteral("\tYour admin said no.")));
         QVERIFY(entry(*rows, "plan")->isEnabled() && entry(*rows, "plan")->isChecked());
+    }
+
+    // However long a mode's sentence, the rows stay narrow enough for the window: a cut sentence is whole
+    // in its row's tooltip.
+    void permissionRowsFitTheWindow() {
+        const QString longWhy = QStringLiteral("Your admin turned this off for every chat of the workspace until the security review of "
+                                               "the new computer tools is finished, which takes about two weeks.");
+        world->service->on(QStringLiteral("GET"), QStringLiteral("/api/world/modes"),
+                           FakeService::Response::json(QJsonDocument(QJsonObject{
+                               {"default", "plan"},
+                               {"modes", QJsonArray{QJsonObject{{"id", "clearance"}, {"allowed", false}, {"lockedWhy", longWhy}}}}})
+                                                           .toJson()));
+        await(world->modes->load());
+        ComposerPlusMenu menu(*world->modes);
+        menu.setChatKey(QStringLiteral("main:main"));
+        menu.rebuild();
+        QMenu* rows = entry(menu, "Permissions")->menu();
+        QVERIFY2(rows->sizeHint().width() < 560, qPrintable(QString::number(rows->sizeHint().width()) + QLatin1Char(' ') + entry(*rows, "ask")->text()));
+        QAction* ask = entry(*rows, "ask");
+        QVERIFY(ask->text().endsWith(QChar(0x2026)));
+        QCOMPARE(ask->toolTip(), longWhy);
+        QVERIFY(rows->toolTipsVisible());
     }
 
     void theComputerEntry() {

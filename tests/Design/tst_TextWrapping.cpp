@@ -1,11 +1,16 @@
+#include "Quorlith/Design/QLStyle.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "tests/Design/DesignTest.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
-#include <QHelpEvent>
-#include <QTextBoundaryFinder>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 namespace {
@@ -119,5 +124,62 @@ private Q_SLOTS:
     }
 };
 
+// Read-only text answers a right click with the application's own menu, never Qt's ("Copy Link
+// Location"): Copy and Select All over a selection, Copy Link over a link; with nothing of its own to
+// offer, the click goes on to what holds the text.
+class TestTextMenus : public QObject {
+    Q_OBJECT
+    struct Holder final : QWidget {
+        int menus = 0;
+        void contextMenuEvent(QContextMenuEvent* event) override {
+            ++menus;
+            event->accept();
+        }
+    };
+    static QStringList menuOf(QWidget* widget) {
+        QStringList titles;
+        if (auto* menu = widget->findChild<QMenu*>(QStringLiteral("textMenu"))) {
+            for (QAction* action : menu->actions()) titles << action->text();
+            menu->close();
+        }
+        return titles;
+    }
+    static void rightClick(QWidget* widget, QPoint at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &event);
+    }
+
+private Q_SLOTS:
+    void readOnlyTextHasTheApplicationsMenu() {
+        QLStyle style;
+        style.polish(qApp);
+        Holder holder;
+        auto* label = new QLabel(QStringLiteral("Paid the roaster"), &holder);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* browser = new QTextBrowser(&holder);
+        browser->setHtml(QStringLiteral("<a href=\"https://harbor.example/invoice\">the invoice</a> and more words"));
+        auto* layout = new QVBoxLayout(&holder);
+        layout->addWidget(label);
+        layout->addWidget(browser);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+
+        rightClick(label, QPoint(4, 4));
+        QCOMPARE(holder.menus, 1);
+        QVERIFY(menuOf(label).isEmpty());
+        label->setSelection(0, 4);
+        rightClick(label, QPoint(4, 4));
+        QCOMPARE(menuOf(label), (QStringList{QStringLiteral("Copy"), QStringLiteral("Select All")}));
+        QCOMPARE(holder.menus, 1);
+
+        const QPoint onLink = browser->cursorRect(QTextCursor(browser->document())).center() + QPoint(6, 0);
+        QCOMPARE(browser->anchorAt(onLink), QStringLiteral("https://harbor.example/invoice"));
+        rightClick(browser->viewport(), onLink);
+        QCOMPARE(menuOf(browser->viewport()), (QStringList{QStringLiteral("Copy Link"), QStringLiteral("Select All")}));
+        style.unpolish(qApp);
+    }
+};
+
 QL_TEST(TestTextWrapping)
+QL_TEST(TestTextMenus)
 #include "tst_TextWrapping.moc"
