@@ -12,6 +12,7 @@
 #include "Quorlith/Shell/MacMainWindow.h"
 #include "Quorlith/Shell/MacRootView.h"
 #include "Quorlith/Shell/MacStatusItem.h"
+#include "Quorlith/Shell/OwnerPrompt.h"
 #include "Quorlith/Shell/QuorlithMacApp.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/SingleInstance.h"
@@ -103,7 +104,7 @@ void start(Running& running, const QStringList& arguments) {
     // Everything of the process, passed down from here; the account session follows the sign-in, and
     // the desktop's appearance and motion are followed from here on.
     AppContext::Parts parts = AppContext::applicationParts(arguments);
-    parts.owner = std::make_unique<PamOwnerCheck>();
+    parts.owner = std::make_unique<PamOwnerCheck>(makeOwnerPrompt);
     running.context = std::make_unique<AppContext>(std::move(parts));
     AppContext& context = *running.context;
     stage("context");

@@ -13,7 +13,6 @@
 
 #include <QGridLayout>
 #include <QLocale>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 

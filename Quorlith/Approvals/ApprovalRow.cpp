@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -162,21 +162,14 @@ void ApprovalRow::present() {
         answer_->setColor(colorFromHex(model_.mainBotLook().hex));
     }
     if (!question && !deny_) {
-        deny_ = new QPushButton(QStringLiteral("Deny"), bar_);
-        // Return presses the focused answer as Space does.
-        deny_->setAutoDefault(true);
-        approve_ = new QPushButton(QStringLiteral("Approve"), bar_);
-        approve_->setDefault(true);
-        const QColor green = approveGreen();
-        approve_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border-radius: 6px; padding: 3px 10px; }"
-                                               "QPushButton:disabled { background: %2; }"
-                                               // Its own look would hide where the keyboard is: the ring
-                                               // in the desktop's highlight colour, as the kit's controls.
-                                               "QPushButton:focus { border: 2px solid %3; padding: 1px 8px; }")
-                                    .arg(green.name(), Color::withOpacity(green, 0.4).name(QColor::HexArgb),
-                                         palette().color(QPalette::Highlight).name()));
-        connect(deny_, &QPushButton::clicked, this, &ApprovalRow::deny);
-        connect(approve_, &QPushButton::clicked, this, &ApprovalRow::approve);
+        // Return presses the focused answer as Space does; both show the kit's focus ring.
+        deny_ = new QLOutlineCapsuleButton(QStringLiteral("Deny"), bar_);
+        deny_->setFont(QLFont::subheadline(QFont::DemiBold));
+        approve_ = new QLInkCapsuleButton(QStringLiteral("Approve"), bar_);
+        approve_->setFont(QLFont::subheadline(QFont::DemiBold));
+        approve_->setTint(approveGreen());
+        connect(deny_, &QAbstractButton::clicked, this, &ApprovalRow::deny);
+        connect(approve_, &QAbstractButton::clicked, this, &ApprovalRow::approve);
         barLayout_->addWidget(deny_);
         barLayout_->addWidget(approve_);
     }

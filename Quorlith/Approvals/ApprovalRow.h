@@ -14,7 +14,7 @@ class BotView;
 class QHBoxLayout;
 class ApprovalActions;
 class QLText;
-class QPushButton;
+class QLCapsuleButton;
 class UiKit;
 
 // One waiting approval in the approvals list: the bot's face, name and the age, the heading, a short
@@ -36,8 +36,8 @@ public:
     [[nodiscard]] const Approval& approval() const { return approval_; }
     [[nodiscard]] bool busy() const { return busy_; }
     [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
-    [[nodiscard]] QPushButton* denyButton() const { return deny_; }
-    [[nodiscard]] QPushButton* approveButton() const { return approve_; }
+    [[nodiscard]] QLCapsuleButton* denyButton() const { return deny_; }
+    [[nodiscard]] QLCapsuleButton* approveButton() const { return approve_; }
     // Asks for the row's menu as the Menu key does (Shift+F10, the screen reader's menu action).
     void openMenuFromKeyboard();
 
@@ -80,7 +80,7 @@ private:
     QLText* answer_ = nullptr;
     QWidget* bar_ = nullptr;
     QHBoxLayout* barLayout_ = nullptr;
-    QPushButton* deny_ = nullptr;
-    QPushButton* approve_ = nullptr;
+    QLCapsuleButton* deny_ = nullptr;
+    QLCapsuleButton* approve_ = nullptr;
     QLText* problemLabel_ = nullptr;
 };

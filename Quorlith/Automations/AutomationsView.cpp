@@ -11,6 +11,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -26,7 +27,6 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -59,11 +59,9 @@ AutomationsView::AutomationsView(Navigator& window, AccountSession& account, QWi
     barLine->setContentsMargins(20, 12, 14, 0);
     barLine->addWidget(new QLText(QStringLiteral("Automations"), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 1, bar));
     barLine->addStretch(1);
-    auto* processes = new QPushButton(QStringLiteral("Processes"), bar);
+    auto* processes = new QLButton(QStringLiteral("Processes"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false}, bar);
     processes->setObjectName(QStringLiteral("automations.processes"));
-    processes->setAccessibleName(QStringLiteral("Processes"));
-    processes->setFlat(true);
-    connect(processes, &QPushButton::clicked, this, [self] {
+    connect(processes, &QAbstractButton::clicked, this, [self] {
         if (self && self->window_) self->window_->open(Route::of(Route::Kind::processAudits));
     });
     // Hidden once the service is known to lack process audits.

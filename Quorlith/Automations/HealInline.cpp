@@ -2,11 +2,15 @@
 
 #include "Quorlith/Automations/ToolPagePieces.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FormSheetBar.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Service/ServerFeatures.h"
@@ -15,7 +19,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -181,7 +184,7 @@ void HealInline::approvePressed() {
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet_ = sheet;
         if (present) present(sheet);
-        else sheet->open();
+        else QLSheetCard::present(*sheet);
         return;
     }
     approve();
@@ -241,26 +244,14 @@ ChangedInstructionsSheet::ChangedInstructionsSheet(HealCache& cache, QLHealPropo
     resize(520, 460);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 12, 16, 0);
-    auto* cancel = new QPushButton(QIcon(Glyphs::pixmap(SymbolName("xmark"), 14, Color::ink(), devicePixelRatioF())),
-                                   QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("heal.sheet.cancel"));
-    cancel->setAccessibleName(QStringLiteral("Cancel"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    bar->addWidget(cancel);
-    bar->addStretch(1);
-    bar->addWidget(new QLText(QStringLiteral("Approve fix"), QLFont::headline(), QLText::Tone::primary, 1, this));
-    bar->addStretch(1);
-    auto* approveButton = new QPushButton(QIcon(Glyphs::pixmap(SymbolName("checkmark"), 14, Color::ink(), devicePixelRatioF())),
-                                          QStringLiteral("Approve"), this);
+    const FormSheetBar bar = makeFormSheetBar(*this, QStringLiteral("Approve"), SymbolName("checkmark"));
+    bar.cancel->setObjectName(QStringLiteral("heal.sheet.cancel"));
+    QLButton* approveButton = bar.action;
     approveButton->setObjectName(QStringLiteral("heal.sheet.approve"));
-    approveButton->setAccessibleName(QStringLiteral("Approve"));
     approveButton->setDefault(true);
-    connect(approveButton, &QPushButton::clicked, this, &ChangedInstructionsSheet::confirm);
-    bar->addWidget(approveButton);
+    connect(approveButton, &QAbstractButton::clicked, this, &ChangedInstructionsSheet::confirm);
     approveButton_ = approveButton;
-    outer->addLayout(bar);
+    outer->addWidget(bar.bar);
 
     auto* form = new QLForm(this);
     form->setAccessibleName(QStringLiteral("Approve fix"));

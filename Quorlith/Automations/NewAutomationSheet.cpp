@@ -7,13 +7,17 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FormSheetBar.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -36,13 +40,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -430,10 +432,9 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     column->addWidget(errorLine_);
     column->addStretch(1);
 
-    createButton_ = new QPushButton(QStringLiteral("Create"), this);
+    createButton_ = new QLButton(QStringLiteral("Create"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::compact, false}, this);
     createButton_->setObjectName(QStringLiteral("newAutomation.create"));
-    createButton_->setAccessibleName(QStringLiteral("Create"));
-    connect(createButton_, &QPushButton::clicked, this, &NewAutomationSheet::create);
+    connect(createButton_, &QAbstractButton::clicked, this, &NewAutomationSheet::create);
     setProperty(NavStack::toolbarItemProperty, QVariant::fromValue<QWidget*>(createButton_));
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
@@ -786,49 +787,52 @@ void NewAutomationSheet::openSkills() {
     sheet->setWindowTitle(QStringLiteral("Skills"));
     sheet->resize(420, 420);
     auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 12);
+    layout->setSpacing(0);
+    FormSheetBar bar = makeCloseSheetBar(*sheet);
+    bar.cancel->setObjectName(QStringLiteral("newAutomation.skills.close"));
+    layout->addWidget(bar.bar);
     if (skills_.isEmpty()) {
-        layout->addWidget(new QLText(QStringLiteral("No skills yet."), QLFont::body(), QLText::Tone::secondary, 0));
+        auto* none = new QLText(QStringLiteral("No skills yet."), QLFont::body(), QLText::Tone::secondary, 0, sheet);
+        none->setContentsMargins(20, 12, 20, 0);
+        layout->addWidget(none);
     } else {
-        auto* list = new QListWidget(sheet);
-        list->setAccessibleName(QStringLiteral("Skills"));
+        const ScrollColumn scrolled = makeScrollColumn(sheet, {.margins = {12, 4, 12, 4}, .spacing = 2});
+        scrolled.area->setAccessibleName(QStringLiteral("Skills"));
+        QPointer<NewAutomationSheet> self(this);
         for (const SkillsList::Skill& skill : std::as_const(skills_)) {
-            // The name in the primary colour over its `when` line in the caption size, secondary.
-            auto* item = new QListWidgetItem(list);
-            item->setData(Qt::AccessibleTextRole, skill.when ? skill.name + QStringLiteral(", ") + *skill.when : skill.name);
-            auto* row = new QWidget;
-            row->setObjectName(QStringLiteral("newAutomation.skill"));
-            auto* lines = new QVBoxLayout(row);
+            // The name in the primary colour over its `when` line in the caption size, secondary; the
+            // row is named by the name and described by the line.
+            auto* content = new QWidget;
+            content->setObjectName(QStringLiteral("newAutomation.skill"));
+            auto* lines = new QVBoxLayout(content);
             lines->setContentsMargins(8, 6, 8, 6);
             lines->setSpacing(2);
-            auto* name = new QLText(skill.name, QLFont::body(), QLText::Tone::primary, 0, row);
+            auto* name = new QLText(skill.name, QLFont::body(), QLText::Tone::primary, 0, content);
             name->setObjectName(QStringLiteral("newAutomation.skill.name"));
             lines->addWidget(name);
             if (skill.when) {
-                auto* when = new QLText(*skill.when, QLFont::caption(), QLText::Tone::secondary, 0, row);
+                auto* when = new QLText(*skill.when, QLFont::caption(), QLText::Tone::secondary, 0, content);
                 when->setObjectName(QStringLiteral("newAutomation.skill.when"));
                 lines->addWidget(when);
             }
-            row->setAttribute(Qt::WA_TransparentForMouseEvents);
-            item->setSizeHint(row->sizeHint());
-            list->setItemWidget(item, row);
+            auto* row = new QLRowButton(content, scrolled.content);
+            row->setObjectName(QStringLiteral("newAutomation.skillRow.") + skill.id);
+            // A click, Return or Space on a row uses it.
+            connect(row, &QAbstractButton::clicked, sheet, [self, sheet, skill] {
+                if (self) self->useSkill(skill);
+                sheet->close();
+            });
+            scrolled.column->addWidget(row);
         }
-        QPointer<NewAutomationSheet> self(this);
-        const QList<SkillsList::Skill> skills = skills_;
-        auto choose = [self, sheet, list, skills](QListWidgetItem* item) {
-            const int row = list->row(item);
-            if (self && row >= 0 && row < skills.size()) self->useSkill(skills[row]);
-            sheet->close();
-        };
-        // A click or Enter on a row uses it.
-        connect(list, &QListWidget::itemClicked, sheet, choose);
-        connect(list, &QListWidget::itemActivated, sheet, choose);
-        layout->addWidget(list);
+        scrolled.column->addStretch(1);
+        layout->addWidget(scrolled.area, 1);
     }
     layout->addStretch(1);
     if (needs_.present) needs_.present(sheet);
     else {
         sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->open();
+        QLSheetCard::present(*sheet);
     }
 }
 
@@ -845,7 +849,7 @@ void NewAutomationSheet::openIconPicker() {
     if (needs_.present) needs_.present(picker);
     else {
         picker->setAttribute(Qt::WA_DeleteOnClose);
-        picker->open();
+        QLSheetCard::present(*picker);
     }
 }
 

@@ -23,7 +23,7 @@ class QMenu;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
+class QLButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -151,5 +151,5 @@ private:
     QLabel* counter_;
     QWidget* botStrip_;
     QLabel* errorLine_;
-    QPushButton* createButton_;
+    QLButton* createButton_;
 };

@@ -3,12 +3,16 @@
 #include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Automations/ToolPagePieces.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FormSheetBar.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -20,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -227,7 +230,7 @@ void ProcessAuditsView::startNew() {
     }, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet_ = sheet;
-    sheet->open();
+    QLSheetCard::present(*sheet);
 }
 
 void ProcessAuditsView::open(const QLAudit& audit) { stack_->push(audit); }
@@ -261,26 +264,12 @@ StartAuditSheet::StartAuditSheet(API api, std::function<void(const QLAudit&)> ma
     resize(480, 260);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 12, 16, 0);
-    auto* cancelButton = new QPushButton(QIcon(Glyphs::pixmap(SymbolName("xmark"), 14, Color::ink(), devicePixelRatioF())),
-                                         QStringLiteral("Cancel"), this);
-    cancelButton->setObjectName(QStringLiteral("audits.sheet.cancel"));
-    cancelButton->setAccessibleName(QStringLiteral("Cancel"));
-    cancelButton->setAutoDefault(false);
-    connect(cancelButton, &QPushButton::clicked, this, &StartAuditSheet::cancel);
-    bar->addWidget(cancelButton);
-    bar->addStretch(1);
-    bar->addWidget(new QLText(QStringLiteral("Which process?"), QLFont::headline(), QLText::Tone::primary, 1, this));
-    bar->addStretch(1);
-    startButton_ = new QPushButton(QIcon(Glyphs::pixmap(SymbolName("checkmark"), 14, Color::ink(), devicePixelRatioF())),
-                                   QStringLiteral("Start"), this);
+    const FormSheetBar bar = makeFormSheetBar(*this, QStringLiteral("Start"), SymbolName("checkmark"), [this] { cancel(); });
+    bar.cancel->setObjectName(QStringLiteral("audits.sheet.cancel"));
+    startButton_ = bar.action;
     startButton_->setObjectName(QStringLiteral("audits.sheet.start"));
-    startButton_->setAccessibleName(QStringLiteral("Start"));
-    startButton_->setAutoDefault(false);
-    connect(startButton_, &QPushButton::clicked, this, &StartAuditSheet::start);
-    bar->addWidget(startButton_);
-    outer->addLayout(bar);
+    connect(startButton_, &QAbstractButton::clicked, this, &StartAuditSheet::start);
+    outer->addWidget(bar.bar);
 
     auto* form = new QLForm(this);
     form->setAccessibleName(QStringLiteral("Which process?"));

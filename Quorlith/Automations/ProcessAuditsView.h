@@ -18,7 +18,7 @@ class QLText;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
+class QLButton;
 class QVBoxLayout;
 class UnsavedTextGuard;
 
@@ -82,7 +82,7 @@ private:
     std::function<void(const QLAudit&)> made_;
     QLineEdit* name_;
     QLText* error_;
-    QPushButton* startButton_;
+    QLButton* startButton_;
     UnsavedTextGuard* guard_;
     bool sending_ = false;
 };

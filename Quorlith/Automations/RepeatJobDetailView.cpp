@@ -4,7 +4,10 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
@@ -15,8 +18,6 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedLayout>
@@ -194,11 +195,10 @@ void RepeatJobDetailView::makePage() {
     auto* line = new QHBoxLayout(runLine);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    runNow_ = new QPushButton(QIcon(Glyphs::pixmap("play.fill", 14, Color::ink(), devicePixelRatioF())), QStringLiteral("Run now"));
+    runNow_ = new QLButton(QStringLiteral("Run now"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false});
+    runNow_->setSymbol(SymbolName("play.fill"));
     runNow_->setObjectName(QStringLiteral("repeatJob.runNow"));
-    runNow_->setAccessibleName(QStringLiteral("Run now"));
-    runNow_->setFlat(true);
-    connect(runNow_, &QPushButton::clicked, this, &RepeatJobDetailView::runNow);
+    connect(runNow_, &QAbstractButton::clicked, this, &RepeatJobDetailView::runNow);
     line->addWidget(runNow_);
     running_ = new QLSpinner(nullptr, 16);
     running_->setObjectName(QStringLiteral("repeatJob.running"));
@@ -254,15 +254,13 @@ void RepeatJobDetailView::runNow() {
 void RepeatJobDetailView::deleteJob() {
     // Asked window-modal without waiting: the page's "Delete" answer sends, and the question goes with
     // the page.
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete this repeat job? Its runs stop."),
-                                QStringLiteral("Delete this repeat job? Its runs stop."), QMessageBox::Cancel, this);
+    auto* box = new QLConfirmSheet(QStringLiteral("Delete this repeat job? Its runs stop."), QString(), this);
     box->setObjectName(QStringLiteral("repeatJob.deleteQuestion"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    box->setDefaultButton(box->addButton(QStringLiteral("Cancel"), QLConfirmSheet::Role::cancel));
+    QLButton* remove = box->addButton(QStringLiteral("Delete"), QLConfirmSheet::Role::destructive);
     remove->setObjectName(QStringLiteral("repeatJob.deleteQuestion.delete"));
-    box->setDefaultButton(QMessageBox::Cancel);
     connect(remove, &QAbstractButton::clicked, this, &RepeatJobDetailView::sendDelete);
-    box->open();
+    QLSheetCard::present(*box, this);
 }
 
 void RepeatJobDetailView::sendDelete() {

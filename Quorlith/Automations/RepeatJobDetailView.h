@@ -10,7 +10,7 @@ class QLForm;
 class QLSpinner;
 class QLSwitch;
 class QLText;
-class QPushButton;
+class QLButton;
 class QStackedLayout;
 class RepeatJobsStore;
 class VirtualColumn;
@@ -60,7 +60,7 @@ private:
     QWidget* nextRun_ = nullptr;
     QLSwitch* on_ = nullptr;
     KeyedRows* steps_ = nullptr;
-    QPushButton* runNow_ = nullptr;
+    QLButton* runNow_ = nullptr;
     QLSpinner* running_ = nullptr;
     QLText* noRuns_ = nullptr;
     VirtualColumn* runs_ = nullptr;

@@ -5,6 +5,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/GrowingField.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -21,7 +22,6 @@
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QToolButton>
 #include <QSet>
 #include <QVBoxLayout>
@@ -145,10 +145,10 @@ void RunView::makePage() {
     actingSpinner_ = new QLSpinner(nullptr, 14);
     buttons->addWidget(actingSpinner_);
     auto addButton = [&](SymbolName symbol, const QString& text, const QString& action) {
-        auto* button = new QPushButton(QIcon(Glyphs::pixmap(symbol, 14, Color::ink(), devicePixelRatioF())), text);
+        auto* button = new QLButton(text, QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false});
+        button->setSymbol(symbol);
         button->setObjectName(QStringLiteral("run.") + action);
-        button->setAccessibleName(text);
-        connect(button, &QPushButton::clicked, this, [this, action] { act(action); });
+        connect(button, &QAbstractButton::clicked, this, [this, action] { act(action); });
         buttons->addWidget(button);
         return button;
     };
@@ -390,7 +390,7 @@ void RunView::render() {
     resume_->setVisible(paused_);
     pause_->setVisible(!paused_);
     stop_->setVisible(!paused_);
-    for (QPushButton* button : {resume_, pause_, stop_}) button->setEnabled(!acting_);
+    for (QLButton* button : {resume_, pause_, stop_}) button->setEnabled(!acting_);
 
     noSteps_->setText(live ? QStringLiteral("Waiting for the first step") : QStringLiteral("Reading the run"));
     noSteps_->setVisible(steps_.isEmpty());
@@ -415,19 +415,17 @@ void RunView::render() {
     QStringList proofKeys;
     for (qsizetype i = 0; i < proofs.size(); ++i)
         proofKeys.append(QString::number(i) + u'\n' + proofs[i].label + u'\n' + proofs[i].url.value_or(QString()));
-    qreal dpr = devicePixelRatioF();
     proofRows_->sync(
         proofKeys,
-        [this, &proofs, dpr](qsizetype i) -> QWidget* {
+        [this, &proofs](qsizetype i) -> QWidget* {
             const HomeJobLive::Proof& proof = proofs[i];
             const QUrl url = proof.url ? QUrl(*proof.url, QUrl::StrictMode) : QUrl();
             // Bot-made links open only when they are web addresses; anything else stays plain text.
             const bool web = url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
-            auto* button = new QPushButton(QIcon(Glyphs::pixmap("checkmark.seal", 14, Color::ink(), dpr)), proof.label);
-            button->setFlat(true);
-            button->setAccessibleName(proof.label);
+            auto* button = new QLButton(proof.label, QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false});
+            button->setSymbol(SymbolName("checkmark.seal"));
             button->setEnabled(web);
-            if (web) connect(button, &QPushButton::clicked, this, [url] { openExternalLink(url); });
+            if (web) connect(button, &QAbstractButton::clicked, this, [url] { openExternalLink(url); });
             return button;
         },
         [](QWidget*, qsizetype) {});

@@ -3,6 +3,7 @@
 #include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,7 +49,7 @@ public:
                 auto* line = new QHBoxLayout;
                 line->setSpacing(8);
                 first_ = button(QString(), QStringLiteral("runningNow.approve.") + item.id, [](RunningNowList* l, const OpsTaskItem& i) { l->approve(i); });
-                first_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #2F9E55; border-radius: 6px; padding: 4px 10px; }"));
+                first_->setTint(QColor(0x2F, 0x9E, 0x55));
                 second_ = button(QStringLiteral("Skip"), QStringLiteral("runningNow.skip.") + item.id, [](RunningNowList* l, const OpsTaskItem& i) { l->skip(i); });
                 line->addWidget(first_);
                 line->addWidget(second_);
@@ -113,11 +113,14 @@ public:
 
 private:
     static bool waitingJob(const OpsTaskItem& item) { return item.state == QLatin1String("waiting") && item.homeJobId; }
-    QPushButton* button(const QString& text, const QString& name, void (*action)(RunningNowList*, const OpsTaskItem&)) {
-        auto* b = new QPushButton(text);
+    // Approve is the ink capsule (tinted green); the other answers are outlined.
+    QLCapsuleButton* button(const QString& text, const QString& name, void (*action)(RunningNowList*, const OpsTaskItem&)) {
+        const bool approve = name.startsWith(QLatin1String("runningNow.approve."));
+        QLCapsuleButton* b = approve ? static_cast<QLCapsuleButton*>(new QLInkCapsuleButton(text)) : new QLOutlineCapsuleButton(text);
+        b->setFont(QLFont::subheadline(QFont::DemiBold));
         b->setObjectName(name);
         b->setAccessibleName(text);
-        QObject::connect(b, &QPushButton::clicked, this, [this, action] {
+        QObject::connect(b, &QAbstractButton::clicked, this, [this, action] {
             if (list_) action(list_, item_);
         });
         return b;
@@ -134,8 +137,8 @@ private:
     OpsTaskItem item_;
     OpsTaskRow* text_ = nullptr;
     QLRowButton* link_ = nullptr;
-    QPushButton* first_ = nullptr;
-    QPushButton* second_ = nullptr;
+    QLCapsuleButton* first_ = nullptr;
+    QLCapsuleButton* second_ = nullptr;
     QLSpinner* spinner_ = nullptr;
 };
 

@@ -12,10 +12,13 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSegmentTab.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLUnderlinedField.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
@@ -31,12 +34,10 @@
 #include "Quorlith/Views/SpiritPane.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
@@ -446,37 +447,22 @@ void AgentDetailView::openRename() {
     if (!bot) return;
     renameProblem_.reset();
     rebuildHeader();
-    auto* dialog = new QDialog(this);
+    auto* dialog = new QLConfirmSheet(QStringLiteral("Rename this bot"),
+                                      QStringLiteral("Up to 24 letters, numbers or spaces. Your chats and notifications use this name."), this);
     dialog->setObjectName(QStringLiteral("bot.renameDialog"));
-    dialog->setWindowTitle(QStringLiteral("Rename this bot"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(20, 18, 20, 14);
-    layout->setSpacing(10);
-    layout->addWidget(new QLText(QStringLiteral("Rename this bot"), QLFont::headline(), QLText::Tone::primary, 1, dialog));
-    layout->addWidget(new QLText(QStringLiteral("Up to 24 letters, numbers or spaces. Your chats and notifications use this name."),
-                                 QLFont::footnote(), QLText::Tone::secondary, 0, dialog));
-    auto* field = new QLineEdit(model_.displayName(*bot), dialog);
+    auto* field = new QLUnderlinedField(QLUnderlinedField::Line::hairline, dialog);
+    field->setText(model_.displayName(*bot));
     field->setObjectName(QStringLiteral("bot.renameField"));
     field->setPlaceholderText(QStringLiteral("Name"));
     field->setAccessibleName(QStringLiteral("Name"));
     field->selectAll();
-    layout->addWidget(field);
-    auto* buttons = new QDialogButtonBox(dialog);
-    auto* save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
+    dialog->addContent(field);
+    dialog->addButton(QStringLiteral("Cancel"), QLConfirmSheet::Role::cancel);
+    QLButton* save = dialog->addButton(QStringLiteral("Save"), QLConfirmSheet::Role::confirm);
     save->setObjectName(QStringLiteral("bot.renameSave"));
-    save->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, field] {
-        const QString typed = field->text();
-        dialog->accept();
-        saveRename(typed);
-    });
-    dialog->open();
-    field->setFocus();
+    dialog->setDefaultButton(save);
+    connect(save, &QAbstractButton::clicked, this, [this, field] { saveRename(field->text()); });
+    QLSheetCard::present(*dialog, this);
 }
 
 QCoro::Task<> AgentDetailView::saveRename(QString typed) {
@@ -505,21 +491,13 @@ QCoro::Task<> AgentDetailView::saveRename(QString typed) {
 void AgentDetailView::askRemove() {
     removeProblem_.reset();
     rebuildHeader();
-    auto* box = new QMessageBox(this);
+    auto* box = new QLConfirmSheet(QStringLiteral("Remove this bot?"), QStringLiteral("It leaves your bots. Nothing it already did is undone."), this);
     box->setObjectName(QStringLiteral("bot.removeConfirm"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Remove this bot?"));
-    box->setText(QStringLiteral("Remove this bot?"));
-    box->setInformativeText(QStringLiteral("It leaves your bots. Nothing it already did is undone."));
-    auto* removeButton = box->addButton(QStringLiteral("Remove bot"), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("Cancel"), QLConfirmSheet::Role::cancel);
+    QLButton* removeButton = box->addButton(QStringLiteral("Remove bot"), QLConfirmSheet::Role::destructive);
     removeButton->setObjectName(QStringLiteral("bot.removeConfirm.remove"));
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    connect(box, &QMessageBox::buttonClicked, this, [this, removeButton](QAbstractButton* clicked) {
-        if (clicked == removeButton) remove();
-    });
-    box->open();
+    connect(removeButton, &QAbstractButton::clicked, this, [this] { remove(); });
+    QLSheetCard::present(*box, this);
 }
 
 QCoro::Task<> AgentDetailView::remove() {

@@ -92,7 +92,7 @@ BotLookSheet* BotLookSheet::present(UiKit& kit, AppModel& model, Agent agent, QW
     auto* sheet = new BotLookSheet(kit, model, std::move(agent), host);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
-    sheet->open();
+    QLSheetCard::present(*sheet);
     return sheet;
 }
 

@@ -13,8 +13,11 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
@@ -36,9 +39,7 @@
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
@@ -551,19 +552,16 @@ void BotPage::talk() {
 }
 
 void BotPage::confirmDelete() {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(),
-                                QStringLiteral("Delete ") + name() + QStringLiteral("? Its notes stay in Mind."), QMessageBox::NoButton,
-                                this);
+    auto* box = new QLConfirmSheet(QStringLiteral("Delete ") + name() + QStringLiteral("? Its notes stay in Mind."), QString(), this);
     box->setObjectName(QStringLiteral("botpage.deleteConfirm"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    auto* yes = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Keep"), QMessageBox::RejectRole);
+    box->setDefaultButton(box->addButton(QStringLiteral("Keep"), QLConfirmSheet::Role::cancel));
+    QLButton* yes = box->addButton(QStringLiteral("Delete"), QLConfirmSheet::Role::destructive);
+    yes->setObjectName(QStringLiteral("botpage.deleteConfirm.delete"));
     QPointer<BotPage> self(this);
     connect(yes, &QAbstractButton::clicked, this, [self] {
         if (self) self->deleteBot();
     });
-    box->open();
+    QLSheetCard::present(*box, this);
 }
 
 void BotPage::deleteBot() {

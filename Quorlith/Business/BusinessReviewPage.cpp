@@ -8,6 +8,7 @@
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
@@ -98,7 +99,7 @@ void BusinessReviewPage::edit(const QString& id) {
         connect(page, &QDialog::accepted, page, [self, page, id] {
             if (self) self->setEdit(id, page->text());
         });
-        page->open();
+        QLSheetCard::present(*page);
         return;
     }
 }

@@ -5,6 +5,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -56,9 +56,9 @@ ConnectedAppsView::ConnectedAppsView(API api, UiKit& kit, AppModel& model, QWidg
     address_->setFont(mono);
     address_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     address->addWidget(address_, 1);
-    copy_ = new QPushButton(explain);
+    copy_ = new QLButton(QString(), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, explain);
     copy_->setObjectName(QStringLiteral("connectedApps.copy"));
-    connect(copy_, &QPushButton::clicked, this, &ConnectedAppsView::copyAddress);
+    connect(copy_, &QAbstractButton::clicked, this, &ConnectedAppsView::copyAddress);
     address->addWidget(copy_);
     column->addLayout(address);
     const auto step = [&](SymbolName symbol, const QString& words) {

@@ -12,7 +12,7 @@ class ConnectedAppsStore;
 class KeyedRows;
 class QLabel;
 class QLText;
-class QPushButton;
+class QLButton;
 class UiKit;
 
 // The connected-apps page: the outside AI apps that reach the workspace through its connector
@@ -51,7 +51,7 @@ private:
     KeyedRows* apps_;
     QWidget* explainSection_;
     QLabel* address_;
-    QPushButton* copy_;
+    QLButton* copy_;
     QWidget* noteSection_;
     QLText* note_;
     QWidget* problemSection_;

@@ -3,8 +3,11 @@
 #include "Quorlith/Business/EnrichRunRow.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -14,8 +17,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -263,24 +264,20 @@ void EnrichmentSections::updateOffers() {
 void EnrichmentSections::confirm(const QLPaidOffer& offer) {
     if (!store_ || store_->running()) return;
     // Parented to the window, not to these sections: a new result may replace them while it is open.
-    auto* box = new QMessageBox(window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
+    auto* box = new QLConfirmSheet(QStringLiteral("Look this up with ") + offer.name + QLatin1Char('?'), offer.words, window());
     box->setObjectName(QStringLiteral("enrich.confirm"));
-    box->setWindowTitle(QStringLiteral("Look this up with ") + offer.name + QLatin1Char('?'));
-    box->setText(QStringLiteral("Look this up with ") + offer.name + QLatin1Char('?'));
-    box->setInformativeText(offer.words);
-    QPushButton* yes = box->addButton(QStringLiteral("Look it up for at most ") + enrichMoney(offer.estimateUsd), QMessageBox::AcceptRole);
-    box->addButton(QStringLiteral("Not now"), QMessageBox::RejectRole);
+    box->addButton(QStringLiteral("Not now"), QLConfirmSheet::Role::cancel);
+    QLButton* yes = box->addButton(QStringLiteral("Look it up for at most ") + enrichMoney(offer.estimateUsd), QLConfirmSheet::Role::confirm);
+    box->setDefaultButton(yes);
     QPointer<EnrichStore> store = store_;
-    connect(box, &QMessageBox::buttonClicked, box, [store, yes, offer](QAbstractButton* clicked) {
+    connect(box, &QLConfirmSheet::buttonClicked, box, [store, yes, offer](QAbstractButton* clicked) {
         if (clicked != yes || !store) return;
         // Not tied to the sections: the lookup runs to its end and lands in the store.
         [](QPointer<EnrichStore> owner, QLPaidOffer paid) -> QCoro::Task<> {
             if (owner) co_await owner->runPaid(paid);
         }(store, offer);
     });
-    box->open();
+    QLSheetCard::present(*box, window());
 }
 
 QStringList EnrichmentSections::missingFacts(const QLEnrichment& e) {

@@ -1,4 +1,6 @@
 #include "Quorlith/Business/IntegrationsView.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Views/MainBotLoading.h"
 #include "Quorlith/Views/QLTip.h"
@@ -28,7 +30,6 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QToolButton>
@@ -38,11 +39,6 @@ namespace {
 constexpr int connectorsColumnWidth = 1040;
 
 bool catalogHasLogo(const QString& id) { return logoAssetName(id).has_value(); }
-
-QIcon connectorsGlyphIcon(const QString& name, const QColor& color, qreal ratio) {
-    const std::optional<SymbolName> symbol = SymbolName::find(name);
-    return symbol ? QIcon(Glyphs::pixmap(*symbol, 14, color, ratio)) : QIcon();
-}
 
 // One group chip: its title and count, and whether it is the chosen group.
 struct Chip {
@@ -54,23 +50,16 @@ struct Chip {
     std::optional<QString> value;  // the category it chooses; none for "All"
 };
 
-void dressChip(QPushButton* button, const Chip& chip, qreal ratio) {
+void dressChip(QLCapsuleButton* button, const Chip& chip) {
     const QString text = chip.title + QStringLiteral("  ") + QString::number(chip.count);
     if (button->text() != text) {
         button->setText(text);
         button->setAccessibleName(chip.title + QStringLiteral(", ") + QString::number(chip.count));
     }
     button->setChecked(chip.selected);
-    // The look changes only with the choice: a style sheet is costly to apply again.
-    const QVariant was = button->property("chipSelected");
-    if (was.isValid() && was.toBool() == chip.selected) return;
-    button->setProperty("chipSelected", chip.selected);
-    button->setIcon(connectorsGlyphIcon(chip.symbol, chip.selected ? Color::paper() : Color::ink(), ratio));
-    button->setStyleSheet(chip.selected ? QStringLiteral("QPushButton{border-radius:18px;padding:0 12px;font-weight:600;background:%1;color:%2;border:none}")
-                                              .arg(Color::ink().name(), Color::paper().name())
-                                        : QStringLiteral("QPushButton{border-radius:18px;padding:0 12px;background:%1;color:%2;border:1px solid %3}")
-                                              .arg(Color::withOpacity(Color::ink(), 0.05).name(QColor::HexArgb), Color::ink().name(),
-                                                   Color::withOpacity(Color::ink(), 0.12).name(QColor::HexArgb)));
+    if (const auto symbol = SymbolName::find(chip.symbol)) button->setSymbol(*symbol);
+    button->setLook(chip.selected ? QLCapsuleButton::Look::ink : QLCapsuleButton::Look::outline);
+    button->setFont(QLFont::subheadline(chip.selected ? QFont::DemiBold : QFont::Normal));
 }
 }  // namespace
 
@@ -177,13 +166,10 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
                                                std::nullopt, {}, picksPart_));
     pickTiles_ = makeGrid(QStringLiteral("connectors.picks"), picksPart_);
     picksLayout->addWidget(pickTiles_);
-    seeAllButton_ = new QPushButton(picksPart_);
+    seeAllButton_ = new QLButton(QString(), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false}, picksPart_);
     seeAllButton_->setObjectName(QStringLiteral("connectors.seeall"));
-    seeAllButton_->setFlat(true);
-    seeAllButton_->setMinimumHeight(44);
-    seeAllButton_->setIcon(connectorsGlyphIcon(QStringLiteral("chevron.down"), Color::tertiary(), devicePixelRatioF()));
-    seeAllButton_->setLayoutDirection(Qt::RightToLeft);
-    connect(seeAllButton_, &QPushButton::clicked, this, &IntegrationsView::showAll);
+    seeAllButton_->setSymbol(SymbolName("chevron.down"));
+    connect(seeAllButton_, &QAbstractButton::clicked, this, &IntegrationsView::showAll);
     picksLayout->addWidget(seeAllButton_);
     mainLayout->addWidget(picksPart_);
 
@@ -330,19 +316,18 @@ void IntegrationsView::showChips() {
                   std::nullopt});
     for (const ConnectorCatalog::Group& group : lists_.groupsWithConnectors)
         chips.append({group.key, group.title, group.symbol, lists_.counts.value(group.key), category_ == group.key, group.key});
-    const qreal ratio = devicePixelRatioF();
-    chips_->setItems<QPushButton>(
+    chips_->setItems<QLCapsuleButton>(
         chips, [](const Chip& chip) { return chip.key; },
-        [this, ratio](const Chip& chip) {
-            auto* button = new QPushButton;
+        [this](const Chip& chip) {
+            auto* button = new QLOutlineCapsuleButton(QString());
             button->setObjectName(QStringLiteral("connectors.chip.") + chip.key);
             button->setCheckable(true);
             button->setMinimumHeight(36);
-            dressChip(button, chip, ratio);
-            connect(button, &QPushButton::clicked, this, [this, value = chip.value] { setCategory(value); });
+            dressChip(button, chip);
+            connect(button, &QAbstractButton::clicked, this, [this, value = chip.value] { setCategory(value); });
             return button;
         },
-        [ratio](QPushButton* button, const Chip& chip) { dressChip(button, chip, ratio); });
+        [](QLCapsuleButton* button, const Chip& chip) { dressChip(button, chip); });
 }
 
 KeyedRows* IntegrationsView::makeGrid(const QString& name, QWidget* parent) {
@@ -417,7 +402,7 @@ void IntegrationsView::present(QDialog* sheet) {
         return;
     }
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
+    QLSheetCard::present(*sheet);
 }
 
 void IntegrationsView::open(const ConnectorStatus& connector, bool keys) {

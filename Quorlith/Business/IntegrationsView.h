@@ -21,7 +21,7 @@ class QHBoxLayout;
 class QLButton;
 class QLineEdit;
 class QLText;
-class QPushButton;
+class QLButton;
 class QVBoxLayout;
 class Router;
 class ServerFeatures;
@@ -111,7 +111,7 @@ private:
     // One part per mode, made once; the mode shows one of them.
     QWidget* picksPart_;
     KeyedRows* pickTiles_;
-    QPushButton* seeAllButton_;
+    QLButton* seeAllButton_;
     KeyedRows* groupSections_;
     QWidget* flatPart_;
     KeyedRows* flatTiles_;

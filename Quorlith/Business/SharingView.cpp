@@ -7,6 +7,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -16,7 +17,6 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -120,7 +120,7 @@ void SharingView::present(QDialog* sheet) {
         return;
     }
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
+    QLSheetCard::present(*sheet);
 }
 
 void SharingView::addShare() {

@@ -1,6 +1,8 @@
 #include "Quorlith/ChatScreen/ChatSearchSheet.h"
 
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLSearchField.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Chat/MarkdownMemo.h"
@@ -10,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -87,20 +88,16 @@ ChatSearchSheet::ChatSearchSheet(const AskStore& store, const AppModel& model, O
     layout->setContentsMargins(16, 12, 16, 16);
     layout->setSpacing(10);
     auto* top = new QHBoxLayout;
-    field_ = new QLineEdit(this);
+    // The kit's search field (the glass, the field, its clear button) with Close on its line.
+    auto* search = new QLSearchField(QStringLiteral("Search your chats"), this);
+    field_ = search->field();
     field_->setObjectName(QStringLiteral("search.field"));
-    field_->setPlaceholderText(QStringLiteral("Search your chats"));
-    field_->setClearButtonEnabled(true);
-    top->addWidget(field_, 1);
-    auto* close = new QPushButton(this);
-    close->setObjectName(QStringLiteral("search.close"));
-    close->setIcon(QIcon(Glyphs::pixmap("xmark", 14, palette().color(QPalette::ButtonText), devicePixelRatioF())));
-    close->setAccessibleName(QStringLiteral("Close"));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setFlat(true);
+    top->addWidget(search, 1);
     // Return in the field or on a result is not a press of "Close" (only Escape closes the sheet).
-    close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* close = new QLIconButton("xmark", QStringLiteral("Close"), QLIconSize::regular, false, QLButtonPhase::idle(), std::nullopt,
+                                   [this] { reject(); }, this);
+    close->setObjectName(QStringLiteral("search.close"));
+    close->setToolTip(QStringLiteral("Close"));
     top->addWidget(close);
     layout->addLayout(top);
 

@@ -16,6 +16,7 @@
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Navigator.h"
@@ -519,6 +520,8 @@ void Composer::openModels() {
     const QSize size = catalog->size();
     layout->addWidget(catalog);
     popover->resize(size);
+    // The kit's card: paper with its rim, so the panel stands apart from the chat beneath it.
+    QLSheetCard::dress(*popover);
     popover->move(popoverPlace(*model_, size));
     modelPopup_ = popover;
     qCInfo(lcComposerModels) << "model popover shown";
@@ -569,10 +572,16 @@ void Composer::addPermissionRows(QMenu& menu, ChatModes& modes, const QString& c
     auto* group = new QActionGroup(&menu);
     group->setExclusive(true);
     const PermissionMode current = modes.currentMode(chatKey);
+    // A mode's sentence stands in the menu's right-hand column, cut to a width that keeps the menu
+    // inside the window; the whole sentence shows in the row's tooltip.
+    menu.setToolTipsVisible(true);
+    const QFontMetrics metrics(menu.font());
     for (PermissionMode mode : PermissionModes::menuOrder) {
         const std::optional<QString> locked = modes.lockedWhy(mode);
         const QString second = locked ? *locked : modes.sentence(mode);
-        QAction* action = menu.addAction(modes.label(mode) + QLatin1Char('\t') + second);
+        const QString shown = metrics.elidedText(second, Qt::ElideRight, permissionSentenceWidth);
+        QAction* action = menu.addAction(modes.label(mode) + QLatin1Char('\t') + shown);
+        if (shown != second) action->setToolTip(second);
         action->setIcon(QIcon(Glyphs::pixmap(ComposerPlusMenu::modeSymbol(mode), 16, Color::ink(), menu.devicePixelRatioF())));
         action->setCheckable(true);
         action->setChecked(mode == current);
@@ -620,7 +629,7 @@ void Composer::openComputers() {
         if (actions_.openComputer) actions_.openComputer();
     });
     if (actions_.present) actions_.present(sheet);
-    else sheet->open();
+    else QLSheetCard::present(*sheet);
 }
 
 void Composer::openVoiceMode() {
@@ -634,7 +643,7 @@ void Composer::openVoiceMode() {
     }, this);
     sheet->setObjectName(QStringLiteral("composer.voiceMode"));
     if (actions_.present) actions_.present(sheet);
-    else sheet->open();
+    else QLSheetCard::present(*sheet);
 }
 
 void Composer::showEvent(QShowEvent* event) {

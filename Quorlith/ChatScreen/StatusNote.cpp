@@ -2,6 +2,7 @@
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -9,7 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 
 namespace {
 
@@ -67,13 +67,10 @@ StatusNote::StatusNote(UiKit& kit, const AppModel& model, const QString& text, c
     row->setContentsMargins(0, 0, 0, 0);
     if (text == QLatin1String("earlier")) {
         form_ = Form::earlier;
-        auto* button = new QPushButton(QStringLiteral("Earlier messages"), this);
+        auto* button = new QLButton(QStringLiteral("Earlier messages"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false}, this);
         button->setObjectName(QStringLiteral("chat.earlier"));
-        button->setFlat(true);
-        button->setFont(QLFont::footnote());
-        if (const auto name = SymbolName::find(symbol))
-            button->setIcon(QIcon(Glyphs::pixmap(*name, 12, palette().color(QPalette::ButtonText), devicePixelRatioF())));
-        connect(button, &QPushButton::clicked, this, [onEarlier] { if (onEarlier) onEarlier(); });
+        if (const auto name = SymbolName::find(symbol)) button->setSymbol(*name);
+        connect(button, &QAbstractButton::clicked, this, [onEarlier] { if (onEarlier) onEarlier(); });
         row->addStretch();
         row->addWidget(button);
         row->addStretch();

@@ -1,8 +1,14 @@
 #include "Quorlith/Computers/ComputerLiveView.h"
 
 #include "Quorlith/Computers/LiveScreenGeometry.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Computers/FrameCache.h"
@@ -19,9 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <qcoro/qcorofuture.h>
 
@@ -98,12 +102,10 @@ void ComputerLiveView::setupContent() {
     // Toolbar: close, title, more.
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 12, 8);
-    auto* close = new QToolButton(root);
+    auto* close = new QLIconButton("xmark", QStringLiteral("Close"), QLIconSize::regular, false, QLButtonPhase::idle(), std::nullopt,
+                                   [this] { Q_EMIT closeRequested(); }, root);
     close->setObjectName(QStringLiteral("live.close"));
-    close->setText(QStringLiteral("\u2715"));
-    close->setAccessibleName(QStringLiteral("Close"));
     close->setToolTip(QStringLiteral("Close"));
-    connect(close, &QToolButton::clicked, this, &ComputerLiveView::closeRequested);
     titleLabel_ = new QLabel(root);
     titleLabel_->setObjectName(QStringLiteral("live.title"));
     titleLabel_->setAlignment(Qt::AlignCenter);
@@ -112,7 +114,7 @@ void ComputerLiveView::setupContent() {
     titleLabel_->setFont(titleFont);
     more_ = new QLMenuButton(root);
     more_->setObjectName(QStringLiteral("live.more"));
-    more_->setText(QStringLiteral("\u2026"));
+    more_->setIcon(QIcon(Glyphs::pixmap("ellipsis", 16, Color::ink(), devicePixelRatioF())));
     more_->setAccessibleName(QStringLiteral("More"));
     more_->setToolTip(QStringLiteral("More"));
     more_->setPopup(new QMenu(more_));
@@ -144,7 +146,7 @@ void ComputerLiveView::setupContent() {
     emptyHint->setWordWrap(true);
     emptyHint->setAlignment(Qt::AlignCenter);
     emptyHint->setForegroundRole(QPalette::PlaceholderText);
-    auto* machinesButton = new QPushButton(QStringLiteral("Machines and runs"), empty);
+    auto* machinesButton = new QLButton(QStringLiteral("Machines and runs"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, empty);
     machinesButton->setObjectName(QStringLiteral("live.machines"));
     emptyLayout->addWidget(emptyText_);
     emptyLayout->addWidget(emptyHint);
@@ -179,13 +181,12 @@ void ComputerLiveView::setupContent() {
     inputLayout->addWidget(typeField_, 1);
     for (const auto& [key, symbol] : {std::pair{QStringLiteral("Return"), QStringLiteral("\u23CE")},
                                       std::pair{QStringLiteral("Backspace"), QStringLiteral("\u232B")}}) {
-        auto* button = new QToolButton(inputRow_);
+        auto* button = new QLOutlineCapsuleButton(symbol, inputRow_);
         button->setObjectName(QStringLiteral("live.key.") + key);
-        button->setText(symbol);
         button->setAccessibleName(key);
         button->setToolTip(key);
         button->setFixedSize(40, 40);
-        connect(button, &QToolButton::clicked, this, [this, key = key] { sendKey(key); });
+        connect(button, &QAbstractButton::clicked, this, [this, key = key] { sendKey(key); });
         inputLayout->addWidget(button);
     }
     hint_ = new QLabel(QStringLiteral("Click the picture to click there."), controls);
@@ -196,10 +197,12 @@ void ComputerLiveView::setupContent() {
                             controls);
     relayNote_->setObjectName(QStringLiteral("live.relayNote"));
     relayNote_->setWordWrap(true);
-    controlButton_ = new QPushButton(controls);
+    controlButton_ = new QLInkCapsuleButton(QString(), controls);
     controlButton_->setObjectName(QStringLiteral("live.control"));
+    controlButton_->setControlSize(QLControlSize::large);
+    controlButton_->setFont(QLFont::body(QFont::DemiBold));
     controlButton_->setMinimumHeight(44);
-    connect(controlButton_, &QPushButton::clicked, this, &ComputerLiveView::toggleControl);
+    connect(controlButton_, &QAbstractButton::clicked, this, &ComputerLiveView::toggleControl);
     problemLine_ = new QLabel(controls);
     problemLine_->setObjectName(QStringLiteral("live.problem"));
     problemLine_->setWordWrap(true);
@@ -216,13 +219,12 @@ void ComputerLiveView::setupContent() {
     machinesHolder_ = new QWidget(nav_);
     auto* machinesColumn = new QVBoxLayout(machinesHolder_);
     machinesColumn->setContentsMargins(0, 0, 0, 0);
-    auto* back = new QToolButton(machinesHolder_);
+    auto* back = new QLButton(QStringLiteral("Back"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false}, machinesHolder_);
     back->setObjectName(QStringLiteral("live.back"));
-    back->setText(QStringLiteral("\u2039 Back"));
-    back->setAccessibleName(QStringLiteral("Back"));
+    back->setSymbol(SymbolName("chevron.left"));
     machinesColumn->addWidget(back, 0, Qt::AlignLeft);
     nav_->addWidget(machinesHolder_);
-    connect(back, &QToolButton::clicked, this, [this] { nav_->setCurrentIndex(0); });
+    connect(back, &QAbstractButton::clicked, this, [this] { nav_->setCurrentIndex(0); });
     auto showMachines = [this] {
         auto* layout = static_cast<QVBoxLayout*>(machinesHolder_->layout());
         if (layout->count() < 2) {
@@ -233,7 +235,7 @@ void ComputerLiveView::setupContent() {
         }
         nav_->setCurrentWidget(machinesHolder_);
     };
-    connect(machinesButton, &QPushButton::clicked, this, showMachines);
+    connect(machinesButton, &QAbstractButton::clicked, this, showMachines);
     connect(more_->popup(), &QMenu::aboutToShow, this, &ComputerLiveView::rebuildMenu);
     connect(more_->popup(), &QMenu::triggered, this, [showMachines](QAction* action) {
         if (action->objectName() == QLatin1String("live.menu.machines")) showMachines();
@@ -294,9 +296,10 @@ void ComputerLiveView::refresh() {
     relayNote_->setVisible(hasControl() && relayKnownMissing);
     controlButton_->setVisible(current_.has_value());
     controlButton_->setText(hasControl() ? QStringLiteral("Hand back to the bot") : QStringLiteral("Take control"));
-    controlButton_->setStyleSheet(hasControl() ? QString()
-                                               : QStringLiteral("QPushButton { background: #FF9500; color: white; border-radius: 22px; "
-                                                                "font-weight: 600; }"));
+    controlButton_->setAccessibleName(controlButton_->text());
+    // Taking control is the orange capsule; handing back the outlined one.
+    controlButton_->setLook(hasControl() ? QLCapsuleButton::Look::outline : QLCapsuleButton::Look::ink);
+    controlButton_->setTint(QColor(0xFF, 0x95, 0x00));
     controlButton_->setEnabled(!busy_);
     problemLine_->setVisible(problem_ && hasImage);
     problemLine_->setText(problem_.value_or(QString()));

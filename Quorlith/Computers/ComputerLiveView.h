@@ -18,7 +18,7 @@ class LiveInputQueue;
 class QDialog;
 class QLabel;
 class QLineEdit;
-class QPushButton;
+class QLCapsuleButton;
 class QStackedWidget;
 class QLMenuButton;
 
@@ -137,6 +137,6 @@ private:
     QLineEdit* typeField_ = nullptr;
     QLabel* hint_ = nullptr;
     QLabel* relayNote_ = nullptr;
-    QPushButton* controlButton_ = nullptr;
+    QLCapsuleButton* controlButton_ = nullptr;
     QLabel* problemLine_ = nullptr;
 };

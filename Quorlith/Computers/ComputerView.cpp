@@ -13,6 +13,7 @@
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -487,9 +488,7 @@ void ComputerView::rebuild() {
 void ComputerView::present(QDialog* sheet) {
     if (sheet_) sheet_->close();
     sheet_ = sheet;
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->show();
+    QLSheetCard::present(*sheet, this);
 }
 
 // A sheet the window presented for this screen: one at a time, as with the screen's own.

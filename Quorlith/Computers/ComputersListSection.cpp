@@ -4,6 +4,7 @@
 #include "Quorlith/Computers/MachineSettingsView.h"
 #include "Quorlith/Computers/MachinesSection.h"
 #include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Navigator.h"
@@ -22,7 +23,7 @@ ComputersListSection::ComputersListSection(API api, Navigator& window, QWidget* 
     MachinesSection::Actions actions{[this](const QString& name) { openMachine(name); }, [this] {
                                          auto* sheet = new ConnectWindowsSheet(api_, this);
                                          sheet->setAttribute(Qt::WA_DeleteOnClose);
-                                         sheet->open();
+                                         QLSheetCard::present(*sheet);
                                      }};
     rows_ = new MachinesSection::MachineRows(std::move(actions), this);
     column->addWidget(rows_);
@@ -58,7 +59,7 @@ void ComputersListSection::openMachine(const QString& name) {
     };
     auto* sheet = new MachineSettingsView(*machine, *machines_, std::nullopt, api_, routing, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
+    QLSheetCard::present(*sheet);
 }
 
 #include "moc_ComputersListSection.cpp"

@@ -1,5 +1,6 @@
 #include "Quorlith/Computers/DeskSessionView.h"
 
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Service/RequestScope.h"
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -147,9 +147,9 @@ void DeskSessionView::setupContent() {
     openColumn->addStretch();
     auto* openText = whiteLabel(QStringLiteral("The desktop is open in its own window."), 85, open);
     openText->setObjectName(QStringLiteral("desk.openText"));
-    auto* show = new QPushButton(QStringLiteral("Show the desktop"), open);
+    auto* show = new QLButton(QStringLiteral("Show the desktop"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::compact, false}, open);
     show->setObjectName(QStringLiteral("desk.show"));
-    connect(show, &QPushButton::clicked, this, [this] {
+    connect(show, &QAbstractButton::clicked, this, [this] {
         if (sessions_ && liveMachine_) sessions_->raise(botKey_, *liveMachine_);
     });
     openColumn->addWidget(openText);
@@ -164,9 +164,9 @@ void DeskSessionView::setupContent() {
     failedColumn->addStretch();
     failedText_ = whiteLabel(QString(), 85, failed);
     failedText_->setObjectName(QStringLiteral("desk.failedText"));
-    auto* again = new QPushButton(QStringLiteral("Try again"), failed);
+    auto* again = new QLButton(QStringLiteral("Try again"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, failed);
     again->setObjectName(QStringLiteral("desk.tryAgain"));
-    connect(again, &QPushButton::clicked, this, [this] { this->open(); });
+    connect(again, &QAbstractButton::clicked, this, [this] { this->open(); });
     failedColumn->addWidget(failedText_);
     failedColumn->addWidget(again, 0, Qt::AlignCenter);
     failedColumn->addStretch();

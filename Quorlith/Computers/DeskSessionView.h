@@ -11,7 +11,6 @@ class DeskSessions;
 class QDialog;
 class QLabel;
 class RequestScope;
-class QPushButton;
 class QStackedWidget;
 class QLMenuButton;
 

@@ -11,9 +11,12 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
@@ -27,9 +30,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -538,33 +539,28 @@ void DeskView::rebuildApps() {
 KeyedRows* DeskView::folderRows() const { return folders_->rows(); }
 KeyedRows* DeskView::appRows() const { return apps_->rows(); }
 
-QMessageBox* DeskView::disconnectQuestion() const { return question_.data(); }
+QLConfirmSheet* DeskView::disconnectQuestion() const { return question_.data(); }
 
 void DeskView::askDisconnect() {
     if (question_) return;
-    auto* question = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Disconnect this computer?"),
-                                     QStringLiteral("Disconnect this computer?"), QMessageBox::NoButton, this);
+    auto* question = new QLConfirmSheet(QStringLiteral("Disconnect this computer?"),
+                                        QStringLiteral("Your bots will stop working on this computer. You can connect it again any time."), this);
     question->setObjectName(QStringLiteral("mac.page.disconnectQuestion"));
-    question->setInformativeText(
-        QStringLiteral("Your bots will stop working on this computer. You can connect it again any time."));
-    QPushButton* disconnect = question->addButton(QStringLiteral("Disconnect"), QMessageBox::DestructiveRole);
-    disconnect->setObjectName(QStringLiteral("disconnect"));
-    QPushButton* cancel = question->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QLButton* cancel = question->addButton(QStringLiteral("Cancel"), QLConfirmSheet::Role::cancel);
     cancel->setObjectName(QStringLiteral("cancel"));
+    QLButton* disconnect = question->addButton(QStringLiteral("Disconnect"), QLConfirmSheet::Role::destructive);
+    disconnect->setObjectName(QStringLiteral("disconnect"));
     question->setDefaultButton(cancel);
-    question->setEscapeButton(cancel);
-    question->setWindowModality(Qt::WindowModal);
-    question->setAttribute(Qt::WA_DeleteOnClose);
     question_ = question;
     QPointer<DeskModel> desk(&needs_.desk);
-    connect(question, &QMessageBox::buttonClicked, this, [desk, disconnect](QAbstractButton* button) {
+    connect(question, &QLConfirmSheet::buttonClicked, this, [desk, disconnect](QAbstractButton* button) {
         if (button != disconnect || !desk) return;
         // Belongs to the model: it runs on when the page closes.
         [](QPointer<DeskModel> desk) -> QCoro::Task<> {
             if (desk) co_await desk->disconnect();
         }(desk);
     });
-    question->open();
+    QLSheetCard::present(*question, this);
 }
 
 QStringList DeskView::sectionOrder() const {

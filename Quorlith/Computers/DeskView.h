@@ -13,7 +13,7 @@ class MacRemoteSection;
 class QLForm;
 class QLSwitch;
 class QLText;
-class QMessageBox;
+class QLConfirmSheet;
 class QTimer;
 
 // The This Mac page: what the bots may touch on this computer, and its connection with the service.
@@ -44,7 +44,7 @@ public:
     // The footer under the permissions section standing on top (empty when it has none).
     [[nodiscard]] QString permissionsFooter() const;
     // The disconnect question while it is open.
-    [[nodiscard]] QMessageBox* disconnectQuestion() const;
+    [[nodiscard]] QLConfirmSheet* disconnectQuestion() const;
     [[nodiscard]] MacCLISection* cliSection() const { return cli_; }
     [[nodiscard]] MacRemoteSection* remoteSection() const { return remote_; }
     // The kept rows of the granted folders (keyed by path) and apps.
@@ -83,5 +83,5 @@ private:
     QLSwitch* fenceSwitch_ = nullptr;
     QLText* problemText_ = nullptr;
     QTimer* refresh_ = nullptr;
-    QPointer<QMessageBox> question_;
+    QPointer<QLConfirmSheet> question_;
 };

@@ -5,6 +5,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Navigator.h"
@@ -78,7 +79,7 @@ void MacComputerPage::openThisMac() {
         needs_.window.presentSheet(sheet, this);
     } else {
         sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->open();
+        QLSheetCard::present(*sheet);
     }
 }
 

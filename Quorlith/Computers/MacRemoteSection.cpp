@@ -5,6 +5,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -190,7 +191,7 @@ void MacRemoteSection::openRouting() {
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     routing_ = sheet;
     if (needs_.window.account()) needs_.window.presentSheet(sheet, this);
-    else sheet->open();
+    else QLSheetCard::present(*sheet);
 }
 
 #include "moc_MacRemoteSection.cpp"

@@ -8,7 +8,10 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -19,9 +22,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -384,14 +385,14 @@ void MachineSettingsView::sendFirstJob() {
 
 void MachineSettingsView::confirmRemove() {
     if (removed_ || removing_) return;
-    auto* ask = new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove ") + machine_.name + QStringLiteral("?"),
-                                QStringLiteral("Your bots will stop working on this computer. You can connect it again any time."),
-                                QMessageBox::Cancel, this);
+    auto* ask = new QLConfirmSheet(QStringLiteral("Remove ") + machine_.name + QStringLiteral("?"),
+                                   QStringLiteral("Your bots will stop working on this computer. You can connect it again any time."), this);
     ask->setObjectName(QStringLiteral("machinePage.confirm"));
-    QAbstractButton* remove = ask->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
-    ask->setAttribute(Qt::WA_DeleteOnClose);
+    ask->setDefaultButton(ask->addButton(QStringLiteral("Cancel"), QLConfirmSheet::Role::cancel));
+    QLButton* remove = ask->addButton(QStringLiteral("Remove"), QLConfirmSheet::Role::destructive);
+    remove->setObjectName(QStringLiteral("machinePage.confirm.remove"));
     connect(remove, &QAbstractButton::clicked, this, &MachineSettingsView::removeComputer);
-    ask->open();
+    QLSheetCard::present(*ask, this);
 }
 
 void MachineSettingsView::removeComputer() {
@@ -589,7 +590,7 @@ void MachineSettingsView::openRouting() {
     auto* sheet = new RoutingSheet(routingEditor_ ? routingEditor_(nullptr) : nullptr, QStringLiteral("machinePage.routing"), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     routing_ = sheet;
-    sheet->open();
+    QLSheetCard::present(*sheet);
 }
 
 #include "moc_MachineSettingsView.cpp"

@@ -4,6 +4,7 @@
 #include "Quorlith/Computers/DeskTexts.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -88,7 +89,7 @@ void ThisMacPermissionsSection::open() {
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet_ = sheet;
     if (needs_.window.account()) needs_.window.presentSheet(sheet, this);
-    else sheet->open();
+    else QLSheetCard::present(*sheet);
 }
 
 void ThisMacPermissionsSection::showEvent(QShowEvent* event) {

@@ -2,6 +2,8 @@
 
 #include "Quorlith/Design/SymbolName.h"
 
+#include <functional>
+
 class QDialog;
 class QLButton;
 class QLIconButton;
@@ -17,4 +19,8 @@ struct FormSheetBar {
     QLButton* action = nullptr;
 };
 
-FormSheetBar makeFormSheetBar(QDialog& sheet, const QString& action, SymbolName symbol);
+// `cancel` runs in place of rejecting the sheet (a sheet that asks before typed text is lost).
+FormSheetBar makeFormSheetBar(QDialog& sheet, const QString& action, SymbolName symbol, std::function<void()> cancel = {});
+// The bar of a sheet with nothing to save: the close button ("xmark", named "Close"; it rejects the
+// sheet) and the sheet's title, on one line. `action` stays null.
+FormSheetBar makeCloseSheetBar(QDialog& sheet);

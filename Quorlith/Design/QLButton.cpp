@@ -83,6 +83,33 @@ void QLButton::setDestructiveRole(bool destructive) {
     update();
 }
 
+void QLButton::setDefault(bool isDefault) {
+    default_ = isDefault;
+    if (isVisible()) showEvent(nullptr);
+}
+
+void QLButton::showEvent(QShowEvent* event) {
+    if (event) QAbstractButton::showEvent(event);
+    QWidget* window = default_ ? this->window() : nullptr;
+    if (window == watchedWindow_) return;
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = window;
+    if (window && window != this) window->installEventFilter(this);
+}
+
+bool QLButton::eventFilter(QObject* watched, QEvent* event) {
+    // A key reaches the window only when the control that had it let it pass.
+    if (default_ && watched == watchedWindow_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & ~Qt::KeypadModifier) &&
+            isVisible() && isEnabled()) {
+            click();
+            return true;
+        }
+    }
+    return QAbstractButton::eventFilter(watched, event);
+}
+
 void QLButton::setLabelOpacity(qreal opacity) {
     labelOpacity_ = opacity;
     update();

@@ -82,6 +82,10 @@ public:
     // The destructive button role: turns secondary and tertiary text red (not primary).
     void setDestructiveRole(bool destructive);
     [[nodiscard]] bool destructiveRole() const { return destructiveRole_; }
+    // The window's default answer: Return or Enter that no control of the window took presses it
+    // (while it is shown and enabled).
+    void setDefault(bool isDefault);
+    [[nodiscard]] bool isDefault() const { return default_; }
 
     // What the label shows: its text at an opacity, and over it nothing, the spinner or a checkmark.
     enum class Overlay { none, spinner, checkmark };
@@ -105,6 +109,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     [[nodiscard]] bool hitButton(const QPoint& position) const override;
 
 private:
@@ -114,6 +120,8 @@ private:
     QLButtonStyle style_;
     std::optional<SymbolName> symbol_;
     bool destructiveRole_ = false;
+    bool default_ = false;
+    QWidget* watchedWindow_ = nullptr;
     qreal labelOpacity_ = 1.0;
     Overlay overlay_ = Overlay::none;
     qreal overlayScale_ = 1.0;

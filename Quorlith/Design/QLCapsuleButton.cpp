@@ -49,7 +49,20 @@ QSizeF QLCapsuleButton::padding() const { return size_ == QLControlSize::large ?
 
 qreal QLCapsuleButton::currentOpacity() const { return isEnabled() ? press_->opacity() : 0.35; }
 
-QColor QLCapsuleButton::textColor() const { return look_ == Look::ink ? Color::paper() : Color::ink(); }
+QColor QLCapsuleButton::textColor() const {
+    if (look_ == Look::ink && tint_) return QColor(Qt::white);
+    return look_ == Look::ink ? Color::paper() : Color::ink();
+}
+
+void QLCapsuleButton::setLook(Look look) {
+    look_ = look;
+    update();
+}
+
+void QLCapsuleButton::setTint(std::optional<QColor> tint) {
+    tint_ = tint;
+    update();
+}
 
 qreal QLCapsuleButton::labelWidth() const {
     const QFontMetricsF metrics(font());
@@ -73,7 +86,7 @@ void QLCapsuleButton::paintEvent(QPaintEvent*) {
     painter.setOpacity(currentOpacity());
     const QRectF bounds(rect());
     if (look_ == Look::ink) {
-        painter.fillPath(capsulePath(bounds), Color::ink());
+        painter.fillPath(capsulePath(bounds), tint_.value_or(Color::ink()));
     } else {
         QPen pen(Color::separator(), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setMiterLimit(10);

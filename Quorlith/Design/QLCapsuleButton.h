@@ -3,6 +3,7 @@
 #include "Quorlith/Design/SymbolName.h"
 
 #include <QAbstractButton>
+#include <QColor>
 
 #include <optional>
 
@@ -21,9 +22,14 @@ public:
 
     QLCapsuleButton(Look look, const QString& text, QWidget* parent = nullptr);
 
+    // A chip that is chosen shows in ink, one that is not in outline.
+    void setLook(Look look);
+    [[nodiscard]] Look look() const { return look_; }
     void setControlSize(QLControlSize size);
     [[nodiscard]] QLControlSize controlSize() const { return size_; }
     void setSymbol(std::optional<SymbolName> symbol);
+    // The ink capsule filled with a colour of its own (an approval's green), its label in white.
+    void setTint(std::optional<QColor> tint);
     [[nodiscard]] QSizeF padding() const;
     [[nodiscard]] qreal currentOpacity() const;
     [[nodiscard]] QColor textColor() const;
@@ -44,6 +50,7 @@ private:
     Look look_;
     QLControlSize size_ = QLControlSize::regular;
     std::optional<SymbolName> symbol_;
+    std::optional<QColor> tint_;
     PressScale* press_;
 };
 

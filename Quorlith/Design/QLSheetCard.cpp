@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -16,6 +17,30 @@ namespace {
 
 // The corner radius a presented sheet is cut to, kept on the sheet for its rim.
 constexpr const char* cornerProperty = "qlSheetCorner";
+constexpr const char* presentedProperty = "qlSheetPresented";
+// The room kept between a sheet and the edges of the window's content.
+constexpr int sheetMargin = 16;
+
+// The part of the window a sheet stands in, in global coordinates: the window's content below its
+// menu bar, less a margin.
+QRect contentArea(QWidget& window) {
+    QRect area(window.mapToGlobal(QPoint(0, 0)), window.size());
+    if (auto* main = qobject_cast<QMainWindow*>(&window); main && main->menuWidget() && main->menuWidget()->isVisible())
+        area.setTop(area.top() + main->menuWidget()->height());
+    return area.adjusted(sheetMargin, sheetMargin, -sheetMargin, -sheetMargin);
+}
+
+// A shown sheet is centred across the window's content and kept inside it, never over the menu bar.
+void place(QWidget& sheet, QWidget& window) {
+    const QRect area = contentArea(window);
+    if (area.width() <= 0 || area.height() <= 0) return;
+    QSize size = sheet.size().boundedTo(area.size()).expandedTo(sheet.minimumSize());
+    if (size != sheet.size()) sheet.resize(size);
+    const int x = area.left() + (area.width() - size.width()) / 2;
+    // Centred, but never higher than the content's top nor lower than its bottom.
+    const int y = std::clamp(area.top() + (area.height() - size.height()) / 3, area.top(), std::max(area.top(), area.bottom() - size.height()));
+    sheet.move(x, y);
+}
 
 class SheetRim final : public QWidget {
 public:
@@ -93,6 +118,7 @@ protected:
             case QEvent::Move: update(); break;
             case QEvent::Hide: hide(); break;
             case QEvent::Show:
+                if (auto* window = parentWidget()) place(*sheet_, *window);
                 show();
                 raise();
                 break;
@@ -135,6 +161,21 @@ void presentOver(QWidget& sheet, QWidget& window) {
     QObject::connect(&sheet, &QObject::destroyed, shade, &QObject::deleteLater);
     if (auto* dialog = qobject_cast<QDialog*>(&sheet)) QObject::connect(dialog, &QDialog::finished, shade, &QObject::deleteLater);
 }
+
+void present(QDialog& sheet, QWidget* host, AfterClose after) {
+    if (host && sheet.parentWidget() != host) sheet.setParent(host, sheet.windowFlags() | Qt::Dialog);
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.setAttribute(Qt::WA_DeleteOnClose, after == AfterClose::remove);
+    sheet.setProperty(presentedProperty, true);
+    QWidget* window = sheet.parentWidget() ? sheet.parentWidget()->window() : nullptr;
+    if (window && window != &sheet) presentOver(sheet, *window);
+    else dress(sheet);
+    sheet.open();
+}
+
+void present(QDialog& sheet) { present(sheet, sheet.parentWidget()); }
+
+bool presented(const QWidget& sheet) { return sheet.property(presentedProperty).toBool(); }
 
 void dress(QWidget& sheet) {
     if (sheet.findChild<QWidget*>(QStringLiteral("sheet.rim"), Qt::FindDirectChildrenOnly)) return;

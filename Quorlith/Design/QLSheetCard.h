@@ -1,5 +1,6 @@
 #pragma once
 
+class QDialog;
 class QWidget;
 
 // Sheets, popups and panels stand apart from the window beneath them on their own: their window paints
@@ -13,6 +14,17 @@ void dress(QWidget& sheet);
 // card's corners are rounded (radius `corner`) and a soft shadow falls from it onto the dimmed
 // window. Both are drawn in the window itself, so they need no compositor. Ends with the sheet.
 void presentOver(QWidget& sheet, QWidget& window);
+
+// The one way a sheet or dialog is shown: window-modal over `host`'s window (dimmed, with the card's
+// rounded edge and shadow), placed inside the window's content below its menu bar, deleted when it
+// closes, and opened without a loop of its own (its answer comes through `finished`). A sheet with no
+// host stands on its own, dressed as a card. A sheet kept after it closes may be presented again.
+enum class AfterClose { remove, keep };
+void present(QDialog& sheet, QWidget* host, AfterClose after = AfterClose::remove);
+// The same over the widget the sheet was made for (its parent).
+void present(QDialog& sheet);
+// Whether the sheet was shown through `present`.
+[[nodiscard]] bool presented(const QWidget& sheet);
 
 inline constexpr int corner = 12;
 // How much of the window shows through the dimming: black at this opacity over it.

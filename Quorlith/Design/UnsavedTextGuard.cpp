@@ -1,14 +1,18 @@
 #include "Quorlith/Design/UnsavedTextGuard.h"
 
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
+#include "Quorlith/Design/QLSheetCard.h"
+
 #include <QDialog>
 #include <QKeyEvent>
-#include <QMessageBox>
-#include <QPushButton>
 
 UnsavedTextGuard::UnsavedTextGuard(QDialog* sheet, std::function<void()> discard)
     : QObject(sheet), sheet_(sheet), discard_(std::move(discard)) {
     sheet->installEventFilter(this);
 }
+
+QLConfirmSheet* UnsavedTextGuard::dialog() const { return dialog_; }
 
 void UnsavedTextGuard::setDirty(bool dirty) { dirty_ = dirty; }
 
@@ -32,24 +36,19 @@ void UnsavedTextGuard::setAsking(bool asking) {
         dialog_->close();
         return;
     }
-    auto* box = new QMessageBox(sheet_);
+    auto* box = new QLConfirmSheet(QStringLiteral("Discard what you wrote?"), QString(), sheet_);
     box->setObjectName(QStringLiteral("unsavedTextGuard.dialog"));
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setText(QStringLiteral("Discard what you wrote?"));
-    box->setIcon(QMessageBox::NoIcon);
-    QPushButton* discardButton = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
-    discardButton->setObjectName(QStringLiteral("unsavedTextGuard.discard"));
-    QPushButton* keep = box->addButton(QStringLiteral("Keep editing"), QMessageBox::RejectRole);
+    QLButton* keep = box->addButton(QStringLiteral("Keep editing"), QLConfirmSheet::Role::cancel);
     keep->setObjectName(QStringLiteral("unsavedTextGuard.keepEditing"));
-    box->setEscapeButton(keep);
+    QLButton* discardButton = box->addButton(QStringLiteral("Discard"), QLConfirmSheet::Role::destructive);
+    discardButton->setObjectName(QStringLiteral("unsavedTextGuard.discard"));
     box->setDefaultButton(keep);
-    connect(discardButton, &QPushButton::clicked, this, [this] {
+    connect(discardButton, &QAbstractButton::clicked, this, [this] {
         if (discard_) discard_();
     });
     connect(box, &QObject::destroyed, this, [this] { Q_EMIT askingChanged(false); });
     dialog_ = box;
-    box->open();
+    QLSheetCard::present(*box, sheet_);
     Q_EMIT askingChanged(true);
 }
 

@@ -6,7 +6,8 @@
 #include <functional>
 
 #include <QDialog>
-#include <QMessageBox>
+
+class QLConfirmSheet;
 
 // Keeps a sheet from losing typed text. While `dirty`, the sheet refuses to be dismissed by Escape or
 // by closing its window (the screen's own buttons still close it). When the screen asks, a dialog
@@ -20,10 +21,10 @@ public:
     void setDirty(bool dirty);
     [[nodiscard]] bool dirty() const { return dirty_; }
 
-    // Shows the confirmation (window-modal, not blocking); asking() is true until it closes.
+    // Shows the confirmation through the sheet handling (not blocking); asking() is true until it closes.
     void setAsking(bool asking);
-    [[nodiscard]] bool asking() const { return dialog_ != nullptr; }
-    [[nodiscard]] QMessageBox* dialog() const { return dialog_; }
+    [[nodiscard]] bool asking() const { return !dialog_.isNull(); }
+    [[nodiscard]] QLConfirmSheet* dialog() const;
 
 Q_SIGNALS:
     void askingChanged(bool asking);
@@ -35,5 +36,5 @@ private:
     QPointer<QDialog> sheet_;
     std::function<void()> discard_;
     bool dirty_ = false;
-    QPointer<QMessageBox> dialog_;
+    QPointer<QLConfirmSheet> dialog_;
 };

@@ -7,6 +7,7 @@
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
@@ -277,7 +278,7 @@ WorkspaceSectionEditor* BusinessView::edit(const WorkspaceDoc::Section& section)
     };
     editor_ = new WorkspaceSectionEditor(api_, section, saved, this);
     editor_->setAttribute(Qt::WA_DeleteOnClose);
-    editor_->open();
+    QLSheetCard::present(*editor_);
     return editor_;
 }
 

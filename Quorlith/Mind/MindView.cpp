@@ -4,6 +4,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSearchField.h"
 #include "Quorlith/Design/QLText.h"
@@ -29,7 +30,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
@@ -470,9 +470,9 @@ void MindView::renderFull(bool fresh) {
         // No graph view was given: an empty overlay that can still be closed.
         view = new QWidget(fullHost_);
         auto* line = new QHBoxLayout(view);
-        auto* closeButton = new QPushButton(QStringLiteral("Close"), view);
+        auto* closeButton = new QLButton(QStringLiteral("Close"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, view);
         closeButton->setObjectName(QStringLiteral("mind.full.close"));
-        connect(closeButton, &QPushButton::clicked, this, close);
+        connect(closeButton, &QAbstractButton::clicked, this, close);
         line->addWidget(closeButton, 0, Qt::AlignTop | Qt::AlignRight);
     }
     fullView_ = view;

@@ -366,7 +366,7 @@ QDialog* OrbitFull::sheet(const std::function<QWidget*(QWidget* parent)>& conten
         dismissed();
         sync();
     });
-    dialog->open();
+    QLSheetCard::present(*dialog);
     return dialog;
 }
 
@@ -377,7 +377,7 @@ void OrbitFull::syncSheets() {
             state_.settings = false;
             sync();
         });
-        settings_->open();
+        QLSheetCard::present(*settings_);
     } else if (!state_.settings && settings_) {
         QPointer<QDialog> sheet = settings_.data();
         dismiss(sheet);

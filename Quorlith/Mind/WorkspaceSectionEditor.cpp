@@ -1,5 +1,8 @@
 #include "Quorlith/Mind/WorkspaceSectionEditor.h"
 
+#include "Quorlith/Design/FormSheetBar.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Design/UnsavedTextGuard.h"
@@ -8,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 WorkspaceSectionEditor::WorkspaceSectionEditor(API api, WorkspaceDoc::Section section, std::function<QCoro::Task<>()> saved,
@@ -19,23 +21,17 @@ WorkspaceSectionEditor::WorkspaceSectionEditor(API api, WorkspaceDoc::Section se
     setWindowModality(Qt::WindowModal);
     resize(560, 480);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 12, 0, 8);
+    layout->setContentsMargins(0, 0, 0, 8);
     layout->setSpacing(8);
 
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(20, 0, 20, 0);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    // The title and its buttons on one line: Cancel asks before typed words are lost.
+    const FormSheetBar top = makeFormSheetBar(*this, QStringLiteral("Save"), SymbolName("checkmark"), [this] { cancel(); });
+    cancel_ = top.cancel;
     cancel_->setObjectName(QStringLiteral("workspace.editor.cancel"));
-    cancel_->setAutoDefault(false);
-    connect(cancel_, &QPushButton::clicked, this, &WorkspaceSectionEditor::cancel);
-    bar->addWidget(cancel_);
-    bar->addStretch(1);
-    save_ = new QPushButton(QStringLiteral("Save"), this);
+    save_ = top.action;
     save_->setObjectName(QStringLiteral("workspace.editor.save"));
-    save_->setAutoDefault(false);
-    connect(save_, &QPushButton::clicked, this, [this]() { save(); });
-    bar->addWidget(save_);
-    layout->addLayout(bar);
+    connect(save_, &QAbstractButton::clicked, this, [this]() { save(); });
+    layout->addWidget(top.bar);
 
     editor_ = new QPlainTextEdit(this);
     editor_->setObjectName(QStringLiteral("workspace.editor.text"));

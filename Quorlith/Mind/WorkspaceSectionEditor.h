@@ -10,7 +10,8 @@
 
 class QLText;
 class QPlainTextEdit;
-class QPushButton;
+class QLButton;
+class QLIconButton;
 class UnsavedTextGuard;
 
 // The sheet that edits one section of the workspace document. "Save" sends PUT
@@ -52,7 +53,7 @@ private:
     QPlainTextEdit* editor_;
     QLText* wordsLine_;
     QLText* count_;
-    QPushButton* save_;
-    QPushButton* cancel_;
+    QLButton* save_;
+    QLIconButton* cancel_;
     UnsavedTextGuard* guard_;
 };

@@ -7,6 +7,7 @@
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -256,7 +257,7 @@ void AddYourAISheet::openKey(const ModelProviderRow& row) {
         if (self) self->keySaved();
     }, this);
     keySheet_->setAttribute(Qt::WA_DeleteOnClose);
-    keySheet_->open();
+    QLSheetCard::present(*keySheet_);
 }
 
 void AddYourAISheet::keySaved() {

@@ -7,6 +7,7 @@
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -482,7 +483,7 @@ void ModelPickerSheet::connectProvider(const ModelProviderRow& provider) {
         if (self) self->refreshStore();
     }, this);
     keySheet_->setAttribute(Qt::WA_DeleteOnClose);
-    keySheet_->open();
+    QLSheetCard::present(*keySheet_);
 }
 
 void ModelPickerSheet::addAI() {
@@ -492,7 +493,7 @@ void ModelPickerSheet::addAI() {
         if (self) self->refreshStore();
     }, this);
     addSheet_->setAttribute(Qt::WA_DeleteOnClose);
-    addSheet_->open();
+    QLSheetCard::present(*addSheet_);
 }
 
 void ModelPickerSheet::rebuild() {

@@ -1,4 +1,7 @@
 #include "Quorlith/Design/QLMenuButton.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Models/RoutingEditor.h"
 
 #include "Quorlith/BotFace/BotLoading.h"
@@ -25,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPointer>
 #include <QShortcut>
 #include <QTimer>
@@ -461,19 +463,19 @@ void RoutingEditor::confirmLeave(std::function<void()> leave) {
         leaveQuestion_->raise();
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Routing"),
-                                QStringLiteral("Your routing changes are not saved. Leave without saving?"),
-                                QMessageBox::Discard | QMessageBox::Cancel, this);
+    auto* box = new QLConfirmSheet(QStringLiteral("Routing"), QStringLiteral("Your routing changes are not saved. Leave without saving?"), this);
     box->setObjectName(QStringLiteral("routing.leaveQuestion"));
-    box->setDefaultButton(QMessageBox::Cancel);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->button(QMessageBox::Discard)->setObjectName(QStringLiteral("routing.leaveQuestion.discard"));
-    connect(box->button(QMessageBox::Discard), &QAbstractButton::clicked, this, [this, leave = std::move(leave)] {
+    QLButton* cancel = box->addButton(QStringLiteral("Cancel"), QLConfirmSheet::Role::cancel);
+    cancel->setObjectName(QStringLiteral("routing.leaveQuestion.cancel"));
+    box->setDefaultButton(cancel);
+    QLButton* discard = box->addButton(QStringLiteral("Discard"), QLConfirmSheet::Role::destructive);
+    discard->setObjectName(QStringLiteral("routing.leaveQuestion.discard"));
+    connect(discard, &QAbstractButton::clicked, this, [this, leave = std::move(leave)] {
         dirty_ = false;
         if (leave) leave();
     });
     leaveQuestion_ = box;
-    box->open();
+    QLSheetCard::present(*box, this);
 }
 
 void RoutingEditor::load() {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-class QMessageBox;
+class QLConfirmSheet;
 class AppModel;
 class BotLoading;
 class KeyedRows;
@@ -120,5 +120,5 @@ private:
     QLText* saveProblemText_;
     BotLoading* loading_;
     QTimer* savedTimer_;
-    QPointer<QMessageBox> leaveQuestion_;
+    QPointer<QLConfirmSheet> leaveQuestion_;
 };

@@ -1,5 +1,6 @@
 #include "Quorlith/Notes/BringInNotes.h"
 
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
-#include <QPushButton>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,9 +83,9 @@ void BringInNotes::setupContent() {
     column->setSpacing(10);
 
     auto* bar = new QHBoxLayout;
-    closeButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    closeButton_ = new QLButton(QStringLiteral("Cancel"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, this);
     closeButton_->setObjectName(QStringLiteral("import.close"));
-    connect(closeButton_, &QPushButton::clicked, this, &BringInNotes::close);
+    connect(closeButton_, &QAbstractButton::clicked, this, &BringInNotes::close);
     auto* heading = new QLabel(QStringLiteral("Bring in notes"), this);
     heading->setFont(QLFont::headline());
     heading->setAlignment(Qt::AlignCenter);
@@ -135,9 +135,9 @@ void BringInNotes::setupContent() {
     column->addWidget(previewLine_);
     auto* writeRow = new QHBoxLayout;
     spinner_ = new QLSpinner(this);
-    writeButton_ = new QPushButton(QStringLiteral("Bring them in"), this);
+    writeButton_ = new QLButton(QStringLiteral("Bring them in"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::compact, false}, this);
     writeButton_->setObjectName(QStringLiteral("import.write"));
-    connect(writeButton_, &QPushButton::clicked, this, &BringInNotes::write);
+    connect(writeButton_, &QAbstractButton::clicked, this, &BringInNotes::write);
     writeRow->addWidget(spinner_);
     writeRow->addWidget(writeButton_);
     writeRow->addStretch(1);
@@ -169,6 +169,7 @@ void BringInNotes::refresh() {
     problemLine_->setVisible(problem_.has_value());
     problemLine_->setText(problem_.value_or(QString()));
     closeButton_->setText(result_ ? QStringLiteral("Done") : QStringLiteral("Cancel"));
+    closeButton_->setAccessibleName(closeButton_->text());
 }
 
 void BringInNotes::setSource(const QString& value) {

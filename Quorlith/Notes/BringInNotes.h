@@ -15,7 +15,7 @@ class AccountSession;
 class QComboBox;
 class QLText;
 class QLSpinner;
-class QPushButton;
+class QLButton;
 class QLMenuButton;
 
 // The sheet that brings notes in from text files: pick files or a folder, the files are read on a
@@ -100,8 +100,8 @@ private:
     QLText* leftOutLine_ = nullptr;
     QLText* previewLine_ = nullptr;
     QLText* resultLine_ = nullptr;
-    QPushButton* writeButton_ = nullptr;
+    QLButton* writeButton_ = nullptr;
     QLSpinner* spinner_ = nullptr;
     QLText* problemLine_ = nullptr;
-    QPushButton* closeButton_ = nullptr;
+    QLButton* closeButton_ = nullptr;
 };

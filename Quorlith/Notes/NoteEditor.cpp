@@ -1,6 +1,9 @@
 #include "Quorlith/Notes/NoteEditor.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
@@ -13,9 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -85,13 +86,13 @@ void NoteEditor::setupContent() {
     // The opener's bar: Cancel at the leading end, the title, Save at the trailing end.
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 12, 8);
-    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton_ = new QLButton(QStringLiteral("Cancel"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, this);
     cancelButton_->setObjectName(QStringLiteral("note.editor.cancel"));
     auto* heading = new QLabel(title(), this);
     heading->setObjectName(QStringLiteral("note.editor.title"));
     heading->setFont(QLFont::headline());
     heading->setAlignment(Qt::AlignCenter);
-    saveButton_ = new QPushButton(QStringLiteral("Save"), this);
+    saveButton_ = new QLButton(QStringLiteral("Save"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::compact, false}, this);
     saveButton_->setObjectName(QStringLiteral("note.editor.save"));
     saveButton_->setDefault(true);
     bar->addWidget(cancelButton_);
@@ -160,8 +161,8 @@ void NoteEditor::setupContent() {
     connect(name_, &QLineEdit::textChanged, this, &NoteEditor::refresh);
     connect(text_, &QPlainTextEdit::textChanged, this, &NoteEditor::refresh);
     connect(kind_, &QComboBox::currentIndexChanged, this, [this] { type_ = kind_->currentData().toString(); });
-    connect(cancelButton_, &QPushButton::clicked, this, &NoteEditor::cancel);
-    connect(saveButton_, &QPushButton::clicked, this, &NoteEditor::save);
+    connect(cancelButton_, &QAbstractButton::clicked, this, &NoteEditor::cancel);
+    connect(saveButton_, &QAbstractButton::clicked, this, &NoteEditor::save);
     // Ctrl+S saves when Save is offered; the text keeps the keyboard for a note that has a name.
     auto* saveKey = new QShortcut(QKeySequence::Save, this, [this] {
         if (saveButton_->isEnabled()) save();
@@ -191,21 +192,16 @@ void NoteEditor::cancel() {
         return;
     }
     if (asking_) return;
-    auto* box = new QMessageBox(this);
+    auto* box = new QLConfirmSheet(QStringLiteral("Discard what you wrote?"), QString(), this);
     box->setObjectName(QStringLiteral("unsavedTextGuard.dialog"));
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setText(QStringLiteral("Discard what you wrote?"));
-    box->setIcon(QMessageBox::NoIcon);
-    QPushButton* discard = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
-    discard->setObjectName(QStringLiteral("unsavedTextGuard.discard"));
-    QPushButton* keep = box->addButton(QStringLiteral("Keep editing"), QMessageBox::RejectRole);
+    QLButton* keep = box->addButton(QStringLiteral("Keep editing"), QLConfirmSheet::Role::cancel);
     keep->setObjectName(QStringLiteral("unsavedTextGuard.keepEditing"));
-    box->setEscapeButton(keep);
+    QLButton* discard = box->addButton(QStringLiteral("Discard"), QLConfirmSheet::Role::destructive);
+    discard->setObjectName(QStringLiteral("unsavedTextGuard.discard"));
     box->setDefaultButton(keep);
-    connect(discard, &QPushButton::clicked, this, [this] { Q_EMIT closeRequested(); });
+    connect(discard, &QAbstractButton::clicked, this, [this] { Q_EMIT closeRequested(); });
     asking_ = box;
-    box->open();
+    QLSheetCard::present(*box, this);
 }
 
 void NoteEditor::save() {

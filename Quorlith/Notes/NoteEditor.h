@@ -12,9 +12,9 @@ class AccountSession;
 class QComboBox;
 class QLText;
 class QLineEdit;
-class QMessageBox;
+class QLConfirmSheet;
 class QPlainTextEdit;
-class QPushButton;
+class QLButton;
 
 // The form in which a note is written, or an existing note's text and kind changed: one POST of the
 // whole note to /api/world/brain. The opener shows it (in a sheet or pushed on a page) and hands it
@@ -74,7 +74,7 @@ private:
     QComboBox* kind_ = nullptr;
     QPlainTextEdit* text_ = nullptr;
     QLText* problemLine_ = nullptr;
-    QPushButton* saveButton_ = nullptr;
-    QPushButton* cancelButton_ = nullptr;
-    QPointer<QMessageBox> asking_;
+    QLButton* saveButton_ = nullptr;
+    QLButton* cancelButton_ = nullptr;
+    QPointer<QLConfirmSheet> asking_;
 };

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -75,18 +75,19 @@ void NotePage::setupContent() {
     // The bar: back, the window title, then Edit and More in the primary place.
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 12, 8);
-    auto* back = new QPushButton(QStringLiteral("Back"), main_);
+    auto* back = new QLButton(QStringLiteral("Back"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false}, main_);
+    back->setSymbol(SymbolName("chevron.left"));
     back->setObjectName(QStringLiteral("note.back"));
-    connect(back, &QPushButton::clicked, this, &NotePage::closeRequested);
+    connect(back, &QAbstractButton::clicked, this, &NotePage::closeRequested);
     // The toolbar's keys: Alt+Left goes back, Ctrl+E edits (while the page itself is on top).
     auto* backKey = new QShortcut(QKeySequence::Back, main_, [this] { Q_EMIT closeRequested(); }, Qt::WidgetWithChildrenShortcut);
     Q_UNUSED(backKey);
     auto* heading = new QLabel(QStringLiteral("Note"), main_);
     heading->setFont(QLFont::headline());
     heading->setAlignment(Qt::AlignCenter);
-    editButton_ = new QPushButton(QStringLiteral("Edit"), main_);
+    editButton_ = new QLButton(QStringLiteral("Edit"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, main_);
     editButton_->setObjectName(QStringLiteral("note.edit"));
-    connect(editButton_, &QPushButton::clicked, this, &NotePage::edit);
+    connect(editButton_, &QAbstractButton::clicked, this, &NotePage::edit);
     auto* editKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), main_, [this] {
         if (editButton_->isEnabled()) edit();
     }, Qt::WidgetWithChildrenShortcut);

@@ -13,7 +13,7 @@ class NoteEditor;
 class NotesStore;
 class QLText;
 class QLTextButton;
-class QPushButton;
+class QLButton;
 class QScrollArea;
 class QStackedWidget;
 class QLMenuButton;
@@ -89,7 +89,7 @@ private:
     QLText* confirmedLine_ = nullptr;
     NoteBody* noteBody_ = nullptr;
     class RelatedNotes* related_ = nullptr;
-    QPushButton* editButton_ = nullptr;
+    QLButton* editButton_ = nullptr;
     QLMenuButton* more_ = nullptr;
     QPointer<NoteEditor> editor_;
 };

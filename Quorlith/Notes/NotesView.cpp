@@ -4,6 +4,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLMenuButton.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -369,7 +370,7 @@ void NotesView::writeNote() {
     QPointer<UnsavedTextGuard> guarded(guard);
     connect(sheet, &QDialog::finished, this, [guarded] { delete guarded.data(); });
     sheet_ = sheet;
-    sheet->open();
+    QLSheetCard::present(*sheet);
 }
 
 void NotesView::bringIn() {
@@ -389,7 +390,7 @@ void NotesView::bringIn() {
     layout->addWidget(bring);
     connect(bring, &BringInNotes::closeRequested, sheet, &QDialog::accept);
     sheet_ = sheet;
-    sheet->open();
+    QLSheetCard::present(*sheet);
 }
 
 #include "moc_NotesView.cpp"

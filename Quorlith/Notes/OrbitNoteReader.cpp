@@ -1,6 +1,7 @@
 #include "Quorlith/Notes/OrbitNoteReader.h"
 
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
@@ -16,7 +17,6 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -33,10 +33,11 @@ struct OrbitNoteEditorRoute {
 };
 
 // The way back from a pushed page: Back, and Escape or Alt+Left through the stack.
-QPushButton* backButton(QWidget* page) {
-    auto* back = new QPushButton(QStringLiteral("Back"), page);
+QLButton* backButton(QWidget* page) {
+    auto* back = new QLButton(QStringLiteral("Back"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false}, page);
+    back->setSymbol(SymbolName("chevron.left"));
     back->setObjectName(QStringLiteral("note.back"));
-    QObject::connect(back, &QPushButton::clicked, page, [page] {
+    QObject::connect(back, &QAbstractButton::clicked, page, [page] {
         if (auto* stack = qobject_cast<NavStack*>(page->parentWidget())) stack->dismiss(page);
     });
     return back;
@@ -95,9 +96,9 @@ void OrbitNoteReader::setupContent() {
     backButton_->hide();
     bar->addWidget(backButton_);
     bar->addStretch(1);
-    editButton_ = new QPushButton(QStringLiteral("Edit"), this);
+    editButton_ = new QLButton(QStringLiteral("Edit"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, this);
     editButton_->setObjectName(QStringLiteral("note.edit"));
-    connect(editButton_, &QPushButton::clicked, this, &OrbitNoteReader::edit);
+    connect(editButton_, &QAbstractButton::clicked, this, &OrbitNoteReader::edit);
     bar->addWidget(editButton_);
     outer->addLayout(bar);
 

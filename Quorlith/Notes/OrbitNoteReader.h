@@ -12,7 +12,7 @@ class AccountSession;
 class NavStack;
 class NoteBody;
 class QLText;
-class QPushButton;
+class QLButton;
 class RelatedNotes;
 
 // One page of the note reader over the full-screen graph: the node's title (from the graph, never from
@@ -83,6 +83,6 @@ private:
     QLText* changed_ = nullptr;
     NoteBody* noteBody_ = nullptr;
     RelatedNotes* relatedNotes_ = nullptr;
-    QPushButton* backButton_ = nullptr;
-    QPushButton* editButton_ = nullptr;
+    QLButton* backButton_ = nullptr;
+    QLButton* editButton_ = nullptr;
 };

@@ -4,15 +4,11 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFuture>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
@@ -86,43 +82,11 @@ QFuture<bool> checkInBackground(QString password) {
     return onPool([password = std::move(password)] { return PamOwnerCheck::checkPassword(password); });
 }
 
-// The small dialog: the reason, a password field, Cancel and Confirm. Window-modal over the active
-// window; answered through `finished`.
-QDialog* makeDialog(const QString& reason, QLineEdit** field, QLabel** problem) {
-    auto* dialog = new QDialog(QApplication::activeWindow());
-    dialog->setObjectName(QStringLiteral("ownerCheck"));
-    dialog->setWindowTitle(QStringLiteral("quorlith"));
-    dialog->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* title = new QLabel(reason, dialog);
-    title->setWordWrap(true);
-    QFont font = title->font();
-    font.setBold(true);
-    title->setFont(font);
-    auto* hint = new QLabel(QStringLiteral("Type your login password to confirm."), dialog);
-    hint->setWordWrap(true);
-    *field = new QLineEdit(dialog);
-    (*field)->setObjectName(QStringLiteral("ownerCheck.password"));
-    (*field)->setEchoMode(QLineEdit::Password);
-    (*field)->setPlaceholderText(QStringLiteral("Password"));
-    *problem = new QLabel(dialog);
-    (*problem)->setVisible(false);
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    buttons->addButton(QStringLiteral("Confirm"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(title);
-    layout->addWidget(hint);
-    layout->addWidget(*field);
-    layout->addWidget(*problem);
-    layout->addWidget(buttons);
-    return dialog;
 }
 
-}
+PamOwnerCheck::PamOwnerCheck(OwnerPromptMaker prompt) : prompt_(std::move(prompt)) {}
 
-bool PamOwnerCheck::available() const { return hasScreen() && pamUsable(); }
+bool PamOwnerCheck::available() const { return prompt_ && hasScreen() && pamUsable(); }
 
 bool PamOwnerCheck::checkPassword(const QString& password) {
     const QByteArray user = currentUser();
@@ -143,14 +107,18 @@ QCoro::Task<OwnerCheck::Result> PamOwnerCheck::confirm(QString reason) {
     // the coroutine's own, so the check may go away while the owner is typing.
     if (!available()) co_return Result::unavailable;
 
-    QLineEdit* field = nullptr;
-    QLabel* problem = nullptr;
-    QPointer<QDialog> dialog = makeDialog(reason, &field, &problem);
+    const OwnerPrompt prompt = prompt_(reason);
+    QPointer<QDialog> dialog = prompt.dialog;
+    QPointer<QLineEdit> field = prompt.password;
+    if (!dialog || !field) {
+        if (dialog) dialog->deleteLater();
+        co_return Result::unavailable;
+    }
     Result result = Result::failed;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        dialog->open();
+        prompt.show();
         const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
-        if (!dialog) co_return Result::cancelled;
+        if (!dialog || !field) co_return Result::cancelled;
         if (answer != QDialog::Accepted) {
             result = Result::cancelled;
             break;
@@ -163,8 +131,7 @@ QCoro::Task<OwnerCheck::Result> PamOwnerCheck::confirm(QString reason) {
             result = Result::confirmed;
             break;
         }
-        problem->setText(QStringLiteral("That password is not right."));
-        problem->setVisible(true);
+        if (prompt.showProblem) prompt.showProblem(QStringLiteral("That password is not right."));
     }
     if (result == Result::failed) qCInfo(lcOwnerCheck) << "owner check failed after" << attempts << "tries";
     dialog->deleteLater();

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Service/Session.h"
@@ -11,7 +12,6 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -99,14 +99,11 @@ AccountView::AccountView(API api, Session& session, Present present, QWidget* pa
     groupLayout->setContentsMargins(0, 0, 0, 0);
     groupLayout->setSpacing(0);
     groupLayout->addWidget(divider(deleteGroup_));
-    delete_ = new QPushButton(QStringLiteral("Delete account"), deleteGroup_);
+    delete_ = new QLButton(QStringLiteral("Delete account"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::regular, true}, deleteGroup_);
     delete_->setObjectName(QStringLiteral("account.delete"));
-    delete_->setAccessibleName(QStringLiteral("Delete account"));
-    delete_->setFlat(true);
+    delete_->setDestructiveRole(true);
     delete_->setMinimumHeight(52);
-    delete_->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none} QPushButton:disabled{color:%2}")
-                               .arg(Color::red().name(), Color::withOpacity(Color::red(), 0.4).name(QColor::HexArgb)));
-    connect(delete_, &QPushButton::clicked, this, &AccountView::openDeletion);
+    connect(delete_, &QAbstractButton::clicked, this, &AccountView::openDeletion);
     groupLayout->addWidget(delete_);
     groupLayout->addWidget(divider(deleteGroup_));
     column->addWidget(deleteGroup_);
@@ -159,7 +156,7 @@ void AccountView::openDeletion() {
         return;
     }
     flow_->setAttribute(Qt::WA_DeleteOnClose);
-    flow_->open();
+    QLSheetCard::present(*flow_);
 }
 
 void AccountView::render() {

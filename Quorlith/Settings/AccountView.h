@@ -12,7 +12,7 @@ class DeleteAccountFlow;
 class QDialog;
 class QLButton;
 class QLText;
-class QPushButton;
+class QLButton;
 class Session;
 
 // The account page: who is signed in and which workspace this is, a pending deletion with "Keep my
@@ -48,7 +48,7 @@ private:
     QLText* cardWords_;
     QLButton* keep_;
     QWidget* deleteGroup_;
-    QPushButton* delete_;
+    QLButton* delete_;
     QLText* never_;
     QLText* problem_;
     QPointer<DeleteAccountFlow> flow_;

@@ -21,7 +21,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -46,13 +45,11 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
     layout->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 10, 12, 4);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_ = new QLButton(QStringLiteral("Cancel"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false}, this);
     cancel_->setObjectName(QStringLiteral("account.delete.cancel"));
-    cancel_->setAccessibleName(QStringLiteral("Cancel"));
-    cancel_->setFlat(true);
     // "Cancel" always closes, even while the request runs (the request goes on: once sent it is not
     // withdrawn, and a deletion it schedules still ends the session).
-    connect(cancel_, &QPushButton::clicked, this, [this] {
+    connect(cancel_, &QAbstractButton::clicked, this, [this] {
         cancelling_ = true;
         reject();
     });
@@ -86,12 +83,11 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
     copy_->setAccessibleName(QStringLiteral("Get a copy of my data first"));
     connect(copy_, &QAbstractButton::clicked, this, &DeleteAccountFlow::makeCopy);
     oneLayout->addWidget(copy_);
-    save_ = new QPushButton(QStringLiteral("Save your copy\u2026"), one);
+    save_ = new QLButton(QStringLiteral("Save your copy\u2026"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::regular, true}, one);
     save_->setObjectName(QStringLiteral("account.delete.save"));
     save_->setAccessibleName(QStringLiteral("Save your copy"));
-    save_->setIcon(QIcon(Glyphs::pixmap("square.and.arrow.up", 16, Color::ink(), devicePixelRatioF())));
-    save_->setMinimumHeight(44);
-    connect(save_, &QPushButton::clicked, this, [this] {
+    save_->setSymbol(SymbolName("square.and.arrow.up"));
+    connect(save_, &QAbstractButton::clicked, this, [this] {
         if (!exportPath_) return;
         const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') +
                               QFileInfo(*exportPath_).fileName();
@@ -143,11 +139,9 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
     confirm_->setDestructiveRole(true);
     connect(confirm_, &QAbstractButton::clicked, this, &DeleteAccountFlow::deleteWorkspace);
     twoLayout->addWidget(confirm_);
-    auto* back = new QPushButton(QStringLiteral("Back"), two);
+    auto* back = new QLButton(QStringLiteral("Back"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false}, two);
     back->setObjectName(QStringLiteral("account.delete.back"));
-    back->setAccessibleName(QStringLiteral("Back"));
-    back->setFlat(true);
-    connect(back, &QPushButton::clicked, this, &DeleteAccountFlow::goBack);
+    connect(back, &QAbstractButton::clicked, this, &DeleteAccountFlow::goBack);
     twoLayout->addWidget(back, 0, Qt::AlignHCenter);
     twoLayout->addStretch(1);
     steps_->addWidget(two);

@@ -10,7 +10,7 @@
 class QLButton;
 class QLText;
 class QLineEdit;
-class QPushButton;
+class QLButton;
 class QStackedWidget;
 class Session;
 
@@ -72,9 +72,9 @@ private:
     std::optional<QString> day_;
     std::optional<QString> problem_;
     QStackedWidget* steps_;
-    QPushButton* cancel_;
+    QLButton* cancel_;
     QLButton* copy_;
-    QPushButton* save_;
+    QLButton* save_;
     QLButton* confirm_;
     QLineEdit* name_;
     QLText* problemLine_;

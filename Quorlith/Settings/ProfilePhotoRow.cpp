@@ -6,6 +6,7 @@
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Failure.h"
 #include "Quorlith/Platform/FileRead.h"
@@ -27,7 +28,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <qcoro/qcorofuture.h>
@@ -141,22 +141,14 @@ void ProfilePhotoRow::setupFull(const QString& name) {
     row->addWidget(avatar, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
-    chooseButton_ = new QPushButton(QStringLiteral("Choose photo"), this);
+    chooseButton_ = new QLTextButton(QStringLiteral("Choose photo"), {false, QLFont::body(QFont::DemiBold)}, this);
     chooseButton_->setObjectName(QStringLiteral("settings.photo.choose"));
-    chooseButton_->setAccessibleName(QStringLiteral("Choose photo"));
-    chooseButton_->setFlat(true);
-    chooseButton_->setFont(QLFont::body(QFont::DemiBold));
-    connect(chooseButton_, &QPushButton::clicked, this, &ProfilePhotoRow::openPicker);
+    connect(chooseButton_, &QAbstractButton::clicked, this, &ProfilePhotoRow::openPicker);
     column->addWidget(chooseButton_, 0, Qt::AlignLeft);
-    removeButton_ = new QPushButton(QStringLiteral("Remove photo"), this);
+    removeButton_ = new QLTextButton(QStringLiteral("Remove photo"), {false, QLFont::subheadline()}, this);
     removeButton_->setObjectName(QStringLiteral("settings.photo.remove"));
-    removeButton_->setAccessibleName(QStringLiteral("Remove photo"));
-    removeButton_->setFlat(true);
-    removeButton_->setFont(QLFont::subheadline());
-    QPalette destructive = removeButton_->palette();
-    destructive.setColor(QPalette::ButtonText, Color::red());
-    removeButton_->setPalette(destructive);
-    connect(removeButton_, &QPushButton::clicked, this, &ProfilePhotoRow::remove);
+    removeButton_->setDestructiveRole(true);
+    connect(removeButton_, &QAbstractButton::clicked, this, &ProfilePhotoRow::remove);
     column->addWidget(removeButton_, 0, Qt::AlignLeft);
     problem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::primary, 0, this);
     problem_->setObjectName(QStringLiteral("settings.photo.problem"));
@@ -228,6 +220,7 @@ void ProfilePhotoRow::setBusy(bool busy) {
     if (form_ == Form::full) {
         static_cast<ProfileAvatarButton*>(avatarButton_)->setBusy(busy);
         chooseButton_->setText(busy ? QStringLiteral("Saving your photo") : QStringLiteral("Choose photo"));
+        chooseButton_->setAccessibleName(chooseButton_->text());
         chooseButton_->setEnabled(!busy);
         removeButton_->setEnabled(!busy);
         return;

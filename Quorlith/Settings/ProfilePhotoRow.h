@@ -10,7 +10,7 @@ class Haptics;
 class Notices;
 class QLText;
 class QLMenuButton;
-class QPushButton;
+class QLTextButton;
 
 // The signed-in person's own photo: "Choose photo" cuts a picture to a centred 512 by 512 square,
 // compresses it to a JPEG of at most 240,000 bytes and uploads it; "Remove photo" asks the service to
@@ -80,8 +80,8 @@ private:
     QLMenuButton* edit_ = nullptr;
     QWidget* spinner_ = nullptr;
     QWidget* avatarButton_ = nullptr;
-    QPushButton* chooseButton_ = nullptr;
-    QPushButton* removeButton_ = nullptr;
+    QLTextButton* chooseButton_ = nullptr;
+    QLTextButton* removeButton_ = nullptr;
     QLText* problem_ = nullptr;
     bool busy_ = false;
     int saved_ = 0;

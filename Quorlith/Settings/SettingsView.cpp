@@ -6,7 +6,10 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -27,8 +30,6 @@
 #include "Quorlith/Stores/Approvals/ApprovalDevice.h"
 
 #include <QHBoxLayout>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -271,7 +272,7 @@ QStringList SettingsView::shownRows() const {
     return shown;
 }
 
-QMessageBox* SettingsView::signOutQuestion() const { return signOut_; }
+QLConfirmSheet* SettingsView::signOutQuestion() const { return signOut_; }
 
 QString SettingsView::nameDetail() const { return nameDetail_ && !nameDetail_->isHidden() ? nameDetail_->text() : QString(); }
 QString SettingsView::approvalStatus() const { return approvalStatus_ ? approvalStatus_->text() : QString(); }
@@ -365,18 +366,13 @@ void SettingsView::askSignOut() {
         signOut_->raise();
         return;
     }
-    auto* box = new QMessageBox(this);
+    auto* box = new QLConfirmSheet(QStringLiteral("Sign out of quorlith on this computer?"), QString(), this);
     box->setObjectName(QStringLiteral("settings.signOutQuestion"));
-    box->setIcon(QMessageBox::Question);
-    box->setWindowTitle(QStringLiteral("Sign out"));
-    box->setText(QStringLiteral("Sign out of quorlith on this computer?"));
-    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    QPushButton* confirm = box->addButton(QStringLiteral("Sign out"), QMessageBox::DestructiveRole);
+    QLButton* cancel = box->addButton(QStringLiteral("Cancel"), QLConfirmSheet::Role::cancel);
+    cancel->setObjectName(QStringLiteral("settings.signOutQuestion.cancel"));
+    QLButton* confirm = box->addButton(QStringLiteral("Sign out"), QLConfirmSheet::Role::destructive);
     confirm->setObjectName(QStringLiteral("settings.signOutQuestion.confirm"));
     box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
     signOut_ = box;
     AccountSession* account = navigator_ ? navigator_->account() : nullptr;
     QPointer<Session> session = account ? &account->context().session() : nullptr;
@@ -384,7 +380,8 @@ void SettingsView::askSignOut() {
         // The sign-out belongs to the session: closing this page does not stop it.
         if (session) session->signOut();
     });
-    box->open();
+    if (navigator_) navigator_->presentSheet(box, this);
+    else QLSheetCard::present(*box, this);
 }
 
 #include "moc_SettingsView.cpp"

@@ -11,7 +11,7 @@ class BotView;
 class NavStack;
 class Navigator;
 class QLText;
-class QMessageBox;
+class QLConfirmSheet;
 class QVBoxLayout;
 
 // The settings page of the account and workspace: the person's header, then blocks of rows (your name
@@ -44,7 +44,7 @@ public:
     [[nodiscard]] QString mainBotKey() const;
     [[nodiscard]] QString versionLine() const;
     // The sign-out question while it is open.
-    [[nodiscard]] QMessageBox* signOutQuestion() const;
+    [[nodiscard]] QLConfirmSheet* signOutQuestion() const;
 
     // What a click on each kind of row does, for the keyboard and tests alike.
     void open(const QString& id);
@@ -67,5 +67,5 @@ private:
     QLText* mainBotName_ = nullptr;
     BotView* mainBotFace_ = nullptr;
     QLText* version_ = nullptr;
-    QPointer<QMessageBox> signOut_;
+    QPointer<QLConfirmSheet> signOut_;
 };

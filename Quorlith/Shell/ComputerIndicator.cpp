@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Runner/ControlWatch.h"
 
@@ -12,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -118,21 +118,17 @@ protected:
     }
 };
 
-QPushButton* makeButton(const QString& text, const QString& name, const QString& style, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
+// The panel never takes the keyboard from the window the person works in: its buttons are clicked.
+// A filled capsule in `fill`, or outlined without one.
+QLCapsuleButton* makeButton(const QString& text, const QString& name, std::optional<QColor> fill, QWidget* parent) {
+    QLCapsuleButton* button = fill ? static_cast<QLCapsuleButton*>(new QLInkCapsuleButton(text, parent)) : new QLOutlineCapsuleButton(text, parent);
+    button->setTint(fill);
     button->setObjectName(name);
     button->setAccessibleName(text);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(QLFont::callout(QFont::DemiBold));
-    button->setStyleSheet(style);
     return button;
-}
-
-QString filled(const QColor& fill) {
-    return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 11px; padding: 4px 14px; }"
-                          "QPushButton:pressed { background: %2; }")
-        .arg(fill.name(), fill.darker(120).name());
 }
 
 // One question that waits: its words, then Approve and Deny.
@@ -150,12 +146,8 @@ public:
         rowColumn->addWidget(say);
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(8);
-        approve = makeButton(QStringLiteral("Approve"), QStringLiteral("computer.ask.approve"), filled(approveGreen), this);
-        deny = makeButton(
-            QStringLiteral("Deny"), QStringLiteral("computer.ask.deny"),
-            QStringLiteral("QPushButton { background: rgba(127,127,127,40); color: %1; border: none; border-radius: 11px;"
-                           " padding: 4px 14px; }").arg(Color::red().name()),
-            this);
+        approve = makeButton(QStringLiteral("Approve"), QStringLiteral("computer.ask.approve"), approveGreen, this);
+        deny = makeButton(QStringLiteral("Deny"), QStringLiteral("computer.ask.deny"), std::nullopt, this);
         buttons->addWidget(approve);
         buttons->addWidget(deny);
         buttons->addStretch(1);
@@ -163,8 +155,8 @@ public:
     }
 
     QLabel* say;
-    QPushButton* approve;
-    QPushButton* deny;
+    QLCapsuleButton* approve;
+    QLCapsuleButton* deny;
 };
 
 }
@@ -231,8 +223,8 @@ ComputerIndicatorView::ComputerIndicatorView(ControlWatch& watch, QWidget* paren
     words->addWidget(detail_);
     top->addLayout(words, 1);
     top->addSpacing(12);
-    QPushButton* stop = makeButton(QStringLiteral("Stop"), QStringLiteral("computer.stop"), filled(Color::red()), this);
-    connect(stop, &QPushButton::clicked, this, [this] { watch_.stop(); });
+    QLCapsuleButton* stop = makeButton(QStringLiteral("Stop"), QStringLiteral("computer.stop"), Color::red(), this);
+    connect(stop, &QAbstractButton::clicked, this, [this] { watch_.stop(); });
     top->addWidget(stop, 0, Qt::AlignVCenter);
     column->addLayout(top);
 
@@ -263,8 +255,8 @@ void ComputerIndicatorView::refresh() {
         [this](const ControlWatch::Ask& ask) {
             auto* row = new AskRow(asks_);
             const QString id = ask.id;
-            connect(row->approve, &QPushButton::clicked, this, [this, id] { watch_.answer(id, true); });
-            connect(row->deny, &QPushButton::clicked, this, [this, id] { watch_.answer(id, false); });
+            connect(row->approve, &QAbstractButton::clicked, this, [this, id] { watch_.answer(id, true); });
+            connect(row->deny, &QAbstractButton::clicked, this, [this, id] { watch_.answer(id, false); });
             row->say->setText(ask.say);
             return row;
         },

@@ -6,7 +6,6 @@
 class ControlWatch;
 class KeyedRows;
 class QLabel;
-class QPushButton;
 
 // The small floating panel at the top of the screen while a bot controls this computer: a red dot,
 // "quorlith is controlling this computer", the latest action (or the job's title), Stop, and a row with

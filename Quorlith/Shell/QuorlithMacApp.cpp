@@ -1,5 +1,8 @@
 #include "Quorlith/Shell/QuorlithMacApp.h"
 
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Platform/LoginItem.h"
 #include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Service/Session.h"
@@ -17,9 +20,7 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <QProcess>
-#include <QPushButton>
 #include <QSessionManager>
 #include <QTimer>
 #include <memory>
@@ -79,19 +80,17 @@ void QuorlithMacApp::showMainWindow() { window_->showAndRaise(); }
 
 bool QuorlithMacApp::launchedAsLoginItem(const QStringList& arguments) { return LoginItem::launchedAsLoginItem(arguments); }
 
-QMessageBox* QuorlithMacApp::makeQuitQuestion(QWidget* parent) {
-    auto* box = new QMessageBox(parent);
+QLConfirmSheet* QuorlithMacApp::quitQuestion() const { return question_; }
+
+QLConfirmSheet* QuorlithMacApp::makeQuitQuestion(QWidget* parent) {
+    auto* box = new QLConfirmSheet(QStringLiteral("A job is running on this computer. Quit anyway?"),
+                                   QStringLiteral("The job stops and is reported as not finished."), parent);
     box->setObjectName(QStringLiteral("quit.question"));
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("quorlith"));
-    box->setText(QStringLiteral("A job is running on this computer. Quit anyway?"));
-    box->setInformativeText(QStringLiteral("The job stops and is reported as not finished."));
-    QPushButton* keep = box->addButton(QStringLiteral("Keep Running"), QMessageBox::RejectRole);
+    QLButton* keep = box->addButton(QStringLiteral("Keep Running"), QLConfirmSheet::Role::cancel);
     keep->setObjectName(QStringLiteral("quit.keepRunning"));
-    QPushButton* quit = box->addButton(QStringLiteral("Quit"), QMessageBox::DestructiveRole);
+    QLButton* quit = box->addButton(QStringLiteral("Quit"), QLConfirmSheet::Role::destructive);
     quit->setObjectName(QStringLiteral("quit.quit"));
     box->setDefaultButton(keep);
-    box->setEscapeButton(keep);
     return box;
 }
 
@@ -106,8 +105,7 @@ void QuorlithMacApp::requestQuit() {
         return;
     }
     question_ = makeQuitQuestion(window_->isVisible() ? window_ : nullptr);
-    question_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(question_, &QMessageBox::buttonClicked, this, [this](QAbstractButton* button) {
+    connect(question_, &QLConfirmSheet::buttonClicked, this, [this](QAbstractButton* button) {
         if (button->objectName() != QLatin1String("quit.quit")) {
             relaunch_ = false;  // Keep Running: nothing changes, and no start again either
             return;
@@ -130,7 +128,7 @@ void QuorlithMacApp::requestQuit() {
         QTimer::singleShot(stopWaitMs, this, done);
         stop(done);
     });
-    question_->open();
+    QLSheetCard::present(*question_, window_->isVisible() ? window_ : nullptr);
 }
 
 bool QuorlithMacApp::answerLogout(bool mayAsk, const std::function<void()>& doneAsking) {

@@ -2,7 +2,6 @@
 
 #include "Quorlith/Platform/LoginItem.h"
 
-#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -16,6 +15,7 @@ class DeskStatus;
 class MacMainWindow;
 class MacSettingsWindow;
 class MacUpdater;
+class QLConfirmSheet;
 class QuickAsk;
 class Session;
 class SingleInstance;
@@ -60,7 +60,7 @@ public:
     // Quits the same way, then starts this program again (not when the person keeps it running).
     void relaunch();
     // The question, for the quit path and tests: "Keep Running" is the default (Return) button.
-    [[nodiscard]] static QMessageBox* makeQuitQuestion(QWidget* parent);
+    [[nodiscard]] static QLConfirmSheet* makeQuitQuestion(QWidget* parent);
     // Longest wait for a stopped job to settle before exiting anyway.
     static constexpr int stopWaitMs = 3000;
 
@@ -72,7 +72,7 @@ public:
     void setQuitAction(std::function<void()> action) { quitAction_ = std::move(action); }
 
     // The question while it is open (tests).
-    [[nodiscard]] QMessageBox* quitQuestion() const { return question_; }
+    [[nodiscard]] QLConfirmSheet* quitQuestion() const;
 
 Q_SIGNALS:
     // "--quick-ask" reached this instance (from a second start): the quick-ask panel shows itself.
@@ -90,7 +90,7 @@ private:
     QuickAsk* quickAsk_ = nullptr;
     MacUpdater* updater_ = nullptr;
     QPointer<MacSettingsWindow> settings_;
-    QPointer<QMessageBox> question_;
+    QPointer<QLConfirmSheet> question_;
     bool quitting_ = false;
     bool relaunch_ = false;
     std::function<void()> quitAction_;

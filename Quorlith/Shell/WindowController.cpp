@@ -73,14 +73,9 @@ void WindowController::restorePlace() {
 
 void WindowController::presentSheet(QDialog* sheet, QWidget* host) {
     if (!sheet) return;
-    if (host && sheet->parentWidget() != host) sheet->setParent(host, sheet->windowFlags());
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    if (QWidget* window = host ? host->window() : nullptr; window && window != sheet) QLSheetCard::presentOver(*sheet, *window);
-    else QLSheetCard::dress(*sheet);
     sheets_.removeAll(nullptr);
     sheets_.append(sheet);
-    sheet->open();
+    QLSheetCard::present(*sheet, host);
 }
 
 // --- Routes ---------------------------------------------------------------------------------------

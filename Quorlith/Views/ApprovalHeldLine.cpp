@@ -3,6 +3,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Design/WindowOnScreen.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QShortcut>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -65,13 +65,10 @@ ApprovalHeldLine::ApprovalHeldLine(ChatClock& clock, QString word, QDateTime unt
     row->addWidget(count_);
     row->addStretch(1);
     row->addSpacing(8);
-    undoButton_ = new QPushButton(QStringLiteral("Undo"), rowBox);
+    undoButton_ = new QLTextButton(QStringLiteral("Undo"), {false, QLFont::subheadline(QFont::DemiBold)}, rowBox);
     undoButton_->setObjectName(QStringLiteral("approval.undo"));
-    undoButton_->setFlat(true);
-    undoButton_->setFont(QLFont::subheadline(QFont::DemiBold));
     undoButton_->setToolTip(QStringLiteral("Undo (Ctrl Z)"));
-    undoButton_->setCursor(Qt::PointingHandCursor);
-    connect(undoButton_, &QPushButton::clicked, this, &ApprovalHeldLine::undo);
+    connect(undoButton_, &QAbstractButton::clicked, this, &ApprovalHeldLine::undo);
     row->addWidget(undoButton_);
     stack->addWidget(rowBox);
     problem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
@@ -136,6 +133,7 @@ void ApprovalHeldLine::setProblem(std::optional<QString> problem) {
 
 void ApprovalHeldLine::refreshButton() {
     undoButton_->setText(undoing_ ? QStringLiteral("Undoing") : QStringLiteral("Undo"));
+    undoButton_->setAccessibleName(undoButton_->text());
     undoButton_->setEnabled(!undoing_);
 }
 

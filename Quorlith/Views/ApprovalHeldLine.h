@@ -10,7 +10,7 @@
 
 class ChatClock;
 class QLText;
-class QPushButton;
+class QLTextButton;
 class WindowOnScreen;
 
 // What stands in place of an approval card while the service holds the approved action back: a check
@@ -56,6 +56,6 @@ private:
     bool ticking_ = false;
     WindowOnScreen* screen_ = nullptr;
     QLText* count_ = nullptr;
-    QPushButton* undoButton_ = nullptr;
+    QLTextButton* undoButton_ = nullptr;
     QLText* problem_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Wire/ServerText.h"
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -74,12 +74,9 @@ void ApprovalSections::addDesigned(const Approval& approval, const ApprovalDesig
         found_ = new QLText(text, QLFont::subheadline(), QLText::Tone::secondary, 3, box);
         stack->addWidget(found_);
         if (graphemeCount(text) > foundLimit) {
-            auto* more = new QPushButton(QStringLiteral("Show more"), box);
+            auto* more = new QLTextButton(QStringLiteral("Show more"), {true, QLFont::footnote()}, box);
             more->setObjectName(QStringLiteral("approval.showMore"));
-            more->setFlat(true);
-            more->setFont(QLFont::footnote());
-            more->setCursor(Qt::PointingHandCursor);
-            connect(more, &QPushButton::clicked, this, &ApprovalSections::setShowAllFound);
+            connect(more, &QAbstractButton::clicked, this, &ApprovalSections::setShowAllFound);
             stack->addWidget(more, 0, Qt::AlignLeft);
             showMore_ = more;
         }

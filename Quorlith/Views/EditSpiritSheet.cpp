@@ -1,5 +1,8 @@
 #include "Quorlith/Views/EditSpiritSheet.h"
 
+#include "Quorlith/Design/FormSheetBar.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Design/UnsavedTextGuard.h"
@@ -8,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 EditSpiritSheet::EditSpiritSheet(API api, QString botName, QLSpirit spirit, std::function<void(const QLSpirit&)> saved,
@@ -19,21 +21,20 @@ EditSpiritSheet::EditSpiritSheet(API api, QString botName, QLSpirit spirit, std:
     setWindowModality(Qt::WindowModal);
     resize(520, 420);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 12, 20, 16);
+    layout->setContentsMargins(0, 0, 0, 16);
     layout->setSpacing(8);
-    auto* bar = new QHBoxLayout;
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    // The title and its buttons on one line: Cancel asks before typed words are lost.
+    const FormSheetBar top = makeFormSheetBar(*this, QStringLiteral("Save"), SymbolName("checkmark"), [this] { cancel(); });
+    cancel_ = top.cancel;
     cancel_->setObjectName(QStringLiteral("spirit.editor.cancel"));
-    cancel_->setAutoDefault(false);
-    connect(cancel_, &QPushButton::clicked, this, &EditSpiritSheet::cancel);
-    bar->addWidget(cancel_);
-    bar->addStretch(1);
-    save_ = new QPushButton(QStringLiteral("Save"), this);
+    save_ = top.action;
     save_->setObjectName(QStringLiteral("spirit.editor.save"));
-    save_->setAutoDefault(false);
-    connect(save_, &QPushButton::clicked, this, [this]() { save(); });
-    bar->addWidget(save_);
-    layout->addLayout(bar);
+    connect(save_, &QAbstractButton::clicked, this, [this]() { save(); });
+    layout->addWidget(top.bar);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(20, 0, 20, 0);
+    body->setSpacing(8);
+    layout->addLayout(body);
 
     editor_ = new QPlainTextEdit(this);
     editor_->setObjectName(QStringLiteral("spirit.editor.text"));
@@ -48,13 +49,13 @@ EditSpiritSheet::EditSpiritSheet(API api, QString botName, QLSpirit spirit, std:
     const int frame = 2 * (editor_->frameWidth() + int(editor_->document()->documentMargin()));
     editor_->setMinimumHeight(6 * line + frame);
     editor_->setMaximumHeight(16 * line + frame);
-    layout->addWidget(editor_);
+    body->addWidget(editor_);
     footer_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
     footer_->setObjectName(QStringLiteral("spirit.editor.footer"));
-    layout->addWidget(footer_);
+    body->addWidget(footer_);
     errorLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
     errorLine_->setObjectName(QStringLiteral("spirit.editor.error"));
-    layout->addWidget(errorLine_);
+    body->addWidget(errorLine_);
     layout->addStretch(1);
 
     QPointer<EditSpiritSheet> self(this);

@@ -10,7 +10,8 @@
 
 class QLText;
 class QPlainTextEdit;
-class QPushButton;
+class QLButton;
+class QLIconButton;
 class UnsavedTextGuard;
 
 // "Edit Spirit": the owner rewrites one bot's spirit within the length the service allows (counted in
@@ -53,7 +54,7 @@ private:
     QPlainTextEdit* editor_;
     QLText* footer_;
     QLText* errorLine_;
-    QPushButton* save_;
-    QPushButton* cancel_;
+    QLButton* save_;
+    QLIconButton* cancel_;
     UnsavedTextGuard* guard_;
 };

@@ -3,7 +3,9 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Preferences.h"
@@ -13,7 +15,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -112,10 +113,10 @@ void SpiritPane::setupContent() {
     title->setAccessibleDescription(QStringLiteral("Heading"));
     header->addWidget(title);
     header->addStretch(1);
-    editButton_ = new QPushButton(QStringLiteral("Edit Spirit"), spirit);
+    editButton_ = new QLButton(QStringLiteral("Edit Spirit"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, spirit);
     editButton_->setObjectName(QStringLiteral("spirit.edit"));
-    editButton_->setIcon(QIcon(Glyphs::pixmap("pencil", 14, Color::ink(), devicePixelRatioF())));
-    connect(editButton_, &QPushButton::clicked, this, [this]() { edit(); });
+    editButton_->setSymbol(SymbolName("pencil"));
+    connect(editButton_, &QAbstractButton::clicked, this, [this]() { edit(); });
     header->addWidget(editButton_);
     spiritLines->addLayout(header);
     spiritText_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::primary, 0, spirit);
@@ -278,7 +279,7 @@ EditSpiritSheet* SpiritPane::edit() {
         if (self) self->takeSaved(saved);
     }, this);
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
-    sheet_->open();
+    QLSheetCard::present(*sheet_);
     return sheet_;
 }
 

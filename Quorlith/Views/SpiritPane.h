@@ -12,7 +12,7 @@
 class EditSpiritSheet;
 class Preferences;
 class QLText;
-class QPushButton;
+class QLButton;
 class KeyedRows;
 
 // One bot's spirit (a few lines on how it should sound and what it should keep in mind), with "Edit
@@ -68,7 +68,7 @@ private:
     int showing_ = 0;  // bumped on every hide: a read of an earlier showing lands nowhere
 
     QWidget* tipView_ = nullptr;
-    QPushButton* editButton_ = nullptr;
+    QLButton* editButton_ = nullptr;
     QLText* spiritText_ = nullptr;
     QLText* changed_ = nullptr;
     QLText* empty_ = nullptr;

@@ -22,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -195,7 +194,7 @@ void BackgroundTasksSheet::setupContent() {
     auto* stepsColumn = new QVBoxLayout(stepsPage_);
     stepsColumn->setContentsMargins(0, 0, 0, 0);
     stepsColumn->setSpacing(0);
-    connect(addBackLine(stepsPage_, stepsColumn, QStringLiteral("tasks.back")), &QPushButton::clicked, this,
+    connect(addBackLine(stepsPage_, stepsColumn, QStringLiteral("tasks.back")), &QAbstractButton::clicked, this,
             &BackgroundTasksSheet::back);
     const ScrollColumn stepsScrolled = makeScrollColumn(stepsPage_, {.margins = {16, 16, 16, 16}, .spacing = 0});
     stepsScrolled.area->setAccessibleName(QStringLiteral("Steps"));
@@ -252,14 +251,9 @@ QLRow* BackgroundTasksSheet::row(const Item& item, const QDateTime& now) {
     auto* line = new QHBoxLayout(trailing);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
-    auto* details = new QPushButton(QStringLiteral("Details"), trailing);
+    auto* details = new QLTextButton(QStringLiteral("Details"), {false, QLFont::footnote(QFont::DemiBold)}, trailing);
     details->setObjectName(QStringLiteral("tasks.details.") + item.id);
-    details->setFlat(true);
-    details->setAutoDefault(false);
-    details->setFont(QLFont::footnote(QFont::DemiBold));
-    details->setMinimumHeight(44);
-    details->setAccessibleName(QStringLiteral("Details"));
-    connect(details, &QPushButton::clicked, this, [this, id = item.id] { openItem(id); });
+    connect(details, &QAbstractButton::clicked, this, [this, id = item.id] { openItem(id); });
     line->addWidget(details);
     auto* stop = new QLIconButton("stop.circle", QStringLiteral("Stop"), QLIconSize::regular, false, QLButtonPhase::idle(),
                                   std::nullopt, [this] {
@@ -280,7 +274,7 @@ void BackgroundTasksSheet::setRow(QLRow* row, const Item& item, const QDateTime&
     if (auto* symbol = qobject_cast<QLabel*>(row->findChild<QWidget*>(QStringLiteral("tasks.leading"))))
         symbol->setPixmap(Glyphs::pixmap(item.failed ? SymbolName("xmark.circle") : SymbolName("checkmark.circle"), 16,
                                          Color::secondary(), symbol->devicePixelRatioF()));
-    if (auto* details = row->findChild<QPushButton*>(QStringLiteral("tasks.details.") + item.id))
+    if (auto* details = row->findChild<QAbstractButton*>(QStringLiteral("tasks.details.") + item.id))
         details->setAccessibleDescription(item.title);
     if (auto* stop = row->findChild<QWidget*>(QStringLiteral("tasks.stop"))) stop->setVisible(item.stoppable);
 }

@@ -5,6 +5,7 @@
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Design/WindowOnScreen.h"
 #include "Quorlith/Navigation/Navigator.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPushButton>
 #include <QRandomGenerator>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -131,16 +131,11 @@ void LiveWorkCard::setupContent() {
     line->addStretch(1);
     line->addSpacing(4);
 
-    tasks_ = new QPushButton(this);
-    tasks_->setObjectName(QStringLiteral("chat.livework.tasks"));
-    tasks_->setFlat(true);
-    tasks_->setMinimumHeight(28);
     QFont underlined = QLFont::footnote(QFont::Medium);
     underlined.setUnderline(true);
-    tasks_->setFont(underlined);
-    tasks_->setPalette(secondaryPalette(tasks_->palette()));
-    tasks_->setCursor(Qt::PointingHandCursor);
-    connect(tasks_, &QPushButton::clicked, this, &LiveWorkCard::openTasks);
+    tasks_ = new QLTextButton(QString(), {true, underlined}, this);
+    tasks_->setObjectName(QStringLiteral("chat.livework.tasks"));
+    connect(tasks_, &QAbstractButton::clicked, this, &LiveWorkCard::openTasks);
     line->addWidget(tasks_);
 
     menu_ = new QLIconButton("ellipsis", QStringLiteral("More for this run"), QLIconSize::small, false, QLButtonPhase::idle(),
@@ -205,6 +200,7 @@ void LiveWorkCard::refresh() {
     const int running = LiveWorkRules::runningTaskCount(job);
     tasks_->setVisible(isWaiting && running > 0);
     tasks_->setText(LiveWorkRules::runningTasksText(running));
+    tasks_->setAccessibleName(tasks_->text());
     tasks_->setAccessibleName(LiveWorkRules::runningTasksText(running));
 
     menu_->setVisible(LiveWorkRules::showsMenu(job));

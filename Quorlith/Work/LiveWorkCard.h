@@ -13,7 +13,7 @@ class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
 class QLIconButton;
-class QPushButton;
+class QLTextButton;
 class ThinkingOrbs;
 class ThinkingVerb;
 class UiKit;
@@ -42,7 +42,7 @@ public:
     // The row's line as shown ("Reading", a thinking word, the headline).
     [[nodiscard]] QString lineText() const;
     [[nodiscard]] QAbstractButton* row() const { return row_; }
-    [[nodiscard]] QPushButton* tasksButton() const { return tasks_; }
+    [[nodiscard]] QLTextButton* tasksButton() const { return tasks_; }
     [[nodiscard]] QLIconButton* menuButton() const { return menu_; }
     [[nodiscard]] QLabel* errorLine() const { return error_; }
     [[nodiscard]] ThinkingOrbs* orbs() const { return orbs_; }
@@ -98,7 +98,7 @@ private:
     QLabel* line_ = nullptr;
     ThinkingVerb* verb_ = nullptr;
     QLabel* chevron_ = nullptr;
-    QPushButton* tasks_ = nullptr;
+    QLTextButton* tasks_ = nullptr;
     QLIconButton* menu_ = nullptr;
     QLabel* error_ = nullptr;
 };

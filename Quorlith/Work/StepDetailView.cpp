@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -248,7 +248,7 @@ void StepDetailView::fillChange() {
     changeSummary_ = new DiffSummary(kit_.desktop(), *step_.diff, changeBody_);
     header->addWidget(changeSummary_);
     header->addStretch(1);
-    QPushButton* copy = copyButton({}, [this] { return step_.diff && step_.diff->patch ? *step_.diff->patch : QString(); });
+    QLButton* copy = copyButton({}, [this] { return step_.diff && step_.diff->patch ? *step_.diff->patch : QString(); });
     copy->setAccessibleDescription(QStringLiteral("Change"));
     header->addWidget(copy);
     column->addLayout(header);
@@ -257,16 +257,11 @@ void StepDetailView::fillChange() {
     change_->layout()->addWidget(changeBody_);
 }
 
-QPushButton* StepDetailView::copyButton(const QString& name, std::function<QString()> text) {
-    auto* button = new QPushButton(QStringLiteral("Copy"));
-    button->setFlat(true);
-    button->setAutoDefault(false);
-    button->setFont(QLFont::footnote());
-    button->setIcon(QIcon(Glyphs::pixmap(SymbolName("doc.on.doc"), 12, Color::secondary(), devicePixelRatioF())));
-    button->setCursor(Qt::PointingHandCursor);
+QLButton* StepDetailView::copyButton(const QString& name, std::function<QString()> text) {
+    auto* button = new QLButton(QStringLiteral("Copy"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false});
+    button->setSymbol(SymbolName("doc.on.doc"));
     if (!name.isEmpty()) button->setObjectName(name);
-    button->setAccessibleName(QStringLiteral("Copy"));
-    connect(button, &QPushButton::clicked, this, [this, text = std::move(text)] { copy(text()); });
+    connect(button, &QAbstractButton::clicked, this, [this, text = std::move(text)] { copy(text()); });
     return button;
 }
 

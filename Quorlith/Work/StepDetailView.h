@@ -11,7 +11,7 @@ class DiffSummary;
 class DiffText;
 class QLabel;
 class QPlainTextEdit;
-class QPushButton;
+class QLButton;
 class QScrollArea;
 class StepIcon;
 class UiKit;
@@ -50,7 +50,7 @@ private:
     struct CodeSection {
         QWidget* section = nullptr;
         QLabel* title = nullptr;
-        QPushButton* copy = nullptr;
+        QLButton* copy = nullptr;
         QPlainTextEdit* block = nullptr;
         QString text;
     };
@@ -59,7 +59,7 @@ private:
     CodeSection codeSection(const QString& copyName, QWidget* parent);
     void setCode(CodeSection& section, const std::optional<QString>& text, const QString& title);
     void fillChange();
-    QPushButton* copyButton(const QString& name, std::function<QString()> text);
+    QLButton* copyButton(const QString& name, std::function<QString()> text);
     void copy(const QString& text);
 
     UiKit& kit_;

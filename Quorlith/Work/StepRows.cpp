@@ -6,6 +6,7 @@
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Logos.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/VoiceCore/Thinking/ThinkingOrb.h"
 #include "Quorlith/Work/DiffText.h"
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -191,13 +191,11 @@ void StepRowButton::hideEvent(QHideEvent* event) {
     turnOrb();
 }
 
-QPushButton* addBackLine(QWidget* page, QVBoxLayout* column, const QString& objectName) {
-    auto* back = new QPushButton(QStringLiteral("Back"), page);
-    back->setObjectName(objectName);
-    back->setFlat(true);
+QLButton* addBackLine(QWidget* page, QVBoxLayout* column, const QString& objectName) {
     // Return on a step opens it: no button of the sheet takes Return for itself.
-    back->setAutoDefault(false);
-    back->setIcon(QIcon(Glyphs::pixmap(SymbolName("chevron.left"), 12, Color::secondary(), page->devicePixelRatioF())));
+    auto* back = new QLButton(QStringLiteral("Back"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false}, page);
+    back->setObjectName(objectName);
+    back->setSymbol(SymbolName("chevron.left"));
     auto* line = new QHBoxLayout;
     line->setContentsMargins(8, 0, 8, 0);
     line->addWidget(back);
@@ -212,7 +210,7 @@ StepPage::StepPage(UiKit& kit, const QString& backName, QString botName, QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     back_ = addBackLine(this, column, backName);
-    connect(back_, &QPushButton::clicked, this, &StepPage::backClicked);
+    connect(back_, &QAbstractButton::clicked, this, &StepPage::backClicked);
 }
 
 void StepPage::showStep(const Step* step) {

@@ -8,7 +8,7 @@
 #include <optional>
 
 class QPainter;
-class QPushButton;
+class QLButton;
 class QVBoxLayout;
 class QVariantAnimation;
 class StepDetailView;
@@ -87,7 +87,7 @@ private:
 
 // The "Back" line a sheet's inner page opens with (flat, not taking Return, a left chevron), added to
 // `column`; its button is returned for the caller to connect.
-QPushButton* addBackLine(QWidget* page, QVBoxLayout* column, const QString& objectName);
+QLButton* addBackLine(QWidget* page, QVBoxLayout* column, const QString& objectName);
 
 // A step's page inside a sheet: a "Back" line over the step's StepDetailView. The page of a step is
 // made when it opens and takes the step's later values in place, so its scroll and the keyboard stay
@@ -102,7 +102,7 @@ public:
     // Removes the step's page (going back).
     void clear();
     [[nodiscard]] StepDetailView* detail() const { return detail_; }
-    [[nodiscard]] QPushButton* backButton() const { return back_; }
+    [[nodiscard]] QLButton* backButton() const { return back_; }
 
 Q_SIGNALS:
     void backClicked();
@@ -110,6 +110,6 @@ Q_SIGNALS:
 private:
     UiKit& kit_;
     QString botName_;
-    QPushButton* back_ = nullptr;
+    QLButton* back_ = nullptr;
     StepDetailView* detail_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "Quorlith/Approvals/ApprovalsEmpty.h"
 #include "Quorlith/Approvals/ApprovalsView.h"
 #include "Quorlith/Approvals/HistoryRow.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Service/SnapshotCache.h"

@@ -1,5 +1,7 @@
 #include "Quorlith/Automations/ProcessAuditsView.h"
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/UnsavedTextGuard.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "tests/support/AppWorld.h"
@@ -136,7 +138,7 @@ private Q_SLOTS:
         written->nameField()->setText(QStringLiteral("Payroll"));
         written->cancel();
         QVERIFY(written->guard()->asking());
-        QCOMPARE(written->guard()->dialog()->text(), QStringLiteral("Discard what you wrote?"));
+        QCOMPARE(written->guard()->dialog()->titleText()->text(), QStringLiteral("Discard what you wrote?"));
         written->guard()->setAsking(false);
         QVERIFY(!made);
     }

@@ -10,6 +10,7 @@
 #include "Quorlith/Stores/Computers/HomeBaseLoader.h"
 #include "Quorlith/Home/HomeView.h"
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
@@ -43,6 +44,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -294,9 +296,21 @@ private Q_SLOTS:
         QTRY_VERIFY((sheet = form->window()->findChild<QDialog*>(QStringLiteral("newAutomation.skills"))) ||
                     (sheet = p.page->findChild<QDialog*>(QStringLiteral("newAutomation.skills"))));
         bool empty = false;
-        for (QLText* text : sheet->findChildren<QLText*>()) empty = empty || text->text() == QStringLiteral("No skills yet.");
+        bool titled = false;
+        for (QLText* text : sheet->findChildren<QLText*>()) {
+            empty = empty || text->text() == QStringLiteral("No skills yet.");
+            titled = titled || text->text() == QStringLiteral("Skills");
+        }
         QVERIFY(empty);
-        sheet->close();
+        // Titled, with its close button on the title's line, shown as every sheet is.
+        QVERIFY(titled);
+        QVERIFY(QLSheetCard::presented(*sheet));
+        auto* close = sheet->findChild<QAbstractButton*>(QStringLiteral("newAutomation.skills.close"));
+        QVERIFY(close);
+        QCOMPARE(close->accessibleName(), QStringLiteral("Close"));
+        const QPointer<QDialog> shown(sheet);
+        close->click();
+        QTRY_VERIFY(!shown || !shown->isVisible());
         auto* instructions = find<QPlainTextEdit>(form, QStringLiteral("newAutomation.instructions"));
         instructions->setPlainText(QStringLiteral("Check the inbox"));
         form->useSkill(SkillsList::Skill{QStringLiteral("triage"), QStringLiteral("Triage"), std::nullopt});

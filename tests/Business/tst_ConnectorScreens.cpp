@@ -365,7 +365,7 @@ private Q_SLOTS:
         QTRY_VERIFY(view.findChild<QWidget*>(QStringLiteral("connectedApps.explain")));
         view.copyAddress();
         QCOMPARE(QApplication::clipboard()->text(), trustedServiceLink(std::nullopt));
-        QTRY_COMPARE(view.findChild<QPushButton*>(QStringLiteral("connectedApps.copy"))->text(), QStringLiteral("Copied"));
+        QTRY_COMPARE(view.findChild<QAbstractButton*>(QStringLiteral("connectedApps.copy"))->text(), QStringLiteral("Copied"));
         // An app's row is kept across reloads and shows what changed; the same answer makes no row.
         const QString withApp = QStringLiteral(R"({"apps":[{"id":"a/1","app":"Claude","canRevoke":true,"canChangeMode":true,"mode":"%1"}],)"
                                                R"("modes":[{"id":"read"},{"id":"act"}]})");

@@ -48,7 +48,7 @@ private Q_SLOTS:
         QCOMPARE(watch.asks().size(), 1);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(world_->indicator.attentionRequests(), attention + 1);
-        QCOMPARE(view()->findChildren<QPushButton*>(QStringLiteral("computer.ask.approve")).size(), 1);
+        QCOMPARE(view()->findChildren<QAbstractButton*>(QStringLiteral("computer.ask.approve")).size(), 1);
         watch.setLast(QStringLiteral("Book for 8?"));
         watch.setLast(QStringLiteral("Book for 8?"));
         QCOMPARE(changed.count(), 2);
@@ -62,7 +62,7 @@ private Q_SLOTS:
         watch.addAsk(QStringLiteral("a1"), QStringLiteral("Send?"), QStringLiteral("job-1"));
         KeyedRows* asks = view()->asks();
         const QPointer<QWidget> row = asks->row(QStringLiteral("a1"));
-        const QPointer<QPushButton> approve = row->findChild<QPushButton*>(QStringLiteral("computer.ask.approve"));
+        const QPointer<QAbstractButton> approve = row->findChild<QAbstractButton*>(QStringLiteral("computer.ask.approve"));
         QVERIFY(approve);
         watch.setLast(QStringLiteral("Clicked Send"));
         watch.addAsk(QStringLiteral("a2"), QStringLiteral("Pay?"), QStringLiteral("job-1"));
@@ -83,7 +83,7 @@ private Q_SLOTS:
         watch.addAsk(QStringLiteral("ask/7"), QStringLiteral("Send?"), QStringLiteral("job-1"));
         watch.addAsk(QStringLiteral("ask-8"), QStringLiteral("Pay?"), QStringLiteral("job-1"));
         QApplication::processEvents();
-        QTest::mouseClick(view()->findChildren<QPushButton*>(QStringLiteral("computer.ask.approve")).first(), Qt::LeftButton);
+        QTest::mouseClick(view()->findChildren<QAbstractButton*>(QStringLiteral("computer.ask.approve")).first(), Qt::LeftButton);
         QCOMPARE(watch.asks(), (QList<ControlWatch::Ask>{{QStringLiteral("ask-8"), QStringLiteral("Pay?")}}));
         const QString approved = files_->dir + QStringLiteral("/answers/ask7.json");
         QCOMPARE(modeOf(approved), 0600);
@@ -99,7 +99,7 @@ private Q_SLOTS:
                      .toHex());
 
         QApplication::processEvents();
-        QTest::mouseClick(view()->findChild<QPushButton*>(QStringLiteral("computer.ask.deny")), Qt::LeftButton);
+        QTest::mouseClick(view()->findChild<QAbstractButton*>(QStringLiteral("computer.ask.deny")), Qt::LeftButton);
         QVERIFY(watch.asks().isEmpty());
         const QJsonObject denied = jsonObject(readAll(files_->dir + QStringLiteral("/answers/ask-8.json")));
         QCOMPARE(denied.value(QStringLiteral("approved")), QJsonValue(false));
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QVERIFY(seen.isEmpty());
         watch.begin(QStringLiteral("job-1"), QStringLiteral("t"), *files_);
         QApplication::processEvents();
-        QTest::mouseClick(view()->findChild<QPushButton*>(QStringLiteral("computer.stop")), Qt::LeftButton);
+        QTest::mouseClick(view()->findChild<QAbstractButton*>(QStringLiteral("computer.stop")), Qt::LeftButton);
         QCOMPARE(seen, (QStringList{QStringLiteral("job-1"), QStringLiteral("stop\n"), QStringLiteral("shown")}));
         QCOMPARE(modeOf(files_->dir + QStringLiteral("/STOP")), 0600);
         QVERIFY(!watch.job());

@@ -1,6 +1,7 @@
 // This computer's connection belongs to the account that made it: two accounts on one computer.
 
 #include "Quorlith/Computers/DeskView.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Stores/AccountSession.h"
@@ -8,7 +9,6 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -77,9 +77,9 @@ private Q_SLOTS:
 
         release->setFocus();
         QTest::keyClick(release, Qt::Key_Space);
-        QMessageBox* question = page->disconnectQuestion();
+        QLConfirmSheet* question = page->disconnectQuestion();
         QVERIFY(question);
-        question->findChild<QPushButton*>(QStringLiteral("disconnect"))->click();
+        question->findChild<QAbstractButton*>(QStringLiteral("disconnect"))->click();
         QTRY_VERIFY(!desk.connected());
         QCOMPARE(world->service().count("POST", userRevokePath), 0);
         const QList<FakeService::Request> revokes = world->service().requests("POST", selfRevokePath);

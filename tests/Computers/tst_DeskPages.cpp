@@ -9,6 +9,7 @@
 #include "Quorlith/Computers/ThisMacPermissionsSection.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Platform/Fence.h"
@@ -25,7 +26,6 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QJsonObject>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -146,18 +146,18 @@ private Q_SLOTS:
         QVERIFY(child<QAbstractButton>(page.get(), QStringLiteral("mac.this.pause"))->isVisible());
 
         child(page.get(), QStringLiteral("mac.this.disconnect"))->click();
-        QMessageBox* question = page->disconnectQuestion();
+        QLConfirmSheet* question = page->disconnectQuestion();
         QVERIFY(question);
-        QCOMPARE(question->text(), QStringLiteral("Disconnect this computer?"));
-        QCOMPARE(question->informativeText(),
+        QCOMPARE(question->titleText()->text(), QStringLiteral("Disconnect this computer?"));
+        QCOMPARE(question->messageText()->text(),
                  QStringLiteral("Your bots will stop working on this computer. You can connect it again any time."));
-        question->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+        question->findChild<QAbstractButton*>(QStringLiteral("cancel"))->click();
         QTRY_VERIFY(!page->disconnectQuestion());
         QVERIFY(world->desk().connected());
         QCOMPARE(world->service().count("POST", QStringLiteral("/api/world/home-base/machines/machine-1/revoke")), 0);
 
         child(page.get(), QStringLiteral("mac.this.disconnect"))->click();
-        page->disconnectQuestion()->findChild<QPushButton*>(QStringLiteral("disconnect"))->click();
+        page->disconnectQuestion()->findChild<QAbstractButton*>(QStringLiteral("disconnect"))->click();
         QTRY_VERIFY(!world->desk().connected());
         QCOMPARE(world->service().count("POST", QStringLiteral("/api/world/home-base/machines/machine-1/revoke")), 1);
         QTRY_VERIFY(child(page.get(), QStringLiteral("mac.this.connect"))->isVisible());

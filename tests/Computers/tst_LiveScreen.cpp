@@ -199,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("Live screen"));
         QVERIFY2(picture->text(QAccessible::Description).startsWith(QStringLiteral("The bot is working, ")),
                  qPrintable(picture->text(QAccessible::Description)));
-        QCOMPARE(child<QPushButton>(view.get(), "live.control")->text(), QStringLiteral("Take control"));
+        QCOMPARE(child<QAbstractButton>(view.get(), "live.control")->text(), QStringLiteral("Take control"));
         // Polled again at the live pace; a row with the same `at` leaves the picture as it was.
         const QImage first = view->image();
         QTRY_VERIFY(*frames >= 3);
@@ -237,7 +237,7 @@ private Q_SLOTS:
         serveOneLiveMachine(QStringLiteral("agent"));
         auto view = makeView();
         QTRY_VERIFY(view->current() && !view->image().isNull());
-        auto* button = child<QPushButton>(view.get(), "live.control");
+        auto* button = child<QAbstractButton>(view.get(), "live.control");
         // From here the rows fail, so the next poll neither clears the problem nor replaces the row.
         service().on("GET", listPath + QStringLiteral("?machine=m"), Response::json("{}", 500));
 

@@ -1,13 +1,23 @@
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLStyle.h"
+#include "Quorlith/Design/QLText.h"
 #include "tests/Design/DesignTest.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>
 #include <QTest>
@@ -187,6 +197,126 @@ private Q_SLOTS:
         sheet->done(QDialog::Rejected);
         QTRY_VERIFY(!window.findChild<QWidget*>(QStringLiteral("sheet.shade")));
         QCOMPARE(window.grab().toImage().pixelColor(20, 380), before);
+    }
+
+    // The one way a sheet is shown: window-modal over the window of the widget it is for, inside the
+    // window's content and below its menu bar however tall it asks to be, and gone with its shade when it
+    // closes; a sheet kept after it closes can be presented again and dims the window again.
+    void presentingPlacesTheSheetBelowTheMenuBar() {
+        DesignEnvironment environment(false, {}, false);
+        QMainWindow window;
+        window.menuBar()->addMenu(QStringLiteral("File"));
+        auto* page = new QLabel(QStringLiteral("The page"));
+        window.setCentralWidget(page);
+        window.resize(700, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QPointer<QDialog> sheet = new QDialog(page);
+        sheet->resize(400, 2000);
+        QLSheetCard::present(*sheet, page);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QVERIFY(QLSheetCard::presented(*sheet));
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        const QRect menuBar(window.menuBar()->mapToGlobal(QPoint(0, 0)), window.menuBar()->size());
+        const QRect content(window.mapToGlobal(QPoint(0, 0)), window.size());
+        QTRY_VERIFY(sheet->geometry().top() >= menuBar.bottom());
+        QVERIFY2(content.contains(sheet->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(sheet->x()).arg(sheet->y()).arg(sheet->width()).arg(sheet->height())));
+        QTRY_VERIFY(window.findChild<QWidget*>(QStringLiteral("sheet.shade")));
+        sheet->reject();
+        QTRY_VERIFY(!sheet);
+        QTRY_VERIFY(!window.findChild<QWidget*>(QStringLiteral("sheet.shade")));
+
+        QDialog kept(page);
+        kept.resize(200, 100);
+        for (int time = 0; time < 2; ++time) {
+            QLSheetCard::present(kept, page, QLSheetCard::AfterClose::keep);
+            QVERIFY(QTest::qWaitForWindowExposed(&kept));
+            QTRY_VERIFY(window.findChild<QWidget*>(QStringLiteral("sheet.shade")));
+            kept.reject();
+            QTRY_VERIFY(!window.findChild<QWidget*>(QStringLiteral("sheet.shade")));
+        }
+    }
+
+    // A confirmation answers with the button pressed: Escape is its cancel answer, Return its default
+    // one (or the answer that has the keyboard), and a field's Return is the default answer too.
+    void aConfirmationAnswersFromTheKeyboard() {
+        DesignEnvironment environment(false, {}, false);
+        QWidget window;
+        window.resize(500, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto ask = [&window](QLConfirmSheet*& made, QLButton*& keep, QLButton*& remove) {
+            made = new QLConfirmSheet(QStringLiteral("Delete this?"), QStringLiteral("It cannot be undone."), &window);
+            keep = made->addButton(QStringLiteral("Keep"), QLConfirmSheet::Role::cancel);
+            remove = made->addButton(QStringLiteral("Delete"), QLConfirmSheet::Role::destructive);
+            made->setDefaultButton(keep);
+            QLSheetCard::present(*made, &window);
+            return QTest::qWaitForWindowExposed(made);
+        };
+        QLConfirmSheet* sheet = nullptr;
+        QLButton* keep = nullptr;
+        QLButton* remove = nullptr;
+        QVERIFY(ask(sheet, keep, remove));
+        // The cancel answer stands first in the row, whatever order the answers were added in.
+        QVERIFY(keep->x() < remove->x());
+        QVERIFY(remove->destructiveRole());
+        QSignalSpy escaped(sheet, &QLConfirmSheet::buttonClicked);
+        QSignalSpy finished(sheet, &QDialog::finished);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QCOMPARE(escaped.size(), 1);
+        QCOMPARE(escaped.first().first().value<QAbstractButton*>(), static_cast<QAbstractButton*>(keep));
+        QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
+
+        QVERIFY(ask(sheet, keep, remove));
+        QSignalSpy returned(sheet, &QLConfirmSheet::buttonClicked);
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QCOMPARE(returned.first().first().value<QAbstractButton*>(), static_cast<QAbstractButton*>(keep));
+
+        QVERIFY(ask(sheet, keep, remove));
+        QSignalSpy chosen(sheet, &QLConfirmSheet::buttonClicked);
+        QSignalSpy accepted(sheet, &QDialog::accepted);
+        remove->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(remove, Qt::Key_Return);
+        QCOMPARE(chosen.first().first().value<QAbstractButton*>(), static_cast<QAbstractButton*>(remove));
+        QCOMPARE(accepted.size(), 1);
+
+        auto* withField = new QLConfirmSheet(QStringLiteral("Rename"), QString(), &window);
+        auto* field = new QLineEdit;
+        withField->addContent(field);
+        withField->addButton(QStringLiteral("Cancel"), QLConfirmSheet::Role::cancel);
+        QLButton* save = withField->addButton(QStringLiteral("Save"), QLConfirmSheet::Role::confirm);
+        withField->setDefaultButton(save);
+        QVERIFY(!withField->messageText()->isVisibleTo(withField));
+        QLSheetCard::present(*withField, &window);
+        QVERIFY(QTest::qWaitForWindowExposed(withField));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+        QSignalSpy saved(save, &QAbstractButton::clicked);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(saved.size(), 1);
+    }
+
+    // A kit button made a window's default answer takes the Return no control of the window took.
+    void aDefaultButtonTakesTheWindowsReturn() {
+        QDialog sheet;
+        auto* field = new QLineEdit(&sheet);
+        auto* notes = new QPlainTextEdit(&sheet);
+        auto* save = new QLButton(QStringLiteral("Save"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::compact, false}, &sheet);
+        auto* layout = new QVBoxLayout(&sheet);
+        layout->addWidget(field);
+        layout->addWidget(notes);
+        layout->addWidget(save);
+        save->setDefault(true);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QSignalSpy pressed(save, &QAbstractButton::clicked);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(pressed.size(), 1);
+        QTest::keyClick(notes, Qt::Key_Return);  // a new line of the notes, not a save
+        QCOMPARE(pressed.size(), 1);
+        save->setEnabled(false);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(pressed.size(), 1);
     }
 };
 

@@ -1,7 +1,10 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/NumbersStrip.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLEntrance.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/UnsavedTextGuard.h"
@@ -11,7 +14,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
 
@@ -247,21 +249,22 @@ private Q_SLOTS:
         // Asking does not depend on dirty.
         guard->setAsking(true);
         QVERIFY(guard->asking());
-        QMessageBox* box = guard->dialog();
-        QCOMPARE(box->text(), QStringLiteral("Discard what you wrote?"));
-        QCOMPARE(box->buttons().size(), 2);
-        auto* keep = box->findChild<QPushButton*>(QStringLiteral("unsavedTextGuard.keepEditing"));
+        QLConfirmSheet* box = guard->dialog();
+        QCOMPARE(box->titleText()->text(), QStringLiteral("Discard what you wrote?"));
+        QVERIFY(QLSheetCard::presented(*box));
+        QCOMPARE(box->findChildren<QLButton*>().size(), 2);
+        auto* keep = box->findChild<QLButton*>(QStringLiteral("unsavedTextGuard.keepEditing"));
         QCOMPARE(keep->text(), QStringLiteral("Keep editing"));
-        QCOMPARE(box->buttonRole(keep), QMessageBox::RejectRole);
+        QVERIFY(!keep->destructiveRole());
         keep->click();
         QTRY_VERIFY(!guard->asking());
         QCOMPARE(discards, 0);
         QCOMPARE(field->text(), QStringLiteral("half a thought"));
 
         guard->setAsking(true);
-        auto* discard = guard->dialog()->findChild<QPushButton*>(QStringLiteral("unsavedTextGuard.discard"));
+        auto* discard = guard->dialog()->findChild<QLButton*>(QStringLiteral("unsavedTextGuard.discard"));
         QCOMPARE(discard->text(), QStringLiteral("Discard"));
-        QCOMPARE(guard->dialog()->buttonRole(discard), QMessageBox::DestructiveRole);
+        QVERIFY(discard->destructiveRole());
         discard->click();
         QTRY_VERIFY(!guard->asking());
         QCOMPARE(discards, 1);

@@ -341,6 +341,22 @@ private Q_SLOTS:
         const QStringList found = findings(sources);
         QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(u'\n')));
     }
+
+    // A question goes through the window's sheet handling in the kit's look, and a push button is the
+    // kit's: the stock message, input and button boxes and plain push buttons have no place in the
+    // application (the kit's own segment tab is a push button of its own).
+    void noStockBoxesOrPushButtons() {
+        static const QRegularExpression stock(QStringLiteral(R"(\b(?:QMessageBox|QInputDialog|QDialogButtonBox)\b|\bnew\s+QPushButton\b)"));
+        QStringList found;
+        for (const Source& source : sourcesBelow(QStringLiteral(QL_SOURCE_DIR "/Quorlith"))) {
+            const QString code = codeOf(source.text);
+            for (QRegularExpressionMatchIterator hits = stock.globalMatch(code); hits.hasNext();) {
+                const QRegularExpressionMatch hit = hits.next();
+                found << source.path + u':' + QString::number(code.left(hit.capturedStart()).count(u'\n') + 1) + u' ' + hit.captured();
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(u'\n')));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEventLoops)

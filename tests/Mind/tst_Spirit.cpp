@@ -85,7 +85,7 @@ private Q_SLOTS:
         QVERIFY(pane.findChild<QLText*>("spirit.changed")->text().startsWith(QStringLiteral("Changed ")));
         QVERIFY(pane.findChild<QWidget*>("memory.off")->isVisible());
         QCOMPARE(pane.findChildren<QWidget*>("memory.row").size(), 2);
-        QVERIFY(pane.findChild<QPushButton*>("spirit.edit")->isEnabled());
+        QVERIFY(pane.findChild<QAbstractButton*>("spirit.edit")->isEnabled());
     }
 
     void emptySpiritAndFailedSpiritRead() {
@@ -110,7 +110,7 @@ private Q_SLOTS:
         QVERIFY(await(pane.load()).ok());
         QCOMPARE(pane.error(), std::optional<QString>(QStringLiteral("The server sent something unreadable.")));
         QVERIFY(pane.spirit());
-        QVERIFY(pane.findChild<QPushButton*>("spirit.edit")->isEnabled());
+        QVERIFY(pane.findChild<QAbstractButton*>("spirit.edit")->isEnabled());
     }
 
     void forgetSendsTheEncodedSlugAndReloads() {
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(account);
         EditSpiritSheet sheet(account->api(), QStringLiteral("Nova"), spirit(QStringLiteral("Warm and brief"), 15), {});
         auto* text = sheet.findChild<QPlainTextEdit*>("spirit.editor.text");
-        auto* save = sheet.findChild<QPushButton*>("spirit.editor.save");
+        auto* save = sheet.findChild<QAbstractButton*>("spirit.editor.save");
         QCOMPARE(sheet.footer(), QStringLiteral("Nova reads this before every answer. It never overrides an approval. 14 of 15 characters."));
         QVERIFY(!sheet.dirty());
         // A flag, a family and an accented letter each count one.

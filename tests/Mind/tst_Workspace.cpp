@@ -198,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(await(editor.save()).ok());
         QCOMPARE(editor.words(), std::optional<QString>(QStringLiteral("That rule is too long for now.")));
         QCOMPARE(editor.text(), QStringLiteral("New rules"));
-        QVERIFY(editor.findChild<QPushButton*>("workspace.editor.save")->isEnabled());
+        QVERIFY(editor.findChild<QAbstractButton*>("workspace.editor.save")->isEnabled());
         // Cancel with changed text asks first.
         editor.cancel();
         QVERIFY(editor.guard()->asking());

@@ -1,7 +1,8 @@
+#include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLMenuButton.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Models/RoutingEditor.h"
 #include "Quorlith/Models/RoutingEdits.h"
-#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Wire/EngineTexts.h"
 #include "Quorlith/Wire/RoutingRecords.h"
@@ -15,7 +16,6 @@
 #include <QJsonDocument>
 #include <QMenu>
 #include <QPointer>
-#include <QMessageBox>
 #include <QToolButton>
 #include <QTest>
 
@@ -276,18 +276,18 @@ private Q_SLOTS:
         openEditor();
         editor->addBackup(Scope::kind, "chat", "cli:codex-cli@Studio");
         QVERIFY(!editor->close());
-        QPointer<QMessageBox> question = editor->findChild<QMessageBox*>("routing.leaveQuestion");
+        QPointer<QLConfirmSheet> question = editor->findChild<QLConfirmSheet*>("routing.leaveQuestion");
         QVERIFY(question && question->isVisible());
-        QCOMPARE(question->text(), QString("Your routing changes are not saved. Leave without saving?"));
+        QCOMPARE(question->messageText()->text(), QString("Your routing changes are not saved. Leave without saving?"));
         QVERIFY(!editor->close());  // asked again: the same question
-        QCOMPARE(editor->findChildren<QMessageBox*>("routing.leaveQuestion").size(), 1);
-        question->button(QMessageBox::Cancel)->click();
+        QCOMPARE(editor->findChildren<QLConfirmSheet*>("routing.leaveQuestion").size(), 1);
+        question->findChild<QAbstractButton*>("routing.leaveQuestion.cancel")->click();
         QTRY_VERIFY(!question);
         QVERIFY(editor->isVisible());
         QVERIFY(editor->hasUnsavedEdits());
 
         QVERIFY(!editor->close());
-        question = editor->findChild<QMessageBox*>("routing.leaveQuestion");
+        question = editor->findChild<QLConfirmSheet*>("routing.leaveQuestion");
         QVERIFY(question);
         question->findChild<QAbstractButton*>("routing.leaveQuestion.discard")->click();
         QVERIFY(!editor->isVisible());
@@ -296,7 +296,7 @@ private Q_SLOTS:
         editor->show();
         QVERIFY(editor->close());
         // The answered question deletes itself once control returns; no new one was asked.
-        QTRY_VERIFY(!editor->findChild<QMessageBox*>("routing.leaveQuestion"));
+        QTRY_VERIFY(!editor->findChild<QLConfirmSheet*>("routing.leaveQuestion"));
     }
 
     // A refused save keeps the edits and says so in red; a stale write (409) is refused the same way.

@@ -162,7 +162,7 @@ private Q_SLOTS:
 
         // The write: the first preview's id is not sent; the second batch fails.
         sheet.setSource(QStringLiteral("claude_memory"));
-        auto* bringThemIn = sheet.findChild<QPushButton*>("import.write");
+        auto* bringThemIn = sheet.findChild<QAbstractButton*>("import.write");
         QVERIFY(bringThemIn->isEnabled());
         bringThemIn->click();
         QVERIFY(!sheet.findChild<QWidget*>("import.pick")->isEnabled());
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(sheet.problem(), std::optional<QString>(QStringLiteral(
                      "The import is paused for now. Batches before this one were brought in; nothing after it was.")));
         QVERIFY(!sheet.result());
-        QCOMPARE(sheet.findChild<QPushButton*>("import.close")->text(), QStringLiteral("Cancel"));
+        QCOMPARE(sheet.findChild<QAbstractButton*>("import.close")->text(), QStringLiteral("Cancel"));
         sent = f.service().requests("POST", importPath);
         QCOMPARE(sent.size(), 4);
         QVERIFY(!bodyOf(sent.at(2)).contains("importId"));
@@ -189,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(bodyOf(sent.at(5)).value("importId").toString(), QStringLiteral("w-1"));
         QVERIFY(!sheet.problem());
         QCOMPARE(BringInNotes::answerLine(*sheet.result(), true), QStringLiteral("Brought in 401 notes."));
-        auto* close = sheet.findChild<QPushButton*>("import.close");
+        auto* close = sheet.findChild<QAbstractButton*>("import.close");
         QCOMPARE(close->text(), QStringLiteral("Done"));
         QSignalSpy closed(&sheet, &BringInNotes::closeRequested);
         close->click();
@@ -246,7 +246,7 @@ private Q_SLOTS:
         sheet.picked({dir.filePath("a.md")});
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, runLimitMs);
         QVERIFY(sheet.preview());
-        QVERIFY(!sheet.findChild<QPushButton*>("import.write")->isEnabled());
+        QVERIFY(!sheet.findChild<QAbstractButton*>("import.write")->isEnabled());
         sheet.close();
         QCOMPARE(done, 0);
     }

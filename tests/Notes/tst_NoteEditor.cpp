@@ -1,12 +1,13 @@
 // The note editor: when Save is offered, when closing asks, and what one save sends and shows.
 
+#include "Quorlith/Design/QLConfirmSheet.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Notes/NoteEditor.h"
 #include "tests/Notes/NotesFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -62,7 +63,7 @@ private Q_SLOTS:
         QCOMPARE(editor.title(), QStringLiteral("Write a note"));
         auto* kind = editor.findChild<QComboBox*>("note.editor.kind");
         QCOMPARE(kind->currentText(), QStringLiteral("A fact"));
-        auto* save = editor.findChild<QPushButton*>("note.editor.save");
+        auto* save = editor.findChild<QAbstractButton*>("note.editor.save");
         QVERIFY(!save->isEnabled());
         editor.findChild<QLineEdit*>("note.editor.name")->setText(QStringLiteral("  Oat milk \t"));
         editor.findChild<QPlainTextEdit*>("note.editor.text")->setPlainText(QStringLiteral("  We buy oat milk.\n\n"));
@@ -119,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(!editor.hasChanges());
         editor.cancel();
         QCOMPARE(closed.size(), 1);
-        QVERIFY(!editor.findChild<QMessageBox*>());
+        QVERIFY(!editor.findChild<QLConfirmSheet*>());
     }
 
     void cancelWithChangesAsks() {
@@ -129,14 +130,14 @@ private Q_SLOTS:
         editor.findChild<QPlainTextEdit*>("note.editor.text")->setPlainText(QStringLiteral("\n"));
         editor.cancel();
         QCOMPARE(closed.size(), 0);
-        auto* box = editor.findChild<QMessageBox*>("unsavedTextGuard.dialog");
+        auto* box = editor.findChild<QLConfirmSheet*>("unsavedTextGuard.dialog");
         QVERIFY(box);
-        QCOMPARE(box->text(), QStringLiteral("Discard what you wrote?"));
-        box->findChild<QPushButton*>("unsavedTextGuard.keepEditing")->click();
+        QCOMPARE(box->titleText()->text(), QStringLiteral("Discard what you wrote?"));
+        box->findChild<QAbstractButton*>("unsavedTextGuard.keepEditing")->click();
         QCOMPARE(closed.size(), 0);
         editor.cancel();
-        QTRY_VERIFY(editor.findChild<QMessageBox*>("unsavedTextGuard.dialog"));
-        editor.findChild<QMessageBox*>("unsavedTextGuard.dialog")->findChild<QPushButton*>("unsavedTextGuard.discard")->click();
+        QTRY_VERIFY(editor.findChild<QLConfirmSheet*>("unsavedTextGuard.dialog"));
+        editor.findChild<QLConfirmSheet*>("unsavedTextGuard.dialog")->findChild<QAbstractButton*>("unsavedTextGuard.discard")->click();
         QCOMPARE(closed.size(), 1);
     }
 

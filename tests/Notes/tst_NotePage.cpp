@@ -94,7 +94,7 @@ private Q_SLOTS:
         loadStore(f, {}, {{"name", "weekly-sync"}, {"origin", "chat"}, {"updatedAt", "2026-01-01T00:00:00Z"}});
         f.service().on("GET", notePath, FakeService::Response::json(R"({"doc":{"body":"---\nk: v\n---\nSee [[rel-1|one]].","type":"project"},"title":""})"));
         NotePage page(*f.account, QStringLiteral("n1"));
-        auto* edit = page.findChild<QPushButton*>("note.edit");
+        auto* edit = page.findChild<QAbstractButton*>("note.edit");
         QVERIFY(!edit->isEnabled());
         page.show();
         QSignalSpy loaded(&page, &NotePage::loaded);
@@ -126,7 +126,7 @@ private Q_SLOTS:
         page.show();
         QTRY_VERIFY(page.failed());
         QCOMPARE(page.noteBody()->state(), NoteBody::State::failed);
-        QVERIFY(!page.findChild<QPushButton*>("note.edit")->isEnabled());
+        QVERIFY(!page.findChild<QAbstractButton*>("note.edit")->isEnabled());
         // Copy before any text came: the description's readable form.
         page.copy();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("The description"));
@@ -136,7 +136,7 @@ private Q_SLOTS:
         // No body anywhere: the empty state, with Edit offered.
         QCOMPARE(page.body(), std::optional<QString>(QString()));
         QCOMPARE(page.noteBody()->state(), NoteBody::State::empty);
-        QVERIFY(page.findChild<QPushButton*>("note.edit")->isEnabled());
+        QVERIFY(page.findChild<QAbstractButton*>("note.edit")->isEnabled());
     }
 
     void notice_data() {
@@ -211,7 +211,7 @@ private Q_SLOTS:
         page.show();
         QSignalSpy loaded(&page, &NotePage::loaded);
         QVERIFY(loaded.wait());
-        page.findChild<QPushButton*>("note.edit")->click();
+        page.findChild<QAbstractButton*>("note.edit")->click();
         QVERIFY(page.editor());
         QCOMPARE(page.pushed(), page.editor());
         f.service().on("GET", notePath, FakeService::Response::json(R"({"body":"New"})"));

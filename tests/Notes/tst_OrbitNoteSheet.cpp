@@ -97,7 +97,7 @@ private Q_SLOTS:
         service().on("POST", "/api/world/brain", FakeService::Response::json("{}"));
         const auto sheet = open(opened);
         OrbitNoteReader* reader = sheet->root();
-        auto* edit = child<QPushButton>(*reader, "note.edit");
+        auto* edit = child<QAbstractButton>(*reader, "note.edit");
         QVERIFY(!edit->isEnabled());
         QCOMPARE(reader->noteBody()->state(), NoteBody::State::loading);
         QVERIFY(shownAndRead(*sheet));
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(child<QLText>(*reader, "note.title")->maxLines(), 3);
         const QString changed = child<QLText>(*reader, "note.changed")->text();
         QVERIFY2(changed.startsWith("Changed ") && changed.endsWith('.') && changed.size() > 9, qPrintable(changed));
-        QVERIFY(!child<QPushButton>(*reader, "note.back")->isVisible());  // the root has no way back
+        QVERIFY(!child<QAbstractButton>(*reader, "note.back")->isVisible());  // the root has no way back
         QVERIFY(edit->isEnabled());
         QCOMPARE(reader->noteBody()->state(), NoteBody::State::empty);
         QCOMPARE(reader->body(), std::optional<QString>(QString()));
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(reader->failed());
         QCOMPARE(reader->noteBody()->state(), NoteBody::State::failed);
         QCOMPARE(child<QLText>(*reader, "note.body.fallback")->text(), QStringLiteral("Three tiers"));
-        QVERIFY(!child<QPushButton>(*reader, "note.edit")->isEnabled());
+        QVERIFY(!child<QAbstractButton>(*reader, "note.edit")->isEnabled());
 
         // "Try again" starts over, with its own repeat; then the text comes.
         service().clearRequests();
@@ -169,7 +169,7 @@ private Q_SLOTS:
         QVERIFY(loaded.wait());
         QVERIFY(!reader->failed());
         QCOMPARE(reader->noteBody()->state(), NoteBody::State::text);
-        QVERIFY(child<QPushButton>(*reader, "note.edit")->isEnabled());
+        QVERIFY(child<QAbstractButton>(*reader, "note.edit")->isEnabled());
 
         // A failed read after a good one keeps the text on screen.
         service().on("GET", path, FakeService::Response::empty(503));
@@ -210,10 +210,10 @@ private Q_SLOTS:
         QVERIFY(deeper);
         QCOMPARE(deeper->node(), launch);
         QTRY_COMPARE(deeper->body(), std::optional<QString>("L"));
-        QVERIFY(child<QPushButton>(*deeper, "note.back")->isVisible());
+        QVERIFY(child<QAbstractButton>(*deeper, "note.back")->isVisible());
         QVERIFY(!deeper->relatedNotes()->isVisible());  // nothing linked: no list at all
         QVERIFY(deeper->relatedNotes()->notes().isEmpty());
-        child<QPushButton>(*deeper, "note.back")->click();
+        child<QAbstractButton>(*deeper, "note.back")->click();
         QCOMPARE(sheet->stack()->top(), sheet->root());
         QTRY_COMPARE(service().count("GET", "/api/world/brain/pricing"), 2);  // read again on coming back
 

@@ -7,7 +7,9 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/ColorHelpers.h"
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLMenuButton.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLUnderlinedField.h"
@@ -46,7 +48,6 @@
 #include <QImageWriter>
 #include <QElapsedTimer>
 #include <QMenu>
-#include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -518,9 +519,10 @@ private Q_SLOTS:
         std::unique_ptr<SettingsView> view(new SettingsView(navigator));
         view->show();
         qobject_cast<QAbstractButton*>(view->row(QStringLiteral("signOut")))->click();
-        QMessageBox* question = view->signOutQuestion();
+        QLConfirmSheet* question = view->signOutQuestion();
         QVERIFY(question);
-        QCOMPARE(question->text(), QStringLiteral("Sign out of quorlith on this computer?"));
+        QVERIFY(QLSheetCard::presented(*question));
+        QCOMPARE(question->titleText()->text(), QStringLiteral("Sign out of quorlith on this computer?"));
         question->reject();
         QTRY_VERIFY(!view->signOutQuestion());
         QCOMPARE(world.context().session().email(), QStringLiteral("ada@example.com"));
@@ -925,8 +927,8 @@ private Q_SLOTS:
         ProfilePhotoRow row(avatarNeeds(world), ProfilePhotoRow::Form::full, &haptics, QStringLiteral("Ada"));
         row.show();
         auto* avatar = row.findChild<QAbstractButton*>(QStringLiteral("settings.photo.avatar"));
-        auto* choose = row.findChild<QPushButton*>(QStringLiteral("settings.photo.choose"));
-        auto* remove = row.findChild<QPushButton*>(QStringLiteral("settings.photo.remove"));
+        auto* choose = row.findChild<QAbstractButton*>(QStringLiteral("settings.photo.choose"));
+        auto* remove = row.findChild<QAbstractButton*>(QStringLiteral("settings.photo.remove"));
         QVERIFY(avatar && choose && remove);
         QCOMPARE(avatar->accessibleName(), QStringLiteral("Change your photo"));
         QCOMPARE(avatar->size(), QSize(64, 64));

@@ -1,4 +1,6 @@
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
@@ -26,7 +28,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QFile>
@@ -249,7 +250,7 @@ private Q_SLOTS:
         QAction* quit = item->menu().findChild<QAction*>(QStringLiteral("menubar.quit"));
         quit->trigger();
         QTRY_VERIFY(app.quitQuestion());
-        QCOMPARE(app.quitQuestion()->text(), QStringLiteral("A job is running on this computer. Quit anyway?"));
+        QCOMPARE(app.quitQuestion()->titleText()->text(), QStringLiteral("A job is running on this computer. Quit anyway?"));
         app.quitQuestion()->findChild<QAbstractButton*>(QStringLiteral("quit.keepRunning"))->click();
         QTRY_VERIFY(!app.quitQuestion());
         // Ctrl+Q of the window's menu takes the same way.

@@ -1,5 +1,8 @@
 #include "Quorlith/Computers/ConnectMacSheet.h"
 #include "Quorlith/Computers/DeskTexts.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLConfirmSheet.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/SecretStore.h"
@@ -42,7 +45,6 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -345,14 +347,18 @@ private Q_SLOTS:
     void cleanup() { world.reset(); }
 
     void theQuestionAsTheUserSeesIt() {
-        std::unique_ptr<QMessageBox> box(QuorlithMacApp::makeQuitQuestion(nullptr));
-        QCOMPARE(box->text(), QStringLiteral("A job is running on this computer. Quit anyway?"));
-        QCOMPARE(box->informativeText(), QStringLiteral("The job stops and is reported as not finished."));
-        const QList<QAbstractButton*> buttons = box->buttons();
-        QCOMPARE(buttons.size(), 2);
+        std::unique_ptr<QLConfirmSheet> box(QuorlithMacApp::makeQuitQuestion(nullptr));
+        QCOMPARE(box->titleText()->text(), QStringLiteral("A job is running on this computer. Quit anyway?"));
+        QCOMPARE(box->messageText()->text(), QStringLiteral("The job stops and is reported as not finished."));
+        QCOMPARE(box->findChildren<QLButton*>().size(), 2);
         QCOMPARE(box->defaultButton()->text(), QStringLiteral("Keep Running"));
-        QCOMPARE(box->escapeButton()->text(), QStringLiteral("Keep Running"));
-        QCOMPARE(box->buttonRole(box->findChild<QAbstractButton*>(QStringLiteral("quit.quit"))), QMessageBox::DestructiveRole);
+        QVERIFY(box->findChild<QLButton*>(QStringLiteral("quit.quit"))->destructiveRole());
+        // Escape answers "Keep Running".
+        QSignalSpy answered(box.get(), &QLConfirmSheet::buttonClicked);
+        box->show();
+        QTest::keyClick(box.get(), Qt::Key_Escape);
+        QCOMPARE(answered.size(), 1);
+        QCOMPARE(answered.first().first().value<QAbstractButton*>()->text(), QStringLiteral("Keep Running"));
     }
 
     void quitsAtOnceUnlessAJobRuns() {
@@ -435,7 +441,7 @@ private Q_SLOTS:
         QVERIFY(app.quitQuestion());
         QCOMPARE(stops, 1);
         // Asked again while the question shows: the same question, not a second one.
-        QPointer<QMessageBox> first = app.quitQuestion();
+        QPointer<QLConfirmSheet> first = app.quitQuestion();
         QVERIFY(!app.answerLogout(true));
         QCOMPARE(app.quitQuestion(), first.data());
 

@@ -2,6 +2,7 @@
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Work/LiveJobs.h"
 #include "Quorlith/VoiceCore/Thinking/ThinkingOrb.h"
@@ -408,7 +409,7 @@ private Q_SLOTS:
         AppWorld world;
         StepDetailView page(world.kit(), step, QStringLiteral("Juno"));
         const auto shows = [&page](const char* name) {
-            const auto* button = page.findChild<QPushButton*>(QLatin1String(name));
+            const auto* button = page.findChild<QAbstractButton*>(QLatin1String(name));
             return button && button->isVisibleTo(&page);
         };
         QCOMPARE(shows("steps.copy.command"), !input.isEmpty());
@@ -423,11 +424,11 @@ private Q_SLOTS:
         bash.output = QString(20001, u'x');
         bash.input = QString();  // present and empty: no section, no detail line
         StepDetailView page(world.kit(), bash, QStringLiteral("Juno"));
-        QVERIFY(!page.findChild<QPushButton*>(QStringLiteral("steps.copy.command"))->isVisibleTo(&page));
+        QVERIFY(!page.findChild<QAbstractButton*>(QStringLiteral("steps.copy.command"))->isVisibleTo(&page));
         const QString shown = StepDetailView::codeBlockText(*bash.output);
         QCOMPARE(shown.size(), 20000 + 4);
         QVERIFY(shown.endsWith(QStringLiteral("\n...")));
-        page.findChild<QPushButton*>(QStringLiteral("steps.copy.output"))->click();
+        page.findChild<QAbstractButton*>(QStringLiteral("steps.copy.output"))->click();
         QCOMPARE(QGuiApplication::clipboard()->text().size(), 20001);
         QCOMPARE(page.copied(), 1);
         QCOMPARE(world.kit().haptics().successCount(), 1);

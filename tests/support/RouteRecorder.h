@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Navigation/Router.h"
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -34,11 +36,16 @@ public:
         presented.append(route);
         return nullptr;
     }
-    void presentSheet(QDialog* sheet, QWidget*) override { delete sheet; }
+    // Shown as the window shows it, through the sheet handling.
+    void presentSheet(QDialog* sheet, QWidget* host) override {
+        sheets.append(sheet);
+        QLSheetCard::present(*sheet, host);
+    }
 
     QList<Route> opened;
     QList<Route> paged;
     QList<Route> presented;
+    QList<QPointer<QDialog>> sheets;
 
 private:
     AppContext& context_;

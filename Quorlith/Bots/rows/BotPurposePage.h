@@ -8,7 +8,6 @@
 class BotPageStore;
 class QLText;
 class QPlainTextEdit;
-class QPushButton;
 class QAbstractButton;
 
 // "What I help with": the owner says in plain words what the bot helps with (at most 200 characters
