@@ -441,12 +441,12 @@ private Q_SLOTS:
         Step edit = step(1, "", "edit", "running");
         edit.diff = HomeJobLive::Step::Diff{QStringLiteral("src/menu.md"), 1, std::nullopt, QStringLiteral("+one")};
         StepDetailView page(world.kit(), edit, QStringLiteral("Juno"));
-        const auto copyOfChange = [&page]() -> QPushButton* {
-            for (auto* button : page.findChildren<QPushButton*>())
+        const auto copyOfChange = [&page]() -> QAbstractButton* {
+            for (auto* button : page.findChildren<QAbstractButton*>())
                 if (button->accessibleDescription() == QLatin1String("Change")) return button;
             return nullptr;
         };
-        const QPointer<QPushButton> copy = copyOfChange();
+        const QPointer<QAbstractButton> copy = copyOfChange();
         const QPointer<DiffText> text = page.findChild<DiffText*>(QStringLiteral("steps.diff"));
         QVERIFY(copy && text);
         edit.diff = HomeJobLive::Step::Diff{QStringLiteral("src/menu.md"), 2, std::nullopt, QStringLiteral("+one\n+two")};
