@@ -108,7 +108,7 @@ public:
     // The picker's rows alone (each named by its mode's wire name), for a menu that titles them itself.
     static void addPermissionRows(QMenu& menu, ChatModes& modes, const QString& chatKey);
     // The widest a mode's sentence stands in those rows.
-    static constexpr int permissionSentenceWidth = 200;
+    static constexpr int permissionSentenceWidth = 300;
 
     // --- Parts, for the screen and for tests
     [[nodiscard]] ComposerField* field() const { return field_; }

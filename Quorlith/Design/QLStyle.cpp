@@ -459,8 +459,12 @@ QSize QLStyle::sizeFromContents(ContentsType type, const QStyleOption* option, c
     QSize made = QProxyStyle::sizeFromContents(type, option, size, widget);
     if (type == CT_MenuItem) {
         // Room for the rounded tint around an item's words.
-        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option); item && item->menuItemType != QStyleOptionMenuItem::Separator)
+        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option); item && item->menuItemType != QStyleOptionMenuItem::Separator) {
             made.rheight() += 6;
+            // The menu itself adds the column of the words after a tab once for all its items; the
+            // desktop's style counts it again for each, which left a blank column as wide as the words.
+            made.rwidth() -= item->reservedShortcutWidth;
+        }
     }
     return made;
 }

@@ -2,6 +2,7 @@
 // permission rows and the shortcuts it reports.
 
 #include "Quorlith/ChatScreen/ComposerPlusMenu.h"
+#include "Quorlith/Design/QLStyle.h"
 #include "Quorlith/Stores/Chat/ChatModes.h"
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"
@@ -125,11 +126,15 @@ private Q_SLOTS:
         menu.setChatKey(QStringLiteral("main:main"));
         menu.rebuild();
         QMenu* rows = entry(menu, "Permissions")->menu();
+        // Measured in the application's style, as the window shows it.
+        QLStyle style;
+        rows->setStyle(&style);
         QVERIFY2(rows->sizeHint().width() < 560, qPrintable(QString::number(rows->sizeHint().width()) + QLatin1Char(' ') + entry(*rows, "ask")->text()));
         QAction* ask = entry(*rows, "ask");
         QVERIFY(ask->text().endsWith(QChar(0x2026)));
         QCOMPARE(ask->toolTip(), longWhy);
         QVERIFY(rows->toolTipsVisible());
+        rows->setStyle(nullptr);
     }
 
     void theComputerEntry() {
