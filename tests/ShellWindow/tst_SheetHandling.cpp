@@ -10,7 +10,6 @@
 #include "Quorlith/Settings/SettingsView.h"
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/OwnerPrompt.h"
-#include "Quorlith/Shell/RouteTable.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AppContext.h"
@@ -102,7 +101,7 @@ private Q_SLOTS:
     void everySheetRoute_data() {
         QTest::addColumn<Route>("route");
         for (const Route& route : everySampleRoute())
-            if (route.kind != Route::Kind::place && !RouteTable::notBuilt(route)) QTest::newRow(qPrintable(Route::kindName(route.kind))) << route;
+            if (route.kind != Route::Kind::place) QTest::newRow(qPrintable(Route::kindName(route.kind))) << route;
     }
     void everySheetRoute() {
         QFETCH(Route, route);
