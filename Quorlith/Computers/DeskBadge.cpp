@@ -5,7 +5,44 @@
 #include "Quorlith/Design/QLText.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+QVariantAnimation* pulseOf(const QWidget* symbol) {
+    return symbol->findChild<QVariantAnimation*>(QStringLiteral("symbol.pulse"), Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
+
+void setSymbolPulse(QWidget* symbol, bool on) {
+    QVariantAnimation* pulse = pulseOf(symbol);
+    if (on == (pulse != nullptr)) return;
+    if (!on) {
+        delete pulse;
+        symbol->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* fade = new QGraphicsOpacityEffect(symbol);
+    symbol->setGraphicsEffect(fade);
+    pulse = new QVariantAnimation(symbol);
+    pulse->setObjectName(QStringLiteral("symbol.pulse"));
+    pulse->setDuration(1400);
+    pulse->setStartValue(1.0);
+    pulse->setKeyValueAt(0.5, 0.35);
+    pulse->setEndValue(1.0);
+    pulse->setEasingCurve(QEasingCurve::InOutSine);
+    pulse->setLoopCount(-1);
+    QObject::connect(pulse, &QVariantAnimation::valueChanged, fade, [fade](const QVariant& value) { fade->setOpacity(value.toDouble()); });
+    pulse->start();
+}
+
+bool symbolPulses(const QWidget* symbol) {
+    const QVariantAnimation* pulse = pulseOf(symbol);
+    return pulse && pulse->state() == QAbstractAnimation::Running;
+}
 
 DeskBadge::DeskBadge(SymbolName symbol, const QString& text, Tint tint, const QFont& font, QWidget* parent)
     : QWidget(parent), tint_(std::move(tint)) {
@@ -32,6 +69,10 @@ void DeskBadge::set(SymbolName symbol, const QString& text, Tint tint) {
     applyTint();
     updateGeometry();
 }
+
+void DeskBadge::setPulsing(bool on) { setSymbolPulse(glyph_, on); }
+
+bool DeskBadge::pulsing() const { return symbolPulses(glyph_); }
 
 QString DeskBadge::text() const { return text_->text(); }
 

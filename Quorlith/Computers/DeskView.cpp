@@ -53,7 +53,7 @@ QLText* caption(const QString& text, QWidget* parent) {
 QVBoxLayout* captionTitled(const QString& title, const QString& detail, QWidget* parent) {
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addWidget(new QLText(title, QLFont::headline(), QLText::Tone::primary, 1, parent));
+    column->addWidget(new QLText(title, QLFont::body(), QLText::Tone::primary, 1, parent));
     column->addWidget(caption(detail, parent));
     return column;
 }
@@ -264,6 +264,7 @@ private:
         const MacStatusLabel label = MacStatusLabel::make(desk_.phase(), machine.has_value());
         QPalette palette = this->palette();
         status_->set(label.symbol, label.title, [label, palette] { return label.color(palette); });
+        status_->setPulsing(label.pulses);
 
         const bool signedIn = desk_.signedIn();
         const bool elsewhere = desk_.ownedElsewhere();

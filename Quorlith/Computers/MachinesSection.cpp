@@ -1,5 +1,6 @@
 #include "Quorlith/Computers/MachinesSection.h"
 
+#include "Quorlith/Computers/DeskBadge.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
@@ -7,8 +8,11 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 QColor MachinesSection::statusColor(const MachineStatus& status) {
@@ -37,7 +41,8 @@ public:
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(12);
-        icon_ = new QLGlyph(SymbolName("desktopcomputer"), 20, false, this);
+        // The platform symbol at the title-3 size.
+        icon_ = new QLGlyph(SymbolName("desktopcomputer"), QLFont::title3().pixelSize(), false, this);
         icon_->setObjectName(QStringLiteral("machine.icon"));
         icon_->setFixedWidth(30);
         layout->addWidget(icon_);
@@ -81,6 +86,26 @@ public:
         symbol_->setColor(color);
         words_->setText(status.words());
         words_->setColor(color);
+        // Only a working computer's symbol pulses.
+        setSymbolPulse(symbol_, status.kind == MachineStatus::Kind::working);
+    }
+
+    // Where the row's content stands, for the placeholder's shapes: each text as wide as its words.
+    [[nodiscard]] QList<QRectF> shapes() const {
+        // A symbol's shape is its drawing's square, centred where the symbol stands.
+        const auto square = [](const QLGlyph* glyph) {
+            const QRectF box(glyph->geometry());
+            const qreal side = std::min({box.width(), box.height(), qreal(glyph->sizeHint().height())});
+            return QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+        };
+        QList<QRectF> out{square(icon_)};
+        for (const QLText* text : {name_, words_}) {
+            const QRect box = text->geometry();
+            const qreal width = std::min<qreal>(box.width(), QFontMetricsF(text->font()).horizontalAdvance(text->text()));
+            out.append(QRectF(box.left(), box.top() + box.height() * 0.15, width, box.height() * 0.7));
+        }
+        out.append(square(symbol_));
+        return out;
     }
 
 private:
@@ -107,17 +132,44 @@ QLRowButton* machineRow(const KnownMachine& machine, const MachineStatus& status
     return button;
 }
 
-QWidget* machinePlaceholder() {
-    // The shape of a row, faded, taking no clicks.
-    QWidget* label = MachinesSection::rowLabel(KnownMachine{QStringLiteral("A computer name"), {}, {}, {}, {}, {}, false, false},
-                                               MachineStatus{MachineStatus::Kind::online, std::nullopt});
-    label->setObjectName(QStringLiteral("machine.placeholder"));
-    label->setEnabled(false);
-    auto* fade = new QGraphicsOpacityEffect(label);
-    fade->setOpacity(0.3);
-    label->setGraphicsEffect(fade);
-    return label;
-}
+// A row while the list loads: the row of a computer named "A computer name", its content replaced by
+// rounded shapes where the symbol and the words would stand. It takes no clicks and tells assistive
+// technology nothing but that it loads.
+class MachinePlaceholder final : public QWidget {
+public:
+    MachinePlaceholder() {
+        setObjectName(QStringLiteral("machine.placeholder"));
+        setEnabled(false);
+        setAccessibleName(QStringLiteral("Loading"));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        label_ = new MachineLabel(this);
+        label_->set(KnownMachine{QStringLiteral("A computer name"), {}, {}, {}, {}, {}, false, false},
+                    MachineStatus{MachineStatus::Kind::online, std::nullopt});
+        // Laid out as a row, drawn as nothing: only its shapes show.
+        auto* hidden = new QGraphicsOpacityEffect(label_);
+        hidden->setOpacity(0);
+        label_->setGraphicsEffect(hidden);
+        layout->addWidget(label_);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Color::withOpacity(Color::inkSecondary(), 0.25));
+        for (const QRectF& shape : label_->shapes()) {
+            const QRectF box = shape.translated(label_->pos());
+            painter.drawRoundedRect(box, std::min(4.0, box.height() / 2), std::min(4.0, box.height() / 2));
+        }
+    }
+
+private:
+    MachineLabel* label_;
+};
+
+QWidget* machinePlaceholder() { return new MachinePlaceholder; }
 
 QWidget* noMachinesRow() {
     auto* empty = new QLText(MachinesSection::emptyText, QLFont::body(), QLText::Tone::secondary, 0);

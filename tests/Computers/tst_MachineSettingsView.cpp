@@ -1,7 +1,9 @@
 #include "Quorlith/Computers/ConnectSheetParts.h"
+#include "Quorlith/Computers/DeskBadge.h"
 #include "Quorlith/Computers/MachineSettingsView.h"
 #include "Quorlith/Computers/MachinesSection.h"
 #include "Quorlith/Computers/SignInAgainButton.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
@@ -14,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -161,6 +164,36 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), pc);
         QCOMPARE(shown(pc, QStringLiteral("machine.status")), f.model.machines().first().status(std::nullopt).words());
         QCOMPARE(rows.rows()->madeCount(), made);
+    }
+
+    // Only a working computer's status symbol pulses; a row that stops working stands still again.
+    // Before the first load the rows are shapes with no words to read.
+    void onlyAWorkingComputersSymbolPulses() {
+        PageFixture f;
+        MachinesSection::MachineRows rows({});
+        rows.set(f.model, std::nullopt);
+        for (QWidget* placeholder : rows.findChildren<QWidget*>(QStringLiteral("machine.placeholder"))) {
+            QVERIFY(!placeholder->isEnabled());
+            const auto* hidden = qobject_cast<QGraphicsOpacityEffect*>(placeholder->findChild<QWidget*>()->graphicsEffect());
+            QVERIFY(hidden && hidden->opacity() == 0);
+        }
+        QCOMPARE(rows.findChildren<QWidget*>(QStringLiteral("machine.placeholder")).size(), 3);
+
+        const auto pulsing = [&rows](const QString& name) {
+            QWidget* row = rows.rows()->row(QStringLiteral("machine:") + name);
+            const QList<QLGlyph*> glyphs = row->findChildren<QLGlyph*>();
+            return std::any_of(glyphs.begin(), glyphs.end(), [](const QLGlyph* glyph) { return symbolPulses(glyph); });
+        };
+        (void)f.load(R"({"machines":[{"name":"Busy","online":true,"busy":true},{"name":"Idle","online":true},
+                                      {"name":"Gone","online":false,"busy":true}]})");
+        rows.set(f.model, std::nullopt);
+        QVERIFY(pulsing("Busy"));
+        QVERIFY(!pulsing("Idle"));
+        QVERIFY(!pulsing("Gone"));
+        (void)f.load(R"({"machines":[{"name":"Busy","online":true},{"name":"Idle","online":true,"busy":true}]})");
+        rows.set(f.model, std::nullopt);
+        QVERIFY(!pulsing("Busy"));
+        QVERIFY(pulsing("Idle"));
     }
 
     // A reload that brings the computer as it is redraws nothing: the same form, the keyboard on the
