@@ -119,6 +119,26 @@ bool hasToolCallMarkup(const QString& answer) {
     return markup.match(answer).hasMatch();
 }
 
+std::optional<JobResult> readClaudeResult(const QString& line, int status, const QString& log, const std::optional<QString>& model,
+                                          const QStringList& secrets) {
+    const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
+    if (!document.isObject()) return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue resultValue = object.value(QStringLiteral("result"));
+    const QString answer = resultValue.isString() ? resultValue.toString() : QString();
+    const bool isError = object.value(QStringLiteral("is_error")) == QJsonValue(true);
+    if (isError || status != 0)
+        throw RunError(answer.isEmpty() ? QStringLiteral("Claude Code stopped with an error on this Mac.") : graphemeHead(maskSecrets(answer, secrets), 400),
+                       log);
+    if (hasToolCallMarkup(answer))
+        throw RunError(QStringLiteral("Claude Code wrote its steps out as text instead of running them, so nothing ran on "
+                                      "this Mac."),
+                       log);
+    JobResult made = succeed(answer, claudeId, model);
+    made.usage = usageFromResult(object);
+    return made;
+}
+
 qint64 readShellTimeoutMs(double limitSeconds) {
     const qint64 quarter = qint64(limitSeconds * 1000.0 * 0.25);
     return std::clamp<qint64>(quarter, 20000, 120000);
@@ -230,23 +250,8 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
         // answer.
         if (!line && reader->sawObject()) throw RunError(QStringLiteral("Claude Code stopped with an error on this Mac."), log);
         if (!line && !result.outputCut) line = result.standardOutput;
-        const QJsonDocument document = line ? QJsonDocument::fromJson(line->toUtf8()) : QJsonDocument();
-        if (document.isObject()) {
-            const QJsonObject object = document.object();
-            const QJsonValue resultValue = object.value(QStringLiteral("result"));
-            const QString answer = resultValue.isString() ? resultValue.toString() : QString();
-            const bool isError = object.value(QStringLiteral("is_error")) == QJsonValue(true);
-            if (isError || result.status != 0)
-                throw RunError(answer.isEmpty() ? QStringLiteral("Claude Code stopped with an error on this Mac.") : graphemeHead(maskSecrets(answer, secrets), 400),
-                               log);
-            if (hasToolCallMarkup(answer))
-                throw RunError(QStringLiteral("Claude Code wrote its steps out as text instead of running them, so nothing ran on "
-                                              "this Mac."),
-                               log);
-            JobResult made = succeed(answer, engine, model);
-            made.usage = usageFromResult(object);
-            co_return made;
-        }
+        if (line)
+            if (std::optional<JobResult> made = readClaudeResult(*line, result.status, log, model, secrets)) co_return *made;
         co_return readGeneral(engine, result, log, model, secrets);
     }
 

@@ -60,6 +60,12 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
 
 // Whether an answer holds tool-call markup the tool printed instead of calling its tools.
 [[nodiscard]] bool hasToolCallMarkup(const QString& answer);
+// Claude Code's result line (the JSON object it prints last; the line splitter and the capture keep it
+// within their caps) read as the job's answer with its usage; nothing when the line is no JSON object.
+// Throws RunError, with `log`, for an error result, a failed exit `status` or an answer of tool-call markup;
+// `secrets` are masked out of the error's words.
+[[nodiscard]] std::optional<JobResult> readClaudeResult(const QString& line, int status, const QString& log,
+                                                        const std::optional<QString>& model, const QStringList& secrets);
 // BASH_DEFAULT_TIMEOUT_MS and BASH_MAX_TIMEOUT_MS of a read-only job: a quarter of the time limit,
 // kept between 20 and 120 seconds.
 [[nodiscard]] qint64 readShellTimeoutMs(double limitSeconds);

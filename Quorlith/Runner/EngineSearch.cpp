@@ -109,9 +109,7 @@ QCoro::Task<std::optional<bool>> signInState(QString engine, QString path, bool 
         const QStringList arguments{QStringLiteral("auth"), QStringLiteral("status"), QStringLiteral("--json")};
         try {
             const LoginShell::Result result = co_await LoginShell::run(path, arguments, std::nullopt, std::nullopt, 15, {}, nullptr, nullptr, sight);
-            const QJsonDocument document = QJsonDocument::fromJson(result.standardOutput.toUtf8());
-            const QJsonValue loggedIn = document.object().value(QStringLiteral("loggedIn"));
-            if (document.isObject() && loggedIn.isBool()) co_return loggedIn.toBool();
+            if (const std::optional<bool> signedIn = claudeSignInStatus(result.standardOutput)) co_return signedIn;
         } catch (const LoginShell::Failure&) {
         }
         co_return std::nullopt;
@@ -133,6 +131,13 @@ QCoro::Task<std::optional<bool>> signInState(QString engine, QString path, bool 
     }
     if (engine == QLatin1String("grok-cli")) co_return grokSignedIn(home, processEnvironment());
     co_return std::nullopt;
+}
+
+std::optional<bool> claudeSignInStatus(const QString& output) {
+    const QJsonDocument document = QJsonDocument::fromJson(output.toUtf8());
+    const QJsonValue loggedIn = document.object().value(QStringLiteral("loggedIn"));
+    if (document.isObject() && loggedIn.isBool()) return loggedIn.toBool();
+    return std::nullopt;
 }
 
 QCoro::Task<QList<Engine>> findEngines(bool unfenced) {

@@ -30,6 +30,9 @@ struct Engine {
 QCoro::Task<std::optional<QString>> findExecutable(QString name, bool unfenced = false);
 // Whether the tool is signed in: true, false, or nothing when it cannot be told.
 QCoro::Task<std::optional<bool>> signInState(QString engine, QString path, bool unfenced = false);
+// What Claude Code's "auth status --json" printed (its standard output, which the process runner keeps
+// within its capture's cap): its "loggedIn", or nothing when it prints none.
+[[nodiscard]] std::optional<bool> claudeSignInStatus(const QString& output);
 // The tools found now, in a fixed order, each with its sign-in state.
 QCoro::Task<QList<Engine>> findEngines(bool unfenced = false);
 

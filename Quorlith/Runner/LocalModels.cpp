@@ -18,7 +18,6 @@ namespace LocalModels {
 
 namespace {
 
-constexpr qsizetype modelLimit = 200;
 // A deployment (or the local stand-in) moves a server with "QLLocalPort_ollama" or "QLLocalPort_lm_studio".
 int configuredPort(const char* variable, int standard) {
     bool number = false;
@@ -31,15 +30,20 @@ QString address(const QString& host, int port, const QString& path) {
     return QStringLiteral("http://%1:%2%3").arg(host).arg(port).arg(path);
 }
 
-// A GET of a server's model list: the JSON object of a 2xx answer, else nothing.
-QCoro::Task<std::optional<QJsonObject>> fetchJSON(QPointer<QNetworkAccessManager> manager, QString url, CancelToken cancel) {
+// A GET of a server's model list: the body of a 2xx answer, else nothing.
+QCoro::Task<std::optional<QByteArray>> fetchList(QPointer<QNetworkAccessManager> manager, QString url, CancelToken cancel) {
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid()) co_return std::nullopt;
     const RunnerHttp::Answer answer = co_await RunnerHttp::send(manager, QNetworkRequest(parsed), "GET", std::nullopt, 3, cancel);
     if (!answer.isHttp || answer.status < 200 || answer.status > 299) co_return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(answer.body);
-    if (!document.isObject()) co_return std::nullopt;
-    co_return document.object();
+    co_return answer.body;
+}
+
+// The body's JSON object, else nothing.
+std::optional<QJsonObject> objectOf(const QByteArray& body) {
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject()) return std::nullopt;
+    return document.object();
 }
 
 // The list under `key` when every entry of it is an object; nothing otherwise.
@@ -62,6 +66,41 @@ std::optional<Model> modelFromTagsEntry(const QJsonObject& entry) {
     return model;
 }
 
+}
+
+std::optional<QList<Model>> ollamaModels(const QByteArray& body) {
+    const std::optional<QJsonObject> tags = objectOf(body);
+    const std::optional<QJsonArray> list = tags ? objectList(*tags, QStringLiteral("models")) : std::nullopt;
+    if (!list) return std::nullopt;
+    QList<Model> models;
+    for (const QJsonValue& entry : *list) {
+        if (models.size() >= modelLimit) break;
+        if (const auto model = modelFromTagsEntry(entry.toObject())) models.append(*model);
+    }
+    return models;
+}
+
+std::optional<QList<Model>> lmStudioModels(const QByteArray& body) {
+    const std::optional<QJsonObject> object = objectOf(body);
+    const std::optional<QJsonArray> list = object ? objectList(*object, QStringLiteral("data")) : std::nullopt;
+    if (!list) return std::nullopt;
+    QList<Model> models;
+    for (const QJsonValue& entry : *list) {
+        if (models.size() >= modelLimit) break;
+        const QJsonValue id = entry.toObject().value(QStringLiteral("id"));
+        if (id.isString()) models.append(Model{id.toString(), std::nullopt});
+    }
+    return models;
+}
+
+PullOutcome pullOutcome(const QString& model, int status, const QByteArray& body) {
+    const QJsonObject json = QJsonDocument::fromJson(body).object();
+    if (status >= 200 && status <= 299 && json.value(QStringLiteral("status")) == QLatin1String("success"))
+        return PullOutcome{true, model + QStringLiteral(" is on this computer now. Pick it in the model list.")};
+    const QJsonValue error = json.value(QStringLiteral("error"));
+    const QString reason = error.isString() ? graphemeHead(error.toString(), 160) : QStringLiteral("Ollama answered ") + QString::number(status);
+    return PullOutcome{false, QStringLiteral("Ollama could not get ") + model + QStringLiteral(" (") + reason +
+                                  QStringLiteral("). Nothing else was changed.")};
 }
 
 Ports Ports::configured() {
@@ -127,33 +166,20 @@ QCoro::Task<Scan> scan(RunnerNet net, CancelToken cancel) {
     const QString home = QDir::homePath();
     const QStringList folders = LoginShell::toolSearchPath();
 
-    const std::optional<QJsonObject> tags =
-        co_await fetchJSON(net.manager, address(QStringLiteral("127.0.0.1"), net.ports.ollama, QStringLiteral("/api/tags")), cancel);
-    const std::optional<QJsonArray> ollamaList = tags ? objectList(*tags, QStringLiteral("models")) : std::nullopt;
-    if (ollamaList) {
-        Server server{QStringLiteral("ollama"), *reportURL(QStringLiteral("ollama"), net.ports), {}};
-        for (const QJsonValue& entry : *ollamaList) {
-            if (server.models.size() >= modelLimit) break;
-            if (const auto model = modelFromTagsEntry(entry.toObject())) server.models.append(*model);
-        }
-        result.servers.append(server);
+    const std::optional<QByteArray> tags =
+        co_await fetchList(net.manager, address(QStringLiteral("127.0.0.1"), net.ports.ollama, QStringLiteral("/api/tags")), cancel);
+    if (const std::optional<QList<Model>> ollama = tags ? ollamaModels(*tags) : std::nullopt) {
+        result.servers.append(Server{QStringLiteral("ollama"), *reportURL(QStringLiteral("ollama"), net.ports), *ollama});
     } else {
         result.notes << (isInstalled(QStringLiteral("ollama"), folders, home)
                              ? QStringLiteral("Ollama is installed here but not running (nothing answered on port 11434).")
                              : QStringLiteral("Ollama is not installed here."));
     }
 
-    const std::optional<QJsonObject> models =
-        co_await fetchJSON(net.manager, address(QStringLiteral("127.0.0.1"), net.ports.lmStudio, QStringLiteral("/v1/models")), cancel);
-    const std::optional<QJsonArray> lmList = models ? objectList(*models, QStringLiteral("data")) : std::nullopt;
-    if (lmList) {
-        Server server{QStringLiteral("lm-studio"), *reportURL(QStringLiteral("lm-studio"), net.ports), {}};
-        for (const QJsonValue& entry : *lmList) {
-            if (server.models.size() >= modelLimit) break;
-            const QJsonValue id = entry.toObject().value(QStringLiteral("id"));
-            if (id.isString()) server.models.append(Model{id.toString(), std::nullopt});
-        }
-        result.servers.append(server);
+    const std::optional<QByteArray> models =
+        co_await fetchList(net.manager, address(QStringLiteral("127.0.0.1"), net.ports.lmStudio, QStringLiteral("/v1/models")), cancel);
+    if (const std::optional<QList<Model>> lmStudio = models ? lmStudioModels(*models) : std::nullopt) {
+        result.servers.append(Server{QStringLiteral("lm-studio"), *reportURL(QStringLiteral("lm-studio"), net.ports), *lmStudio});
     } else {
         result.notes << (isInstalled(QStringLiteral("lm-studio"), folders, home)
                              ? QStringLiteral("LM Studio is installed here but its server is not running (nothing answered "
@@ -190,14 +216,7 @@ QCoro::Task<PullOutcome> pull(RunnerNet net, QString model, double timeout, Canc
     if (!answer.isHttp)
         co_return PullOutcome{false, QStringLiteral("Ollama did not answer on this computer, so ") + model +
                                          QStringLiteral(" was not downloaded. Open Ollama and click Get it again.")};
-    const QJsonObject json = QJsonDocument::fromJson(answer.body).object();
-    if (answer.status >= 200 && answer.status <= 299 && json.value(QStringLiteral("status")) == QLatin1String("success"))
-        co_return PullOutcome{true, model + QStringLiteral(" is on this computer now. Pick it in the model list.")};
-    const QJsonValue error = json.value(QStringLiteral("error"));
-    const QString reason = error.isString() ? graphemeHead(error.toString(), 160)
-                                            : QStringLiteral("Ollama answered ") + QString::number(answer.status);
-    co_return PullOutcome{false, QStringLiteral("Ollama could not get ") + model + QStringLiteral(" (") + reason +
-                                     QStringLiteral("). Nothing else was changed.")};
+    co_return pullOutcome(model, answer.status, answer.body);
 }
 
 QCoro::Task<QString> answer(RunnerNet net, QString provider, QString model, QString prompt, CancelToken cancel) {

@@ -4,6 +4,7 @@
 // Pull, the job input's download request, is a wire record declared with the runner's other records.
 #include "Quorlith/Wire/RunnerRecords.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -65,6 +66,17 @@ struct Ports {
 [[nodiscard]] std::optional<QString> offeredPull(const std::optional<Pull>& pull);
 // Whether the server's program is on this computer (a file in the tool folders or a known place).
 [[nodiscard]] bool isInstalled(const QString& provider, const QStringList& toolFolders, const QString& home);
+
+// The most models read from one server's list; the rest are left out.
+inline constexpr qsizetype modelLimit = 200;
+
+// What a server's model list says (the body of its 2xx answer, which the request read at most
+// RunnerHttp::bodyCap bytes of): Ollama's "/api/tags" and LM Studio's "/v1/models", at most modelLimit
+// models; nothing when the body is not such a list.
+[[nodiscard]] std::optional<QList<Model>> ollamaModels(const QByteArray& body);
+[[nodiscard]] std::optional<QList<Model>> lmStudioModels(const QByteArray& body);
+// What Ollama's answer to a download of `model` (its status and body) means.
+[[nodiscard]] PullOutcome pullOutcome(const QString& model, int status, const QByteArray& body);
 
 // Asks both servers, Ollama first, 3 seconds each; never fails.
 QCoro::Task<Scan> scan(RunnerNet net, CancelToken cancel = {});

@@ -295,7 +295,6 @@ QCoro::Task<QString> askProvider(RunnerNet net, QString provider, QMap<QString, 
 
     const RunnerHttp::Answer answer =
         co_await RunnerHttp::send(net.manager, request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), timeout, cancel);
-    const QString name = providerDisplayName(provider);
     const QStringList keys = keyFieldValues(fields);
     if (!answer.isHttp) {
         // The network layer's words can repeat what the far end said: masked as its error bodies are.
@@ -303,17 +302,22 @@ QCoro::Task<QString> askProvider(RunnerNet net, QString provider, QMap<QString, 
         failed.errorText = cleanProviderText(answer.errorText, keys, 160);
         throw RequestFailure(failed);
     }
-    const QJsonDocument document = QJsonDocument::fromJson(answer.body);
+    co_return readProviderAnswer(provider, answer.status, answer.body, keys);
+}
+
+QString readProviderAnswer(const QString& provider, int status, const QByteArray& body, const QStringList& keyValues) {
+    const QString name = providerDisplayName(provider);
+    const QJsonDocument document = QJsonDocument::fromJson(body);
     const bool isObject = document.isObject();
     const QJsonObject json = document.object();
-    if (answer.status >= 200 && answer.status <= 299 && isObject) {
+    if (status >= 200 && status <= 299 && isObject) {
         const QString text = readAnswer(provider, json);
-        if (!text.isEmpty()) co_return text;
-        if (const auto status = embeddedErrorStatus(json)) throw RunError(providerErrorWords(*status, json, name, keys));
+        if (!text.isEmpty()) return text;
+        if (const auto embedded = embeddedErrorStatus(json)) throw RunError(providerErrorWords(*embedded, json, name, keyValues));
         throw RunError(name + QStringLiteral(" sent an empty answer."));
     }
     ProviderErrorBody errorBody;
     if (isObject) errorBody = json;
-    else if (!answer.body.isEmpty()) errorBody = QString::fromUtf8(answer.body);
-    throw RunError(providerErrorWords(answer.status, errorBody, name, keys));
+    else if (!body.isEmpty()) errorBody = QString::fromUtf8(body);
+    throw RunError(providerErrorWords(status, errorBody, name, keyValues));
 }

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Runner/Cancellation.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
@@ -25,6 +26,12 @@ struct RunnerNet;
 // answer came.
 QCoro::Task<QString> askProvider(RunnerNet net, QString provider, QMap<QString, QString> fields, QString model, QString prompt,
                                  CancelToken cancel = {});
+
+// What a provider answered (its status and body, which the request read at most RunnerHttp::bodyCap
+// bytes of; Qt's JSON reader bounds its depth): the answer text of a 2xx JSON object, or RunError with
+// the owner's sentence.
+[[nodiscard]] QString readProviderAnswer(const QString& provider, int status, const QByteArray& body,
+                                         const QStringList& keyValues);
 
 [[nodiscard]] QString providerDisplayName(const QString& provider);
 [[nodiscard]] const QStringList& localProviderIDs();
