@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cmath>
+
 
 namespace LocalModels {
 
@@ -61,8 +63,13 @@ std::optional<Model> modelFromTagsEntry(const QJsonObject& entry) {
     if (entry.value(QStringLiteral("model")).isString()) model.id = entry.value(QStringLiteral("model")).toString();
     else if (entry.value(QStringLiteral("name")).isString()) model.id = entry.value(QStringLiteral("name")).toString();
     else return std::nullopt;
+    // A size is a count of bytes; a number beyond qint64 (or below zero) is no size, and converting it
+    // would be undefined.
     const QJsonValue size = entry.value(QStringLiteral("size"));
-    if (size.isDouble()) model.sizeBytes = qint64(size.toDouble());
+    if (size.isDouble()) {
+        const double bytes = size.toDouble();
+        if (std::isfinite(bytes) && bytes >= 0 && bytes < 9223372036854775808.0) model.sizeBytes = qint64(bytes);
+    }
     return model;
 }
 

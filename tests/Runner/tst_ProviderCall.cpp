@@ -156,6 +156,18 @@ private Q_SLOTS:
                  QStringLiteral("Ollama is not running on this Mac (nothing answered on http://127.0.0.1:%1/v1). Open it here, then "
                                 "send the job again.").arg(closed));
     }
+
+    // A size no qint64 holds, or one below zero, is reported as no size (converting it was undefined).
+    void localModelSizesOutOfRange() {
+        provider->on("GET", "/api/tags", FakeService::Response::json(R"({"models":[{"name":"huge","size":1e300},
+            {"name":"negative","size":-5},{"name":"edge","size":9.3e18},{"name":"real","size":2019393189}]})"));
+        net.ports = LocalModels::Ports{provider->port(), closedPort()};
+        const LocalModels::Scan scan = *await(LocalModels::scan(net)).value;
+        QCOMPARE(scan.servers.size(), 1);
+        QCOMPARE(scan.servers.first().models,
+                 (QList<LocalModels::Model>{{"huge", std::nullopt}, {"negative", std::nullopt}, {"edge", std::nullopt},
+                                            {"real", qint64(2019393189)}}));
+    }
 };
 
 QL_TEST(TestProviderCall)
