@@ -23,8 +23,10 @@ QString textValue(const QJsonValue& value) {
         return {};
     }
     if (value.isDouble()) {
+        // Whole numbers as integers; only one qint64 holds is converted (any other would be undefined).
         const double number = value.toDouble();
-        if (number == double(qint64(number))) return QString::number(qint64(number));
+        const bool inRange = number >= -9223372036854775808.0 && number < 9223372036854775808.0;
+        if (inRange && number == double(qint64(number))) return QString::number(qint64(number));
         return QString::number(number);
     }
     return {};

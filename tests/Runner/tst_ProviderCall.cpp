@@ -92,6 +92,10 @@ private Q_SLOTS:
                                                  << "OpenAI had an error on its side (502): odd. Try again in a minute.";
         QTest::newRow("empty answer") << "anthropic" << 200 << QByteArray(R"({"content":[{"type":"thinking"}],"error":null})")
                                       << "Anthropic sent an empty answer.";
+        // A code no qint64 holds is read as a number, never converted to one.
+        QTest::newRow("code beyond qint64") << "openai" << 400 << QByteArray(R"({"error":{"code":1e300,"message":"bad"}})")
+                                            << "OpenAI turned the request down (400): bad. Try again, and if it keeps happening check "
+                                               "the model name on the Models page.";
         QTest::newRow("plain text body") << "openai" << 503 << QByteArray("Service Unavailable")
                                          << "OpenAI is busy right now. Try again in a minute.";
     }
