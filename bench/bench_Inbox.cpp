@@ -8,12 +8,19 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
+
+// Set in the environment of the stand-in's process: this executable started again to serve the
+// Inbox's answers from a process of its own.
+constexpr const char* standinVariable = "QL_BENCH_INBOX_STANDIN";
 
 qint64 residentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -51,7 +58,8 @@ struct PauseProbe {
 // keystroke (figure: under 2 ms), the Inbox brought up to date and painted after each answer (figure:
 // painted within 50 ms of the last answer), and the same answers again (figure: within 5 ms, no row
 // made); in a window of the application's size, the longest pause while it fills, scrolls end to end
-// and reloads (figure: within 50 ms) and the resident memory after (figure: within 120 MB).
+// and reloads (figure: within 50 ms) and the client's own resident memory after (figure: within
+// 120 MB), its answers made and served by a stand-in in another process.
 class BenchInbox : public QObject {
     Q_OBJECT
 
@@ -76,7 +84,27 @@ class BenchInbox : public QObject {
         return list;
     }
 
+    // The stand-in's process: it answers the 2,000 tasks and 200 approvals, prints its port and
+    // serves until the bench closes its input.
+    static void serveAsStandin() {
+        FakeService standin;
+        standin.on("GET", TaskStore::listPath, FakeService::Response::json(taskList(tasks(2000))));
+        standin.on("GET", InboxModel::pendingPath, FakeService::Response::json(InboxScreenWorld::approvals(approvals(200))));
+        standin.on("GET", InboxModel::allPath, FakeService::Response::json(InboxScreenWorld::approvals({})));
+        std::printf("standin port %d\n", standin.port());
+        std::fflush(stdout);
+        char byte = 0;
+        while (std::fread(&byte, 1, 1, stdin) == 1) {
+        }
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+
 private Q_SLOTS:
+    void initTestCase() {
+        if (qEnvironmentVariableIsSet(standinVariable)) serveAsStandin();
+    }
+
     void listsPerKeystroke() {
         QList<QLTask> held;
         for (const QJsonObject& t : tasks(2000)) held.append(QLTask::fromJson(t));
@@ -100,8 +128,27 @@ private Q_SLOTS:
     }
 
     void fillScrollReload() {
+        QProcess standin;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(standinVariable), QStringLiteral("1"));
+        standin.setProcessEnvironment(environment);
+        standin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        standin.start(QCoreApplication::applicationFilePath(), {QStringLiteral("listsPerKeystroke")});
+        // Its test runner's own lines come first.
+        int port = 0;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                while (standin.canReadLine()) {
+                    const QByteArray line = standin.readLine().trimmed();
+                    if (line.startsWith("standin port ")) port = line.mid(13).toInt();
+                }
+                return port > 0 || standin.state() == QProcess::NotRunning;
+            },
+            60000));
+        QVERIFY(port > 0);
         InboxScreenWorld w;
-        w.serve(tasks(2000), approvals(200));
+        // The Inbox's reads are passed on to the stand-in; nothing of its answers is kept here.
+        w.service().forwardUnscripted(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
         const qint64 residentBefore = residentKiB();
         PauseProbe probe;
         InboxView view(w.needs());
@@ -154,6 +201,8 @@ private Q_SLOTS:
               "50 ms, resident within 120 MB)",
               fill, steps, scrolled, reload, qint64(view.inboxRows()->madeCount()), qint64(view.inboxRows()->madeRows().size()),
               qint64(view.findChildren<QWidget*>().size()), residentKiB() / 1024, (residentKiB() - residentBefore) / 1024);
+        standin.closeWriteChannel();
+        QVERIFY(QTest::qWaitFor([&] { return standin.state() == QProcess::NotRunning; }, 10000));
     }
 
     void paintedAfterBothAnswers() {
