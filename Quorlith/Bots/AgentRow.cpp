@@ -3,7 +3,9 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Bots/StatusDot.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -23,25 +25,16 @@ QWidget* waitingMark(qint64 count, QWidget* parent) {
     auto* row = new QHBoxLayout(mark);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    auto* dot = new QLabel(mark);
-    const qreal ratio = parent ? parent->devicePixelRatioF() : 1.0;
-    QPixmap circle(QSize(8, 8) * ratio);
-    circle.setDevicePixelRatio(ratio);
-    circle.fill(Qt::transparent);
-    {
-        QPainter painter(&circle);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Color::caution());
-        painter.drawEllipse(QRectF(0, 0, 8, 8));
-    }
-    dot->setPixmap(circle);
+    // Orange is asked again at each paint, so the dot follows a switch to the dark appearance.
+    auto* dot = new QLDot([] { return Color::caution(); }, 8, false, mark);
+    dot->setObjectName(QStringLiteral("agents.waiting.dot"));
     row->addWidget(dot, 0, Qt::AlignVCenter);
     QFont digits = QLFont::footnote(QFont::DemiBold);
     digits.setStyleHint(QFont::Monospace, QFont::PreferMatch);
     auto* number = new QLText(QString::number(count), digits, QLText::Tone::primary, 1, mark);
     number->setObjectName(QStringLiteral("agents.waiting.count"));
     number->setColor(Color::caution());
+    new AppearanceWatch(number, [number] { number->setColor(Color::caution()); });
     row->addWidget(number, 0, Qt::AlignVCenter);
     return mark;
 }
@@ -72,12 +65,13 @@ AgentRow::AgentRow(UiKit& kit, const AppModel& model, const Agent& agent, const 
     name_ = new QLText(QString(), QLFont::body(QFont::DemiBold), QLText::Tone::primary, 1, this);
     name_->setObjectName(QStringLiteral("agents.name"));
     nameLine->addWidget(name_);
-    auto* star = new QLabel(this);
+    auto* star = new QLGlyph(SymbolName("star.fill"), QLFont::caption2().pixelSize(), false, this);
     star->setObjectName(QStringLiteral("agents.mainStar"));
     star->setAccessibleName(QStringLiteral("Main bot"));
     star->setToolTip(QStringLiteral("Main bot"));
-    const qreal side = QLFont::caption2().pixelSize();
-    star->setPixmap(Glyphs::pixmap("star.fill", side, Color::secondary(), devicePixelRatioF()));
+    // In the secondary colour of the appearance in force, also after a switch.
+    star->setColor(Color::secondary());
+    new AppearanceWatch(star, [star] { star->setColor(Color::secondary()); });
     nameLine->addWidget(star, 0, Qt::AlignVCenter);
     star_ = star;
     nameLine->addStretch(1);

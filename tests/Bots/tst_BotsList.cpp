@@ -3,6 +3,7 @@
 #include "Quorlith/Bots/AgentsView.h"
 #include "Quorlith/Bots/NewBotPage.h"
 #include "Quorlith/Bots/StatusDot.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLActionButton.h"
 #include "Quorlith/Design/QLText.h"
@@ -129,6 +130,43 @@ private Q_SLOTS:
         QTRY_VERIFY(view->stack()->isTop<NewBotRoute>());
         // The button's own success mark runs out before the screen goes.
         QTRY_VERIFY(make->phase().is(QLButtonPhase::Case::idle));
+    }
+
+    // The orange of the waiting mark and the grey of the main bot's star are those of the appearance in
+    // force, also after a switch while the row shows.
+    void waitingMarkAndStarFollowTheAppearance() {
+        bots->serveBots(R"([{"id":"b1","name":"Nova","status":"on"}])", true);
+        bots->service().on(get, AgentsView::threadsPath, FakeService::Response::json(R"([{"agentId":"b1","pendingApprovals":2,"unread":false}])"));
+        bots->model().setMainBotID(QStringLiteral("b1"));
+        open();
+        auto* count = row("b1")->findChild<QLText*>(QStringLiteral("agents.waiting.count"));
+        auto* dot = row("b1")->findChild<QWidget*>(QStringLiteral("agents.waiting.dot"));
+        auto* star = row("b1")->findChild<QWidget*>(QStringLiteral("agents.mainStar"));
+        QVERIFY(count && dot && star && star->isVisible());
+        const auto centre = [](QWidget* widget) { return widget->grab().toImage().pixelColor(widget->width() / 2, widget->height() / 2); };
+        // The star's lightness range over its box: dark marks on a light page, light ones on a dark page.
+        const auto starRange = [star] {
+            const QImage image = star->grab().toImage();
+            int darkest = 255, lightest = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    darkest = std::min(darkest, image.pixelColor(x, y).lightness());
+                    lightest = std::max(lightest, image.pixelColor(x, y).lightness());
+                }
+            return std::pair{darkest, lightest};
+        };
+        QCOMPARE(count->color().name(), QStringLiteral("#ff9500"));
+        QCOMPARE(centre(dot).name(), QStringLiteral("#ff9500"));
+        QVERIFY(starRange().first < 180);
+
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        QVERIFY(settings.dark());
+        QCOMPARE(count->color().name(), QStringLiteral("#ff9f0a"));
+        QCOMPARE(centre(dot).name(), QStringLiteral("#ff9f0a"));
+        QVERIFY(starRange().second > 100);
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        QCOMPARE(count->color().name(), QStringLiteral("#ff9500"));
     }
 
     void rowsShowThreadsAndStates() {
