@@ -55,19 +55,25 @@ AutomationsView::AutomationsView(Navigator& window, AccountSession& account, QWi
     rootLayout->setContentsMargins(0, 0, 0, 0);
     rootLayout->setSpacing(0);
     auto* bar = new QWidget(root);
+    titleBar_ = bar;
     auto* barLine = new QHBoxLayout(bar);
     barLine->setContentsMargins(20, 12, 14, 0);
     barLine->addWidget(new QLText(QStringLiteral("Automations"), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 1, bar));
     barLine->addStretch(1);
-    auto* processes = new QLButton(QStringLiteral("Processes"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false}, bar);
+    // Processes and the plus: on the page's own line, or on the bar of a stack the page is pushed on.
+    auto* actions = new QWidget(bar);
+    actions->setObjectName(QStringLiteral("automations.actions"));
+    auto* actionsLine = new QHBoxLayout(actions);
+    actionsLine->setContentsMargins(0, 0, 0, 0);
+    auto* processes = new QLButton(QStringLiteral("Processes"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false}, actions);
     processes->setObjectName(QStringLiteral("automations.processes"));
     connect(processes, &QAbstractButton::clicked, this, [self] {
         if (self && self->window_) self->window_->open(Route::of(Route::Kind::processAudits));
     });
     // Hidden once the service is known to lack process audits.
     new NeedsServer(*processes, account.features(), ServerFeatures::Feature::processAudits);
-    barLine->addWidget(processes);
-    plus_ = new QToolButton(bar);
+    actionsLine->addWidget(processes);
+    plus_ = new QToolButton(actions);
     plus_->setObjectName(QStringLiteral("automations.new"));
     plus_->setAccessibleName(QStringLiteral("New Automation"));
     plus_->setToolTip(QStringLiteral("New Automation"));
@@ -77,7 +83,9 @@ AutomationsView::AutomationsView(Navigator& window, AccountSession& account, QWi
     connect(plus_, &QToolButton::clicked, this, &AutomationsView::addAutomation);
     // Shown unless the service is known to lack automations.
     new NeedsServer(*plus_, account.features(), ServerFeatures::Feature::automations);
-    barLine->addWidget(plus_);
+    actionsLine->addWidget(plus_);
+    barLine->addWidget(actions);
+    setProperty(NavStack::toolbarItemProperty, QVariant::fromValue<QWidget*>(actions));
     rootLayout->addWidget(bar);
 
     auto* form = new QLForm(root);
@@ -154,6 +162,13 @@ AutomationsView::AutomationsView(Navigator& window, AccountSession& account, QWi
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), root);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, &AutomationsView::reloadAll);
+}
+
+void AutomationsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Pushed on another page's stack, the stack's bar names the page and holds its actions: the
+    // page's own title line would be a second bar.
+    titleBar_->setVisible(!qobject_cast<NavStack*>(parentWidget()));
 }
 
 void AutomationsView::makeRoutines() {

@@ -27,6 +27,9 @@ public:
     void addAutomation();
     void reloadAll();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void makeRoutines();
 
@@ -36,5 +39,6 @@ private:
     QVBoxLayout* routinesSlot_;
     RoutinesSection* routines_ = nullptr;
     QToolButton* plus_;
+    QWidget* titleBar_ = nullptr;
     int reload_ = 0;
 };

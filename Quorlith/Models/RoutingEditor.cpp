@@ -11,6 +11,7 @@
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -360,6 +361,7 @@ RoutingEditor::RoutingEditor(const API& api, AppModel& model, UiKit& kit, QWidge
     layout->setSpacing(0);
 
     auto* bar = new QWidget(this);
+    titleBar_ = bar;
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(QLForm::sidePadding, 8, 8, 0);
     auto* title = new QLText(QStringLiteral("Routing"), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 1, bar);
@@ -369,6 +371,8 @@ RoutingEditor::RoutingEditor(const API& api, AppModel& model, UiKit& kit, QWidge
     refresh->setObjectName(QStringLiteral("routing.refresh"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     barLayout->addWidget(refresh);
+    // Pushed on a stack, Refresh goes on the stack's bar, which names the page.
+    setProperty(NavStack::toolbarItemProperty, QVariant::fromValue<QWidget*>(refresh));
     layout->addWidget(bar);
 
     form_ = new QLForm(this);
@@ -438,6 +442,8 @@ RoutingEditor::~RoutingEditor() = default;
 
 void RoutingEditor::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // On a stack its bar stands for the page's own title line.
+    titleBar_->setVisible(!qobject_cast<NavStack*>(parentWidget()));
     load();
 }
 

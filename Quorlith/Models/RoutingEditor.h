@@ -105,6 +105,7 @@ private:
     int edits_ = 0;           // every edit counts; a save's answer replaces only the edits it carried
     int loadGeneration_ = 0;
     QLForm* form_;
+    QWidget* titleBar_ = nullptr;
     QWidget* loadProblemSection_;
     QLText* loadProblemText_;
     QWidget* kindsSection_;
