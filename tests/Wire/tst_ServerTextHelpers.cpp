@@ -101,6 +101,18 @@ private Q_SLOTS:
             << "See https://APP.quorlith.kovsolutions.com/x" << "See https://app.quorlith.invalid/x";
         QTest::newRow("no capital T") << "ask zev at 2025-12-15t15:04:05z" << "ask zev at 2025-12-15t15:04:05z";
     }
+    // One date form per locale: a date in a service's text reads as the locale's other short dates
+    // do, the bare C locale (no language set) included.
+    void friendlyDatesMatchTheLocalesOtherDates() {
+        EnglishUTC utc;
+        const QDateTime moment(QDate(2025, 12, 27), QTime(15, 4), Qt::UTC);
+        for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                      QLocale(QLocale::English, QLocale::UnitedKingdom)}) {
+            QLocale::setDefault(locale);
+            const QString text = friendlyText(QStringLiteral("At 2025-12-27T15:04:05Z"), defaultMainBotName);
+            QVERIFY2(text.contains(LocaleText::monthDay(moment, locale, QTimeZone::utc())), qPrintable(locale.name() + ": " + text));
+        }
+    }
     void friendly() {
         QFETCH(QString, text);
         QFETCH(QString, expected);
