@@ -72,11 +72,12 @@ QVBoxLayout* ConnectSheetParts::frame(QDialog* sheet, const QString& title) {
     bar->setContentsMargins(20, 0, 20, 0);
     auto* heading = new QLText(title, QLFont::headline(), QLText::Tone::primary, 1, sheet);
     heading->setObjectName(QStringLiteral("sheet.title"));
-    bar->addWidget(heading, 1);
+    // The title and "Done" centred on the one line.
+    bar->addWidget(heading, 1, Qt::AlignVCenter);
     auto* done = new QLTextButton(QStringLiteral("Done"), QLTextButtonStyle{false, QLFont::body(QFont::DemiBold)}, sheet);
     done->setObjectName(QStringLiteral("sheet.done"));
     QObject::connect(done, &QAbstractButton::clicked, sheet, &QDialog::accept);
-    bar->addWidget(done);
+    bar->addWidget(done, 0, Qt::AlignVCenter);
     outer->addLayout(bar);
     auto* content = new QVBoxLayout;
     content->setContentsMargins(0, 0, 0, 0);

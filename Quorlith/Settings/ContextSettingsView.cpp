@@ -109,10 +109,11 @@ ContextSettingsView::ContextSettingsView(Navigator& navigator, Context context, 
     barLine->setContentsMargins(20, 14, 14, 10);
     auto* title = new QLText(QString(), QLFont::headline(), QLText::Tone::primary, 1, bar);
     title->setObjectName(QStringLiteral("contextSettings.title"));
-    barLine->addWidget(title, 1);
+    // The title and "Done" centred on the one line.
+    barLine->addWidget(title, 1, Qt::AlignVCenter);
     auto* done = new QLTextButton(QStringLiteral("Done"), QLTextButtonStyle{false, QLFont::body(QFont::DemiBold)}, bar);
     done->setObjectName(QStringLiteral("contextSettings.done"));
-    barLine->addWidget(done);
+    barLine->addWidget(done, 0, Qt::AlignVCenter);
     connect(done, &QAbstractButton::clicked, this, &ContextSettingsView::closeRequested);
     column->addWidget(bar);
     // The rows take the keyboard; the list around them only scrolls.

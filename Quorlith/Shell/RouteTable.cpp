@@ -1,6 +1,7 @@
 #include "Quorlith/Shell/RouteTable.h"
 
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Shell/PlaceholderScreen.h"
@@ -67,15 +68,24 @@ QDialog* pageSheet(QWidget* page, QWidget* parent) {
     if (page) {
         // A page has no way out of its own when it stands alone: the sheet's bar gives it "Done", as
         // the sheets made as sheets have.
+        // The page's title and "Done" share the one line, as a stack's bar names a pushed page.
         auto* bar = new QWidget(sheet);
+        bar->setObjectName(QStringLiteral("sheet.bar"));
         auto* barLine = new QHBoxLayout(bar);
-        barLine->setContentsMargins(20, 10, 14, 0);
-        barLine->addStretch(1);
+        barLine->setContentsMargins(20, 10, 14, 6);
         auto* done = new QLTextButton(QStringLiteral("Done"), QLTextButtonStyle{false, QLFont::body(QFont::DemiBold)}, bar);
         done->setObjectName(QStringLiteral("sheet.done"));
         QObject::connect(done, &QAbstractButton::clicked, sheet, &QDialog::reject);
-        barLine->addWidget(done);
+        // As wide a gap before the title as "Done" takes after it: the title stays in the middle.
+        barLine->addSpacing(done->sizeHint().width());
+        auto* heading = new QLText(page->windowTitle(), QLFont::headline(), QLText::Tone::primary, 1, bar);
+        heading->setObjectName(QStringLiteral("sheet.title"));
+        heading->setAlignment(Qt::AlignCenter);
+        QObject::connect(page, &QWidget::windowTitleChanged, heading, &QLText::setText);
+        barLine->addWidget(heading, 1, Qt::AlignVCenter);
+        barLine->addWidget(done, 0, Qt::AlignVCenter);
         layout->addWidget(bar);
+        sheet->setWindowTitle(page->windowTitle());
         page->setParent(sheet);
         layout->addWidget(page);
         // A page is made for a window's width, not for its own size hint (a scroll area's is a few

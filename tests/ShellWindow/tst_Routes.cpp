@@ -1,4 +1,5 @@
 #include "Quorlith/Navigation/Route.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/PlaceScreen.h"
 #include "Quorlith/Shell/PlaceholderScreen.h"
@@ -75,6 +76,14 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QVERIFY(sheet->isVisible());
         QVERIFY(!showsStandIn(sheet));
+        // A page shown on its own in a sheet: its title and "Done" on one line.
+        if (auto* done = sheet->findChild<QWidget*>(QStringLiteral("sheet.done"))) {
+            auto* heading = sheet->findChild<QLText*>(QStringLiteral("sheet.title"));
+            QVERIFY(heading);
+            QCOMPARE(heading->text(), sheet->windowTitle());
+            QVERIFY(std::abs(heading->geometry().center().y() - done->geometry().center().y()) <= 2);
+            QVERIFY(heading->geometry().right() < done->geometry().left());
+        }
         // Closed as its owner's code would close it: a sheet may take the close button as a step
         // (the connect sheet's "Not now").
         sheet->done(QDialog::Rejected);
