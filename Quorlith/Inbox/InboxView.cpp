@@ -84,11 +84,29 @@ QWidget* trailing(QWidget* parent) {
     line->setSpacing(8);
     auto* count = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 1, holder);
     count->setObjectName(QStringLiteral("inbox.count"));
-    line->addWidget(count);
+    line->addWidget(count, 0, Qt::AlignVCenter);
     auto* chevron = new QLabel(holder);
     chevron->setPixmap(Glyphs::pixmap("chevron.right", 10, Color::tertiary(), holder->devicePixelRatioF()));
-    line->addWidget(chevron);
+    line->addWidget(chevron, 0, Qt::AlignVCenter);
     return holder;
+}
+
+// A place or bot row reads as one line centred across: the face, the title, the count and the chevron
+// (the kit's row tops its parts, for rows whose title may take more lines).
+void centreAcross(QLRow* row) {
+    QLayout* line = row->layout();
+    for (int i = 0; i < line->count(); ++i) {
+        QLayoutItem* item = line->itemAt(i);
+        if (QLayout* texts = item->layout()) {
+            // The title takes the row's height and draws its one line in the middle of it.
+            for (int j = texts->count() - 1; j >= 0; --j)
+                if (texts->itemAt(j)->spacerItem()) delete texts->takeAt(j);
+        } else {
+            item->setAlignment(Qt::AlignVCenter);
+        }
+    }
+    row->titleText()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    line->invalidate();
 }
 
 // Brings a place or bot row (a row button over a QLRow) to its title and count.
@@ -440,6 +458,7 @@ void InboxView::fadeChips(bool shown) {
 QWidget* InboxView::placeRow(const QString& title) {
     auto* row = new QLRow(title, std::nullopt, 1, QFont::Normal, nullptr, trailing(content_));
     row->leadingColumn()->hide();
+    centreAcross(row);
     auto* button = new QLRowButton(row, content_);
     button->setObjectName(QStringLiteral("inbox.list.") + title);
     connect(button, &QAbstractButton::clicked, this, [this, title] { push(InboxPlace{InboxPlace::Kind::list, title}); });
@@ -448,6 +467,7 @@ QWidget* InboxView::placeRow(const QString& title) {
 
 QWidget* InboxView::botRow(const Agent& bot) {
     auto* row = new QLRow(bot.id, std::nullopt, 1, QFont::Normal, new BotView(needs_.cards.kit, BotViewInput{}), trailing(content_));
+    centreAcross(row);
     auto* button = new QLRowButton(row, content_);
     button->setObjectName(QStringLiteral("inbox.bot.") + bot.id);
     const QString id = bot.id;

@@ -62,7 +62,7 @@ ApprovalHeldLine::ApprovalHeldLine(ChatClock& clock, QString word, QDateTime unt
     row->addWidget(mark);
     count_ = new QLText(QString(), QLFont::subheadline(QFont::Medium), QLText::Tone::primary, 1, rowBox);
     count_->setObjectName(QStringLiteral("approval.held.count"));
-    row->addWidget(count_);
+    row->addWidget(count_, 0, Qt::AlignVCenter);
     row->addStretch(1);
     row->addSpacing(8);
     undoButton_ = new QLTextButton(QStringLiteral("Undo"), {false, QLFont::subheadline(QFont::DemiBold)}, rowBox);

@@ -1,4 +1,5 @@
 #include "Quorlith/BotFace/BotStage.h"
+#include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLForm.h"
@@ -149,6 +150,29 @@ private Q_SLOTS:
         QTest::keyClick(view.quickField(), Qt::Key_Return);
         QTRY_COMPARE(view.findChild<QLText*>("inbox.quick.problem")->text(), QStringLiteral("Not saved. The list is full for today."));
         QCOMPARE(view.quickField()->toPlainText(), QStringLiteral("Have Ledger call tomorrow"));
+    }
+
+    // A place row and a bot row read as one line: the face, the title, the count and the chevron share
+    // its middle.
+    void placeAndBotRowsAreCentredAcross() {
+        InboxScreenWorld w;
+        w.serve({taskJson("t1", {{"agentId", "finance"}})}, {});
+        InboxView view(w.needs());
+        view.resize(800, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.findChild<QWidget*>("inbox.bot.finance"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (const char* name : {"inbox.list.Done", "inbox.bot.finance"}) {
+            auto* row = view.findChild<QWidget*>(QLatin1String(name));
+            QVERIFY(row);
+            const auto middle = [row](const QWidget* part) { return part->mapTo(row, part->rect().center()).y(); };
+            auto* title = row->findChild<QLText*>(QStringLiteral("title"));
+            QVERIFY(title);
+            QList<const QWidget*> parts{row->findChild<QLText*>(QStringLiteral("inbox.count"))->parentWidget()};
+            if (auto* face = row->findChild<BotView*>()) parts << face;
+            for (const QWidget* part : parts) QVERIFY2(std::abs(middle(part) - middle(title)) <= 1, name);
+        }
     }
 
     void rowsOpenPlacesAndPages() {
