@@ -112,9 +112,9 @@ QLRowButton* NavStack::makeBackButton(const QString& text, const QFont& font, in
 QString NavStack::titleOf(const QWidget* page) const {
     if (!page) return {};
     if (!page->windowTitle().isEmpty() || page != root_) return page->windowTitle();
-    // A root without a title of its own stands for the page that holds the stack (a bot's page holds
-    // the stack of its row pages); the search ends at the window.
-    for (const QWidget* above = parentWidget(); above; above = above->isWindow() ? nullptr : above->parentWidget())
+    // A root without a title of its own stands for the stack's own title, else the page that holds the
+    // stack (a bot's page holds the stack of its row pages); the search ends at the window.
+    for (const QWidget* above = this; above; above = above->isWindow() ? nullptr : above->parentWidget())
         if (!above->windowTitle().isEmpty()) return above->windowTitle();
     return {};
 }
@@ -122,6 +122,9 @@ QString NavStack::titleOf(const QWidget* page) const {
 bool NavStack::innerStackShowsBar() const {
     const QWidget* shown = top();
     if (!shown) return false;
+    // The shown page may hold a stack, or be one (a list whose items push on their own stack).
+    if (const auto* itself = qobject_cast<const NavStack*>(shown); itself && itself != this && itself->barShown_ && itself->depth() > 0)
+        return true;
     const auto inner = shown->findChildren<NavStack*>();
     return std::any_of(inner.begin(), inner.end(), [](const NavStack* stack) {
         return stack->barShown_ && stack->depth() > 0;

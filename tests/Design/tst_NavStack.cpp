@@ -185,21 +185,32 @@ private Q_SLOTS:
         QTRY_VERIFY(!save->isVisible());
     }
 
-    // A page with a stack of its own: while that inner stack has pages pushed, only its bar shows,
-    // and its root takes the title of the page that holds it.
+    // A page with a stack of its own, or a stack pushed as the page itself (a library whose items
+    // push on it): while that inner stack has pages pushed, only its bar shows, and its root takes
+    // the title of the page that holds it.
+    void nestedStacksShowOneBar_data() {
+        QTest::addColumn<bool>("stackIsThePage");
+        QTest::newRow("held by a page") << false;
+        QTest::newRow("pushed as the page") << true;
+    }
     void nestedStacksShowOneBar() {
+        QFETCH(bool, stackIsThePage);
         auto outer = makeStack();
         outer->root()->setWindowTitle(QStringLiteral("Bots"));
         QPointer<NavStack> inner;
-        outer->addDestination<FormRoute>([&inner](const FormRoute&) {
-            auto* holder = new QWidget;
-            holder->setWindowTitle(QStringLiteral("Ledger"));
-            inner = new NavStack(new QWidget, holder);
+        outer->addDestination<FormRoute>([&inner, stackIsThePage](const FormRoute&) -> QWidget* {
+            inner = new NavStack(new QWidget);
             inner->addDestination<QString>([](const QString& title) {
                 auto* page = new QWidget;
                 page->setWindowTitle(title);
                 return page;
             });
+            if (stackIsThePage) {
+                inner->setWindowTitle(QStringLiteral("Ledger"));
+                return inner;
+            }
+            auto* holder = new QWidget;
+            holder->setWindowTitle(QStringLiteral("Ledger"));
             (new QVBoxLayout(holder))->addWidget(inner);
             return holder;
         });
