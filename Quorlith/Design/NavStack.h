@@ -70,6 +70,9 @@ public:
     // the bar shows at its trailing end while the page is on top; the widget goes back into the page
     // when the page is covered or leaves. A page outside a stack keeps it where it placed it.
     static constexpr const char* toolbarItemProperty = "qlToolbarItem";
+    // The property a page sets to true while it draws a bar of its own with its own way back (a list
+    // showing one of its items): a host's bar gives way meanwhile, so one bar shows.
+    static constexpr const char* ownBarProperty = "qlOwnBar";
     [[nodiscard]] static QWidget* toolbarItem(const QWidget* page);
 
     // A "‹ words" button, the way back from a page: the chevron and the words are one row button, in

@@ -24,6 +24,7 @@
 #include "Quorlith/Stores/Mind/NeedsLook.h"
 
 #include <QGuiApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -122,6 +123,7 @@ void MindView::setupContent() {
 
     // The bar: back (on pushed pages), the inline title, and the search field (on the page itself).
     auto* bar = new QWidget(this);
+    bar_ = bar;
     auto* barLine = new QHBoxLayout(bar);
     barLine->setContentsMargins(12, 8, 12, 8);
     barLine->setSpacing(8);
@@ -584,6 +586,9 @@ bool MindView::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (watched == watchedTop_ && event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == NavStack::ownBarProperty)
+        updateBar();
     if (watched == cardHost_ && event->type() == QEvent::Resize)
         expand_->move(cardHost_->width() - 20 - expand_->width(), cardHeight - 8 - expand_->height());
     return QWidget::eventFilter(watched, event);
@@ -623,6 +628,14 @@ void MindView::updateBar() {
     back_->setVisible(!root);
     searchBox_->setVisible(root);
     title_->setText(root ? QStringLiteral("Mind") : stack_->top()->windowTitle());
+    // A pushed page that draws its own bar for now (the notes list showing a note) has the only one.
+    QWidget* top = stack_->top();
+    if (top != watchedTop_) {
+        if (watchedTop_) watchedTop_->removeEventFilter(this);
+        watchedTop_ = root ? nullptr : top;
+        if (watchedTop_) watchedTop_->installEventFilter(this);
+    }
+    bar_->setVisible(root || !top->property(NavStack::ownBarProperty).toBool());
 }
 
 int MindView::depth() const { return int(stack_->depth()); }

@@ -134,6 +134,9 @@ private:
 
     // Chrome and the pushed pages.
     QToolButton* back_ = nullptr;
+    QWidget* bar_ = nullptr;
+    // The pushed page whose "draws its own bar" property the bar follows.
+    QPointer<QWidget> watchedTop_;
     QLabel* title_ = nullptr;
     QWidget* searchBox_ = nullptr;
     QLineEdit* search_ = nullptr;

@@ -11,6 +11,7 @@
 #include "Quorlith/Design/UnsavedTextGuard.h"
 #include "Quorlith/Notes/BringInNotes.h"
 #include "Quorlith/Notes/NoteEditor.h"
+#include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Notes/NotePage.h"
 #include "Quorlith/Notes/NotesPaper.h"
 #include "Quorlith/Notes/NotesRowDelegate.h"
@@ -326,6 +327,8 @@ void NotesView::open(int row) {
     page_ = page;
     stack_->addWidget(page);
     stack_->setCurrentWidget(page);
+    // The note's bar, with its Back to this list, is the one bar while it shows.
+    setProperty(NavStack::ownBarProperty, true);
     page->setFocus();
 }
 
@@ -333,6 +336,7 @@ void NotesView::closePage() {
     if (!page_) return;
     stack_->removeWidget(page_);
     page_->deleteLater();
+    setProperty(NavStack::ownBarProperty, false);
     stack_->setCurrentWidget(listPage_);
     list_->setFocus();
 }
