@@ -20,6 +20,7 @@
 #include "Quorlith/ChatScreen/LiveSignals.h"
 #include "Quorlith/ChatScreen/ReopenLastChat.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Platform/Haptics.h"
@@ -43,6 +44,7 @@
 #include "Quorlith/Views/QLTipPopover.h"
 #include "Quorlith/Views/QLTips.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QDialog>
@@ -85,20 +87,32 @@ private:
     qreal inset_ = 0;
 };
 
-// A pushed page under a bar with the way back.
+// A pushed page under a bar with the way back. While a stack inside the page shows its own bar (a
+// bot's page with one of its row pages pushed), that bar has the way back and this one gives way.
 QWidget* pageFrame(QWidget* page, const std::function<void()>& back, QWidget* parent) {
     auto* frame = new QWidget(parent);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* bar = new QHBoxLayout;
+    auto* barHolder = new QWidget(frame);
+    barHolder->setObjectName(QStringLiteral("page.bar"));
+    auto* bar = new QHBoxLayout(barHolder);
     bar->setContentsMargins(8, 6, 8, 0);
     auto* backButton = new QLIconButton("chevron.left", QStringLiteral("Back"), QLIconSize::regular, false,
-                                        QLButtonPhase::idle(), std::nullopt, back, frame);
+                                        QLButtonPhase::idle(), std::nullopt, back, barHolder);
     backButton->setObjectName(QStringLiteral("page.back"));
     bar->addWidget(backButton);
     bar->addStretch(1);
-    layout->addLayout(bar);
+    layout->addWidget(barHolder);
+    QList<QPointer<NavStack>> inner;
+    for (NavStack* stack : page->findChildren<NavStack*>()) inner.append(stack);
+    const auto follow = [barHolder, inner] {
+        const bool innerBar = std::any_of(inner.cbegin(), inner.cend(), [](const QPointer<NavStack>& stack) {
+            return stack && stack->barShown() && stack->depth() > 0;
+        });
+        barHolder->setVisible(!innerBar);
+    };
+    for (const QPointer<NavStack>& stack : inner) QObject::connect(stack, &NavStack::pathChanged, barHolder, follow);
     page->setParent(frame);
     layout->addWidget(page, 1);
     return frame;
