@@ -2,6 +2,7 @@
 #include "Quorlith/Wire/LocaleText.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
@@ -55,6 +56,12 @@ protected:
     }
 };
 
+// A symbol in one of the hierarchical styles, asked again when the appearance changes.
+void tinted(QLGlyph* glyph, QColor (*tint)()) {
+    glyph->setColor(tint());
+    new AppearanceWatch(glyph, [glyph, tint] { glyph->setColor(tint()); });
+}
+
 QString logoOf(const ModelCatalogView::Maker& maker) { return maker.logo.value_or(maker.id); }
 
 // Rows stacked with hairlines between them, inset past the icons.
@@ -83,7 +90,7 @@ void presentFound(QLRowButton* button, const FoundModel& found, const CatalogPic
     showLogo(row, logoOf(*found.maker), 20);
     row->setTitle(found.model->name, !runs);
     row->setSecond(runs ? found.maker->name : found.maker->name + QStringLiteral(", not connected"));
-    row->setChecked(isChosen(current, found.maker->id, found.model->id));
+    row->setChecked(isChosen(current, found.maker->id, found.model->id), true);
     button->setObjectName(QStringLiteral("models.search.") + found.model->id);
     button->setAccessibleName(found.model->name);
     button->setEnabled(runs);
@@ -97,7 +104,7 @@ void presentRecent(QLRowButton* button, const ModelCatalogView::Recent& entry, c
     showLogo(row, maker ? logoOf(*maker) : entry.maker, 20);
     row->setTitle(title, false);
     row->setSecond(entry.route);
-    row->setChecked(isChosen(current, entry.maker, entry.model));
+    row->setChecked(isChosen(current, entry.maker, entry.model), true);
     button->setObjectName(QStringLiteral("models.recent.") + entry.model);
     button->setAccessibleName(title);
 }
@@ -179,7 +186,7 @@ ModelCatalogPage::ModelCatalogPage(ModelCatalogStore& store, Options options, QW
     searchRow->setContentsMargins(0, 8, 0, 8);
     searchRow->setSpacing(8);
     auto* glass = new QLGlyph("magnifyingglass", 13, false);
-    glass->setColor(Color::secondary());
+    tinted(glass, [] { return Color::secondary(); });
     searchRow->addWidget(glass, 0, Qt::AlignVCenter);
     search_->setObjectName(QStringLiteral("models.search"));
     search_->setPlaceholderText(QStringLiteral("Search models"));
@@ -237,8 +244,9 @@ void ModelCatalogPage::makeBody(QWidget* body) {
     lists_ = new QWidget;
     QVBoxLayout* lists = column(lists_);
     // Auto.
-    auto* autoIcon = new QLGlyph("arrow.triangle.branch", 20, false);
-    autoIcon->setColor(Color::secondary());
+    // At the title-3 size, in the secondary colour of the appearance in force.
+    auto* autoIcon = new QLGlyph("arrow.triangle.branch", QLFont::title3().pixelSize(), false);
+    tinted(autoIcon, [] { return Color::secondary(); });
     autoRow_ = new ModelPickRow(autoIcon, 28, QStringLiteral("Auto"), QStringLiteral("Best for each job"), false, 52);
     autoButton_ = new QLRowButton(autoRow_);
     autoButton_->setObjectName(QStringLiteral("models.auto"));
@@ -324,7 +332,7 @@ void ModelCatalogPage::renderLists(const std::optional<ModelCatalogView>& catalo
     const std::optional<ModelCatalogView::Auto> texts = catalog ? catalog->autoTexts : std::nullopt;
     autoRow_->setTitle(texts && texts->title ? *texts->title : QStringLiteral("Auto"), false);
     autoRow_->setSecond(texts && texts->sub ? *texts->sub : QStringLiteral("Best for each job"));
-    autoRow_->setChecked(current.isAuto());
+    autoRow_->setChecked(current.isAuto(), true);
     autoButton_->setAccessibleName(autoRow_->titleText()->text());
 
     const QList<ModelCatalogView::Recent> recents = store_->recents();
@@ -356,8 +364,8 @@ void ModelCatalogPage::renderLists(const std::optional<ModelCatalogView>& catalo
             if (!catalog) return new PlaceholderRow;
             const ModelCatalogView::Maker& maker = catalog->makers.at(i);
             auto* row = new ModelPickRow(nullptr, 0, QString(), QString(), false, 52);
-            auto* chevron = new QLGlyph("chevron.right", 11, false);
-            chevron->setColor(Color::tertiary());
+            auto* chevron = new QLGlyph("chevron.right", QLFont::footnote().pixelSize(), false);
+            tinted(chevron, [] { return Color::tertiary(); });
             row->addTrailing(chevron, true);
             auto* button = new QLRowButton(row);
             button->setObjectName(QStringLiteral("models.maker.") + maker.id);

@@ -2,9 +2,11 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -15,7 +17,7 @@ ModelPickRow::ModelPickRow(QWidget* icon, int iconSlot, const QString& title, co
       iconSlot_(iconSlot),
       title_(new QLText(title, QLFont::body(), muted ? QLText::Tone::secondary : QLText::Tone::primary, 1)),
       second_(new QLText(second.value_or(QString()), QLFont::footnote(), QLText::Tone::secondary, 1)),
-      check_(new QLGlyph("checkmark", 15, false)) {
+      check_(new QLGlyph("checkmark", QLFont::body().pixelSize(), false)) {
     setMinimumHeight(minimumHeight);
     row_->setContentsMargins(0, 6, 0, 6);
     row_->setSpacing(12);
@@ -34,7 +36,7 @@ ModelPickRow::ModelPickRow(QWidget* icon, int iconSlot, const QString& title, co
     row_->addLayout(texts, 1);
     row_->addSpacing(8);
     check_->setObjectName(QStringLiteral("checkmark"));
-    check_->setColor(Color::ink());
+    // No fixed colour: the glyph paints in the ink of the appearance in force.
     check_->setVisible(false);
     row_->addWidget(check_, 0, Qt::AlignVCenter);
     if (icon) setIcon(icon);
@@ -45,12 +47,31 @@ void ModelPickRow::addTrailing(QWidget* widget, bool afterCheckmark) {
     else row_->insertWidget(row_->indexOf(check_), widget, 0, Qt::AlignVCenter);
 }
 
-void ModelPickRow::setChecked(bool checked) {
-    check_->setVisible(checked);
+void ModelPickRow::setChecked(bool checked, bool fade) {
+    if (checked == checked_) return;
+    checked_ = checked;
+    // A row that is not on screen yet simply shows its state.
+    fade = fade && isVisible();
     setAccessibleDescription(checked ? QStringLiteral("selected") : QString());
+    if (checkFade_) checkFade_->stop();
+    if (!fade) {
+        check_->setGraphicsEffect(nullptr);
+        check_->setVisible(checked);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(check_->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(check_);
+        effect->setOpacity(checked ? 0.0 : 1.0);
+        check_->setGraphicsEffect(effect);
+    }
+    check_->setVisible(true);
+    checkFade_ = QLMotion::run(check_, effect->opacity(), checked ? 1.0 : 0.0, QLMotion::animation(QLMotion::Kind::tap),
+                               [this, effect, checked](const QVariant& value) {
+                                   effect->setOpacity(std::clamp(value.toDouble(), 0.0, 1.0));
+                                   if (!checked && value.toDouble() <= 0.0) check_->setVisible(false);
+                               });
 }
-
-bool ModelPickRow::checked() const { return !check_->isHidden(); }
 
 void ModelPickRow::setTitle(const QString& title, bool muted) {
     title_->setText(title);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <optional>
@@ -27,8 +29,12 @@ public:
 
     // Adds a widget after the flexible space, before the checkmark (or after it, at the very end).
     void addTrailing(QWidget* widget, bool afterCheckmark = false);
-    void setChecked(bool checked);
-    [[nodiscard]] bool checked() const;
+    // `fade`: the checkmark comes and goes with a fade (the kit's tap motion, the 0.18 s curve under
+    // reduced motion); else it shows and hides at once.
+    void setChecked(bool checked, bool fade = false);
+    // Whether the row is the current pick (also while its checkmark still fades out).
+    [[nodiscard]] bool checked() const { return checked_; }
+    [[nodiscard]] QLGlyph* checkmark() const { return check_; }
     void setTitle(const QString& title, bool muted);
     // No second line: none shows.
     void setSecond(const std::optional<QString>& second);
@@ -48,4 +54,6 @@ private:
     QLText* title_;
     QLText* second_;
     QLGlyph* check_;
+    bool checked_ = false;
+    QPointer<QVariantAnimation> checkFade_;
 };

@@ -2,6 +2,8 @@
 // service.
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Models/MakerModelsPage.h"
@@ -19,9 +21,11 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -305,6 +309,36 @@ private Q_SLOTS:
         QCOMPARE(w.closed, 0);
         QTRY_COMPARE(w.closed, 1);
         QCOMPARE(w.f.lastBody("PUT", path), (QJsonObject{{"scope", "bot"}, {"id", "b1"}, {"pick", "auto"}}));
+    }
+
+    // A change of the current pick fades the checkmarks of the picking rows in and out with the tap
+    // motion; a maker row's checkmark comes and goes at once.
+    void checkmarksFadeOnPickingRows() {
+        World w;
+        w.f.service.on("GET", path, FakeService::Response::json(bytes(catalogJson())));
+        QVERIFY(await(w.f.catalog->setPick(CatalogPick::model("chatgpt", "gpt-5"), ModelScope::chat())).ok());
+        w.open(ModelScope::chat());
+        QVERIFY(w.loaded());
+        auto* autoRow = find<ModelPickRow>(find(w.page.get(), "models.auto"), {});
+        auto* recent = find<ModelPickRow>(find(w.page.get(), "models.recent.gpt-5"), {});
+        auto* maker = find<ModelPickRow>(find(w.page.get(), "models.maker.chatgpt"), {});
+        QVERIFY(recent->checkmark()->isVisible() && maker->checkmark()->isVisible() && !autoRow->checkmark()->isVisible());
+        const auto fading = [](ModelPickRow* row) {
+            return row->checkmark()->findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+        };
+
+        QVERIFY(await(w.f.catalog->setPick(CatalogPick::automatic(), ModelScope::chat())).ok());
+        QVERIFY(autoRow->checked() && !recent->checked() && !maker->checked());
+        for (ModelPickRow* row : {autoRow, recent}) {
+            QVariantAnimation* fade = fading(row);
+            QVERIFY(fade && fade->state() == QAbstractAnimation::Running);
+            QCOMPARE(fade->duration(), QLMotion::animation(QLMotion::Kind::tap).durationMs);
+            QVERIFY(row->checkmark()->isVisible());
+        }
+        QVERIFY(!maker->checkmark()->isVisible());
+        QVERIFY(!fading(maker));
+        QTRY_VERIFY(!recent->checkmark()->isVisible());
+        QTRY_COMPARE(qobject_cast<QGraphicsOpacityEffect*>(autoRow->checkmark()->graphicsEffect())->opacity(), 1.0);
     }
 
     void autoForTheChatSendsNothing() {
