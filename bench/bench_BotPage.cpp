@@ -211,7 +211,7 @@ private Q_SLOTS:
         FixedTokens tokens;
         FakeService service;
         service.on(QStringLiteral("GET"), QStringLiteral("/api/world/ask/voices/ember/sample"),
-                   FakeService::Response{200, QByteArray("RIFF"), "audio/wav", {}, 0});
+                   FakeService::Response{200, QByteArray("RIFF"), "audio/wav"});
         EnvelopeAudio audio;
         VoiceSamplePlayer player(net.api(service.base(), &tokens), audio);
         player.toggle(QStringLiteral("ember"), QStringLiteral("Ledger"));

@@ -99,7 +99,7 @@ private Q_SLOTS:
             // With a charset in the type the test server sends the page as it is; for plain
             // "application/json" it compresses it first (brotli), which costs the server seconds.
             world.service->on(QStringLiteral("GET"), QStringLiteral("/api/world/ask/thread"),
-                              FakeService::Response{200, page, "application/json; charset=utf-8", {}, 0});
+                              FakeService::Response{200, page, "application/json; charset=utf-8"});
             QElapsedTimer clock;
             clock.start();
             QVERIFY(await(world.store->load()).ok());
