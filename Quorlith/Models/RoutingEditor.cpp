@@ -7,6 +7,7 @@
 #include "Quorlith/BotFace/BotLoading.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
@@ -115,7 +116,12 @@ QLMenuButton* routingMenuButton(QWidget* parent, const QFont& font) {
     // The chevron after the words says the button opens a list.
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setLayoutDirection(Qt::RightToLeft);
-    button->setIcon(QIcon(Glyphs::pixmap(SymbolName("chevron.down"), 10, Color::secondary(), parent->devicePixelRatioF())));
+    // Drawn again in the secondary colour of the appearance in force, also after a switch.
+    const auto chevron = [button] {
+        button->setIcon(QIcon(Glyphs::pixmap(SymbolName("chevron.down"), 10, Color::secondary(), button->devicePixelRatioF())));
+    };
+    chevron();
+    new AppearanceWatch(button, chevron);
     auto* menu = new QMenu(button);
     menu->setLayoutDirection(Qt::LeftToRight);
     button->setPopup(menu);

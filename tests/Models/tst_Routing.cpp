@@ -1,3 +1,4 @@
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLText.h"
@@ -268,6 +269,28 @@ private Q_SLOTS:
         removeBot->trigger();
         QVERIFY(!editor->rules().bots.contains("b1"));
         QVERIFY(editor->hasUnsavedEdits());
+    }
+
+    // The menus' chevrons take the secondary colour of the appearance in force, also after a switch.
+    void menuChevronsFollowTheAppearance() {
+        openEditor();
+        QTRY_VERIFY(editor->findChild<QWidget*>("routing.kind.chat"));
+        auto* primary = editor->findChild<QWidget*>("routing.kind.chat")->findChild<QLMenuButton*>("routing.primary");
+        // The lightness of the chevron's most covered pixel.
+        const auto ink = [primary] {
+            const QImage image = primary->icon().pixmap(QSize(10, 10)).toImage();
+            QColor most(Qt::transparent);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).alpha() > most.alpha()) most = image.pixelColor(x, y);
+            return most.lightness();
+        };
+        QVERIFY(ink() < 128);
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        QVERIFY(ink() > 128);
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        QVERIFY(ink() < 128);
     }
 
     // Closing with unsaved edits asks without waiting: the editor stays open behind the question;
