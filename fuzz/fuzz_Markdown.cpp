@@ -3,7 +3,6 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <QGuiApplication>
-#include <QHashFunctions>
 #include <QTextDocument>
 #include <algorithm>
 #include <ctime>
@@ -18,8 +17,8 @@
 // time counts it (sanitizers included; other work on a busy machine does not count).
 //
 // What costs the square of its size shows only at sizes a fuzzer seldom grows an input to (it keeps an
-// input for new coverage, not for its size), so one smaller input in four is also read repeated to a
-// piece of the inline reader (64 KiB), timed by the same rule.
+// input for new coverage, not for its size), so the lines of a smaller input are also read as one
+// paragraph repeated to a piece of the inline reader (64 KiB), timed by the same rule.
 namespace {
 
 void fail(const char* what) { FuzzSupport::broken("markdown", what); }
@@ -103,19 +102,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     drawAndLayOut(memo, text);
     withinTime(start, qsizetype(size), "an answer took longer to read and draw than its size allows");
 
-    // One input in four (chosen by its bytes, so a finding replays): reading 64 KiB costs many inputs'
-    // time, and the mutations of an input that shows such a cost are many.
+    // The inline reader at size: the input's lines without the blank ones, as one paragraph repeated to
+    // 64 KiB (a piece of the reader).
     constexpr qsizetype repeatedBytes = 64 * 1024;
-    if (size > 0 && qsizetype(size) <= repeatedBytes / 4
-        && qHash(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size))) % 4 == 0) {
-        const QString repeated = text.repeated(repeatedBytes / qsizetype(size));
-        const double again = cpuSeconds();
-        for (const MarkdownText::Block& block : MarkdownText::parse(repeated)) {
-            (void)MarkdownText::parseInline(block.text);
-            for (const QStringList& row : block.rows)
-                for (const QString& cell : row) (void)MarkdownText::parseInline(cell);
+    if (size > 0 && qsizetype(size) <= repeatedBytes / 4) {
+        QStringList lines = text.split(u'\n');
+        lines.removeIf([](const QString& line) { return line.trimmed().isEmpty(); });
+        const QString paragraph = lines.join(u'\n') + u'\n';
+        if (paragraph.size() > 1) {
+            const QString repeated = paragraph.repeated(std::max<qsizetype>(1, repeatedBytes / paragraph.toUtf8().size()));
+            const double again = cpuSeconds();
+            (void)MarkdownText::parseInline(repeated);
+            withinTime(again, repeated.toUtf8().size(), "an answer repeated took longer to read than its size allows");
         }
-        withinTime(again, repeated.toUtf8().size(), "an answer repeated took longer to read than its size allows");
     }
     return 0;
 }
