@@ -262,8 +262,8 @@ private:
         const std::optional<QString>& machine = desk_.machineName();
         name_->setText(machine ? *machine : desk_.device().name);
         const MacStatusLabel label = MacStatusLabel::make(desk_.phase(), machine.has_value());
-        QPalette palette = this->palette();
-        status_->set(label.symbol, label.title, [label, palette] { return label.color(palette); });
+        // The palette as it stands when the badge asks, so a switch of appearance recolours it.
+        status_->set(label.symbol, label.title, [label] { return label.color(QGuiApplication::palette()); });
         status_->setPulsing(label.pulses);
 
         const bool signedIn = desk_.signedIn();

@@ -1,6 +1,7 @@
 #include "Quorlith/Computers/MacCLISection.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLRow.h"
@@ -43,6 +44,8 @@ public:
 
         column_ = column;
         provider_ = provider;
+        // Green is asked again when the appearance changes.
+        new AppearanceWatch(status_, [this] { tintStatus(); });
     }
 
     void set(const Engine& engine) {
@@ -50,7 +53,8 @@ public:
         status_->setText(!engine.signedIn ? QStringLiteral("Could not tell")
                          : signedIn       ? QStringLiteral("Signed in")
                                           : QStringLiteral("Signed out"));
-        status_->setColor(signedIn ? std::optional<QColor>(Color::positive()) : std::nullopt);
+        signedIn_ = signedIn;
+        tintStatus();
         // The way to sign in is there only while the tool is signed out.
         if (!signedIn && !signIn_) makeSignIn();
         if (signedIn && signIn_) {
@@ -60,6 +64,9 @@ public:
     }
 
 private:
+    void tintStatus() { status_->setColor(signedIn_ ? std::optional<QColor>(Color::positive()) : std::nullopt); }
+
+    bool signedIn_ = false;
     void makeSignIn() {
         signIn_ = new QWidget(this);
         auto* signInColumn = new QVBoxLayout(signIn_);
