@@ -47,6 +47,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QVariantAnimation>
+#include <QToolButton>
 
 namespace {
 
@@ -113,6 +114,37 @@ struct Place {
 class TestAutomationScreens : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Pushed on another page's stack (Settings' Automations), the page shows one bar: the stack's,
+    // naming it and holding Processes and the plus; its own title line gives way. As a place it keeps
+    // its own line with both.
+    void pushedOnAStackItShowsOneBar() {
+        Place p;
+        QVERIFY(p.page);
+        QVERIFY(p.page->plusButton()->isVisibleTo(p.page));
+        auto* actions = find<QWidget>(p.page, QStringLiteral("automations.actions"));
+        QVERIFY(actions && actions->parentWidget()->isVisibleTo(p.page));
+        delete p.page;
+
+        auto* settingsRoot = new QWidget;
+        settingsRoot->setWindowTitle(QStringLiteral("Settings"));
+        NavStack outer(settingsRoot);
+        outer.addDestination<int>([&p](int) -> QWidget* { return p.world.screens().makeScreen(MacPlace::automations, *p.window, nullptr); });
+        outer.resize(700, 800);
+        outer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&outer));
+        QVERIFY(outer.push(1));
+        auto* pushed = qobject_cast<AutomationsView*>(outer.top());
+        QVERIFY(pushed);
+        QVERIFY(outer.bar()->isVisible());
+        QVERIFY(outer.bar()->isAncestorOf(pushed->plusButton()));
+        QVERIFY(pushed->plusButton()->isVisible());
+        // The page's own title line is hidden: the only "Automations" shown is the bar's.
+        int titles = 0;
+        for (QLText* text : outer.findChildren<QLText*>())
+            if (text->text() == QLatin1String("Automations") && text->isVisible()) ++titles;
+        QCOMPARE(titles, 1);
+    }
+
     void aJobOpensItsPageAndRunsAndDeletes() {
         Place p(QByteArray("{\"jobs\":[") + savedJob("a", "Inbox") + "]}");
         QVERIFY(p.page);
