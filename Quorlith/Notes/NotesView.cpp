@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/BotLoading.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
@@ -25,6 +26,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDialog>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -175,6 +177,7 @@ void NotesView::setupContent() {
     undoRow->addWidget(undoText_, 1);
     undoRow->addSpacing(8);
     undoRow->addWidget(undo);
+    undoBar_->setGraphicsEffect(new QGraphicsOpacityEffect(undoBar_));
     undoBar_->hide();
 
     stack_->addWidget(listPage_);
@@ -233,8 +236,23 @@ void NotesView::refresh() {
     empty_->setVisible(empty.has_value());
     loading_->setVisible(!store_.read());
     const std::optional<QLMemoryFact>& pending = store_.pendingForget();
-    undoBar_->setVisible(pending.has_value());
+    // Going out, the bar keeps the name it showed.
     if (pending) undoText_->setText(QStringLiteral("Forgot “") + pending->name + QStringLiteral("”"));
+    if (pending.has_value() != undoWanted_) {
+        undoWanted_ = pending.has_value();
+        const bool in = undoWanted_;
+        if (undoMotion_) undoMotion_->stop();
+        if (in) {
+            static_cast<QGraphicsOpacityEffect*>(undoBar_->graphicsEffect())->setOpacity(undoShown_);
+            undoBar_->show();
+        }
+        undoMotion_ = QLMotion::run(undoBar_, undoShown_, in ? 1.0 : 0.0, QLMotion::spring(0.3, 1.0), [this, in](const QVariant& value) {
+            undoShown_ = std::clamp(value.toDouble(), 0.0, 1.0);
+            static_cast<QGraphicsOpacityEffect*>(undoBar_->graphicsEffect())->setOpacity(undoShown_);
+            placeOverlays();
+            if (!in && undoShown_ <= 0.0) undoBar_->hide();
+        });
+    }
     updateMenus();
     placeOverlays();
 }
@@ -246,7 +264,9 @@ void NotesView::placeOverlays() {
     loading_->adjustSize();
     loading_->move(area.center() - QPoint(loading_->width() / 2, loading_->height() / 2));
     loading_->raise();
-    undoBar_->setGeometry(area.left() + 20, area.bottom() - 24 - 52, std::max(0, area.width() - 40), 52);
+    // Out of place by its height and margin below, so it starts and ends just under the bottom edge.
+    const int below = qRound((1.0 - undoShown_) * (24 + 52));
+    undoBar_->setGeometry(area.left() + 20, area.bottom() - 24 - 52 + below, std::max(0, area.width() - 40), 52);
     undoBar_->raise();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <optional>
 
@@ -82,6 +83,11 @@ private:
     BotLoading* loading_ = nullptr;
     QWidget* undoBar_ = nullptr;
     QLabel* undoText_ = nullptr;
+    // How far the undo bar is in (0 below the list's bottom edge and clear, 1 in place), and where it
+    // is going; it moves up from the bottom edge and fades in, and back out the same way.
+    qreal undoShown_ = 0;
+    bool undoWanted_ = false;
+    QPointer<QVariantAnimation> undoMotion_;
     QPointer<NotePage> page_;
     QPointer<QDialog> sheet_;
 };

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -220,11 +221,22 @@ private Q_SLOTS:
         view.list()->setCurrentIndex(view.list()->model()->index(0, 0));
         QTest::keyClick(view.list(), Qt::Key_Delete);
         QCOMPARE(view.list()->model()->rowCount(), 1);
-        QVERIFY(view.findChild<QWidget*>("notes.undoBar")->isVisibleTo(&view));
+        QWidget* bar = view.findChild<QWidget*>("notes.undoBar");
+        QVERIFY(bar->isVisibleTo(&view));
         QCOMPARE(view.findChild<QLabel*>("notes.undoText")->text(), QStringLiteral("Forgot “Alpha”"));
+        // It rises from the bottom edge and fades in, to rest 24 above the list's bottom, fully drawn.
+        const auto opacity = [bar] { return static_cast<QGraphicsOpacityEffect*>(bar->graphicsEffect())->opacity(); };
+        QVERIFY(opacity() < 1.0);
+        QVERIFY(bar->geometry().top() > view.list()->geometry().bottom() - 24 - 52);
+        QTRY_COMPARE(opacity(), 1.0);
+        QCOMPARE(bar->geometry().top(), view.list()->geometry().bottom() - 24 - 52);
         qobject_cast<QAbstractButton*>(view.findChild<QWidget*>("notes.undo"))->click();
         QCOMPARE(view.list()->model()->rowCount(), 2);
-        QVERIFY(!view.findChild<QWidget*>("notes.undoBar")->isVisibleTo(&view));
+        // It goes out the same way, keeping its words until it has gone.
+        QVERIFY(bar->isVisibleTo(&view));
+        QCOMPARE(view.findChild<QLabel*>("notes.undoText")->text(), QStringLiteral("Forgot “Alpha”"));
+        QTRY_VERIFY(!bar->isVisibleTo(&view));
+        QCOMPARE(opacity(), 0.0);
         QCOMPARE(f.service().count("DELETE", "/api/world/memory"), 0);
     }
 
