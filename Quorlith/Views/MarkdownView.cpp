@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -63,6 +64,13 @@ void MarkdownView::rebuildFrom(int firstChanged) {
     style.secondary = secondary;
     style.link = palette().color(QPalette::Link);
 
+    // What a person has selected (or where their caret is) lies in the text before the first block that
+    // changed as often as not: a streamed answer grows at its end. Writing the blocks again moves the
+    // view's cursor, so it is put back where it was when the text up to it stayed the same.
+    const int heldAnchor = textCursor().anchor();
+    const int heldPosition = textCursor().position();
+    const int heldEnd = std::max(heldAnchor, heldPosition);
+    const QString before = heldEnd > 0 ? document()->toPlainText().left(heldEnd) : QString();
     if (firstChanged <= 0 || firstChanged > starts_.size()) {
         document()->clear();
         starts_.clear();
@@ -93,6 +101,12 @@ void MarkdownView::rebuildFrom(int firstChanged) {
         cursor.endEditBlock();
     }
     lastRedrawn_ = int(shown_.size()) - firstChanged;
+    if (heldEnd > 0 && document()->toPlainText().left(heldEnd) == before) {
+        QTextCursor again(document());
+        again.setPosition(heldAnchor);
+        again.setPosition(heldPosition, QTextCursor::KeepAnchor);
+        if (again.anchor() != textCursor().anchor() || again.position() != textCursor().position()) setTextCursor(again);
+    }
     updateGeometry();
 }
 
