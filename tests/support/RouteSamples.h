@@ -81,7 +81,8 @@ inline void addBuiltRouteRows() {
 }
 
 // The same routes on records the stand-in's demo workspace has (its bot Ledger, the failed run of a
-// task, an approval that waits, an event of Ledger's), for tests that open them over the stand-in.
+// task, an approval that waits, an event of Ledger's, Scout's answer on green coffee prices in the main
+// chat), for tests that open them over the stand-in.
 inline Route demoRoute(Route::Kind kind) {
     const QString bot = QStringLiteral("finance");
     const QString job = QStringLiteral("job-t10");
@@ -90,6 +91,7 @@ inline Route demoRoute(Route::Kind kind) {
     case Route::Kind::botDetail:
     case Route::Kind::botChatSettings: return Route::of(kind, bot);
     case Route::Kind::deskSession: return Route::of(kind, bot, QStringLiteral("Ledger"));
+    case Route::Kind::knew: return Route::of(kind, QStringLiteral("msg-14"), QStringLiteral("research"));
     case Route::Kind::approvalPage: {
         Route route = sampleRoute(kind);
         route.id = QStringLiteral("apr-1001");
@@ -113,17 +115,5 @@ inline Route demoRoute(Route::Kind kind) {
     case Route::Kind::fixProposal: return Route::of(kind, job);
     case Route::Kind::run: return Route::of(kind, job, QStringLiteral("Update the opening hours online"));
     default: return sampleRoute(kind);
-    }
-}
-
-// A data row for each route that has its screen, on the stand-in's records, named as addBuiltRouteRows
-// names them.
-inline void addDemoRouteRows() {
-    QTest::addColumn<Route>("route");
-    for (const Route& sample : everySampleRoute()) {
-        const Route route = sample.kind == Route::Kind::place ? sample : demoRoute(sample.kind);
-        const QString name = route.kind == Route::Kind::place ? QStringLiteral("place ") + MacPlaces::rawValue(route.place)
-                                                               : Route::kindName(route.kind);
-        QTest::newRow(qPrintable(name)) << route;
     }
 }
