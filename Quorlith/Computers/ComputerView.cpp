@@ -9,6 +9,7 @@
 #include "Quorlith/Computers/MachinesSection.h"
 #include "Quorlith/Computers/ThisMacPermissionsSection.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
@@ -224,6 +225,9 @@ void ComputerView::queueRebuild() {
 }
 
 void ComputerView::build() {
+    // The status colours are asked when the page is drawn from the loader: a switch of appearance
+    // draws it again (rows kept), so none keeps the other appearance's colour.
+    new AppearanceWatch(this, [this] { queueRebuild(); });
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(20, 8, 20, 0);
     bar->addStretch(1);

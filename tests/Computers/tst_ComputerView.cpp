@@ -2,6 +2,8 @@
 #include "Quorlith/Computers/ComputerView.h"
 #include "Quorlith/Computers/ConnectWindowsSheet.h"
 #include "Quorlith/Computers/MachineSettingsView.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
@@ -92,6 +94,16 @@ private Q_SLOTS:
         QTRY_COMPARE(shown(&view, QStringLiteral("computer.title")), QStringLiteral("Ada MacBook"));
         QVERIFY(view.findChild<QWidget*>(QStringLiteral("computer.symbol.mac")));
         QCOMPARE(shown(&view, QStringLiteral("computer.health")), QStringLiteral("Not answering"));
+        {
+            // The orange of "Not answering" is the one of the appearance in force, also after a switch.
+            auto* health = view.findChild<QLText*>(QStringLiteral("computer.health"));
+            QCOMPARE(health->color(), Color::caution());
+            DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+            settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+            QTRY_COMPARE(health->color().name(), QStringLiteral("#ff9f0a"));
+            settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+            QTRY_COMPARE(health->color().name(), QStringLiteral("#ff9500"));
+        }
         QCOMPARE(shown(&view, QStringLiteral("computer.working")), QStringLiteral("2"));
         QCOMPARE(shown(&view, QStringLiteral("computer.waiting")), QStringLiteral("0"));
         QCOMPARE(shown(&view, QStringLiteral("computer.claude")), QStringLiteral("Needs Login"));
