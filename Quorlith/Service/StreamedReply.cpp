@@ -337,7 +337,10 @@ void StreamedReply::socketFailed() {
         closed();
         return;
     }
-    fail(replyErrorOf(socket_->error()), socket_->errorString());
+    const NetworkError code = replyErrorOf(socket_->error());
+    // Said as the manager's own replies say it, so a refused certificate reads alike in every log.
+    fail(code, code == SslHandshakeFailedError ? QStringLiteral("SSL handshake failed: ") + socket_->errorString()
+                                               : socket_->errorString());
 }
 
 void StreamedReply::fail(NetworkError code, const QString& text) {
