@@ -18,7 +18,7 @@
 //
 // What costs the square of its size shows only at sizes a fuzzer seldom grows an input to (it keeps an
 // input for new coverage, not for its size), so the lines of a smaller input are also read as one
-// paragraph repeated to a piece of the inline reader (64 KiB), timed by the same rule.
+// paragraph repeated to 128 KiB, timed by the same rule.
 namespace {
 
 void fail(const char* what) { FuzzSupport::broken("markdown", what); }
@@ -103,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     withinTime(start, qsizetype(size), "an answer took longer to read and draw than its size allows");
 
     // The inline reader at size: the input's lines without the blank ones, as one paragraph repeated to
-    // 64 KiB (a piece of the reader).
-    constexpr qsizetype repeatedBytes = 64 * 1024;
-    if (size > 0 && qsizetype(size) <= repeatedBytes / 4) {
+    // 128 KiB (two pieces of the reader, so that the square of a piece's size shows plainly).
+    constexpr qsizetype repeatedBytes = 128 * 1024;
+    if (size > 0 && qsizetype(size) <= repeatedBytes / 8) {
         QStringList lines = text.split(u'\n');
         lines.removeIf([](const QString& line) { return line.trimmed().isEmpty(); });
         const QString paragraph = lines.join(u'\n') + u'\n';
