@@ -5,6 +5,7 @@
 #include "Quorlith/Computers/ConnectServerSheet.h"
 #include "Quorlith/Computers/ConnectSheetParts.h"
 #include "Quorlith/Computers/ConnectWindowsSheet.h"
+#include "Quorlith/Computers/DeskBadge.h"
 #include "Quorlith/Computers/MachineSettingsView.h"
 #include "Quorlith/Computers/MachinesSection.h"
 #include "Quorlith/Computers/ThisMacPermissionsSection.h"
@@ -34,9 +35,7 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
-#include <QVariantAnimation>
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QTimer>
@@ -320,18 +319,6 @@ void ComputerView::build() {
         line->setSpacing(14);
         statusSymbol_ = new QLGlyph(SymbolName("server.rack"), 30, false, row);
         statusSymbol_->setObjectName(QStringLiteral("computer.symbol"));
-        // While jobs run the symbol breathes.
-        auto* fade = new QGraphicsOpacityEffect(statusSymbol_);
-        fade->setOpacity(1.0);
-        statusSymbol_->setGraphicsEffect(fade);
-        pulse_ = new QVariantAnimation(statusSymbol_);
-        pulse_->setObjectName(QStringLiteral("computer.pulse"));
-        pulse_->setDuration(1400);
-        pulse_->setStartValue(1.0);
-        pulse_->setKeyValueAt(0.5, 0.35);
-        pulse_->setEndValue(1.0);
-        pulse_->setLoopCount(-1);
-        connect(pulse_, &QVariantAnimation::valueChanged, fade, [fade](const QVariant& value) { fade->setOpacity(value.toDouble()); });
         line->addWidget(statusSymbol_);
         auto* column = new QVBoxLayout;
         column->setSpacing(4);
@@ -404,11 +391,8 @@ void ComputerView::updateStatus(const HomeBaseStatus& status) {
     statusSymbol_->setColor(online ? Color::positive() : Color::inkSecondary());
     const HomeBaseStatus::Queue queue = status.queue.value_or(HomeBaseStatus::Queue{});
     const bool running = queue.running.value_or(0) >= 1;
-    if (running && pulse_->state() != QAbstractAnimation::Running) pulse_->start();
-    if (!running && pulse_->state() == QAbstractAnimation::Running) {
-        pulse_->stop();
-        static_cast<QGraphicsOpacityEffect*>(statusSymbol_->graphicsEffect())->setOpacity(1.0);
-    }
+    // While jobs run the symbol breathes.
+    setSymbolPulse(statusSymbol_, running);
     statusTitle_->setText(status.title());
     const QColor healthColor = online ? Color::positive() : Color::caution();
     healthGlyph_->setName(online ? SymbolName("checkmark.circle.fill") : SymbolName("exclamationmark.triangle.fill"));
@@ -484,8 +468,8 @@ void ComputerView::rebuild() {
         if (auto* note = machinesSection_->findChild<QLText*>(QStringLiteral("sectionFooter"), Qt::FindDirectChildrenOnly))
             note->setColor(loader_->machines().stale() ? std::optional<QColor>(Color::caution()) : std::nullopt);
         updateRuns();
-    } else if (pulse_->state() == QAbstractAnimation::Running) {
-        pulse_->stop();
+    } else {
+        setSymbolPulse(statusSymbol_, false);
     }
 }
 

@@ -13,7 +13,6 @@ class HomeBaseLoader;
 class KeyedRows;
 class QLGlyph;
 class QLText;
-class QVariantAnimation;
 struct HomeBaseStatus;
 class QDialog;
 class QLForm;
@@ -93,7 +92,6 @@ private:
     QWidget* emptySection_ = nullptr;
     QWidget* statusSection_ = nullptr;
     QLGlyph* statusSymbol_ = nullptr;
-    QVariantAnimation* pulse_ = nullptr;
     QLText* statusTitle_ = nullptr;
     QLGlyph* healthGlyph_ = nullptr;
     QLText* healthWords_ = nullptr;

@@ -1,6 +1,7 @@
 #include "Quorlith/Computers/ComputerLiveView.h"
 #include "Quorlith/Computers/ComputerView.h"
 #include "Quorlith/Computers/ConnectWindowsSheet.h"
+#include "Quorlith/Computers/DeskBadge.h"
 #include "Quorlith/Computers/MachineSettingsView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/DesktopSettings.h"
@@ -222,8 +223,8 @@ private Q_SLOTS:
         QTRY_VERIFY(view.findChildren<QAbstractButton*>(QStringLiteral("machine.row")).size() >= 2);
         auto* runs = view.findChild<KeyedRows*>(QStringLiteral("computer.runs"));
         QCOMPARE(runs->keys(), (QStringList{"run:r1", "run:r2", "run:r3"}));
-        auto* pulse = view.findChild<QVariantAnimation*>(QStringLiteral("computer.pulse"));
-        QCOMPARE(pulse->state(), QAbstractAnimation::Running);
+        QWidget* symbol = view.findChild<QWidget*>(QStringLiteral("computer.symbol.server"));
+        QVERIFY(symbolPulses(symbol));
         QTRY_VERIFY(view.form()->verticalScrollBar()->maximum() > 200);
         view.form()->verticalScrollBar()->setValue(200);
         QPointer<QWidget> held = view.findChildren<QAbstractButton*>(QStringLiteral("machine.row")).at(1);
@@ -244,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(second->findChild<QLText*>(QStringLiteral("run.title"))->text() == QStringLiteral("Two again"));
         // The run that is no longer failed lost its error line.
         QVERIFY(!runs->row(QStringLiteral("run:r1"))->findChild<QLText*>(QStringLiteral("run.error"))->isVisibleTo(runs));
-        QCOMPARE(pulse->state(), QAbstractAnimation::Stopped);
+        QVERIFY(!symbolPulses(symbol));
         QCOMPARE(QApplication::focusWidget(), held.data());
         QCOMPARE(view.form()->verticalScrollBar()->value(), 200);
 
