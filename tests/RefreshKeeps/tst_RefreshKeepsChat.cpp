@@ -529,8 +529,8 @@ private Q_SLOTS:
         QStringList problems;
         if (target == "approval")
             QEXPECT_FAIL("a held approval answered elsewhere",
-                         "the virtual column lets the row of a record that left its list go at once, the one with the keyboard too; "
-                         "the Inbox's card should stay and show the outcome",
+                         "the Inbox lets the card of an approval that left the waiting list go at once, the one with the keyboard "
+                         "too (its virtual column drops a row whose key went); the card should stay and show the outcome",
                          Continue);
         step(top, QStringLiteral("the record settled elsewhere"), [&] { pollsLand(); }, [&](const QString& how) -> QString {
             QStringList lost;
