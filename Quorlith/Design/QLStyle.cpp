@@ -424,8 +424,11 @@ void QLStyle::drawControl(ControlElement element, const QStyleOption* option, QP
             const bool chosen = (item->state & State_Selected) && (item->state & State_Enabled) &&
                                 item->menuItemType != QStyleOptionMenuItem::Separator;
             plain.state &= ~(State_Selected | State_Sunken);
-            plain.palette.setColor(QPalette::Window, Color::paper());
-            plain.palette.setColor(QPalette::Button, Color::paper());
+            // A menu's items on its paper; a menu bar's titles on the bar's own colour.
+            if (element == CE_MenuItem) {
+                plain.palette.setColor(QPalette::Window, Color::paper());
+                plain.palette.setColor(QPalette::Button, Color::paper());
+            }
             plain.palette.setColor(QPalette::WindowText, Color::ink());
             plain.palette.setColor(QPalette::Text, Color::ink());
             plain.palette.setColor(QPalette::ButtonText, Color::ink());
