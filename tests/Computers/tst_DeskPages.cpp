@@ -437,6 +437,9 @@ private Q_SLOTS:
     }
     void cleanup() {
         page.reset();
+        // The runner's claim loop ends before the world goes (it may be waiting out a back-off).
+        if (world && world->desk().runner()) world->desk().runner()->stop();
+        for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
         world.reset();
     }
 

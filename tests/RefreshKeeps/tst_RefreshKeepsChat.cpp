@@ -301,6 +301,8 @@ private Q_SLOTS:
                             {QStringLiteral("title"), QStringLiteral("The new lots")},
                             {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("title"), QStringLiteral("Huila")}, {QStringLiteral("value"), QStringLiteral("$7.15/kg")}}}}}});
                     });
+                    // The block comes with the thread's next read: waited for, as the words are.
+                    waitUntil([&] { return textShown(top, QStringLiteral("The new lots")); }, 10000);
                 }, [&](const QString& how) {
                     QString lost = held(how);
                     if (!textShown(top, QStringLiteral("The new lots"))) lost += QStringLiteral("\nthe reply's block does not show after %1").arg(how);
@@ -317,6 +319,7 @@ private Q_SLOTS:
                         card.insert(QStringLiteral("createSurface"), create);
                         message.insert(QStringLiteral("surfaces"), QJsonArray{card});
                     });
+                    waitUntil([&] { return textShown(top, QStringLiteral("Pick a time")); }, 10000);
                 }, held, problems);
             }
         }
@@ -522,6 +525,9 @@ private Q_SLOTS:
         }
         QVERIFY(!heldId.isEmpty());
         keepControls(top);
+        // What the screen asked for as it opened (from the last test's snapshot, a load still out) lands
+        // first: only the answers after this point come settled.
+        settle(top, 1000);
         {
             std::lock_guard lock(state->mutex);
             state->settledId = heldId;

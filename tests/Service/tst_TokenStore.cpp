@@ -89,7 +89,8 @@ private Q_SLOTS:
     void renewalThreshold_data() {
         QTest::addColumn<double>("secondsLeft");
         QTest::addColumn<int>("renewals");
-        QTest::newRow("61 s left: kept") << 61.0 << 0;
+        // Well above the minute (a token issued against the wall clock must not age past it before the check).
+        QTest::newRow("75 s left: kept") << 75.0 << 0;
         QTest::newRow("60 s left: renewed") << 60.0 << 1;
         QTest::newRow("already past") << -10.0 << 1;
     }
