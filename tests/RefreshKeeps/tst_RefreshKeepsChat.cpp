@@ -538,7 +538,17 @@ private Q_SLOTS:
                          "the Inbox lets the card of an approval that left the waiting list go at once, the one with the keyboard "
                          "too (its virtual column drops a row whose key went); the card should stay and show the outcome",
                          Continue);
-        step(top, QStringLiteral("the record settled elsewhere"), [&] { pollsLand(); }, [&](const QString& how) -> QString {
+        // Whether the store has the held to-do done (a to-do it no longer lists counts as settled).
+        const auto heldTaskDone = [&] {
+            for (const QLTask& task : world->account()->tasks().tasks())
+                if (task.id == heldId) return task.state == u"done";
+            return true;
+        };
+        step(top, QStringLiteral("the record settled elsewhere"), [&] {
+            pollsLand();
+            // The reads go out as the stores get to them (a token first): waited for, bounded.
+            if (target == "task") waitUntil(heldTaskDone, 15000);
+        }, [&](const QString& how) -> QString {
             QStringList lost;
             QWidget* focus = QApplication::focusWidget();
             if (!focus || !top->isAncestorOf(focus) || !shown(focus, top))
@@ -548,10 +558,7 @@ private Q_SLOTS:
                 else if (card->state() == ApprovalCardView::State::pending) lost << QStringLiteral("the held approval still waits after %1").arg(how);
             } else {
                 if (!list) return QStringLiteral("the to-do list was deleted by %1").arg(how);
-                bool done = true;
-                for (const QLTask& task : world->account()->tasks().tasks())
-                    if (task.id == heldId) done = task.state == u"done";
-                if (!done) lost << QStringLiteral("the to-do done elsewhere is not done after %1").arg(how);
+                if (!heldTaskDone()) lost << QStringLiteral("the to-do done elsewhere is not done after %1").arg(how);
                 if (focus != list) lost << QStringLiteral("the to-do list lost the keyboard after %1").arg(how);
                 if (!list->currentIndex().isValid()) lost << QStringLiteral("the to-do list has no current row after %1").arg(how);
             }
