@@ -191,31 +191,60 @@ void NumbersStrip::build() {
     lay();
 }
 
+namespace {
+
+// Puts `widget` at `index` of the layout unless it stands there already: only what is out of place moves.
+void place(QBoxLayout* layout, int index, QWidget* widget, int stretch, Qt::Alignment alignment) {
+    if (layout->indexOf(widget) == index) return;
+    layout->removeWidget(widget);
+    layout->insertWidget(index, widget, stretch, alignment);
+}
+
+// Takes out of the layout whatever stands after its first `count` items (cells and rules that went).
+void keepFirst(QBoxLayout* layout, int count) {
+    while (layout->count() > count) {
+        QWidget* widget = layout->itemAt(count)->widget();
+        if (!widget) break;
+        layout->removeWidget(widget);
+    }
+}
+
+}
+
 // Puts the cells in their order into both arrangements, a hairline between neighbours (the rules are
-// alike, so the ones there are kept and only the count changes).
+// alike, so the ones there are kept and only the count changes). Cells and rules already in place stay.
 void NumbersStrip::lay() {
-    auto* row = static_cast<QHBoxLayout*>(sideBySide_->layout());
-    auto* column = static_cast<QVBoxLayout*>(stacked_->layout());
-    // Taking an item out of a layout leaves its widget where it is; the widgets go back in below.
-    while (QLayoutItem* item = row->takeAt(0)) delete item;
-    while (QLayoutItem* item = column->takeAt(0)) delete item;
+    auto* row = static_cast<QBoxLayout*>(sideBySide_->layout());
+    auto* column = static_cast<QBoxLayout*>(stacked_->layout());
     const qsizetype rules = std::max<qsizetype>(0, sideCells_.size() - 1);
-    while (sideDividers_.size() > rules) retireWidget(sideDividers_.takeLast());
-    while (stackedDividers_.size() > rules) retireWidget(stackedDividers_.takeLast());
+    while (sideDividers_.size() > rules) {
+        QWidget* rule = sideDividers_.takeLast();
+        row->removeWidget(rule);
+        retireWidget(rule);
+    }
+    while (stackedDividers_.size() > rules) {
+        QWidget* rule = stackedDividers_.takeLast();
+        column->removeWidget(rule);
+        retireWidget(rule);
+    }
     while (sideDividers_.size() < rules) sideDividers_.append(new VerticalRule);
     while (stackedDividers_.size() < rules) {
         auto* line = new QLRowDivider(0);
         line->setObjectName(QStringLiteral("numbersDivider"));
         stackedDividers_.append(line);
     }
-    for (qsizetype i = 0; i < sideCells_.size(); ++i) {
+    int at = 0;
+    for (qsizetype i = 0; i < sideCells_.size(); ++i, ++at) {
         if (i > 0) {
-            row->addWidget(sideDividers_.at(i - 1), 0, Qt::AlignTop);
-            column->addWidget(stackedDividers_.at(i - 1));
+            place(row, at, sideDividers_.at(i - 1), 0, Qt::AlignTop);
+            place(column, at, stackedDividers_.at(i - 1), 0, {});
+            ++at;
         }
-        row->addWidget(sideCells_.at(i), 1, Qt::AlignTop);
-        column->addWidget(stackedCells_.at(i));
+        place(row, at, sideCells_.at(i), 1, Qt::AlignTop);
+        place(column, at, stackedCells_.at(i), 0, {});
     }
+    keepFirst(row, at);
+    keepFirst(column, at);
     chainRows(sideBySide_, sideCells_);
     chainRows(stacked_, stackedCells_);
 }
