@@ -335,12 +335,21 @@ int VirtualColumn::measure(QWidget* row) const {
     return std::clamp(height, row->minimumHeight(), row->maximumHeight());
 }
 
-bool VirtualColumn::holds(const QWidget* row) const {
+bool VirtualColumn::personAtRow(const QWidget* row) {
     const QWidget* focus = QApplication::focusWidget();
     if (focus && (focus == row || row->isAncestorOf(focus))) return true;
+    return holdsTypedText(row);
+}
+
+bool VirtualColumn::personAt(const QString& key) const {
+    const QWidget* made = made_.value(key);
+    return made && personAtRow(made);
+}
+
+bool VirtualColumn::holds(const QWidget* row) const {
+    if (personAtRow(row)) return true;
     for (const QWidget* child : row->findChildren<QWidget*>())
         if (child->isWindow() && child->isVisible()) return true;
-    if (holdsTypedText(row)) return true;
     return holds_ && holds_(row);
 }
 

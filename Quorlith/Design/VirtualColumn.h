@@ -102,6 +102,10 @@ public:
     [[nodiscard]] QStringList shownKeys() const;
     // How many rows were made since this widget was.
     [[nodiscard]] qsizetype madeCount() const { return madeTotal_; }
+    // Whether a person is at the made row of `key`: it holds the keyboard or text they typed. A screen
+    // whose record left can keep such a row until they leave it (a popup of the row outlives the row
+    // by itself).
+    [[nodiscard]] bool personAt(const QString& key) const;
 
     // Scrolls the row of `key` to the middle of the view and makes it, and keeps it made until the view
     // has come to it (the page may still be laying itself out); answers the row.
@@ -128,6 +132,7 @@ private:
     void schedulePlace();
     void findScrollArea();
     [[nodiscard]] bool holds(const QWidget* row) const;
+    [[nodiscard]] static bool personAtRow(const QWidget* row);
     [[nodiscard]] int measure(QWidget* row) const;
     [[nodiscard]] int estimate() const;
     void keepAnchorInView();

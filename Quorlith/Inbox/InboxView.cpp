@@ -36,6 +36,7 @@
 #include "Quorlith/Wire/LocaleText.h"
 
 #include <algorithm>
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
@@ -281,6 +282,14 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
         return card->ownWordsField() && !card->ownWordsField()->toPlainText().isEmpty();
     });
     inboxColumn->addWidget(inboxRows_);
+    // A card kept for the person at it goes once they leave it (after the focus has settled: a card
+    // that shows its outcome hands the keyboard on to itself).
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (staying_.isEmpty()) return;
+        QMetaObject::invokeMethod(this, [this] {
+            if (!staying_.isEmpty()) renderInboxSection();
+        }, Qt::QueuedConnection);
+    });
     inboxTasks_ = taskList(QStringLiteral("Inbox"));
     inboxTasks_->setObjectName(QStringLiteral("inbox.tasks.inbox"));
     inboxTasks_->hide();
@@ -355,7 +364,10 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     inbox.load();
 }
 
-InboxView::~InboxView() = default;
+InboxView::~InboxView() {
+    // The rows go after this body, moving the keyboard as they go: nothing of this screen is left to render.
+    disconnect(focusWatch_);
+}
 
 QDate InboxView::today() const { return needs_.cards.clock.now().toLocalTime().date(); }
 
@@ -547,7 +559,7 @@ void InboxView::renderInboxSection() {
     // Every waiting approval has its place; the search hides those without its words, so a card
     // that is hidden and shown again is the same card, as it was.
     inboxRows_->setItems<InboxApprovalRow>(
-        lists_.waitingApprovals, [](const Approval& approval) -> QString { return QStringLiteral("a:") + approval.id; },
+        inboxSectionApprovals(), [](const Approval& approval) -> QString { return QStringLiteral("a:") + approval.id; },
         [](const Approval& approval) { return InboxDoneView::rowTitle(approval); },
         [this](const Approval& approval) {
             return new InboxApprovalRow(needs_.cards, needs_.inbox, approval, [this](const QString& id) { push(InboxPlace{InboxPlace::Kind::approval, id}); });
@@ -556,8 +568,42 @@ void InboxView::renderInboxSection() {
     const QList<QLTask>& tasks = inboxSectionTasks_;
     inboxTasks_->setTasks(tasks, today());
     inboxTasks_->setVisible(!tasks.isEmpty());
-    zero_->setVisible(lists_.shownApprovals.isEmpty() && tasks.isEmpty() && inbox.inboxLoaded());
+    zero_->setVisible(lists_.shownApprovals.isEmpty() && staying_.isEmpty() && tasks.isEmpty() && inbox.inboxLoaded());
     quickLine_->setVisible(inbox.adding());
+}
+
+QList<Approval> InboxView::inboxSectionApprovals() {
+    QList<Approval> items = lists_.waitingApprovals;
+    QSet<QString> waiting;
+    for (const Approval& approval : items) waiting.insert(approval.id);
+    QSet<QString> staying;
+    const QStringList before = inboxRows_->keys();
+    qsizetype at = 0;  // where the next kept card goes: after the waiting card that stood before it
+    for (const QString& key : before) {
+        const QString id = key.mid(2);
+        if (waiting.contains(id)) {
+            for (qsizetype i = 0; i < items.size(); ++i)
+                if (items.at(i).id == id) at = i + 1;
+            continue;
+        }
+        // Answered elsewhere or run out while a person is at its card: the card stays, so the
+        // keyboard, a menu or their words are not taken from under them, and it shows how the
+        // approval ended once the decided list says so. It goes when they leave it.
+        // A card answered here goes as before, once the Inbox reloads.
+        auto* row = inboxRows_->rowAs<InboxApprovalRow>(key);
+        if (!row || !inboxRows_->personAt(key)) continue;
+        if (!staying_.contains(id) && row->card() && row->card()->state() != ApprovalCardView::State::pending) continue;
+        Approval record = row->approval();
+        for (const Approval& decided : needs_.inbox.decided())
+            if (decided.id == id) {
+                record = decided;
+                break;
+            }
+        items.insert(at++, record);
+        staying.insert(id);
+    }
+    staying_ = staying;
+    return items;
 }
 
 void InboxView::render() {

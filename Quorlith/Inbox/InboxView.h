@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -109,6 +110,9 @@ private:
     void render();
     void renderStage();
     void renderInboxSection();
+    // The waiting approvals in their order, with those that left the list while a person is at their
+    // card kept where they stood.
+    [[nodiscard]] QList<Approval> inboxSectionApprovals();
     void renderQuickLine();
     void fadeChips(bool shown);
     void routerChanged();
@@ -135,6 +139,9 @@ private:
     std::optional<DerivedFrom> derivedFrom_;
     // The Inbox section's to-dos (those that need the owner, then the rest), made with the lists.
     QList<QLTask> inboxSectionTasks_;
+    // Approvals that left the waiting list (answered elsewhere, run out) whose cards a person is at.
+    QSet<QString> staying_;
+    QMetaObject::Connection focusWatch_;
     QString query_;
     Stage stage_ = Stage::list;
     std::optional<QString> scrolledTo_;

@@ -425,7 +425,12 @@ void ApprovalCardView::watchRow() {
 void ApprovalCardView::takeRecord() {
     const State now = state();
     if (now != shownState_ || !content_) {
+        // A record that settles the card (answered elsewhere, run out) while a person is at it: the
+        // keyboard stays on the card, which now shows how the approval ended.
+        const QWidget* focus = QApplication::focusWidget();
+        const bool hadKeyboard = content_ && focus && content_->isAncestorOf(focus);
         rebuild();
+        if (hadKeyboard) keepKeyboard();
         return;
     }
     // The held line and the audit sentence run on their own; a settled or waiting card takes the record.
@@ -484,6 +489,19 @@ void ApprovalCardView::rebuild() {
     }
     layout()->addWidget(content_);
     refreshSend();
+}
+
+void ApprovalCardView::keepKeyboard() {
+    for (QWidget* child : content_->findChildren<QWidget*>())
+        if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && child->isVisibleTo(this)) {
+            child->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    // Nothing to press on what it shows now: the card itself holds the keyboard and is read whole.
+    const QString line = settledLine();
+    setAccessibleName(line.isEmpty() ? subject() : line);
+    setFocusPolicy(Qt::TabFocus);
+    setFocus(Qt::OtherFocusReason);
 }
 
 LiveCard::Look ApprovalCardView::look() const {

@@ -117,6 +117,7 @@ private:
     void ownWordsFailed(const QString& text);
     void refreshSend();
     void rebuild();
+    void keepKeyboard();
     // Sets a kept card from its record: to the other state's content when the state changed, else in place.
     void takeRecord();
     void refreshPending();

@@ -123,6 +123,43 @@ private Q_SLOTS:
         QVERIFY(card);
     }
 
+    // An approval answered elsewhere while the keyboard is on its card: the card stays where it stood,
+    // shows how it ended once the decided list says so and keeps the keyboard; it goes when the person
+    // leaves it. One answered elsewhere that nobody is at goes at once.
+    void cardAnsweredElsewhereStaysWhileAPersonIsAtIt() {
+        InboxScreenWorld w;
+        w.serve({}, {approvalJson("p1"), approvalJson("p2"), approvalJson("p3")});
+        InboxView view(w.needs());
+        view.resize(700, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QTRY_COMPARE(view.inboxRows()->keys(), (QStringList{"a:p1", "a:p2", "a:p3"}));
+        QPointer<ApprovalCardView> card = view.inboxRows()->rowAs<InboxApprovalRow>("a:p2")->card();
+        QAbstractButton* answer = nullptr;
+        for (auto* button : card->findChildren<QAbstractButton*>())
+            if (!answer && button->isVisible() && (button->focusPolicy() & Qt::TabFocus)) answer = button;
+        QVERIFY(answer);
+        answer->setFocus(Qt::TabFocusReason);
+
+        // Answered elsewhere: gone from the waiting list, read back approved; p3 ran out with nobody at it.
+        w.serve({}, {approvalJson("p1")},
+                {approvalJson("p2", {{"status", "approved"}, {"decidedAt", "2026-03-01T09:05:00Z"}}),
+                 approvalJson("p3", {{"status", "expired"}, {"decidedAt", "2026-03-01T09:04:00Z"}})});
+        await(w.account->inbox().load());
+        QTRY_COMPARE(view.inboxRows()->keys(), (QStringList{"a:p1", "a:p2"}));
+        QVERIFY2(card, "the card the keyboard was on was deleted");
+        QTRY_COMPARE(card->state(), ApprovalCardView::State::settled);
+        QTRY_VERIFY(QApplication::focusWidget() && (QApplication::focusWidget() == card || card->isAncestorOf(QApplication::focusWidget())));
+        QVERIFY(!view.findChild<QWidget*>(QStringLiteral("inbox.zero"))->isVisible());
+
+        // Another load keeps it while the keyboard is there; leaving it lets it go.
+        await(w.account->inbox().load());
+        QCOMPARE(view.inboxRows()->keys(), (QStringList{"a:p1", "a:p2"}));
+        view.findChild<QLineEdit*>()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(view.inboxRows()->keys(), QStringList{"a:p1"});
+        QTRY_VERIFY(!card);
+    }
+
     // A menu open over a row stays while the row's record goes; its actions still reach the Inbox with
     // the record as it was, and nothing is freed twice (the tests run under AddressSanitizer). The
     // hand-over menu of a row opened in place outlives the row's widget.

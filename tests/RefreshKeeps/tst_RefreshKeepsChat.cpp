@@ -525,6 +525,8 @@ private Q_SLOTS:
         }
         QVERIFY(!heldId.isEmpty());
         keepControls(top);
+        // The card's answers give way to its outcome, by design: they may go.
+        if (card) kept.removeIf([&](const Kept& control) { return control.widget && card->isAncestorOf(control.widget); });
         // What the screen asked for as it opened (from the last test's snapshot, a load still out) lands
         // first: only the answers after this point come settled.
         settle(top, 1000);
@@ -533,11 +535,6 @@ private Q_SLOTS:
             state->settledId = heldId;
         }
         QStringList problems;
-        if (target == "approval")
-            QEXPECT_FAIL("a held approval answered elsewhere",
-                         "the Inbox lets the card of an approval that left the waiting list go at once, the one with the keyboard "
-                         "too (its virtual column drops a row whose key went); the card should stay and show the outcome",
-                         Continue);
         // Whether the store has the held to-do done (a to-do it no longer lists counts as settled).
         const auto heldTaskDone = [&] {
             for (const QLTask& task : world->account()->tasks().tasks())
@@ -564,8 +561,6 @@ private Q_SLOTS:
             }
             return lost.join(QStringLiteral("\n"));
         }, problems);
-        // The card's answers give way to its outcome, by design: they may go.
-        kept.clear();
         problems = report(problems);
         QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 problems").arg(problems.size())));
     }
