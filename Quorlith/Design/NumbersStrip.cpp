@@ -6,20 +6,17 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QFontDatabase>
-#include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QSet>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -71,91 +68,6 @@ QFont figureFont() {
         if (installed.contains(family) && tabularDigits(in(family))) return in(family);
     return base;
 }
-
-// A figure that changes rolls its digits: drawn over the figure while the roll runs, the characters
-// that changed (lined up from the right, where the ones of a count stand) slide up and out as the new
-// ones rise into their place; the characters that stay stand still. The figure itself holds the new
-// text throughout and is drawn again when the roll ends.
-class DigitRoll final : public QWidget {
-public:
-    DigitRoll(QLText* figure, QString from)
-        : QWidget(figure->parentWidget()), figure_(figure), from_(std::move(from)), to_(figure->text()) {
-        setObjectName(QStringLiteral("numbersRoll"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* hidden = new QGraphicsOpacityEffect(figure);
-        hidden->setOpacity(0);
-        figure->setGraphicsEffect(hidden);
-        setGeometry(figure->geometry());
-        raise();
-        show();
-        QPointer<DigitRoll> self(this);
-        QLMotion::run(this, 0.0, 1.0, QLMotion::animation(QLMotion::Kind::listInsert), [self](const QVariant& value) {
-            if (!self) return;
-            self->progress_ = value.toDouble();
-            if (self->figure_) self->setGeometry(self->figure_->geometry());
-            self->update();
-            if (self->progress_ >= 1.0) self->finish();
-        });
-    }
-    ~DigitRoll() override {
-        if (figure_) figure_->setGraphicsEffect(nullptr);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!figure_) return;
-        QPainter painter(this);
-        // The size the figure draws at (a figure too wide for its cell shrinks, down to 70 %).
-        QFont font = figure_->textFont();
-        const qreal natural = QFontMetricsF(font).horizontalAdvance(to_);
-        if (natural > width() && natural > 0) {
-            const int base = font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF());
-            font.setPixelSize(qMax(1, int(std::floor(base * qMax(0.7, width() / natural)))));
-        }
-        painter.setFont(font);
-        const QFontMetricsF metrics(font);
-        const qreal line = metrics.lineSpacing();
-        const QColor ink = figure_->color();
-        const auto xs = [&](const QString& text) {
-            QList<qreal> at;
-            for (qsizetype i = 0; i < text.size(); ++i) at.append(metrics.horizontalAdvance(text.left(i)));
-            return at;
-        };
-        const QList<qreal> fromX = xs(from_);
-        const QList<qreal> toX = xs(to_);
-        const auto draw = [&](QChar c, qreal x, qreal dy, qreal opacity) {
-            QColor pen = ink;
-            pen.setAlphaF(pen.alphaF() * std::clamp(opacity, 0.0, 1.0));
-            painter.setPen(pen);
-            painter.drawText(QRectF(x, dy, metrics.horizontalAdvance(c) + 1, line), Qt::AlignLeft | Qt::AlignVCenter, QString(c));
-        };
-        const qreal p = std::clamp(progress_, 0.0, 1.0);
-        const qsizetype count = std::max(from_.size(), to_.size());
-        for (qsizetype k = 1; k <= count; ++k) {
-            const qsizetype i = from_.size() - k;
-            const qsizetype j = to_.size() - k;
-            const bool stays = i >= 0 && j >= 0 && from_.at(i) == to_.at(j) && qFuzzyCompare(fromX.at(i) + 1, toX.at(j) + 1);
-            if (stays) {
-                draw(to_.at(j), toX.at(j), 0, 1);
-                continue;
-            }
-            if (i >= 0) draw(from_.at(i), fromX.at(i), -p * line * 0.6, 1 - p);
-            if (j >= 0) draw(to_.at(j), toX.at(j), (1 - p) * line * 0.6, p);
-        }
-    }
-
-private:
-    void finish() {
-        hide();
-        deleteLater();
-        if (figure_) figure_->setGraphicsEffect(nullptr);
-    }
-
-    QPointer<QLText> figure_;
-    QString from_;
-    QString to_;
-    qreal progress_ = 0;
-};
 
 }
 
@@ -315,23 +227,11 @@ void NumbersStrip::showCell(QWidget* cell, const Item& item) {
     auto* unread = cell->findChild<QLText*>(QStringLiteral("numbersNotRead"));
     QString spoken;
     if (item.value) {
-        const bool wasShown = figure->isVisible();
-        const QString was = figure->text();
-        figure->setText(*item.value);
-        // A figure on screen that changes rolls its digits, unless motion is reduced; one read for the
-        // first time simply shows.
-        if (was != *item.value && wasShown && !QLMotion::reduceMotion()) {
-            // A roll under way gives way to the new one, which starts from the figure it was going to.
-            for (QWidget* rolling : figure->parentWidget()->findChildren<QWidget*>(QStringLiteral("numbersRoll"), Qt::FindDirectChildrenOnly))
-                delete rolling;
-            new DigitRoll(figure, was);
-        }
+        // A figure on screen that changes rolls its digits; one read for the first time simply shows.
+        QLTransition::rollTo(figure, *item.value, QLMotion::animation(QLMotion::Kind::listInsert), nullptr);
         figure->setColor(item.tint);
         spoken = *item.value;
     } else {
-        // A figure no longer read takes its roll away with it.
-        for (QWidget* rolling : figure->parentWidget()->findChildren<QWidget*>(QStringLiteral("numbersRoll"), Qt::FindDirectChildrenOnly))
-            delete rolling;
         spoken = unread->text();
     }
     figure->setVisible(item.value.has_value());
@@ -379,8 +279,8 @@ QWidget* NumbersStrip::makeCell(qsizetype index, bool stacked) {
 }
 
 bool NumbersStrip::rolling() const {
-    for (const QWidget* roll : findChildren<QWidget*>(QStringLiteral("numbersRoll")))
-        if (roll->isVisible()) return true;
+    for (const QLText* figure : findChildren<QLText*>(QStringLiteral("numbersValue")))
+        if (QLTransition::running(figure)) return true;
     return false;
 }
 

@@ -29,10 +29,13 @@ public:
     void setMaxLines(int lines);
     [[nodiscard]] int maxLines() const { return maxLines_; }
     void setAlignment(Qt::Alignment alignment);
+    [[nodiscard]] Qt::Alignment alignment() const { return alignment_; }
     // Shrinks the font down to this fraction of its size before cutting one line short (1 = never).
     void setMinimumScaleFactor(qreal factor);
     void setTextFont(const QFont& font);
     [[nodiscard]] const QFont& textFont() const { return font_; }
+    // The font it draws in at its current width (smaller than textFont() when it had to shrink).
+    [[nodiscard]] QFont shownFont() const { return fittedFont(width()); }
 
     // The lines shown at a width, after the limit and the ellipsis.
     [[nodiscard]] QStringList shownLines(qreal width) const;

@@ -1,9 +1,9 @@
 #include "Quorlith/Design/NumbersStrip.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "tests/Design/DesignTest.h"
 #include "tests/support/TestMain.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QTest>
 
 namespace {
@@ -13,7 +13,7 @@ QLText* figureOf(QWidget* cell) { return cell->findChild<QLText*>(QStringLiteral
 }  // namespace
 
 // A figure that changes rolls its digits in its own cell: the cell and its text are the new ones at
-// once, the roll draws over the figure and goes when it ends; reduced motion changes it without a roll.
+// once, the roll draws the figure and goes when it ends; reduced motion changes it without a roll.
 class TestNumbersRoll : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -42,15 +42,16 @@ private Q_SLOTS:
         QCOMPARE(figureOf(cells[1])->text(), QStringLiteral("$10"));
         QCOMPARE(cells[1]->accessibleName(), QStringLiteral("$10, Collected"));
         QVERIFY(strip.rolling());
-        // While it rolls, the figure itself stands hidden under the roll that draws it.
-        auto* hidden = qobject_cast<QGraphicsOpacityEffect*>(figureOf(cells[0])->graphicsEffect());
-        QVERIFY(hidden && hidden->opacity() == 0);
+        // The kit's roll, on the list-insert spring, with the digits moving.
+        const std::optional<QLTransition::Run> roll = QLTransition::lastRun(figureOf(cells[0]));
+        QVERIFY(roll && roll->transition == QLTransition::Transition::roll && roll->moves);
+        QCOMPARE(roll->animation.response, QLMotion::response(QLMotion::Kind::listInsert));
 
-        // A change during the roll replaces it: one roll per figure.
+        // A change during the roll rolls on from there; the text is the last one.
         strip.setItems({{QStringLiteral("1,236"), QStringLiteral("Visitors"), std::nullopt, {}},
                         {QStringLiteral("$10"), QStringLiteral("Collected"), std::nullopt, [] {}}},
                        std::nullopt);
-        QCOMPARE(figureOf(cells[0])->parentWidget()->findChildren<QWidget*>(QStringLiteral("numbersRoll"), Qt::FindDirectChildrenOnly).size(), 1);
+        QVERIFY(QLTransition::running(figureOf(cells[0])));
         QCOMPARE(figureOf(cells[0])->text(), QStringLiteral("1,236"));
 
         QTRY_VERIFY(!strip.rolling());
@@ -59,15 +60,20 @@ private Q_SLOTS:
         QCOMPARE(strip.cells(), cells);
     }
 
+    // Reduced motion: the figure changes in place on the short curve, its digits cross-fading, none moving.
     void reducedMotionChangesWithoutARoll() {
         DesignEnvironment environment(true);
         NumbersStrip strip({{QStringLiteral("3"), QStringLiteral("Working now"), std::nullopt, {}}}, std::nullopt);
         strip.show();
         QVERIFY(QTest::qWaitForWindowExposed(&strip));
         strip.setItems({{QStringLiteral("4"), QStringLiteral("Working now"), std::nullopt, {}}}, std::nullopt);
-        QVERIFY(!strip.rolling());
-        QCOMPARE(figureOf(strip.cells().first())->text(), QStringLiteral("4"));
-        QVERIFY(!figureOf(strip.cells().first())->graphicsEffect());
+        QLText* figure = figureOf(strip.cells().first());
+        QCOMPARE(figure->text(), QStringLiteral("4"));
+        const std::optional<QLTransition::Run> change = QLTransition::lastRun(figure);
+        QVERIFY(change && !change->moves && !change->animation.isSpring);
+        QCOMPARE(change->animation.durationMs, 180);
+        QTRY_VERIFY(!strip.rolling());
+        QVERIFY(!figure->graphicsEffect());
     }
 
     // Every digit of the figures' face takes one width, so a rolling count does not shift its neighbours.

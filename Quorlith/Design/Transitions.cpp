@@ -1,0 +1,490 @@
+#include "Quorlith/Design/Transitions.h"
+
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Platform/LowPower.h"
+
+#include <QGraphicsEffect>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace QLTransition {
+
+namespace {
+
+// How far a symbol shrinks on its way out (and grows from on its way in).
+constexpr qreal symbolScale = 0.5;
+// How far a rolling character travels, in lines.
+constexpr qreal rollTravel = 0.6;
+
+enum class Content { none, swap, symbol, roll };
+
+class Effect;
+
+// The transitions of one widget: what it shows now on each of its three channels (presence, opacity,
+// content) and the animation under way on each. A child of the widget, so it goes with it.
+class Driver final : public QObject {
+public:
+    explicit Driver(QWidget* widget) : QObject(widget), widget_(widget) { setObjectName(QStringLiteral("qlTransitions")); }
+
+    static Driver* of(const QWidget* widget) {
+        return widget ? widget->findChild<Driver*>(QStringLiteral("qlTransitions"), Qt::FindDirectChildrenOnly) : nullptr;
+    }
+    static Driver* make(QWidget* widget) {
+        if (Driver* driver = of(widget)) return driver;
+        return new Driver(widget);
+    }
+
+    // Puts the kit's effect on the widget; false when the widget carries an effect of its own.
+    bool ensureEffect();
+    // Takes the effect away once every channel has settled.
+    void settle();
+    void redraw();
+
+    [[nodiscard]] bool busy() const { return presenceRun_ || opacityRun_ || contentRun_; }
+    // The row's transform at its current presence.
+    [[nodiscard]] QTransform presenceTransform() const;
+
+    QWidget* widget_;
+    // Presence: 1 in place, 0 at the far end.
+    qreal shown_ = 1;
+    Far far_;
+    bool leaving_ = false;
+    QPointer<QVariantAnimation> presenceRun_;
+    // Opacity: now and asked.
+    qreal opacity_ = 1;
+    qreal opacityTarget_ = 1;
+    QPointer<QVariantAnimation> opacityRun_;
+    // Content: from the old look (0) to the new one (1).
+    Content content_ = Content::none;
+    qreal contentProgress_ = 1;
+    bool contentMoves_ = false;
+    QPixmap oldLook_;
+    QString rollFrom_;
+    QString rollTo_;
+    bool countsDown_ = false;
+    QPointer<QVariantAnimation> contentRun_;
+
+    std::optional<Run> last_;
+};
+
+class Effect final : public QGraphicsEffect {
+public:
+    Effect(Driver* driver, QObject* parent) : QGraphicsEffect(parent), driver_(driver) {}
+
+    // The row moved or scaled: what it covers changed.
+    void moved() { updateBoundingRect(); }
+
+    [[nodiscard]] QRectF boundingRectFor(const QRectF& rect) const override {
+        if (!driver_) return rect;
+        return rect | driver_->presenceTransform().mapRect(rect);
+    }
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    void paintRoll(QPainter* painter, const QLText& figure) const;
+
+    QPointer<Driver> driver_;
+};
+
+bool Driver::ensureEffect() {
+    QGraphicsEffect* effect = widget_->graphicsEffect();
+    if (dynamic_cast<Effect*>(effect)) return true;
+    if (effect) return false;
+    widget_->setGraphicsEffect(new Effect(this, widget_));
+    return true;
+}
+
+void Driver::settle() {
+    if (busy() || shown_ < 1 || leaving_ || opacityTarget_ < 1 || content_ != Content::none) return;
+    oldLook_ = QPixmap();
+    if (dynamic_cast<Effect*>(widget_->graphicsEffect())) widget_->setGraphicsEffect(nullptr);
+}
+
+void Driver::redraw() {
+    if (auto* effect = dynamic_cast<Effect*>(widget_->graphicsEffect())) effect->moved();
+    widget_->update();
+}
+
+QTransform Driver::presenceTransform() const {
+    const qreal far = 1 - shown_;
+    if (qFuzzyIsNull(far)) return {};
+    const QRectF rect = widget_->rect();
+    QPointF move = far_.offset;
+    if (far_.edge) {
+        switch (*far_.edge) {
+        case Qt::TopEdge: move.ry() -= rect.height(); break;
+        case Qt::BottomEdge: move.ry() += rect.height(); break;
+        case Qt::LeftEdge: move.rx() -= rect.width(); break;
+        case Qt::RightEdge: move.rx() += rect.width(); break;
+        }
+    }
+    const Qt::Alignment anchor = far_.anchor;
+    const qreal ax = anchor & Qt::AlignLeft ? rect.left() : anchor & Qt::AlignRight ? rect.right() : rect.center().x();
+    const qreal ay = anchor & Qt::AlignTop ? rect.top() : anchor & Qt::AlignBottom ? rect.bottom() : rect.center().y();
+    const qreal scale = 1 + (far_.scale - 1) * far;
+    QTransform transform;
+    transform.translate(move.x() * far + ax, move.y() * far + ay);
+    transform.scale(scale, scale);
+    transform.translate(-ax, -ay);
+    return transform;
+}
+
+void Effect::draw(QPainter* painter) {
+    Driver* driver = driver_;
+    if (!driver) return drawSource(painter);
+    const qreal alpha = std::clamp(driver->opacity_, 0.0, 1.0) * std::clamp(driver->shown_, 0.0, 1.0);
+    if (alpha <= 0) return;
+    const QTransform presence = driver->presenceTransform();
+    if (driver->content_ == Content::none && presence.isIdentity() && alpha >= 1) return drawSource(painter);
+
+    painter->save();
+    painter->setTransform(presence, true);
+    painter->setOpacity(painter->opacity() * alpha);
+    const qreal base = painter->opacity();
+    const qreal p = std::clamp(driver->contentProgress_, 0.0, 1.0);
+    const auto drawWidget = [&] {
+        QPoint offset;
+        const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (!source.isNull()) painter->drawPixmap(offset, source);
+    };
+    // Draws the old look and the widget each at its share, each scaled about the centre.
+    const auto crossFade = [&](qreal oldShare, qreal oldScale, qreal newShare, qreal newScale) {
+        const QPointF centre = QRectF(driver->widget_->rect()).center();
+        const auto scaled = [&](qreal scale) {
+            painter->translate(centre);
+            painter->scale(scale, scale);
+            painter->translate(-centre);
+        };
+        if (oldShare > 0 && !driver->oldLook_.isNull()) {
+            painter->save();
+            painter->setOpacity(base * oldShare);
+            scaled(oldScale);
+            painter->drawPixmap(QPointF(0, 0), driver->oldLook_);
+            painter->restore();
+        }
+        if (newShare > 0) {
+            painter->save();
+            painter->setOpacity(base * newShare);
+            scaled(newScale);
+            drawWidget();
+            painter->restore();
+        }
+    };
+    switch (driver->content_) {
+    case Content::none: drawWidget(); break;
+    case Content::swap: crossFade(1 - p, 1, p, 1); break;
+    case Content::symbol:
+        if (driver->contentMoves_) {
+            // The old symbol goes in the first part of the change, the new one comes in the last part.
+            const qreal out = std::clamp(p / 0.6, 0.0, 1.0);
+            const qreal in = std::clamp((p - 0.4) / 0.6, 0.0, 1.0);
+            crossFade(1 - out, 1 - (1 - symbolScale) * out, in, symbolScale + (1 - symbolScale) * in);
+        } else {
+            crossFade(1 - p, 1, p, 1);
+        }
+        break;
+    case Content::roll:
+        if (auto* figure = qobject_cast<QLText*>(driver->widget_)) paintRoll(painter, *figure);
+        break;
+    }
+    painter->restore();
+}
+
+// The changed characters of the figure slide out and in; the ones that stay stand still.
+void Effect::paintRoll(QPainter* painter, const QLText& figure) const {
+    const Driver& d = *driver_;
+    const QFont font = figure.shownFont();
+    painter->setFont(font);
+    const QFontMetricsF metrics(font);
+    const qreal line = metrics.lineSpacing();
+    const QRectF box = figure.rect();
+    const Qt::Alignment alignment = figure.alignment();
+    const qreal top = alignment & Qt::AlignVCenter  ? (box.height() - line) / 2
+                      : alignment & Qt::AlignBottom ? box.height() - line
+                                                    : 0;
+    // Where each character of a text starts, the text placed as the figure places it.
+    const auto xs = [&](const QString& text) {
+        const qreal width = metrics.horizontalAdvance(text);
+        const qreal start = alignment & Qt::AlignRight     ? box.width() - width
+                            : alignment & Qt::AlignHCenter ? (box.width() - width) / 2
+                                                           : 0;
+        QList<qreal> at;
+        for (qsizetype i = 0; i < text.size(); ++i) at.append(start + metrics.horizontalAdvance(text.left(i)));
+        return at;
+    };
+    const QString& from = d.rollFrom_;
+    const QString& to = d.rollTo_;
+    const QList<qreal> fromX = xs(from);
+    const QList<qreal> toX = xs(to);
+    const QColor ink = figure.color();
+    const qreal base = painter->opacity();
+    const auto draw = [&](QChar c, qreal x, qreal dy, qreal share) {
+        painter->setOpacity(base * std::clamp(share, 0.0, 1.0));
+        painter->setPen(ink);
+        painter->drawText(QRectF(x, top + dy, metrics.horizontalAdvance(c) + 1, line), Qt::AlignLeft | Qt::AlignVCenter, QString(c));
+    };
+    const qreal p = std::clamp(d.contentProgress_, 0.0, 1.0);
+    const qreal travel = d.contentMoves_ ? line * rollTravel * (d.countsDown_ ? -1 : 1) : 0;
+    const qsizetype count = std::max(from.size(), to.size());
+    for (qsizetype k = 1; k <= count; ++k) {
+        const qsizetype i = from.size() - k;
+        const qsizetype j = to.size() - k;
+        const bool stays = i >= 0 && j >= 0 && from.at(i) == to.at(j) && qFuzzyCompare(fromX.at(i) + 1, toX.at(j) + 1);
+        if (stays) {
+            draw(to.at(j), toX.at(j), 0, 1);
+            continue;
+        }
+        if (i >= 0) draw(from.at(i), fromX.at(i), -p * travel, 1 - p);
+        if (j >= 0) draw(to.at(j), toX.at(j), (1 - p) * travel, p);
+    }
+}
+
+// The animation a transition runs on, once the switches are read; empty when nothing moves.
+struct Plan {
+    QLMotion::Animation animation;
+    bool reduced = false;
+    bool atOnce = false;
+};
+
+// A widget counts as on screen when its window is shown and nothing above it is hidden; a row just
+// put into a shown layout counts although its own show is still to come.
+bool onScreen(const QWidget* widget, bool itself) {
+    if (!widget->window()->isVisible()) return false;
+    if (itself) return widget->isVisible();
+    const QWidget* parent = widget->parentWidget();
+    const bool hiddenOnPurpose = widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    return !hiddenOnPurpose && (!parent || parent->isVisible());
+}
+
+Plan plan(const QWidget* widget, const QLMotion::Animation& animation, const LowPower* power, bool itself) {
+    Plan chosen;
+    chosen.reduced = QLMotion::systemReduceMotion();
+    chosen.atOnce = (power && power->enabled()) || !onScreen(widget, itself);
+    if (chosen.atOnce) return chosen;
+    chosen.animation = chosen.reduced && animation.isSpring ? QLMotion::easeInOut(QLMotion::reducedSeconds) : animation;
+    if (chosen.animation.durationMs <= 0 && chosen.animation.delayMs <= 0) chosen.atOnce = true;
+    return chosen;
+}
+
+void record(Driver* driver, Transition transition, const Plan& chosen, bool moves) {
+    Run run;
+    run.transition = transition;
+    run.atOnce = chosen.atOnce;
+    run.animation = chosen.atOnce ? QLMotion::Animation{} : chosen.animation;
+    run.moves = moves && !chosen.atOnce && !chosen.reduced;
+    driver->last_ = run;
+}
+
+// The widget could not be drawn through the kit's effect after all: it took its end state at once.
+void tookItAtOnce(Driver* driver) {
+    driver->last_->atOnce = true;
+    driver->last_->animation = {};
+    driver->last_->moves = false;
+}
+
+bool same(qreal a, qreal b) { return std::abs(a - b) < 1e-6; }
+
+void drop(QPointer<QVariantAnimation>& running) {
+    // Deleted rather than stopped: an animation still waiting for its delay would start later.
+    delete running.data();
+    running = nullptr;
+}
+
+bool hasMovement(const Far& far) { return far.scale != 1 || !far.offset.isNull() || far.edge.has_value(); }
+
+void present(QWidget* row, const Far& far, const QLMotion::Animation& animation, const LowPower* power, bool arriving,
+             std::function<void()> done) {
+    if (!row) return;
+    Driver* driver = Driver::make(row);
+    const Plan chosen = plan(row, animation, power, false);
+    record(driver, arriving ? Transition::arrival : Transition::leave, chosen, hasMovement(far));
+    drop(driver->presenceRun_);
+    driver->leaving_ = !arriving;
+    row->setAttribute(Qt::WA_TransparentForMouseEvents, !arriving);
+    const qreal target = arriving ? 1.0 : 0.0;
+    // A reduced transition keeps the row in place and only fades it.
+    driver->far_ = chosen.reduced ? Far{} : far;
+    const auto finish = [driver, arriving, done = std::move(done)] {
+        if (arriving) driver->settle();
+        else if (done) QMetaObject::invokeMethod(driver, done, Qt::QueuedConnection);
+    };
+    if (chosen.atOnce || !driver->ensureEffect()) {
+        if (!chosen.atOnce) tookItAtOnce(driver);
+        driver->shown_ = target;
+        if (!arriving) driver->ensureEffect();
+        driver->redraw();
+        finish();
+        return;
+    }
+    // A fresh row starts at the far end; a row on its way anywhere turns back from where it is.
+    const qreal from = arriving && driver->shown_ >= 1 ? 0.0 : driver->shown_;
+    driver->shown_ = from;
+    driver->redraw();
+    QPointer<Driver> guard(driver);
+    driver->presenceRun_ = QLMotion::run(driver, from, target, chosen.animation, [guard, target, finish](const QVariant& value) {
+        if (!guard) return;
+        guard->shown_ = value.toReal();
+        guard->redraw();
+        if (value.toReal() == target && guard->presenceRun_ && guard->presenceRun_->state() != QAbstractAnimation::Running) {
+            guard->presenceRun_ = nullptr;
+            finish();
+        }
+    });
+    // A zero-length run has already delivered its end.
+    if (!driver->presenceRun_) finish();
+}
+
+// Runs the content channel from the old look to the new.
+void runContent(Driver* driver, const Plan& chosen) {
+    drop(driver->contentRun_);
+    driver->contentProgress_ = 0;
+    driver->redraw();
+    QPointer<Driver> guard(driver);
+    driver->contentRun_ = QLMotion::run(driver, 0.0, 1.0, chosen.animation, [guard](const QVariant& value) {
+        if (!guard) return;
+        guard->contentProgress_ = value.toReal();
+        if (value.toReal() >= 1.0 && guard->contentRun_ && guard->contentRun_->state() != QAbstractAnimation::Running) {
+            guard->contentRun_ = nullptr;
+            guard->content_ = Content::none;
+            guard->redraw();
+            guard->settle();
+            return;
+        }
+        guard->redraw();
+    });
+    if (!driver->contentRun_) {
+        driver->content_ = Content::none;
+        driver->redraw();
+        driver->settle();
+    }
+}
+
+void changeContent(QWidget* widget, const std::function<void()>& change, const QLMotion::Animation& animation,
+                   const LowPower* power, Content content) {
+    if (!widget) return;
+    Driver* driver = Driver::make(widget);
+    const Plan chosen = plan(widget, animation, power, true);
+    const Transition transition = content == Content::symbol ? Transition::symbol : Transition::swap;
+    record(driver, transition, chosen, content == Content::symbol);
+    if (chosen.atOnce || !driver->ensureEffect()) {
+        if (!chosen.atOnce) tookItAtOnce(driver);
+        drop(driver->contentRun_);
+        driver->content_ = Content::none;
+        if (change) change();
+        driver->redraw();
+        driver->settle();
+        return;
+    }
+    // The look shown now, mid-way through an earlier change included.
+    driver->oldLook_ = widget->grab();
+    if (change) change();
+    driver->content_ = content;
+    driver->contentMoves_ = content == Content::symbol && !chosen.reduced;
+    runContent(driver, chosen);
+}
+
+}
+
+void arrive(QWidget* row, const Far& from, const QLMotion::Animation& animation, const LowPower* power) {
+    present(row, from, animation, power, true, {});
+}
+
+void leave(QWidget* row, const Far& to, const QLMotion::Animation& animation, const LowPower* power,
+           std::function<void()> done) {
+    present(row, to, animation, power, false, std::move(done));
+}
+
+void fadeTo(QWidget* widget, qreal opacity, const QLMotion::Animation& animation, const LowPower* power) {
+    if (!widget) return;
+    Driver* driver = Driver::make(widget);
+    const Plan chosen = plan(widget, animation, power, false);
+    record(driver, Transition::opacity, chosen, false);
+    drop(driver->opacityRun_);
+    driver->opacityTarget_ = opacity;
+    if (auto* own = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect())) {
+        // A widget dimmed by an opacity effect of its own takes the new value there.
+        own->setOpacity(opacity);
+        tookItAtOnce(driver);
+        return;
+    }
+    if (chosen.atOnce || same(driver->opacity_, opacity) || !driver->ensureEffect()) {
+        if (!chosen.atOnce) tookItAtOnce(driver);
+        driver->opacity_ = opacity;
+        if (opacity < 1) driver->ensureEffect();
+        driver->redraw();
+        driver->settle();
+        return;
+    }
+    QPointer<Driver> guard(driver);
+    driver->opacityRun_ = QLMotion::run(driver, driver->opacity_, opacity, chosen.animation, [guard, opacity](const QVariant& value) {
+        if (!guard) return;
+        guard->opacity_ = value.toReal();
+        guard->redraw();
+        if (value.toReal() == opacity && guard->opacityRun_ && guard->opacityRun_->state() != QAbstractAnimation::Running) {
+            guard->opacityRun_ = nullptr;
+            guard->settle();
+        }
+    });
+    if (!driver->opacityRun_) driver->settle();
+}
+
+qreal opacity(const QWidget* widget) {
+    const Driver* driver = Driver::of(widget);
+    return driver ? driver->opacityTarget_ : 1.0;
+}
+
+void swap(QWidget* widget, const std::function<void()>& change, const QLMotion::Animation& animation,
+          const LowPower* power) {
+    changeContent(widget, change, animation, power, Content::swap);
+}
+
+void replaceSymbol(QWidget* widget, const std::function<void()>& change, const QLMotion::Animation& animation,
+                   const LowPower* power) {
+    changeContent(widget, change, animation, power, Content::symbol);
+}
+
+void rollTo(QLText* figure, const QString& text, const QLMotion::Animation& animation, const LowPower* power,
+            bool countsDown) {
+    if (!figure || figure->text() == text) return;
+    Driver* driver = Driver::make(figure);
+    const Plan chosen = plan(figure, animation, power, true);
+    record(driver, Transition::roll, chosen, true);
+    // A roll under way gives way to the new one, which starts from the figure it was going to.
+    const QString from = figure->text();
+    figure->setText(text);
+    if (chosen.atOnce || !driver->ensureEffect()) {
+        if (!chosen.atOnce) tookItAtOnce(driver);
+        drop(driver->contentRun_);
+        driver->content_ = Content::none;
+        driver->redraw();
+        driver->settle();
+        return;
+    }
+    driver->rollFrom_ = from;
+    driver->rollTo_ = text;
+    driver->countsDown_ = countsDown;
+    driver->content_ = Content::roll;
+    driver->contentMoves_ = !chosen.reduced;
+    runContent(driver, chosen);
+}
+
+std::optional<Run> lastRun(const QWidget* widget) {
+    const Driver* driver = Driver::of(widget);
+    return driver ? driver->last_ : std::nullopt;
+}
+
+bool running(const QWidget* widget) {
+    const Driver* driver = Driver::of(widget);
+    return driver && driver->busy();
+}
+
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Quorlith/Design/Motion.h"
+
+#include <QPointF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class LowPower;
+class QLText;
+class QWidget;
+
+// The few transitions screens ask for when something on them changes: a row's arrival and leave, a
+// line's opacity change, a content swap, a symbol replace and a number's roll. A screen asks for them
+// here instead of running animations of its own.
+//
+// Every transition takes the motion to run on, built with the kit's rule so reduced motion is already
+// in it: QLMotion::animation(kind) for a kind's spring, QLMotion::spring(response, damping) for a
+// spring of the screen's own (both become the 0.18 s ease-in-out under reduced motion), or a plain
+// curve such as QLMotion::easeInOut(seconds). Then, read when the transition starts:
+//  - low power (`power` enabled; null means not known, so off), or a widget not on screen: nothing
+//    moves, the end state shows at once;
+//  - the desktop's reduce-motion setting: no scale and no offset, only fades, and a spring given
+//    anyway runs as the 0.18 s ease-in-out.
+//
+// While a transition runs, the widget is drawn through a graphics effect of the kit's (the real widget
+// stays where it is and takes input, except a leaving row); once settled the effect goes, so a
+// settled widget draws and behaves as if nothing had happened. A widget that carries a graphics effect
+// of its own (a shadow) is not given another: it takes the end state at once.
+//
+// A new transition of the same kind on a widget replaces the one under way and starts from what is
+// shown now (an arrival during a leave turns the row back; a replaced leave never calls back). A
+// widget deleted mid-way takes its transitions with it.
+namespace QLTransition {
+
+// The far end of a row's arrival (where it comes from) or leave (where it goes): always transparent,
+// plus whatever is given here.
+struct Far {
+    // Scaled to this fraction of its size, e.g. 0.85 (1: no scale).
+    qreal scale = 1;
+    // The point of the row the scale keeps still.
+    Qt::Alignment anchor = Qt::AlignCenter;
+    // Moved by this many pixels, e.g. {0, 12} for 12 down.
+    QPointF offset;
+    // Moved in from (or out to) this edge by the row's own size, in addition to `offset`.
+    std::optional<Qt::Edge> edge;
+};
+
+// A row that has just been made comes in from `from`. Call it once the row is in its layout.
+void arrive(QWidget* row, const Far& from, const QLMotion::Animation& animation, const LowPower* power);
+// A row that goes leaves towards `to`; `done` is called from the event loop once it has left (also
+// when nothing moved), which is where the caller takes the row out and deletes it. The leaving row
+// takes no pointer input.
+void leave(QWidget* row, const Far& to, const QLMotion::Animation& animation, const LowPower* power,
+           std::function<void()> done);
+
+// Animates the widget's opacity (the whole widget with its children) to `opacity`; at 1 the widget
+// draws directly again.
+void fadeTo(QWidget* widget, qreal opacity, const QLMotion::Animation& animation, const LowPower* power);
+// The opacity asked for last (1 when none was).
+[[nodiscard]] qreal opacity(const QWidget* widget);
+
+// Changes what a widget shows with a cross-fade from its old look: the look is taken, `change` is
+// called (set the label's text, the widget's content), and the old look fades out as the new one
+// fades in.
+void swap(QWidget* widget, const std::function<void()>& change, const QLMotion::Animation& animation,
+          const LowPower* power);
+// As swap(), for a symbol: the old one shrinks and fades out about the centre while the new one grows
+// into its place (under reduced motion a cross-fade).
+void replaceSymbol(QWidget* widget, const std::function<void()>& change, const QLMotion::Animation& animation,
+                   const LowPower* power);
+
+// Gives a figure a new text, rolling the characters that changed: lined up from the end (where the ones
+// of a count stand), the old ones slide up and out as the new ones rise into their place (the other
+// way when `countsDown`); the characters that stay stand still. The text is the new one at once; a
+// figure not shown takes it without a roll; under reduced motion the characters cross-fade in place.
+void rollTo(QLText* figure, const QString& text, const QLMotion::Animation& animation, const LowPower* power,
+            bool countsDown = false);
+
+// What a widget was last asked for, so a screen (and its tests) can tell which motion started.
+enum class Transition { arrival, leave, opacity, swap, symbol, roll };
+struct Run {
+    Transition transition = Transition::arrival;
+    // The curve it runs on: a spring (with its response and damping), the 0.18 s ease-in-out when
+    // reduced, or the given curve. Empty (no duration) when it showed its end state at once.
+    QLMotion::Animation animation;
+    // It scales or moves (false under reduced motion and whenever it fades only).
+    bool moves = false;
+    // Nothing moved: low power, a widget not on screen or with an effect of its own.
+    bool atOnce = false;
+};
+[[nodiscard]] std::optional<Run> lastRun(const QWidget* widget);
+// Some transition of the widget is under way.
+[[nodiscard]] bool running(const QWidget* widget);
+
+}

@@ -1,0 +1,195 @@
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/LowPower.h"
+#include "tests/Design/DesignTest.h"
+#include "tests/support/TestMain.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+using QLTransition::Transition;
+
+// A shown window holding one widget to move: a figure (a QLText) for the roll, a plain box otherwise.
+struct Stage {
+    QWidget window;
+    QWidget* target = nullptr;
+    QLText* figure = nullptr;
+
+    explicit Stage(bool text = true) {
+        auto* layout = new QVBoxLayout(&window);
+        if (text) figure = new QLText(QStringLiteral("1,234"), QLFont::title2(), QLText::Tone::primary, 1);
+        target = figure ? static_cast<QWidget*>(figure) : new QWidget;
+        target->setMinimumSize(120, 40);
+        layout->addWidget(target);
+        window.resize(240, 120);
+        window.show();
+    }
+};
+
+// A spring the caller built without the kit's rule: the transition itself must still reduce it.
+QLMotion::Animation ownSpring() { return QLMotion::springAnimation(0.3, 0.8); }
+
+}  // namespace
+
+// The kit's transitions: which motion starts under each switch, and where each one ends.
+class TestTransitions : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void motionUnderEachSwitch_data() {
+        QTest::addColumn<int>("transitionIndex");
+        QTest::addColumn<bool>("reduce");
+        QTest::addColumn<bool>("lowPower");
+        const QList<std::pair<const char*, Transition>> transitions = {
+            {"arrival", Transition::arrival}, {"leave", Transition::leave},   {"opacity", Transition::opacity},
+            {"swap", Transition::swap},       {"symbol", Transition::symbol}, {"roll", Transition::roll}};
+        for (const auto& [name, transition] : transitions)
+            for (const bool reduce : {false, true})
+                for (const bool low : {false, true})
+                    QTest::addRow("%s%s%s", name, reduce ? ", reduced" : "", low ? ", low power" : "") << int(transition) << reduce << low;
+    }
+
+    void motionUnderEachSwitch() {
+        QFETCH(int, transitionIndex);
+        const auto transition = Transition(transitionIndex);
+        QFETCH(bool, reduce);
+        QFETCH(bool, lowPower);
+        DesignEnvironment environment(reduce);
+        LowPower power(false);
+        power.setOverride(lowPower);
+        Stage stage;
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QWidget* target = stage.target;
+        bool left = false;
+        const QLTransition::Far far{0.85, Qt::AlignBottom | Qt::AlignRight, QPointF(0, 12), std::nullopt};
+
+        switch (transition) {
+        case Transition::arrival: QLTransition::arrive(target, far, ownSpring(), &power); break;
+        case Transition::leave: QLTransition::leave(target, far, ownSpring(), &power, [&left] { left = true; }); break;
+        case Transition::opacity: QLTransition::fadeTo(target, 0.4, ownSpring(), &power); break;
+        case Transition::swap:
+            QLTransition::swap(target, [&stage] { stage.figure->setText(QStringLiteral("Done")); }, ownSpring(), &power);
+            break;
+        case Transition::symbol:
+            QLTransition::replaceSymbol(target, [&stage] { stage.figure->setText(QStringLiteral("✓")); }, ownSpring(), &power);
+            break;
+        case Transition::roll: QLTransition::rollTo(stage.figure, QStringLiteral("1,235"), ownSpring(), &power); break;
+        }
+
+        const std::optional<QLTransition::Run> run = QLTransition::lastRun(target);
+        QVERIFY(run);
+        QCOMPARE(run->transition, transition);
+        QCOMPARE(run->atOnce, lowPower);
+        const bool scalesOrMoves = transition == Transition::arrival || transition == Transition::leave ||
+                                   transition == Transition::symbol || transition == Transition::roll;
+        QCOMPARE(run->moves, scalesOrMoves && !reduce && !lowPower);
+        if (lowPower) {
+            QCOMPARE(run->animation.durationMs, 0);
+        } else if (reduce) {
+            QVERIFY(!run->animation.isSpring);
+            QCOMPARE(run->animation.durationMs, 180);
+        } else {
+            QVERIFY(run->animation.isSpring);
+            QCOMPARE(run->animation.response, 0.3);
+            QCOMPARE(run->animation.dampingFraction, 0.8);
+        }
+        QCOMPARE(QLTransition::running(target), !lowPower);
+        // Under way, the widget draws through the kit's effect.
+        if (!lowPower) QVERIFY(target->graphicsEffect());
+        // The new content is there at once, whatever draws it.
+        if (transition == Transition::swap) QCOMPARE(stage.figure->text(), QStringLiteral("Done"));
+        if (transition == Transition::roll) QCOMPARE(stage.figure->text(), QStringLiteral("1,235"));
+        if (transition == Transition::opacity) QCOMPARE(QLTransition::opacity(target), 0.4);
+        // A leaving row takes no pointer input.
+        if (transition == Transition::leave) QVERIFY(target->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        QTRY_VERIFY(!QLTransition::running(target));
+        switch (transition) {
+        case Transition::leave:
+            // Left: kept invisible until the caller, called back, takes it away.
+            QTRY_VERIFY(left);
+            QVERIFY(target->graphicsEffect());
+            break;
+        case Transition::opacity:
+            // A dimmed line stays dimmed.
+            QVERIFY(target->graphicsEffect());
+            QCOMPARE(QLTransition::opacity(target), 0.4);
+            break;
+        default:
+            // Settled: the real widget draws and takes input as before.
+            QVERIFY(!target->graphicsEffect());
+            QVERIFY(!target->testAttribute(Qt::WA_TransparentForMouseEvents));
+        }
+    }
+
+    // A transition that is interrupted starts from where it is and never reports a leave that did not happen.
+    void interruptions() {
+        DesignEnvironment environment;
+        {
+            Stage stage(false);
+            QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+            bool left = false;
+            QLTransition::leave(stage.target, {0.85}, QLMotion::animation(QLMotion::Kind::listInsert), nullptr, [&left] { left = true; });
+            QLTransition::arrive(stage.target, {0.85}, QLMotion::animation(QLMotion::Kind::rowArrival), nullptr);
+            QVERIFY(!stage.target->testAttribute(Qt::WA_TransparentForMouseEvents));
+            QTRY_VERIFY(!QLTransition::running(stage.target));
+            QCoreApplication::processEvents();
+            QVERIFY(!left);
+            QVERIFY(!stage.target->graphicsEffect());
+        }
+        {
+            // A number that changes again mid-roll rolls on from the figure it was going to; the text is always the last.
+            Stage stage;
+            QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+            QLTransition::rollTo(stage.figure, QStringLiteral("1,235"), QLMotion::animation(QLMotion::Kind::listInsert), nullptr);
+            QLTransition::rollTo(stage.figure, QStringLiteral("1,236"), QLMotion::animation(QLMotion::Kind::listInsert), nullptr);
+            QCOMPARE(stage.figure->text(), QStringLiteral("1,236"));
+            // The same text again starts nothing new.
+            QLTransition::rollTo(stage.figure, QStringLiteral("1,236"), QLMotion::easeOut(0.1), nullptr);
+            QVERIFY(QLTransition::lastRun(stage.figure)->animation.isSpring);
+            QTRY_VERIFY(!QLTransition::running(stage.figure));
+            QVERIFY(!stage.figure->graphicsEffect());
+        }
+        {
+            // A row deleted while it leaves takes its transition with it: no call back into a caller that is gone.
+            bool left = false;
+            auto stage = std::make_unique<Stage>(false);
+            QVERIFY(QTest::qWaitForWindowExposed(&stage->window));
+            QLTransition::leave(stage->target, {}, QLMotion::animation(QLMotion::Kind::listInsert), nullptr, [&left] { left = true; });
+            delete stage->target;
+            QTest::qWait(1);
+            QCoreApplication::processEvents();
+            QVERIFY(!left);
+        }
+    }
+
+    // Where nothing can move, the end state shows at once: a hidden window, a widget with an effect of its own.
+    void atOnceWhereNothingCanMove() {
+        DesignEnvironment environment;
+        QWidget hidden;
+        auto* row = new QWidget(&hidden);
+        QLTransition::arrive(row, {0.85}, QLMotion::animation(QLMotion::Kind::rowArrival), nullptr);
+        QVERIFY(QLTransition::lastRun(row)->atOnce);
+        QVERIFY(!QLTransition::running(row));
+        QVERIFY(!row->graphicsEffect());
+
+        Stage stage(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        auto* shadow = new QGraphicsDropShadowEffect;
+        stage.target->setGraphicsEffect(shadow);
+        QLTransition::swap(stage.target, [] {}, QLMotion::animation(QLMotion::Kind::listInsert), nullptr);
+        QVERIFY(QLTransition::lastRun(stage.target)->atOnce);
+        QCOMPARE(stage.target->graphicsEffect(), shadow);
+        bool left = false;
+        QLTransition::leave(stage.target, {}, QLMotion::animation(QLMotion::Kind::listInsert), nullptr, [&left] { left = true; });
+        QTRY_VERIFY(left);
+        QCOMPARE(stage.target->graphicsEffect(), shadow);
+    }
+};
+
+QL_TEST(TestTransitions)
+#include "tst_Transitions.moc"
