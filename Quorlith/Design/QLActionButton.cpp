@@ -3,6 +3,7 @@
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLShake.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Failure.h"
 
@@ -84,26 +85,55 @@ void QLActionButton::finish(const std::optional<QString>& failure) {
         shake_->trigger();
         return;
     }
-    setPhase(QLButtonPhase::success());
     ++successes_;
-    // The checkmark comes in from 0.6 of its size.
-    QLMotion::run(this, 0.6, 1.0, QLMotion::spring(0.2, 1.0), [this](const QVariant& value) {
-        checkScale_ = value.toReal();
-        refreshLabel();
-    });
+    checkShare_ = 0;
+    checkScale_ = 0.6;
+    setPhase(QLButtonPhase::success());
+    // The checkmark comes in from 0.6 of its size as the label fades out, on the phase's spring.
+    const QPointer<QLActionButton> self(this);
+    const bool moves = QLTransition::drive(button_, QLTransition::Transition::swap, QLMotion::spring(0.2, 1.0), nullptr, true,
+                                           [self](qreal progress, bool) {
+                                               if (!self || !self->phase_.is(QLButtonPhase::Case::success)) return;
+                                               self->checkShare_ = progress;
+                                               self->checkScale_ = 0.6 + 0.4 * progress;
+                                               self->refreshLabel();
+                                           });
+    if (!moves) checkScale_ = 1.0;
 }
 
 void QLActionButton::endSuccess() {
+    // The checkmark goes the way it came while the label comes back.
+    checkLeaving_ = true;
     setPhase(QLButtonPhase::idle());
     setSpinner(false);
+    const QPointer<QLActionButton> self(this);
+    QLTransition::drive(button_, QLTransition::Transition::swap, QLMotion::spring(0.2, 1.0), nullptr, true,
+                        [self](qreal progress, bool done) {
+                            if (!self || !self->checkLeaving_) return;
+                            self->checkShare_ = 1 - progress;
+                            self->checkScale_ = 1 - 0.4 * progress;
+                            if (done) self->checkLeaving_ = false;
+                            self->refreshLabel();
+                        });
 }
 
 void QLActionButton::setPhase(QLButtonPhase phase) {
     if (phase == phase_) return;
     phase_ = std::move(phase);
+    if (!phase_.is(QLButtonPhase::Case::idle)) checkLeaving_ = false;
     const bool failed = phase_.is(QLButtonPhase::Case::failure);
-    failureText_->setText(failed ? phase_.sentence() : QString());
-    failureText_->setVisible(failed);
+    const bool wasShown = !failureText_->isHidden();
+    if (failed) {
+        failureText_->setText(phase_.sentence());
+        failureText_->setVisible(true);
+        QLTransition::arrive(failureText_, {}, QLMotion::spring(0.2, 1.0), nullptr);
+    } else if (wasShown) {
+        // The sentence fades out, then gives its room back.
+        const QPointer<QLText> text(failureText_);
+        QLTransition::leave(failureText_, {}, QLMotion::spring(0.2, 1.0), nullptr, [text] {
+            if (text) text->hide();
+        });
+    }
     refreshLabel();
     Q_EMIT phaseChanged();
 }
@@ -119,7 +149,7 @@ void QLActionButton::refreshLabel() {
     const bool labelShown = phase_.is(Case::idle) || phase_.is(Case::failure) || (phase_.is(Case::loading) && !spinner_);
     button_->setLabelOpacity(labelShown ? 1.0 : 0.0);
     if (phase_.is(Case::loading) && spinner_) button_->setOverlay(QLButton::Overlay::spinner);
-    else if (phase_.is(Case::success)) button_->setOverlay(QLButton::Overlay::checkmark, checkScale_);
+    else if (phase_.is(Case::success) || checkLeaving_) button_->setOverlay(QLButton::Overlay::checkmark, checkScale_, checkShare_);
     else button_->setOverlay(QLButton::Overlay::none);
 }
 

@@ -34,8 +34,9 @@ struct QLAction {
 //   idle -> (click) loading -> success -> (0.9 s later, after onSuccess) idle
 //                           -> failure -> (click) loading
 // Clicks are refused while loading and during success. The spinner appears only when the work takes
-// longer than 0.15 s (the label stays until then); success shows a checkmark; failure shakes the
-// button and shows the sentence in red under it (footnote, at most two lines). With the keyboard it is
+// longer than 0.15 s (the label stays until then); success shows a checkmark, which fades in and out
+// with a scale from 0.6 as the label gives way to it; failure shakes the button and fades the sentence
+// in, red under it (footnote, at most two lines). With the keyboard it is
 // one stop, its button (focus given to the whole goes there), pressed with Return or Space; the button
 // reports busy while the spinner shows.
 //
@@ -84,5 +85,9 @@ private:
     bool spinner_ = false;
     int failures_ = 0;
     int successes_ = 0;
+    // The checkmark comes and goes with a fade and a scale from 0.6: how far in it stands, its scale,
+    // and whether it is on its way out after a success.
+    qreal checkShare_ = 1.0;
     qreal checkScale_ = 1.0;
+    bool checkLeaving_ = false;
 };

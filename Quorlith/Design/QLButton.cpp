@@ -8,6 +8,7 @@
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/Typography.h"
 
+#include <algorithm>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -115,11 +116,12 @@ void QLButton::setLabelOpacity(qreal opacity) {
     update();
 }
 
-void QLButton::setOverlay(Overlay overlay, qreal overlayScale) {
+void QLButton::setOverlay(Overlay overlay, qreal overlayScale, qreal share) {
     const bool wasBusy = overlay_ == Overlay::spinner;
     overlay_ = overlay;
     if (wasBusy != (overlay == Overlay::spinner)) announceBusyChange(this);
     overlayScale_ = overlayScale;
+    overlayShare_ = std::clamp(share, 0.0, 1.0);
     if (overlay == Overlay::spinner && !spinner_) spinner_ = new QLSpinner(this);
     if (spinner_) {
         spinner_->setColor(style_.kind == QLButtonKind::primary ? Color::paper() : Color::ink());
@@ -131,7 +133,7 @@ void QLButton::setOverlay(Overlay overlay, qreal overlayScale) {
 
 void QLButton::setHorizontalOffset(qreal offset) {
     offset_ = offset;
-    if (spinner_) setOverlay(overlay_, overlayScale_);
+    if (spinner_) setOverlay(overlay_, overlayScale_, overlayShare_);
     update();
 }
 
@@ -206,9 +208,10 @@ void QLButton::paintEvent(QPaintEvent*) {
     }
 
     const QColor color = textColor();
-    if (labelOpacity_ > 0) {
+    const qreal labelShown = overlay_ == Overlay::checkmark ? std::max(labelOpacity_, 1 - overlayShare_) : labelOpacity_;
+    if (labelShown > 0) {
         painter.save();
-        painter.setOpacity(painter.opacity() * labelOpacity_);
+        painter.setOpacity(painter.opacity() * labelShown);
         painter.setFont(style_.font());
         painter.setPen(color);
         const QFontMetricsF metrics(style_.font());
@@ -223,9 +226,12 @@ void QLButton::paintEvent(QPaintEvent*) {
         painter.drawText(QRectF(x, capsule.top(), capsule.right() - x, capsule.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
         painter.restore();
     }
-    if (overlay_ == Overlay::checkmark) {
+    if (overlay_ == Overlay::checkmark && overlayShare_ > 0) {
         const qreal side = QFontMetricsF(QLFont::body(QFont::Bold)).height() * overlayScale_;
+        painter.save();
+        painter.setOpacity(painter.opacity() * overlayShare_);
         Glyphs::paint(painter, QRectF(capsule.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), "checkmark", color);
+        painter.restore();
     }
     if (FocusRing::shows(this)) {
         // A plain text button has no capsule: the ring goes round its label, as wide as the frame lets it.
@@ -237,7 +243,7 @@ void QLButton::paintEvent(QPaintEvent*) {
 
 void QLButton::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
-    if (spinner_) setOverlay(overlay_, overlayScale_);
+    if (spinner_) setOverlay(overlay_, overlayScale_, overlayShare_);
 }
 
 void QLButton::keyPressEvent(QKeyEvent* event) {

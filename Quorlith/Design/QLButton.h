@@ -88,9 +88,11 @@ public:
     [[nodiscard]] bool isDefault() const { return default_; }
 
     // What the label shows: its text at an opacity, and over it nothing, the spinner or a checkmark.
+    // A checkmark on its way in or out stands at `share` (0 ... 1) of its opacity, the text giving way
+    // to it as it comes.
     enum class Overlay { none, spinner, checkmark };
     void setLabelOpacity(qreal opacity);
-    void setOverlay(Overlay overlay, qreal overlayScale = 1.0);
+    void setOverlay(Overlay overlay, qreal overlayScale = 1.0, qreal share = 1.0);
     [[nodiscard]] qreal labelOpacity() const { return labelOpacity_; }
     [[nodiscard]] Overlay overlay() const { return overlay_; }
     void setHorizontalOffset(qreal offset);
@@ -125,6 +127,7 @@ private:
     qreal labelOpacity_ = 1.0;
     Overlay overlay_ = Overlay::none;
     qreal overlayScale_ = 1.0;
+    qreal overlayShare_ = 1.0;
     qreal offset_ = 0;
     PressScale* press_;
     QLSpinner* spinner_ = nullptr;

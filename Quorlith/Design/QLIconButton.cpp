@@ -6,6 +6,7 @@
 #include "Quorlith/Design/KitAccessibility.h"
 #include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/Transitions.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -48,13 +49,30 @@ void QLIconButton::resizeEvent(QResizeEvent* event) {
 }
 
 void QLIconButton::setSystemName(SymbolName name) {
+    const SymbolName before = shownName();
     systemName_ = name;
+    replaceFrom(before, phase_.is(QLButtonPhase::Case::loading));
     update();
+}
+
+void QLIconButton::replaceFrom(SymbolName before, bool wasBusy) {
+    // The spinner is no symbol: coming from it or going to it, the symbol simply shows or goes.
+    if (before == shownName() || wasBusy || phase_.is(QLButtonPhase::Case::loading)) return;
+    replaced_ = before;
+    replaceProgress_ = 0;
+    replaceMoves_ = QLTransition::drive(this, QLTransition::Transition::symbol, QLMotion::animation(QLMotion::Kind::tap), nullptr, true,
+                                        [this](qreal progress, bool done) {
+                                            replaceProgress_ = progress;
+                                            if (done) replaced_.reset();
+                                            update();
+                                        });
 }
 
 void QLIconButton::setPhase(QLButtonPhase phase) {
     const bool wasBusy = phase_.is(QLButtonPhase::Case::loading);
+    const SymbolName before = shownName();
     phase_ = std::move(phase);
+    replaceFrom(before, wasBusy);
     // A hidden button hears of its size only once shown: the spinner is placed for the size it has now.
     placeSpinner();
     spinner_->setVisible(phase_.is(QLButtonPhase::Case::loading));
@@ -129,17 +147,31 @@ void QLIconButton::paintEvent(QPaintEvent*) {
     }
     if (phase_.is(QLButtonPhase::Case::loading)) return;
 
-    const QRectF frame = glyphFrame();
-    painter.setOpacity(press_->opacity());
-    const qreal scale = press_->scale();
+    if (replaced_) {
+        const QLTransition::SymbolShares shares = QLTransition::symbolShares(replaceProgress_, replaceMoves_);
+        paintSymbol(painter, *replaced_, shares.oldOpacity, shares.oldScale);
+        paintSymbol(painter, shownName(), shares.newOpacity, shares.newScale);
+    } else {
+        paintSymbol(painter, shownName(), 1, 1);
+    }
+}
+
+void QLIconButton::paintSymbol(QPainter& painter, SymbolName name, qreal opacity, qreal scale) const {
+    if (opacity <= 0) return;
+    const QSizeF size = frameSize(size_).boundedTo(QSizeF(this->size()));
+    QRectF frame(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    if (name.view() == "magnifyingglass") frame.translate(0, 1.5);
+    painter.save();
+    painter.setOpacity(press_->opacity() * opacity);
+    const qreal shown = press_->scale() * scale;
     painter.translate(frame.center());
-    painter.scale(scale, scale);
+    painter.scale(shown, shown);
     painter.translate(-frame.center());
-    const SymbolName name = shownName();
     // The bot mark takes its own size; every other symbol its optically scaled point size.
-    const qreal glyph = name.isBotMark() ? botMarkSize(size_) : symbolPointSize();
+    const qreal glyph = name.isBotMark() ? botMarkSize(size_) : opticalScale(name) * basePointSize(size_);
     QLGlyph::paint(painter, QRectF(frame.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), name, false,
                    symbolColor());
+    painter.restore();
 }
 
 #include "moc_QLIconButton.cpp"

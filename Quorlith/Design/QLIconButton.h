@@ -22,7 +22,8 @@ enum class QLIconSize { small, regular };
 //
 // The symbol is drawn at base x its optical factor (magnifyingglass 0.894, gearshape(.fill) 0.94,
 // xmark 0.8, plus 0.86, ellipsis 0.9, others 1), magnifyingglass 1.5 lower. Loading shows the small
-// spinner, success a checkmark, failure looks idle. A click runs the action in every phase: callers
+// spinner, success a checkmark, failure looks idle; a change of the symbol shown (to the checkmark and
+// back) is the kit's symbol replace. A click runs the action in every phase: callers
 // that must not run twice guard it themselves. Press: 0.92 scale and 0.85 opacity of the symbol only;
 // the glass circle keeps its size. Its accessible name is its tooltip, and follows a new tooltip
 // unless the caller named it otherwise.
@@ -65,6 +66,9 @@ protected:
 
 private:
     void placeSpinner();
+    // The shown symbol changed from `before`: the old one gives way to the new one.
+    void replaceFrom(SymbolName before, bool wasBusy);
+    void paintSymbol(QPainter& painter, SymbolName name, qreal opacity, qreal scale) const;
 
     SymbolName systemName_;
     QLIconSize size_;
@@ -75,4 +79,8 @@ private:
     PressScale* press_;
     QLSpinner* spinner_;
     QString namedAfter_;  // the tooltip the accessible name was last taken from
+    // The symbol on its way out while a replace runs, how far it has gone and whether it may scale.
+    std::optional<SymbolName> replaced_;
+    qreal replaceProgress_ = 1;
+    bool replaceMoves_ = false;
 };

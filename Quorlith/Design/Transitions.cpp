@@ -47,7 +47,7 @@ public:
     void settle();
     void redraw();
 
-    [[nodiscard]] bool busy() const { return presenceRun_ || opacityRun_ || contentRun_; }
+    [[nodiscard]] bool busy() const { return presenceRun_ || opacityRun_ || contentRun_ || ownRun_; }
     // The row's transform at its current presence.
     [[nodiscard]] QTransform presenceTransform() const;
 
@@ -70,6 +70,8 @@ public:
     QString rollTo_;
     bool countsDown_ = false;
     QPointer<QVariantAnimation> contentRun_;
+    // A transition the widget draws itself.
+    QPointer<QVariantAnimation> ownRun_;
 
     std::optional<Run> last_;
 };
@@ -182,16 +184,11 @@ void Effect::draw(QPainter* painter) {
     switch (driver->content_) {
     case Content::none: drawWidget(); break;
     case Content::swap: crossFade(1 - p, 1, p, 1); break;
-    case Content::symbol:
-        if (driver->contentMoves_) {
-            // The old symbol goes in the first part of the change, the new one comes in the last part.
-            const qreal out = std::clamp(p / 0.6, 0.0, 1.0);
-            const qreal in = std::clamp((p - 0.4) / 0.6, 0.0, 1.0);
-            crossFade(1 - out, 1 - (1 - symbolScale) * out, in, symbolScale + (1 - symbolScale) * in);
-        } else {
-            crossFade(1 - p, 1, p, 1);
-        }
+    case Content::symbol: {
+        const SymbolShares shares = symbolShares(p, driver->contentMoves_);
+        crossFade(shares.oldOpacity, shares.oldScale, shares.newOpacity, shares.newScale);
         break;
+    }
     case Content::roll:
         if (auto* figure = qobject_cast<QLText*>(driver->widget_)) paintRoll(painter, *figure);
         break;
@@ -475,6 +472,36 @@ void rollTo(QLText* figure, const QString& text, const QLMotion::Animation& anim
     driver->content_ = Content::roll;
     driver->contentMoves_ = !chosen.reduced;
     runContent(driver, chosen);
+}
+
+bool drive(QWidget* widget, Transition transition, const QLMotion::Animation& animation, const LowPower* power, bool moves,
+           std::function<void(qreal progress, bool done)> step) {
+    if (!widget) return false;
+    Driver* driver = Driver::make(widget);
+    const Plan chosen = plan(widget, animation, power, true);
+    record(driver, transition, chosen, moves);
+    drop(driver->ownRun_);
+    const bool moving = driver->last_->moves;
+    if (chosen.atOnce) {
+        if (step) step(1.0, true);
+        return moving;
+    }
+    QPointer<Driver> guard(driver);
+    driver->ownRun_ = QLMotion::run(driver, 0.0, 1.0, chosen.animation, [guard, step](const QVariant& value) {
+        if (!guard) return;
+        const bool done = guard->ownRun_ && guard->ownRun_->state() != QAbstractAnimation::Running;
+        if (done) guard->ownRun_ = nullptr;
+        if (step) step(value.toReal(), done);
+    });
+    return moving;
+}
+
+SymbolShares symbolShares(qreal progress, bool moves) {
+    const qreal p = std::clamp(progress, 0.0, 1.0);
+    if (!moves) return {1 - p, 1, p, 1};
+    const qreal out = std::clamp(p / 0.6, 0.0, 1.0);
+    const qreal in = std::clamp((p - 0.4) / 0.6, 0.0, 1.0);
+    return {1 - out, 1 - (1 - symbolScale) * out, in, symbolScale + (1 - symbolScale) * in};
 }
 
 std::optional<Run> lastRun(const QWidget* widget) {

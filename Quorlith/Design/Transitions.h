@@ -81,6 +81,25 @@ void rollTo(QLText* figure, const QString& text, const QLMotion::Animation& anim
 
 // What a widget was last asked for, so a screen (and its tests) can tell which motion started.
 enum class Transition { arrival, leave, opacity, swap, symbol, roll };
+
+// For a widget that draws a transition itself (a button that paints its own symbol): runs `step` from
+// 0 to 1 on what the switches leave of `animation` (a spring may pass 1 on its way), the last call with
+// `done`; at once under low power or when the widget is not shown. Records it as the widget's run and
+// answers whether it may scale or move (`moves`, unless reduced or at once). A new drive of the widget
+// replaces the one under way, which then never reports `done`.
+bool drive(QWidget* widget, Transition transition, const QLMotion::Animation& animation, const LowPower* power, bool moves,
+           std::function<void(qreal progress, bool done)> step);
+
+// Where the old and the new symbol of a replace stand at `progress` (0 ... 1): each one's opacity and
+// its scale about the symbol's centre. The old one goes in the first part of the change, the new one
+// comes in the last; without `moves` they only cross-fade.
+struct SymbolShares {
+    qreal oldOpacity = 0;
+    qreal oldScale = 1;
+    qreal newOpacity = 1;
+    qreal newScale = 1;
+};
+[[nodiscard]] SymbolShares symbolShares(qreal progress, bool moves);
 struct Run {
     Transition transition = Transition::arrival;
     // The curve it runs on: a spring (with its response and damping), the 0.18 s ease-in-out when

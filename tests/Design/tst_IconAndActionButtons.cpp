@@ -5,6 +5,7 @@
 #include "Quorlith/Design/QLShake.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "tests/Design/DesignTest.h"
 #include "tests/support/TestMain.h"
 
@@ -123,6 +124,39 @@ private Q_SLOTS:
         QCOMPARE(button.symbolColor(), QColor(Qt::red));
     }
 
+    // A change of the symbol shown (to the checkmark and back, or a new name) is the kit's symbol
+    // replace on the tap spring, a cross-fade under reduced motion; the spinner comes and goes without one.
+    void symbolChangesAreReplaced_data() {
+        QTest::addColumn<bool>("reduce");
+        QTest::newRow("moving") << false;
+        QTest::newRow("reduced") << true;
+    }
+    void symbolChangesAreReplaced() {
+        QFETCH(bool, reduce);
+        DesignEnvironment environment(reduce);
+        QLIconButton button("doc.on.doc", QStringLiteral("Copy"), QLIconSize::regular, false, QLButtonPhase::idle(), std::nullopt, {});
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        button.setPhase(QLButtonPhase::loading());
+        button.setPhase(QLButtonPhase::success());
+        QVERIFY(!QLTransition::lastRun(&button));
+
+        button.setPhase(QLButtonPhase::idle());
+        std::optional<QLTransition::Run> run = QLTransition::lastRun(&button);
+        QVERIFY(run && run->transition == QLTransition::Transition::symbol);
+        QCOMPARE(run->moves, !reduce);
+        QCOMPARE(run->animation.isSpring, !reduce);
+        if (!reduce) QCOMPARE(run->animation.response, QLMotion::response(QLMotion::Kind::tap));
+        QVERIFY(QLTransition::running(&button));
+        QTRY_VERIFY(!QLTransition::running(&button));
+
+        // The same name again starts nothing.
+        button.setSystemName("doc.on.doc");
+        QVERIFY(!QLTransition::running(&button));
+        button.setSystemName("checkmark.circle");
+        QVERIFY(QLTransition::running(&button));
+    }
+
     void pressDimsWithoutShrinkingUnderDesktopSetting() {
         DesignEnvironment environment(true);
         QLIconButton button("plus", QStringLiteral("Add"), QLIconSize::regular, false, QLButtonPhase::idle(), std::nullopt, {});
@@ -170,6 +204,10 @@ private Q_SLOTS:
         QTRY_VERIFY(button.phase().is(QLButtonPhase::Case::success));
         QVERIFY(!button.spinnerShown());
         QCOMPARE(button.button()->overlay(), QLButton::Overlay::checkmark);
+        // The checkmark comes in, scaling from 0.6, on the phase's spring.
+        const std::optional<QLTransition::Run> check = QLTransition::lastRun(button.button());
+        QVERIFY(check && check->moves && check->animation.isSpring);
+        QCOMPARE(check->animation.response, 0.2);
         // Clicks during success are refused; onSuccess comes once, after about 0.9 s.
         QTest::mouseClick(button.button(), Qt::LeftButton);
         QCOMPARE(*runs, 1);
@@ -224,8 +262,13 @@ private Q_SLOTS:
         // The next click is accepted at once and clears the sentence.
         QTest::mouseClick(button.button(), Qt::LeftButton);
         QVERIFY(button.phase().is(QLButtonPhase::Case::loading));
-        QVERIFY(!button.failureText()->isVisible());
+        // The sentence fades out; the next failure, coming before it has gone, brings it back.
+        QCOMPARE(QLTransition::lastRun(button.failureText())->transition, QLTransition::Transition::leave);
         QTRY_COMPARE(button.failures(), 2);
+        QCOMPARE(QLTransition::lastRun(button.failureText())->transition, QLTransition::Transition::arrival);
+        QTRY_VERIFY(!QLTransition::running(button.failureText()));
+        QVERIFY(button.failureText()->isVisible());
+        QVERIFY(!button.failureText()->graphicsEffect());
         QCOMPARE(*runs, 2);
     }
 
