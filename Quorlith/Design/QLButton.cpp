@@ -6,6 +6,7 @@
 #include "Quorlith/Design/KitAccessibility.h"
 #include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <algorithm>
@@ -125,7 +126,10 @@ void QLButton::setOverlay(Overlay overlay, qreal overlayScale, qreal share) {
     if (overlay == Overlay::spinner && !spinner_) spinner_ = new QLSpinner(this);
     if (spinner_) {
         spinner_->setColor(style_.kind == QLButtonKind::primary ? Color::paper() : Color::ink());
+        const bool arriving = overlay == Overlay::spinner && spinner_->isHidden();
         spinner_->setVisible(overlay == Overlay::spinner);
+        // The spinner fades in on its own short spring.
+        if (arriving) QLTransition::arrive(spinner_, {}, QLMotion::spring(0.15, 1.0), nullptr);
         spinner_->move(QPoint(int(capsuleRect().center().x() - 8 + offset_), int(capsuleRect().center().y() - 8)));
     }
     update();

@@ -240,6 +240,9 @@ private Q_SLOTS:
         auto* spinner = button.button()->findChild<QLSpinner*>();
         QVERIFY(spinner);
         QCOMPARE(spinner->color(), Color::ink());
+        // It fades in on its short spring.
+        QCOMPARE(QLTransition::lastRun(spinner)->transition, QLTransition::Transition::arrival);
+        QCOMPARE(QLTransition::lastRun(spinner)->animation.response, 0.15);
         finishWork(gate, button);
     }
 
