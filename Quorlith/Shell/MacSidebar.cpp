@@ -367,7 +367,8 @@ void MacSidebar::presentRow(QListWidgetItem* item, const Row& row) {
                 if (chats) chats->setEditing(std::nullopt);
             });
     }
-    item->setSizeHint(content->sizeHint());
+    // Only the height: a row is as wide as the list, and a long name is cut in it, not widened past it.
+    item->setSizeHint(QSize(0, content->sizeHint().height()));
     if (made) list_->setItemWidget(item, content);
 }
 

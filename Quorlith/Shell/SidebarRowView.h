@@ -11,6 +11,7 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/MindCell.h"
 #include "Quorlith/Shell/MacSidebarRow.h"
+#include "Quorlith/Views/MainBotBadge.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -26,8 +27,43 @@
 
 namespace {
 
+// A row's one line of text: cut at the end with an ellipsis when the sidebar is narrower than it, the
+// whole text then in its tooltip. The label keeps the whole text; only its drawing is cut.
+class RowLine final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (wordWrap()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        const QRect box = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, box.width());
+        painter.drawText(box, int(alignment()) | Qt::TextSingleLine, shown);
+        // The tooltip is this line's own only while it cuts; a tooltip set from outside stays.
+        const bool cut = shown != text();
+        if (cut && toolTip() != text()) {
+            setToolTip(text());
+            tipIsOurs_ = true;
+        } else if (!cut && tipIsOurs_) {
+            setToolTip(QString());
+            tipIsOurs_ = false;
+        }
+    }
+
+private:
+    bool tipIsOurs_ = false;
+};
+
 QLabel* label(const QString& text, const QFont& font, QWidget* parent, std::optional<QColor> color = std::nullopt) {
-    auto* made = new QLabel(text, parent);
+    auto* made = new RowLine(text, parent);
     made->setFont(font);
     made->setTextFormat(Qt::PlainText);
     if (color) {
@@ -279,6 +315,12 @@ public:
             face_->setBackdrop(std::move(backdrop));
             line_->insertWidget(0, face_);
             title_->setFont(main ? QLFont::body(QFont::DemiBold) : QLFont::body());
+            // The main bot's name wears its crown, just after the name.
+            if (main) {
+                line_->setStretchFactor(title_, 0);
+                line_->insertWidget(line_->indexOf(title_) + 1, new MainBotBadge(11, false, this));
+                line_->addStretch(1);
+            }
         } else if (face_->input().look != look || face_->input().key != key) {
             face_->setInput(input);
         }

@@ -14,6 +14,7 @@
 #include "Quorlith/Stores/Chat/ChatModes.h"
 #include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Stores/DeskStatus.h"
+#include "Quorlith/Views/MainBotBadge.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
@@ -183,6 +184,35 @@ private Q_SLOTS:
         QCOMPARE(rowText("place:inbox"), QStringLiteral("Inbox"));
         QVERIFY(sidebar->rowWidget("place:inbox")->findChild<QWidget*>(QStringLiteral("sidebar.badge")));
         QCOMPARE(selectedLink(), QStringLiteral("place:chat"));
+    }
+
+    // The main bot's row wears the crown just after its name; a name wider than the sidebar ends in an
+    // ellipsis and shows whole in its tooltip, a short one has no tooltip.
+    void mainRowCrownAndCutNames() {
+        const QString longName = QStringLiteral("A bot with a name far longer than any sidebar is wide, and then some");
+        model->setAgents({bot("b1", longName, QStringLiteral("user")), bot("b2", "Nova", QStringLiteral("user"))});
+        make();
+        sidebar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(sidebar.get()));
+        QWidget* main = sidebar->rowWidget("place:chat");
+        auto* crown = main->findChild<MainBotBadge*>();
+        QVERIFY(crown);
+        QCOMPARE(crown->baseSize(), 11.0);
+        auto* name = main->findChild<QLabel*>(QStringLiteral("sidebar.chat.name"));
+        QVERIFY(name);
+        QVERIFY(crown->geometry().left() >= name->geometry().right());
+        QVERIFY(crown->geometry().left() - name->geometry().right() <= 12);  // beside the name, not at the far edge
+        QVERIFY(!sidebar->rowWidget("bot:b2")->findChild<MainBotBadge*>());
+
+        auto* cut = sidebar->rowWidget("bot:b1")->findChild<QLabel*>(QStringLiteral("sidebar.bot.b1.name"));
+        QVERIFY(cut);
+        QCOMPARE(cut->text(), longName);
+        QVERIFY(cut->width() < cut->fontMetrics().horizontalAdvance(longName));
+        cut->repaint();
+        QCOMPARE(cut->toolTip(), longName);
+        auto* whole = sidebar->rowWidget("bot:b2")->findChild<QLabel*>(QStringLiteral("sidebar.bot.b2.name"));
+        whole->repaint();
+        QVERIFY(whole->toolTip().isEmpty());
     }
 
     void thisMacLine() {
