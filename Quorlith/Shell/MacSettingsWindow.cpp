@@ -1,6 +1,7 @@
 #include "Quorlith/Shell/MacSettingsWindow.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Shell/PlaceholderScreen.h"
@@ -45,6 +46,11 @@ MacSettingsWindow::MacSettingsWindow(WindowController& window, QWidget* parent)
     // A page made for one account must not outlive it, and one made signed out must become the
     // account's page once someone signs in.
     connect(&window_.context(), &AppContext::accountChanged, this, &MacSettingsWindow::makePages);
+    // The tabs' symbols are drawn in the text colour: a switch of appearance draws them again.
+    new AppearanceWatch(this, [this] {
+        tabs_->setTabIcon(0, tabIcon("gearshape"));
+        tabs_->setTabIcon(1, tabIcon("laptopcomputer"));
+    });
 }
 
 void MacSettingsWindow::makePages() {

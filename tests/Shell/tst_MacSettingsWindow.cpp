@@ -1,3 +1,4 @@
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/TokenStore.h"
@@ -70,6 +71,28 @@ private Q_SLOTS:
         QCOMPARE(window->tabs()->currentIndex(), 0);
         window->close();
         QTRY_VERIFY(!window);
+    }
+
+    // The tabs' symbols are drawn in the text colour of the appearance in force, also after a switch.
+    void tabSymbolsFollowTheAppearance() {
+        QPointer<MacSettingsWindow> window = MacSettingsWindow::open(slot, *controller);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // The lightness of the symbol's most covered pixel, on each tab.
+        const auto ink = [&window](int tab) {
+            const QImage image = window->tabs()->tabIcon(tab).pixmap(QSize(16, 16)).toImage();
+            QColor most(Qt::transparent);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).alpha() > most.alpha()) most = image.pixelColor(x, y);
+            return most.lightness();
+        };
+        QVERIFY(ink(0) < 128 && ink(1) < 128);
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        QVERIFY(ink(0) > 128 && ink(1) > 128);
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        QVERIFY(ink(0) < 128 && ink(1) < 128);
+        window->close();
     }
 
     // Signed out, the application's own "General" tab says something true, never "not here yet".
