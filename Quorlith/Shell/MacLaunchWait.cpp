@@ -41,7 +41,7 @@ MacLaunchWait::MacLaunchWait(QWidget* parent) : QWidget(parent) {
     column->addWidget(new LaunchLogo(72, this), 0, Qt::AlignHCenter);
     title_ = new QLabel(openingTitle, this);
     title_->setObjectName(QStringLiteral("launch.title"));
-    title_->setFont(QLFont::system(20, QFont::DemiBold));
+    title_->setFont(QLFont::title3(QFont::DemiBold));
     title_->setAlignment(Qt::AlignHCenter);
     column->addWidget(title_);
     help_ = new QLabel(helpText, this);
