@@ -179,7 +179,7 @@ void ChatSearchSheet::refresh() {
     for (const Want& want : std::as_const(wants)) wanted.insert(want.key);
     for (int row = list_->count() - 1; row >= 0; --row)
         if (!wanted.contains(list_->item(row)->data(keyRole).toString())) delete list_->takeItem(row);
-    const QString mainName = model_.mainBotName();
+    const QString mainName = model_.mainDisplayName();
     QIcon bubble;
     for (int i = 0; i < wants.size(); ++i) {
         const Want& want = wants.at(i);

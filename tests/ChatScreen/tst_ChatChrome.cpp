@@ -332,7 +332,9 @@ private Q_SLOTS:
             texts << (label ? label->text() : item->text());
         }
         QVERIFY2(texts.contains(QStringLiteral("Messages")), qPrintable(texts.join('|')));
-        QVERIFY2(texts.join('|').contains(world.model->mainBotName()), qPrintable(texts.join('|')));
+        // The main bot speaks under its own name, never the product's.
+        QVERIFY2(texts.join('|').contains(QStringLiteral("Juno")), qPrintable(texts.join('|')));
+        QVERIFY2(!texts.join('|').contains(QStringLiteral("quorlith")), qPrintable(texts.join('|')));
         QVERIFY(texts.join('|').contains(QStringLiteral("You")));
         QVERIFY(!sheet.findChild<QLabel*>(QStringLiteral("search.empty"))->isVisible());
         // From the keyboard: the down arrow goes from the field to the first result, the arrows move on,
@@ -343,7 +345,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), list);
         QCOMPARE(list->accessibleName(), QStringLiteral("Results"));
         QCOMPARE(list->currentItem()->data(Qt::AccessibleTextRole).toString(),
-                 world.model->mainBotName() + QStringLiteral(", The beans are here."));
+                 QStringLiteral("Juno, The beans are here."));
         QTest::keyClick(list, Qt::Key_Down);
         QCOMPARE(list->currentItem()->data(Qt::AccessibleTextRole).toString(), QStringLiteral("You, Where are the beans?"));
         QTest::keyClick(list, Qt::Key_Up);
