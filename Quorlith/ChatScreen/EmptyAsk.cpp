@@ -8,6 +8,7 @@
 #include "Quorlith/Stores/AppModel.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QHideEvent>
 #include <QLabel>
 #include <QVariantAnimation>
 
@@ -70,6 +71,17 @@ double EmptyAsk::faceScale() const { return reduceMotion_ ? 1 : 0.9 + 0.1 * prog
 void EmptyAsk::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!risen_) rise();
+}
+
+void EmptyAsk::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Taken off the chat (not a window going to the background): the next time it is shown it rises
+    // again from below, as a hero made anew would.
+    if (event->spontaneous() || !risen_) return;
+    if (animation_) animation_->stop();
+    risen_ = false;
+    setProgress(0);
+    applyInput();
 }
 
 void EmptyAsk::resizeEvent(QResizeEvent* event) {

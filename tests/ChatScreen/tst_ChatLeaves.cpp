@@ -105,6 +105,16 @@ private Q_SLOTS:
         QTRY_COMPARE(hero.progress(), 1.0);
         QCOMPARE(hero.faceOffset(), 0.0);
         QCOMPARE(hero.faceScale(), 1.0);
+
+        // Taken away and shown again (the chat emptied once more): it rises again from below.
+        hero.hide();
+        QVERIFY(!hero.risen());
+        QCOMPARE(hero.progress(), 0.0);
+        QCOMPARE(hero.faceOffset(), 58.0);
+        hero.show();
+        QVERIFY(hero.risen());
+        QVERIFY(hero.progress() < 1.0);
+        QTRY_COMPARE(hero.progress(), 1.0);
     }
 
     void underReducedMotionTheHeroOnlyFades() {
