@@ -3,6 +3,7 @@
 #include "Quorlith/ChatScreen/ChatKeys.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
+#include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QtMath>
 
 namespace MessageRowParts {
 
@@ -59,6 +61,33 @@ void WorkedButton::paintEvent(QPaintEvent*) {
 
 void WorkedButton::keyPressEvent(QKeyEvent* event) {
     if (!FocusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
+}
+
+WorkedLogos::WorkedLogos(QStringList ids, QWidget* parent) : QWidget(parent), ids_(std::move(ids)) {
+    setObjectName(QStringLiteral("chat.worked.logos"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize WorkedLogos::sizeHint() const {
+    if (ids_.isEmpty()) return {0, 0};
+    const qreal disc = logoSide + 2 * ring;
+    const qreal width = disc + (ids_.size() - 1) * (disc - overlap - 2 * ring);
+    return {qCeil(width), qCeil(disc)};
+}
+
+void WorkedLogos::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal step = logoSide - overlap;
+    // Left to right, each later logo over the one before, as a stack laid out in order draws them.
+    for (qsizetype i = 0; i < ids_.size(); ++i) {
+        const QRectF logo(ring + i * step, ring, logoSide, logoSide);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Color::paper());
+        painter.drawEllipse(logo.adjusted(-ring, -ring, ring, ring));
+        LogoView::paint(painter, logo, ids_.at(i), SymbolName("wrench.and.screwdriver"));
+    }
 }
 
 void fitBubble(QLabel* bubble, QHBoxLayout* line, int maxWidth) {

@@ -59,6 +59,27 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
+// The logos of the tools an answer used (at most four, each known by its connector or its logo's
+// address), 16 across and overlapping by 4, each on a disc of the page's colour 1 wider all round so
+// neighbours are parted by a thin ring.
+class WorkedLogos final : public QWidget {
+public:
+    WorkedLogos(QStringList ids, QWidget* parent);
+    [[nodiscard]] const QStringList& ids() const { return ids_; }
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+    static constexpr qreal logoSide = 16;
+    static constexpr qreal overlap = 4;
+    static constexpr qreal ring = 1;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QStringList ids_;
+};
+
 // A bubble as wide as its text wants (up to its limit), narrower when the row is: the label takes the
 // room first, the spacer beside it the rest.
 void fitBubble(QLabel* bubble, QHBoxLayout* line, int maxWidth);

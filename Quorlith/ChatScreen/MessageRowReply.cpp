@@ -383,12 +383,15 @@ QWidget* MessageRow::workSummaryPiece(QWidget* kept) {
     const QList<ToolStep> tools = distinctTools(message.toolsUsed);
     const std::optional<int> worked = context_.live ? context_.live->elapsedSeconds(message) : std::nullopt;
     const QString text = workSummaryLabel(tools, worked);
+    // The first four tools' logos, each known by its connector, else its logo's address.
     QStringList logos;
-    for (qsizetype i = 0; i < qMin<qsizetype>(tools.size(), 4); ++i) logos.append(tools.at(i).displayName);
+    for (qsizetype i = 0; i < qMin<qsizetype>(tools.size(), 4); ++i)
+        logos.append(tools.at(i).connectorId.value_or(tools.at(i).logoUrl));
     const QString signature = text + QLatin1Char('\n') + logos.join(QLatin1Char('\n')) + (context_.openSteps ? "\nsteps" : "");
     if (sameMakeUp(kept, signature)) return kept;
     QWidget* row = workSummaryButton();
     row->setObjectName(QStringLiteral("chat.worked"));
+    row->setMinimumHeight(28);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(14, 0, 0, 0);
     line->setSpacing(6);
@@ -398,14 +401,18 @@ QWidget* MessageRow::workSummaryPiece(QWidget* kept) {
     label->setWordWrap(false);
     label->setAccessibleDescription(QStringLiteral("Shows the steps"));
     if (qobject_cast<QAbstractButton*>(row)) row->setAccessibleName(label->text());
-    line->addWidget(label);
-    for (const QString& name : std::as_const(logos)) {
-        auto* logo = new QLabel(row);
-        logo->setObjectName(QStringLiteral("chat.worked.logo"));
-        logo->setPixmap(Glyphs::pixmap(SymbolName("wrench.and.screwdriver"), 12, Color::secondary(), devicePixelRatioF()));
-        logo->setToolTip(name);
-        line->addWidget(logo);
+    line->addWidget(label, 0, Qt::AlignVCenter);
+    if (!logos.isEmpty()) {
+        auto* stack = new WorkedLogos(logos, row);
+        QStringList names;
+        for (qsizetype i = 0; i < logos.size(); ++i) names.append(tools.at(i).displayName);
+        stack->setToolTip(names.join(QStringLiteral(", ")));
+        line->addWidget(stack, 0, Qt::AlignVCenter);
     }
+    auto* chevron = new QLGlyph("chevron.right", QLFont::caption2().pixelSize(), false, row);
+    chevron->setObjectName(QStringLiteral("chat.worked.chevron"));
+    chevron->setColor(Color::secondary());
+    line->addWidget(chevron, 0, Qt::AlignVCenter);
     line->addStretch(1);
     return made(row, signature);
 }

@@ -7,6 +7,7 @@
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/InlineApproval.h"
 #include "Quorlith/ChatScreen/MessageRow.h"
+#include "Quorlith/ChatScreen/MessageRowParts.h"
 #include "Quorlith/ChatScreen/MessageRowRules.h"
 #include "Quorlith/ChatScreen/ReplyActionGlyph.h"
 #include "Quorlith/Design/QLButton.h"
@@ -409,8 +410,8 @@ void MessageRowTest::workingLineAndFinish() {
 
 void MessageRowTest::settledPiecesWaitForTheEnd() {
     RowWorld world;
-    const QJsonArray tools{QJsonObject{{"toolName", "m"}, {"displayName", "Mail"}, {"logoUrl", ""}, {"verb", ""}},
-                           QJsonObject{{"toolName", "c"}, {"displayName", "Calendar"}, {"logoUrl", ""}, {"verb", ""}}};
+    const QJsonArray tools{QJsonObject{{"connectorId", "gmail"}, {"toolName", "m"}, {"displayName", "Mail"}, {"logoUrl", "https://x.y/m.png"}, {"verb", ""}},
+                           QJsonObject{{"toolName", "c"}, {"displayName", "Calendar"}, {"logoUrl", "https://x.y/c.png"}, {"verb", ""}}};
     const QJsonObject surface = CardFixtures::meetingCard();
     const QJsonObject extra{{"toolsUsed", tools}, {"surfaces", QJsonArray{surface}}, {"modeNote", "Plan mode"}};
     auto row = world.row(chatMessage("b1", 1, "assistant", "working", "Here", extra));
@@ -419,7 +420,12 @@ void MessageRowTest::settledPiecesWaitForTheEnd() {
     QVERIFY(row->cardViews().isEmpty());
     row->setInputs({chatMessage("b1", 1, "assistant", "done", "Here", extra), true, std::nullopt});
     QCOMPARE(row->findChild<QLabel*>("chat.worked.row")->text(), QStringLiteral("Used Mail and Calendar"));
-    QCOMPARE(row->findChildren<QLabel*>("chat.worked.logo").size(), 2);
+    // Each tool's logo by its connector, else its logo's address, then the chevron to the steps.
+    auto* logos = dynamic_cast<MessageRowParts::WorkedLogos*>(row->findChild<QWidget*>("chat.worked.logos"));
+    QVERIFY(logos);
+    QCOMPARE(logos->ids(), (QStringList{"gmail", "https://x.y/c.png"}));
+    QCOMPARE(logos->sizeHint(), QSize(18 + 12, 18));
+    QVERIFY(row->findChild<QWidget*>("chat.worked.chevron"));
     QCOMPARE(row->cardViews().size(), 1);
     // The same card stays the same view when the message changes again.
     QVERIFY(!row->cardViews().isEmpty());

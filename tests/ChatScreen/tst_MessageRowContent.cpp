@@ -236,7 +236,9 @@ void MessageRowContentTest::rowPictures() {
     MessageRowActions actions;
     actions.onTryAgain = [] {};
     actions.onRetrySend = [] {};
-    const QJsonArray tools{QJsonObject{{"toolName", "m"}, {"displayName", "Mail"}, {"logoUrl", ""}, {"verb", ""}}};
+    const QJsonArray tools{QJsonObject{{"connectorId", "gmail"}, {"toolName", "m"}, {"displayName", "Mail"}, {"logoUrl", ""}, {"verb", ""}},
+                           QJsonObject{{"connectorId", "google-calendar"}, {"toolName", "c"}, {"displayName", "Calendar"}, {"logoUrl", ""}, {"verb", ""}},
+                           QJsonObject{{"toolName", "x"}, {"displayName", "Sheets"}, {"logoUrl", ""}, {"verb", ""}}};
     const QJsonArray quick{QJsonObject{{"kind", "approval"}, {"id", "ap9"}, {"label", "See it"}},
                            QJsonObject{{"kind", "agent"}, {"id", "finance"}, {"label", "Open Ledger"}},
                            QJsonObject{{"kind", "link"}, {"label", "Tasks"}, {"path", "/tasks"}}};
@@ -256,7 +258,9 @@ void MessageRowContentTest::rowPictures() {
     };
     const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR) + QStringLiteral("/shots/rows");
     QVERIFY(QDir().mkpath(folder));
+    for (const bool dark : {false, true})
     for (const auto& [name, message] : kinds) {
+        world.kit->desktop().setDarkOverride(dark);
         auto row = world.row(message, true, actions);
         row->setHovering(true);
         row->setAttribute(Qt::WA_DontShowOnScreen);
@@ -271,8 +275,9 @@ void MessageRowContentTest::rowPictures() {
         row->resize(560, row->heightForWidth(560));
         const QImage picture = row->grab().toImage();
         QVERIFY2(picture.height() > 20, qPrintable(name));
-        QVERIFY(picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+        QVERIFY(picture.save(folder + QLatin1Char('/') + name + (dark ? QStringLiteral("-dark") : QString()) + QStringLiteral(".png")));
     }
+    world.kit->desktop().setDarkOverride(std::nullopt);
 }
 
 void MessageRowContentTest::timelineBuildsRowsInViewOnly() {
