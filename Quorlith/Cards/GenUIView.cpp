@@ -266,7 +266,8 @@ void GenUIView::buildAction(const UiBlock::Action& action) {
             const UiButton button = offered.at(i);
             menu_->addAction(firstPersonText(button.label, botName_), this, [this, button] { press(button); });
         }
-        more_ = new QLIconButton("ellipsis", QStringLiteral("More"), QLIconSize::regular, false, QLButtonPhase::idle(),
+        // On its glass circle, as every "More" control under a reply.
+        more_ = new QLIconButton("ellipsis", QStringLiteral("More"), QLIconSize::regular, true, QLButtonPhase::idle(),
                                  std::nullopt, {}, this);
         more_->setObjectName(QStringLiteral("chat.card.actions"));
         more_->setAccessibleName(QStringLiteral("More"));

@@ -204,7 +204,15 @@ QWidget* MessageRow::quickActionsPiece(const QList<AskReplyAction>& actions, QWi
         more->setAccessibleName(QStringLiteral("More"));
         more->setToolTip(QStringLiteral("More"));
         more->setIcon(QIcon(Glyphs::pixmap(SymbolName("ellipsis"), 16, Color::ink(), devicePixelRatioF())));
+        more->setIconSize(QSize(16, 16));
         more->setFixedSize(44, 44);
+        // A round glass: the ink faintly over the page, ringed by the separator, as the kit's glass
+        // icon buttons are; no menu arrow.
+        const QColor ring = Color::separator();
+        more->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 22px; background: %2; }"
+                                           "QToolButton:focus { border: 2px solid palette(highlight); }"
+                                           "QToolButton::menu-indicator { image: none; width: 0; }")
+                                .arg(rgba(ring, ring.alphaF()), rgba(Color::ink(), 0.06)));
         auto* menu = new QMenu(holder);
         quickMenu_ = menu;
         for (qsizetype i = 2; i < actions.size(); ++i) {
