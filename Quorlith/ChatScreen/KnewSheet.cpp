@@ -48,7 +48,7 @@ KnewSheet::KnewSheet(UiKit& kit, API api, const BotLook& look, QString messageID
     failedLine_->setText(failureText);
     question_ = add(QLFont::footnote(), QLText::Tone::secondary, QStringLiteral("knew.question"));
     note_ = add(QLFont::body(), QLText::Tone::secondary, QStringLiteral("knew.note"));
-    sentence_ = add(QLFont::title2(), QLText::Tone::primary, QStringLiteral("knew.sentence"));
+    sentence_ = add(QLFont::title3(), QLText::Tone::primary, QStringLiteral("knew.sentence"));
     for (const QString& title : {QStringLiteral("Always read"), QStringLiteral("Matched to your question"), QStringLiteral("Left out")}) {
         auto* section = new QWidget(column_);
         section->setObjectName(QStringLiteral("knew.list"));

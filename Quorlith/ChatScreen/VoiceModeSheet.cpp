@@ -108,7 +108,7 @@ VoiceModeSheet::VoiceModeSheet(UiKit& kit, AppModel& model, std::unique_ptr<Dict
 
     wordsLine_ = new QLabel(this);
     wordsLine_->setObjectName(QStringLiteral("voice.words"));
-    wordsLine_->setFont(QLFont::title2());
+    wordsLine_->setFont(QLFont::title3());
     wordsLine_->setAlignment(Qt::AlignCenter);
     wordsLine_->setWordWrap(true);
     column->addWidget(wordsLine_);
