@@ -1,5 +1,6 @@
 #include "Quorlith/ChatScreen/Composer.h"
 
+#include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/ChatScreen/AttachmentsRow.h"
 #include "Quorlith/ChatScreen/ChatKeys.h"
@@ -148,6 +149,7 @@ Composer::Composer(UiKit& kit, AppModel& model, AskStore& store, ChatModes& mode
     connect(&files_, &ComposerAttachments::focusField, this, &Composer::focusField);
     connect(dictation_.get(), &Dictation::changed, this, &Composer::refresh);
     connect(&appModel_, &AppModel::changed, this, &Composer::refresh);
+    connect(&appModel_, &AppModel::changed, this, [this] { field_->setTint(colorFromHex(appModel_.mainBotLook().hex)); });
     new AppearanceWatch(this, [this] { update(); });
     refreshModel();
     refresh();
@@ -233,7 +235,7 @@ void Composer::setupContent() {
     listening->addWidget(cancel);
     // The level reaches the waveform only through the dictation's box (one lock, one read).
     auto* wave = new DictationWaveform(kit_, [this] { return double(dictation_->level()); },
-                                       palette().color(QPalette::Highlight), 30, listeningRow_);
+                                       colorFromHex(appModel_.mainBotLook().hex), 30, listeningRow_);
     wave->setObjectName(QStringLiteral("composer.waveform"));
     listening->addWidget(wave, 1);
     modelLoading_ = new QLSpinner(listeningRow_);
@@ -262,6 +264,7 @@ void Composer::setupContent() {
     mode_->setFixedSize(32, 44);
     input->addWidget(mode_, 0, Qt::AlignBottom);
     field_ = new ComposerField(files_, inputRow_);
+    field_->setTint(colorFromHex(appModel_.mainBotLook().hex));
     connect(field_, &QPlainTextEdit::textChanged, this, [this] {
         refresh();
         Q_EMIT draftChanged(draft());

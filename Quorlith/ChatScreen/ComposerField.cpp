@@ -82,11 +82,31 @@ void ComposerField::insertFromMimeData(const QMimeData* source) {
     QPlainTextEdit::insertFromMimeData(source);
 }
 
+void ComposerField::setTint(const QColor& tint) {
+    if (tint_ == tint) return;
+    tint_ = tint;
+    showPrompt();
+}
+
 void ComposerField::showPrompt() {
-    // The prompt in the prompt grey of the appearance in force.
+    // The prompt in the prompt grey of the appearance in force; the selection in the bot's colour,
+    // light enough that the words on it keep the ink of the text.
     QPalette colours = palette();
     colours.setColor(QPalette::PlaceholderText, ColorHelpers::promptGray(Color::paper().lightness() < 128));
+    if (tint_.isValid()) {
+        const bool dark = Color::paper().lightness() < 128;
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            colours.setColor(group, QPalette::Highlight, Color::withOpacity(tint_, dark ? 0.45 : 0.3));
+            colours.setColor(group, QPalette::HighlightedText, Color::ink());
+        }
+    }
     setPalette(colours);
+}
+
+void ComposerField::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    // The appearance changed (the application's palette): the prompt grey and the selection follow.
+    if (event->type() == QEvent::ApplicationPaletteChange) showPrompt();
 }
 
 #include "moc_ComposerField.cpp"

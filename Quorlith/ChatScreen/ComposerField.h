@@ -13,6 +13,8 @@ public:
     ComposerField(ComposerAttachments& attachments, QWidget* parent = nullptr);
 
     [[nodiscard]] int shownLines() const { return lines_; }
+    // The bot's colour, which tints the selection.
+    void setTint(const QColor& tint);
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
@@ -34,8 +36,10 @@ protected:
 private:
     void fit();
     void showPrompt();
+    void changeEvent(QEvent* event) override;
 
     ComposerAttachments& attachments_;
     int lines_ = 1;
     int height_ = minHeight;
+    QColor tint_;
 };
