@@ -9,7 +9,6 @@
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLRow.h"
-#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -131,8 +130,7 @@ void ConnectMacSheet::setupContent() {
     notNow_->setObjectName(QStringLiteral("connectMac.notNow"));
     footer->addWidget(notNow_);
     footer->addStretch(1);
-    primarySpinner_ = new QLSpinner(this);
-    footer->addWidget(primarySpinner_);
+    // A running connect or finish check shows its spinner inside the primary button's own label.
     primary_ = new QLInkCapsuleButton(QString(), this);
     primary_->setObjectName(QStringLiteral("connectMac.primary"));
     footer->addWidget(primary_);
@@ -485,8 +483,11 @@ void ConnectMacSheet::update() {
     else if (step_ == Step::connect || step_ == Step::permissions) primary_->setText(QStringLiteral("Next"));
     else primary_->setText(QStringLiteral("Done"));
     primary_->setEnabled(!connecting);
-    primarySpinner_->setVisible(connecting || (step_ == Step::folders && checks_ > 0));
+    primary_->setAccessibleName(primary_->text());
+    primary_->setBusy(connecting || (step_ == Step::folders && checks_ > 0));
 }
+
+QAbstractButton* ConnectMacSheet::primaryButton() const { return primary_; }
 
 void ConnectMacSheet::pressPrimary() {
     if (!primary_->isEnabled()) return;

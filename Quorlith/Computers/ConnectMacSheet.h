@@ -14,7 +14,7 @@
 class DeskBadge;
 class QAbstractButton;
 class QLGlyph;
-class QLSpinner;
+class QLCapsuleButton;
 class QLText;
 class QStackedWidget;
 class QTimer;
@@ -45,7 +45,7 @@ public:
     [[nodiscard]] Step step() const { return step_; }
     [[nodiscard]] QString title() const;
     [[nodiscard]] QString subtitle() const;
-    [[nodiscard]] QAbstractButton* primaryButton() const { return primary_; }
+    [[nodiscard]] QAbstractButton* primaryButton() const;
     [[nodiscard]] QAbstractButton* notNowButton() const { return notNow_; }
     // The tools found at the end of the folders step.
     [[nodiscard]] const QList<Engine>& cliEngines() const { return cliEngines_; }
@@ -108,8 +108,7 @@ private:
     QLText* subtitle_ = nullptr;
     QStackedWidget* body_ = nullptr;
     QAbstractButton* notNow_ = nullptr;
-    QAbstractButton* primary_ = nullptr;
-    QLSpinner* primarySpinner_ = nullptr;
+    QLCapsuleButton* primary_ = nullptr;
     // Connect step.
     DeskBadge* connected_ = nullptr;
     QWidget* problem_ = nullptr;

@@ -17,7 +17,6 @@
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSheetCard.h"
-#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -185,15 +184,10 @@ public:
         auto* connectColumn = new QVBoxLayout(connectPart_);
         connectColumn->setContentsMargins(0, 0, 0, 0);
         connectColumn->setSpacing(6);
-        auto* connectLine = new QHBoxLayout;
-        connectLine->setSpacing(8);
-        connectSpinner_ = new QLSpinner(connectPart_);
+        // While connecting the spinner stands in the button's own label, before its words.
         connect_ = new QLInkCapsuleButton(QStringLiteral("Connect this computer"), connectPart_);
         connect_->setObjectName(QStringLiteral("mac.this.connect"));
-        connectLine->addWidget(connectSpinner_);
-        connectLine->addWidget(connect_);
-        connectLine->addStretch(1);
-        connectColumn->addLayout(connectLine);
+        connectColumn->addWidget(connect_, 0, Qt::AlignLeft);
         connectColumn->addWidget(caption(QStringLiteral("I can then work on this computer when a task needs it, only with what you "
                                                         "allow below."),
                                          connectPart_));
@@ -206,18 +200,11 @@ public:
         pause_ = new QLSwitch(QStringLiteral("Pause work on this computer"), connectedPart_);
         pause_->setObjectName(QStringLiteral("mac.this.pause"));
         connectedColumn->addWidget(pause_);
-        auto* disconnectLine = new QHBoxLayout;
-        disconnectLine->setSpacing(8);
-        disconnectSpinner_ = new QLSpinner(connectedPart_);
-        auto* disconnect = new QLTextButton(QStringLiteral("Disconnect this computer"), QLTextButtonStyle{false, QLFont::body()},
-                                            connectedPart_);
-        disconnect->setDestructiveRole(true);
-        disconnect->setObjectName(QStringLiteral("mac.this.disconnect"));
-        disconnect_ = disconnect;
-        disconnectLine->addWidget(disconnectSpinner_);
-        disconnectLine->addWidget(disconnect_);
-        disconnectLine->addStretch(1);
-        connectedColumn->addLayout(disconnectLine);
+        disconnect_ = new QLTextButton(QStringLiteral("Disconnect this computer"), QLTextButtonStyle{false, QLFont::body()},
+                                       connectedPart_);
+        disconnect_->setDestructiveRole(true);
+        disconnect_->setObjectName(QStringLiteral("mac.this.disconnect"));
+        connectedColumn->addWidget(disconnect_, 0, Qt::AlignLeft);
         column->addWidget(connectedPart_);
 
         // Connected by another account than the one signed in: its jobs are not this account's to run.
@@ -229,17 +216,10 @@ public:
         owner_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0, elsewherePart_);
         owner_->setObjectName(QStringLiteral("mac.this.owner"));
         elsewhereColumn->addWidget(owner_);
-        auto* elsewhereLine = new QHBoxLayout;
-        elsewhereLine->setSpacing(8);
-        elsewhereSpinner_ = new QLSpinner(elsewherePart_);
-        auto* release = new QLTextButton(QStringLiteral("Disconnect"), QLTextButtonStyle{false, QLFont::body()}, elsewherePart_);
-        release->setDestructiveRole(true);
-        release->setObjectName(QStringLiteral("mac.this.ownerDisconnect"));
-        release_ = release;
-        elsewhereLine->addWidget(elsewhereSpinner_);
-        elsewhereLine->addWidget(release_);
-        elsewhereLine->addStretch(1);
-        elsewhereColumn->addLayout(elsewhereLine);
+        release_ = new QLTextButton(QStringLiteral("Disconnect"), QLTextButtonStyle{false, QLFont::body()}, elsewherePart_);
+        release_->setDestructiveRole(true);
+        release_->setObjectName(QStringLiteral("mac.this.ownerDisconnect"));
+        elsewhereColumn->addWidget(release_, 0, Qt::AlignLeft);
         column->addWidget(elsewherePart_);
 
         QObject::connect(connect_, &QAbstractButton::clicked, this, [this] {
@@ -274,16 +254,18 @@ private:
         elsewherePart_->setVisible(elsewhere);
         owner_->setText(elsewhere ? QStringLiteral("This computer works for %1.").arg(desk_.owner().value_or(QString())) : QString());
         release_->setEnabled(!desk_.disconnecting());
-        elsewhereSpinner_->setVisible(desk_.disconnecting());
-        connect_->setText(desk_.connecting() ? QStringLiteral("Connecting") : QStringLiteral("Connect this computer"));
+        release_->setBusy(desk_.disconnecting());
+        const QString connectWords = desk_.connecting() ? QStringLiteral("Connecting") : QStringLiteral("Connect this computer");
+        connect_->setText(connectWords);
+        connect_->setAccessibleName(connectWords);
         connect_->setEnabled(!desk_.connecting());
-        connectSpinner_->setVisible(desk_.connecting());
+        connect_->setBusy(desk_.connecting());
         {
             const QSignalBlocker quiet(pause_);
             pause_->setChecked(desk_.paused());
         }
         disconnect_->setEnabled(!desk_.disconnecting());
-        disconnectSpinner_->setVisible(desk_.disconnecting());
+        disconnect_->setBusy(desk_.disconnecting());
     }
 
     DeskModel& desk_;
@@ -291,16 +273,13 @@ private:
     DeskBadge* status_;
     QLText* signIn_;
     QWidget* connectPart_;
-    QLSpinner* connectSpinner_;
-    QAbstractButton* connect_;
+    QLCapsuleButton* connect_;
     QWidget* connectedPart_;
     QLSwitch* pause_;
-    QLSpinner* disconnectSpinner_;
-    QAbstractButton* disconnect_;
+    QLTextButton* disconnect_;
     QWidget* elsewherePart_;
     QLText* owner_;
-    QLSpinner* elsewhereSpinner_;
-    QAbstractButton* release_;
+    QLTextButton* release_;
 };
 
 // The icon a desktop entry names, from the icon theme or its own file.
@@ -341,14 +320,11 @@ public:
         column->addWidget(empty_);
         rows_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 0, .dividerInset = 0}, this);
         column->addWidget(rows_);
+        // The "plus" is part of the button: a click on it adds as the words do.
         auto* addButton = new QLTextButton(addText, QLTextButtonStyle{false, QLFont::body()}, this);
         addButton->setObjectName(QStringLiteral("add"));
-        auto* addLine = new QHBoxLayout;
-        addLine->setSpacing(4);
-        addLine->addWidget(new QLGlyph("plus", 13, false, this));
-        addLine->addWidget(addButton);
-        addLine->addStretch(1);
-        column->addLayout(addLine);
+        addButton->setSymbol(SymbolName("plus"));
+        column->addWidget(addButton, 0, Qt::AlignLeft);
         QObject::connect(addButton, &QAbstractButton::clicked, this, std::move(add));
     }
 

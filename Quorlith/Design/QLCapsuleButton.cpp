@@ -4,6 +4,7 @@
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/PressScale.h"
+#include "Quorlith/Design/QLSpinner.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -45,6 +46,20 @@ void QLCapsuleButton::setSymbol(std::optional<SymbolName> symbol) {
     update();
 }
 
+void QLCapsuleButton::setBusy(bool busy) {
+    if (busy == busy_) return;
+    busy_ = busy;
+    if (busy_ && !spinner_) {
+        spinner_ = new QLSpinner(this);
+        spinner_->hide();
+    }
+    if (spinner_) spinner_->setVisible(busy_);
+    updateGeometry();
+    update();
+}
+
+qreal QLCapsuleButton::spinnerSide() const { return std::min<qreal>(16, std::ceil(QFontMetricsF(font()).height())); }
+
 QSizeF QLCapsuleButton::padding() const { return size_ == QLControlSize::large ? QSizeF(20, 11) : QSizeF(14, 8); }
 
 qreal QLCapsuleButton::currentOpacity() const { return isEnabled() ? press_->opacity() : 0.35; }
@@ -68,6 +83,7 @@ qreal QLCapsuleButton::labelWidth() const {
     const QFontMetricsF metrics(font());
     qreal width = metrics.horizontalAdvance(text());
     if (symbol_) width += metrics.height() + (text().isEmpty() ? 0 : 6);
+    if (busy_) width += spinnerSide() + (text().isEmpty() && !symbol_ ? 0 : 8);
     return std::ceil(width);
 }
 
@@ -96,6 +112,12 @@ void QLCapsuleButton::paintEvent(QPaintEvent*) {
     painter.setPen(color);
     const QFontMetricsF metrics(font());
     qreal x = bounds.center().x() - labelWidth() / 2;
+    if (busy_ && spinner_) {
+        const qreal side = spinnerSide();
+        spinner_->setColor(color);
+        spinner_->setGeometry(QRectF(x, bounds.center().y() - side / 2, side, side).toRect());
+        x += side + (text().isEmpty() && !symbol_ ? 0 : 8);
+    }
     if (symbol_) {
         const qreal side = metrics.height();
         Glyphs::paint(painter, QRectF(x, bounds.center().y() - side / 2, side, side), *symbol_, color);

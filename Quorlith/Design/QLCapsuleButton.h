@@ -8,6 +8,7 @@
 #include <optional>
 
 class PressScale;
+class QLSpinner;
 
 // The control sizes of the desktop's buttons; only `large` changes the capsules.
 enum class QLControlSize { mini, small, regular, large, extraLarge };
@@ -28,6 +29,9 @@ public:
     void setControlSize(QLControlSize size);
     [[nodiscard]] QLControlSize controlSize() const { return size_; }
     void setSymbol(std::optional<SymbolName> symbol);
+    // While busy a small spinner leads the label, 8 before the words, in the label's colour.
+    void setBusy(bool busy);
+    [[nodiscard]] bool busy() const { return busy_; }
     // The ink capsule filled with a colour of its own (an approval's green), its label in white.
     void setTint(std::optional<QColor> tint);
     [[nodiscard]] QSizeF padding() const;
@@ -46,12 +50,15 @@ protected:
 
 private:
     [[nodiscard]] qreal labelWidth() const;
+    [[nodiscard]] qreal spinnerSide() const;
 
     Look look_;
     QLControlSize size_ = QLControlSize::regular;
     std::optional<SymbolName> symbol_;
     std::optional<QColor> tint_;
     PressScale* press_;
+    bool busy_ = false;
+    QLSpinner* spinner_ = nullptr;
 };
 
 // Ink fill with paper text.

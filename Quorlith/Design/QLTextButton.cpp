@@ -2,8 +2,10 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KitAccessibility.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/QLSpinner.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -31,6 +33,33 @@ void QLTextButton::setDestructiveRole(bool destructive) {
     update();
 }
 
+void QLTextButton::setSymbol(std::optional<SymbolName> symbol) {
+    symbol_ = symbol;
+    updateGeometry();
+    update();
+}
+
+void QLTextButton::setBusy(bool busy) {
+    if (busy == busy_) return;
+    busy_ = busy;
+    if (busy_ && !spinner_) {
+        spinner_ = new QLSpinner(this);
+        spinner_->hide();
+    }
+    if (spinner_) spinner_->setVisible(busy_);
+    updateGeometry();
+    update();
+}
+
+// Room taken before the words: the spinner while busy, then the symbol.
+qreal QLTextButton::leadWidth() const {
+    const qreal line = std::ceil(QFontMetricsF(style_.font).height());
+    qreal width = 0;
+    if (busy_) width += std::min<qreal>(16, line) + 8;
+    if (symbol_) width += line + 6;
+    return width;
+}
+
 QColor QLTextButton::textColor() const {
     if (destructiveRole_) return Color::red();
     return style_.quiet ? Color::secondary() : Color::ink();
@@ -40,7 +69,7 @@ qreal QLTextButton::currentOpacity() const { return isEnabled() ? pressOpacity_ 
 
 QSize QLTextButton::sizeHint() const {
     const QFontMetricsF metrics(style_.font);
-    return {int(std::ceil(metrics.horizontalAdvance(text()))), int(qMax(minimumHeight, std::ceil(metrics.height())))};
+    return {int(std::ceil(metrics.horizontalAdvance(text()) + leadWidth())), int(qMax(minimumHeight, std::ceil(metrics.height())))};
 }
 
 void QLTextButton::animateTo(qreal target) {
@@ -57,7 +86,26 @@ void QLTextButton::paintEvent(QPaintEvent*) {
     painter.setOpacity(currentOpacity());
     painter.setFont(style_.font);
     painter.setPen(textColor());
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    const qreal lead = leadWidth();
+    if (lead <= 0) {
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    } else {
+        const QFontMetricsF metrics(style_.font);
+        const qreal line = std::ceil(metrics.height());
+        const QRectF bounds(rect());
+        qreal x = bounds.center().x() - (metrics.horizontalAdvance(text()) + lead) / 2;
+        if (busy_ && spinner_) {
+            const qreal side = std::min<qreal>(16, line);
+            spinner_->setColor(textColor());
+            spinner_->setGeometry(QRectF(x, bounds.center().y() - side / 2, side, side).toRect());
+            x += side + 8;
+        }
+        if (symbol_) {
+            Glyphs::paint(painter, QRectF(x, bounds.center().y() - line / 2, line, line), *symbol_, textColor());
+            x += line + 6;
+        }
+        painter.drawText(QRectF(x, bounds.top(), bounds.right() - x, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
     if (FocusRing::shows(this)) {
         // Round the words, within the 44-high frame.
         const qreal words = std::ceil(QFontMetricsF(style_.font).height());

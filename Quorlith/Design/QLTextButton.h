@@ -1,9 +1,14 @@
 #pragma once
 
+#include "Quorlith/Design/SymbolName.h"
+
 #include <QAbstractButton>
 #include <QFont>
 #include <QPointer>
 
+#include <optional>
+
+class QLSpinner;
 class QVariantAnimation;
 
 // A button drawn as plain text (links such as "Show more", inline actions such as "Try again").
@@ -21,6 +26,11 @@ public:
     QLTextButton(const QString& text, QLTextButtonStyle style, QWidget* parent = nullptr);
 
     void setDestructiveRole(bool destructive);
+    // A symbol before the words (one line high, 6 before them), in the words' colour; part of the button.
+    void setSymbol(std::optional<SymbolName> symbol);
+    // While busy a small spinner leads the label, 8 before the words.
+    void setBusy(bool busy);
+    [[nodiscard]] bool busy() const { return busy_; }
     [[nodiscard]] QColor textColor() const;
     // The opacity now (animated towards the pressed or resting value).
     [[nodiscard]] qreal currentOpacity() const;
@@ -37,9 +47,13 @@ protected:
 
 private:
     void animateTo(qreal target);
+    [[nodiscard]] qreal leadWidth() const;
 
     QLTextButtonStyle style_;
     bool destructiveRole_ = false;
+    std::optional<SymbolName> symbol_;
+    bool busy_ = false;
+    QLSpinner* spinner_ = nullptr;
     qreal pressOpacity_ = 1.0;
     QPointer<QVariantAnimation> running_;
 };

@@ -9,9 +9,12 @@
 #include "Quorlith/Computers/ThisMacPermissionsSection.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Platform/Fence.h"
 #include "Quorlith/Shell/MacSettingsWindow.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
@@ -22,6 +25,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QLabel>
@@ -161,6 +165,40 @@ private Q_SLOTS:
         QTRY_VERIFY(!world->desk().connected());
         QCOMPARE(world->service().count("POST", QStringLiteral("/api/world/home-base/machines/machine-1/revoke")), 1);
         QTRY_VERIFY(child(page.get(), QStringLiteral("mac.this.connect"))->isVisible());
+    }
+
+    // While the connect is out, its button reads "Connecting" with the spinner inside its own label and
+    // takes no second press; the answer brings the connected part.
+    void connectingShowsItsSpinnerInTheButton() {
+        show();
+        const auto held = FakeService::hold();
+        world->service().on("POST", QStringLiteral("/api/world/home-base/machines"),
+                            FakeService::Response::json(R"({"machine":{"id":"machine-1","machine":"Studio"},"token":"qlm_x"})", 201).held(held));
+        auto* button = child<QLCapsuleButton>(page.get(), QStringLiteral("mac.this.connect"));
+        QTRY_VERIFY(button->isVisible());
+        const int restingWidth = button->sizeHint().width();
+        button->click();
+        QTRY_COMPARE(button->text(), QStringLiteral("Connecting"));
+        QVERIFY(!button->isEnabled());
+        QVERIFY(button->busy());
+        auto* spinner = button->findChild<QLSpinner*>();
+        QVERIFY(spinner && spinner->isVisible());
+        QVERIFY(QRect(QPoint(), button->size()).contains(spinner->geometry()));
+        QVERIFY(button->sizeHint().width() < restingWidth);  // "Connecting" and its spinner, not the longer words
+        button->click();
+        held->release();
+        QTRY_VERIFY(child(page.get(), QStringLiteral("mac.this.disconnect"))->isVisible());
+        QCOMPARE(world->service().count("POST", QStringLiteral("/api/world/home-base/machines")), 1);
+    }
+
+    // The "plus" before "Add a folder" is the button's own: a click on it opens the folder picker.
+    void thePlusOfAnAddButtonAdds() {
+        show();
+        auto* add = child<QLTextButton>(child<QWidget>(page.get(), QStringLiteral("mac.folders")), QStringLiteral("add"));
+        QTest::mouseClick(add, Qt::LeftButton, {}, QPoint(4, add->height() / 2));
+        QFileDialog* picker = nullptr;
+        QTRY_VERIFY((picker = page->findChild<QFileDialog*>(QStringLiteral("grant.folderPicker"))));
+        picker->reject();
     }
 
     void theProblemShowsLastWhileThereIsOne() {
