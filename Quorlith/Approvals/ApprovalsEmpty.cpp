@@ -19,7 +19,7 @@ ApprovalsEmpty::ApprovalsEmpty(UiKit& kit, BotLook look, QString key, QWidget* p
     auto* bot = new BotView(kit, input, this);
     bot->setFixedSize(56, 56);
     stack->addWidget(bot, 0, Qt::AlignHCenter);
-    auto* title = new QLText(titleText, QLFont::system(15, QFont::DemiBold), QLText::Tone::primary, 1, this);
+    auto* title = new QLText(titleText, QLFont::title3(QFont::DemiBold), QLText::Tone::primary, 1, this);
     title->setAlignment(Qt::AlignHCenter);
     stack->addWidget(title);
     auto* body = new QLText(bodyText, QLFont::subheadline(), QLText::Tone::secondary, 0, this);

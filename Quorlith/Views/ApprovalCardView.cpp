@@ -1,5 +1,6 @@
 #include "Quorlith/Views/ApprovalCardView.h"
 
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLShake.h"
@@ -7,6 +8,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
@@ -270,6 +272,8 @@ QCoro::Task<> ApprovalCardView::runUndo(QPointer<ApprovalCardView> card, Approva
         co_return;
     }
     card->undoTaps_ += 1;
+    // A light tap of feedback for each undo that went through.
+    card->needs_.kit.haptics().impact(Haptics::Impact::Light, 1.0);
     card->restLine_ = result.line ? *result.line : decisionAuditLine(QStringLiteral("Undone"), std::nullopt, card->needs_.clock.now(), std::nullopt);
     card->hold_.reset();
     QMetaObject::invokeMethod(card, &ApprovalCardView::rebuild, Qt::QueuedConnection);

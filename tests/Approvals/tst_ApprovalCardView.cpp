@@ -185,8 +185,10 @@ private Q_SLOTS:
         QVERIFY(card.heldLine()->findChild<QLText*>(QStringLiteral("approval.held.problem"))->isVisibleTo(card.heldLine()));
         QCOMPARE(w.service().count("POST", "/api/world/approvals/a1/undo"), 1);
 
+        const int taps = w.kit->haptics().lightImpactCount();
         card.heldLine()->undo();
         QTRY_VERIFY(card.auditLine());
+        QCOMPARE(w.kit->haptics().lightImpactCount(), taps + 1);  // only the undo that went through
         QVERIFY(card.auditLine()->line().startsWith(QStringLiteral("Undone by you, ")));
         QVERIFY(card.auditLine()->line().endsWith(QStringLiteral(". Nothing was sent.")));
         QVERIFY(card.auditLine()->undone());
