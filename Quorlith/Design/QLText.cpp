@@ -2,8 +2,13 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTextLayout>
+#include <QTimer>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -68,10 +73,54 @@ Laid layOut(const QString& text, const QFont& font, qreal width, int maxLines) {
     return laid;
 }
 
+// A control that the keyboard brings the focus to shows the whole of its cut texts, as the pointer
+// does by hovering: someone who works without a mouse reads what the ellipsis hides. One watch for
+// the application, made with its first text.
+class WholeOnFocus final : public QObject {
+public:
+    static void install() {
+        static QPointer<WholeOnFocus> installed;
+        auto* app = QCoreApplication::instance();
+        if (installed || !app) return;
+        installed = new WholeOnFocus(app);
+        app->installEventFilter(installed);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut && watched == shownFor_.data()) {
+            QToolTip::hideText();
+            shownFor_.clear();
+        }
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType()) return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        QStringList wholes;
+        QList<QLText*> texts = widget->findChildren<QLText*>();
+        if (auto* itself = qobject_cast<QLText*>(widget)) texts.prepend(itself);
+        for (const QLText* text : texts)
+            if (text->isVisible() && text->isCut()) wholes.append(text->text());
+        if (wholes.isEmpty()) return false;
+        // Once the focus has settled: a tip shown while the focus moves is taken down by the move.
+        shownFor_ = widget;
+        QTimer::singleShot(0, widget, [this, widget, whole = wholes.join(QLatin1Char('\n'))] {
+            if (shownFor_ == widget && widget->hasFocus())
+                QToolTip::showText(widget->mapToGlobal(QPoint(0, widget->height())), whole, widget);
+        });
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    QPointer<QWidget> shownFor_;
+};
+
 }
 
 QLText::QLText(const QString& text, const QFont& font, Tone tone, int maxLines, QWidget* parent)
     : QWidget(parent), text_(text), font_(font), tone_(tone), maxLines_(maxLines) {
+    WholeOnFocus::install();
     setAccessibleName(text);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

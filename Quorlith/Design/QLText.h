@@ -11,7 +11,8 @@
 
 // Verbatim text in a font and a tone, wrapped to at most `maxLines` lines (0: no limit), every line
 // break starting a line; text that needs more lines, or more than the box it was given holds, ends in
-// an ellipsis and shows whole in its tooltip. The tone is resolved while painting, so it follows the
+// an ellipsis and shows whole in its tooltip, on hover and when the keyboard brings the focus to the
+// control it stands in. The tone is resolved while painting, so it follows the
 // appearance live.
 class QLText final : public QWidget {
     Q_OBJECT
@@ -40,6 +41,8 @@ public:
     // The lines shown at a width, after the limit and the ellipsis.
     [[nodiscard]] QStringList shownLines(qreal width) const;
     [[nodiscard]] bool isTruncated(qreal width) const;
+    // Cut at its current size (its whole text is then its tooltip).
+    [[nodiscard]] bool isCut() const { return !shownTip_.isEmpty(); }
     // The lines painted at the current size: the shown lines, or as many as its height holds with the
     // last of them cut.
     [[nodiscard]] QStringList paintedLines() const;

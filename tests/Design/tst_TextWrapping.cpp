@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTextBrowser>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -103,6 +104,38 @@ private Q_SLOTS:
         cut.resize(120, cut.heightForWidth(120));
         QVERIFY(cut.isTruncated(120));
         QCOMPARE(cut.toolTip(), rule);
+    }
+
+    // A control the keyboard comes to shows the whole of its cut text, as hovering does; focus that a
+    // click gives, or a control whose texts fit, shows nothing.
+    void aCutTextShowsWholeWhenTheKeyboardComes() {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* row = new QWidget;
+        row->setFocusPolicy(Qt::StrongFocus);
+        auto* line = new QVBoxLayout(row);
+        auto* cut = new QLText(rule, QLFont::body(), QLText::Tone::primary, 1);
+        line->addWidget(cut);
+        auto* other = new QWidget;
+        other->setFocusPolicy(Qt::StrongFocus);
+        (new QVBoxLayout(other))->addWidget(new QLText(QStringLiteral("Fits"), QLFont::body(), QLText::Tone::primary, 1));
+        column->addWidget(row);
+        column->addWidget(other);
+        window.resize(160, 120);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(cut->isCut());
+
+        other->setFocus(Qt::TabFocusReason);
+        QVERIFY(!QToolTip::isVisible());
+        row->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), rule);
+        other->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!QToolTip::isVisible());
+        row->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!QToolTip::isVisible());
     }
 
     // In a column, a text with line breaks gets the height of all its lines at the column's width.
