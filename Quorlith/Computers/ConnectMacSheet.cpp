@@ -7,6 +7,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSwitch.h"
@@ -25,7 +26,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -33,7 +33,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcConnectSheet, "quorlith.computers.connect")
@@ -385,36 +384,20 @@ QString ConnectMacSheet::permissionState(const QString& key) const {
 
 void ConnectMacSheet::setStep(Step step) {
     if (step_ == step) return;
-    step_ = step;
-    // The permissions step re-reads the desktop's answers every second while it shows.
-    if (step_ == Step::permissions) {
-        ticker_->start();
-        tick();
-    } else {
-        ticker_->stop();
-    }
-    update();
-    animateStep();
+    // The new step's content comes in through the kit's swap on a spring of 0.5 s, damping 1 (the short
+    // ease-in-out when motion is reduced): the old step's look is taken before anything changes.
+    QLTransition::swap(body_, [this, step] {
+        step_ = step;
+        // The permissions step re-reads the desktop's answers every second while it shows.
+        if (step_ == Step::permissions) {
+            ticker_->start();
+            tick();
+        } else {
+            ticker_->stop();
+        }
+        update();
+    }, QLMotion::spring(0.5, 1.0), nullptr);
     Q_EMIT stepChanged(step_);
-}
-
-void ConnectMacSheet::animateStep() {
-    // The new step comes in on a spring of 0.5 s (damping 1), or the short ease-in-out when motion is
-    // reduced.
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(body_->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(body_);
-        body_->setGraphicsEffect(effect);
-    }
-    if (stepAnimation_) stepAnimation_->stop();
-    auto* animation = new QVariantAnimation(this);
-    stepAnimation_ = animation;
-    QLMotion::spring(0.5, 1.0).applyTo(animation);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    connect(animation, &QVariantAnimation::valueChanged, effect, [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });
-    connect(animation, &QVariantAnimation::finished, body_, [this] { body_->setGraphicsEffect(nullptr); });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ConnectMacSheet::tick() {

@@ -18,7 +18,6 @@ class QLCapsuleButton;
 class QLText;
 class QStackedWidget;
 class QTimer;
-class QVariantAnimation;
 
 // Walks the owner through making this computer one of the bots' computers, one step at a time:
 // connect it, the permissions, the folders and apps the bots may use, and only when no AI is
@@ -83,7 +82,6 @@ private:
     QWidget* makeAIStep();
     QWidget* makePermissionRow(const QString& key, const QString& title, const QString& detail, const QString& pane);
     void setStep(Step step);
-    void animateStep();
     void update();
     void pressPrimary();
     void notNow();
@@ -125,5 +123,4 @@ private:
     QLText* signedIn_ = nullptr;
     QAbstractButton* addAI_ = nullptr;
     QPointer<QDialog> addAISheet_;
-    QPointer<QVariantAnimation> stepAnimation_;
 };

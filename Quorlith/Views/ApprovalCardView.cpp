@@ -3,9 +3,11 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLShake.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Platform/Haptics.h"
@@ -227,7 +229,7 @@ QCoro::Task<ApprovalChoice::Result> ApprovalCardView::approveAndHold(QPointer<Ap
         if (card) {
             card->heldDesign_ = result.design;
             card->hold_ = result.until;
-            QMetaObject::invokeMethod(card, &ApprovalCardView::rebuild, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(card, [card] { if (card) card->rebuildMoving(Curve::hold); }, Qt::QueuedConnection);
         }
         co_return ApprovalChoice::Result{};
     case ApprovalActions::Approved::Kind::done: co_return ApprovalChoice::Result{};
@@ -252,7 +254,7 @@ void ApprovalCardView::resolved(ApprovalOutcome outcome) {
         self->outcome_ = outcome;
         self->outcomeAt_ = self->needs_.clock.now();
         if (outcome.kind() == ApprovalOutcome::Kind::approved && learnedCount(self->approval_.title)) self->needs_.router.setMindDot(true);
-        self->rebuild();
+        self->rebuildMoving(Curve::outcome);
     });
     if (!hold_ && onDone_) onDone_();
 }
@@ -276,7 +278,7 @@ QCoro::Task<> ApprovalCardView::runUndo(QPointer<ApprovalCardView> card, Approva
     card->needs_.kit.haptics().impact(Haptics::Impact::Light, 1.0);
     card->restLine_ = result.line ? *result.line : decisionAuditLine(QStringLiteral("Undone"), std::nullopt, card->needs_.clock.now(), std::nullopt);
     card->hold_.reset();
-    QMetaObject::invokeMethod(card, &ApprovalCardView::rebuild, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(card, [card] { if (card) card->rebuildMoving(Curve::hold); }, Qt::QueuedConnection);
     if (card->onDone_) card->onDone_();
 }
 
@@ -298,7 +300,8 @@ void ApprovalCardView::holdEnded() {
         restLine_ = decisionAuditLine(QStringLiteral("Approved"), who, at.value_or(needs_.clock.now()), device);
     }
     hold_.reset();
-    QMetaObject::invokeMethod(this, &ApprovalCardView::rebuild, Qt::QueuedConnection);
+    QPointer<ApprovalCardView> self(this);
+    QMetaObject::invokeMethod(this, [self] { if (self) self->rebuildMoving(Curve::hold); }, Qt::QueuedConnection);
     if (onDone_) onDone_();
 }
 
@@ -308,9 +311,18 @@ void ApprovalCardView::refreshSend() {
     if (!sendButton_) return;
     const bool loading = wordsPhase_.is(QLButtonPhase::Case::loading);
     sendButton_->setEnabled(!blankIgnoringNewlines(ownWords_) && !loading);
-    const SymbolName symbol = wordsPhase_.is(QLButtonPhase::Case::success) ? SymbolName("checkmark") : SymbolName("arrow.up");
-    // While sending, a spinner stands where the arrow was.
-    sendButton_->setIcon(loading ? QIcon() : QIcon(Glyphs::pixmap(symbol, 16, Color::paper(), devicePixelRatioF())));
+    const bool check = wordsPhase_.is(QLButtonPhase::Case::success);
+    const SymbolName symbol = check ? SymbolName("checkmark") : SymbolName("arrow.up");
+    // While sending, a spinner stands where the arrow was; the arrow and the checkmark replace each other.
+    const QIcon icon = loading ? QIcon() : QIcon(Glyphs::pixmap(symbol, 16, Color::paper(), devicePixelRatioF()));
+    if (!loading && check != sendShowsCheck_) {
+        sendShowsCheck_ = check;
+        QToolButton* button = sendButton_;
+        QLTransition::replaceSymbol(button, [button, icon] { button->setIcon(icon); }, QLMotion::animation(QLMotion::Kind::tap),
+                                    &needs_.kit.lowPower());
+    } else {
+        sendButton_->setIcon(icon);
+    }
     if (sendSpinner_) sendSpinner_->setVisible(loading);
     if (wordsProblem_) {
         const bool failed = wordsPhase_.is(QLButtonPhase::Case::failure);
@@ -354,7 +366,7 @@ void ApprovalCardView::ownWordsAnswered(const QString& words) {
         self->outcome_ = ApprovalOutcome::answered(words);
         self->outcomeAt_ = self->needs_.clock.now();
         self->wordsPhase_ = QLButtonPhase::idle();
-        self->rebuild();
+        self->rebuildMoving(Curve::outcome);
         if (self->onDone_) self->onDone_();
     });
 }
@@ -443,6 +455,14 @@ void ApprovalCardView::takeRecord() {
 
 // --- Building
 
+void ApprovalCardView::rebuildMoving(Curve curve) {
+    // Curve A, the hold and the audit sentence: a spring of 0.3 s, damping 1; curve B, an outcome: 0.4 s,
+    // damping 0.86. Each is the short ease-in-out when motion is reduced.
+    const QLMotion::Animation motion = curve == Curve::hold ? QLMotion::spring(0.3, 1.0) : QLMotion::spring(0.4, 0.86);
+    QPointer<ApprovalCardView> self(this);
+    QLTransition::swap(this, [self] { if (self) self->rebuild(); }, motion, &needs_.kit.lowPower());
+}
+
 void ApprovalCardView::rebuild() {
     if (content_) {
         content_->hide();
@@ -456,6 +476,7 @@ void ApprovalCardView::rebuild() {
     audit_ = nullptr;
     wordsField_ = nullptr;
     sendButton_ = nullptr;
+    sendShowsCheck_ = false;
     shake_ = nullptr;
     sendSpinner_ = nullptr;
     wordsProblem_ = nullptr;
@@ -480,7 +501,7 @@ void ApprovalCardView::rebuild() {
         ApprovalActions* actions = &needs_.actions;
         const QString id = approval_.id;
         held_ = new ApprovalHeldLine(
-            needs_.clock, word, *holdDeadline(), undoProblem_, [self, actions, id] { return runUndo(self, actions, id); },
+            needs_.clock, &needs_.kit.lowPower(), word, *holdDeadline(), undoProblem_, [self, actions, id] { return runUndo(self, actions, id); },
             [self] {
                 if (self) self->holdEnded();
             },
@@ -556,6 +577,7 @@ QWidget* ApprovalCardView::makePending() {
         pendingStack_->setSpacing(8);
         sectionsBot_ = ApprovalRules::botName(approval_, needs_.model);
         sections_ = new ApprovalSections(approval_, sectionsBot_, body);
+        sections_->setLowPower(&needs_.kit.lowPower());
         sectionsFrom_ = approval_;
         pendingStack_->addWidget(sections_);
     }
@@ -586,6 +608,7 @@ void ApprovalCardView::refreshPending() {
             sections_->hide();
             sections_->deleteLater();
             sections_ = fresh;
+            fresh->setLowPower(&needs_.kit.lowPower());
             fresh->show();
             if (hadFocus)
                 if (QWidget* same = fresh->findChild<QWidget*>(focusName)) same->setFocus(Qt::OtherFocusReason);

@@ -117,6 +117,10 @@ private:
     void ownWordsFailed(const QString& text);
     void refreshSend();
     void rebuild();
+    // The card's content changes from one state to another with a cross-fade: `hold` for the held line
+    // and the audit sentence, `outcome` for an answer settling in the frame.
+    enum class Curve { hold, outcome };
+    void rebuildMoving(Curve curve);
     void keepKeyboard();
     // Sets a kept card from its record: to the other state's content when the state changed, else in place.
     void takeRecord();
@@ -172,4 +176,5 @@ private:
     QLSpinner* sendSpinner_ = nullptr;
     QLText* wordsProblem_ = nullptr;
     QLText* noteLabel_ = nullptr;
+    bool sendShowsCheck_ = false;  // the send button's symbol: the checkmark, else the arrow
 };

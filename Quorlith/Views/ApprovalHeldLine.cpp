@@ -2,8 +2,10 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Design/WindowOnScreen.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
@@ -43,9 +45,9 @@ qint64 ApprovalHeldLine::secondsLeft(const QDateTime& now, const QDateTime& unti
     return (ms + 999) / 1000;
 }
 
-ApprovalHeldLine::ApprovalHeldLine(ChatClock& clock, QString word, QDateTime until, std::optional<QString> problem,
+ApprovalHeldLine::ApprovalHeldLine(ChatClock& clock, const LowPower* power, QString word, QDateTime until, std::optional<QString> problem,
                                    std::function<QCoro::Task<>()> onUndo, std::function<void()> onEnd, QWidget* parent)
-    : QWidget(parent), clock_(clock), word_(std::move(word)), until_(std::move(until)), onUndo_(std::move(onUndo)),
+    : QWidget(parent), clock_(clock), power_(power), word_(std::move(word)), until_(std::move(until)), onUndo_(std::move(onUndo)),
       onEnd_(std::move(onEnd)) {
     setObjectName(QStringLiteral("approval.held"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -104,7 +106,9 @@ QString ApprovalHeldLine::countText() const {
 }
 
 void ApprovalHeldLine::tick() {
-    count_->setText(countText());
+    // The seconds roll down on a spring of 0.3 s, damping 1 (the short ease-in-out when motion is reduced).
+    const QString text = countText();
+    if (text != count_->text()) QLTransition::rollTo(count_, text, QLMotion::spring(0.3, 1.0), power_, true);
     Q_EMIT ticked();
     // Only the count repaints, once a second, until the window has passed; unseen, nothing wakes for
     // it (the deadline has its own wait) until it is seen again.

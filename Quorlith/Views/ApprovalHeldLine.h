@@ -9,6 +9,7 @@
 #include <optional>
 
 class ChatClock;
+class LowPower;
 class QLText;
 class QLTextButton;
 class WindowOnScreen;
@@ -21,7 +22,7 @@ class WindowOnScreen;
 class ApprovalHeldLine final : public QWidget {
     Q_OBJECT
 public:
-    ApprovalHeldLine(ChatClock& clock, QString word, QDateTime until, std::optional<QString> problem,
+    ApprovalHeldLine(ChatClock& clock, const LowPower* power, QString word, QDateTime until, std::optional<QString> problem,
                      std::function<QCoro::Task<>()> onUndo, std::function<void()> onEnd, QWidget* parent = nullptr);
 
     // Starts an undo; nothing while one runs.
@@ -47,6 +48,7 @@ private:
     static QCoro::Task<> runUndo(QPointer<ApprovalHeldLine> self, std::function<QCoro::Task<>()> onUndo);
 
     ChatClock& clock_;
+    const LowPower* power_;
     QString word_;
     QDateTime until_;
     std::function<QCoro::Task<>()> onUndo_;

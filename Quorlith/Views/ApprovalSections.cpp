@@ -2,8 +2,10 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Wire/ServerText.h"
@@ -252,9 +254,13 @@ void ApprovalSections::setShowPreview(bool shown) {
 }
 
 void ApprovalSections::setShowAllFound() {
+    if (showAllFound_) return;
     showAllFound_ = true;
-    if (found_) found_->setMaxLines(0);
-    if (showMore_) showMore_->hide();
+    // The whole text opens on a spring of 0.4 s, damping 0.86 (the short ease-in-out when motion is reduced).
+    QLTransition::swap(this, [this] {
+        if (found_) found_->setMaxLines(0);
+        if (showMore_) showMore_->hide();
+    }, QLMotion::spring(0.4, 0.86), power_);
 }
 
 #include "moc_ApprovalSections.cpp"

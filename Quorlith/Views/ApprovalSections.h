@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class LowPower;
 class QLText;
 class QToolButton;
 
@@ -30,6 +31,8 @@ public:
     [[nodiscard]] bool showAllFound() const { return showAllFound_; }
     void setShowPreview(bool shown);
     void setShowAllFound();
+    // The power state the opening of the found text follows (none: not known).
+    void setLowPower(const LowPower* power) { power_ = power; }
     // The names of the sections shown, in order ("found", "thing", "impact", "risk", "summary", ...).
     [[nodiscard]] const QStringList& sections() const { return sections_; }
     // Takes the words of `fresh`, made from a newer record, into these sections when both are made of
@@ -51,4 +54,5 @@ private:
     QWidget* showMore_ = nullptr;
     QToolButton* disclosure_ = nullptr;
     QWidget* previewBody_ = nullptr;
+    const LowPower* power_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "Quorlith/Design/QLShake.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Views/ApprovalActionsRow.h"
 #include "Quorlith/Views/ApprovalAuditLine.h"
 #include "Quorlith/Views/ApprovalCardView.h"
@@ -9,6 +11,7 @@
 #include "tests/Approvals/ApprovalScreenWorld.h"
 #include "tests/support/TestMain.h"
 
+#include <QAbstractButton>
 #include <QJsonArray>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -196,6 +199,62 @@ private Q_SLOTS:
         QCOMPARE(done, 1);
         w.clock.advance(60000);  // the old deadline reports nothing: its line is gone
         QCOMPARE(done, 1);
+    }
+
+    // The card's content changes through the kit's swap: the hold and the audit sentence on curve A (a
+    // spring of 0.3 s, damping 1), an outcome on curve B (0.4 s, damping 0.86); the held seconds roll down
+    // on curve A; "Show more" opens on curve B. Under reduced motion each is the 0.18 s ease-in-out.
+    void changesMoveOnTheirCurves_data() {
+        QTest::addColumn<bool>("reduce");
+        QTest::newRow("springs") << false;
+        QTest::newRow("reduced") << true;
+    }
+
+    void changesMoveOnTheirCurves() {
+        QFETCH(bool, reduce);
+        ApprovalScreenWorld w;
+        w.kit->desktop().setReduceMotionOverride(reduce);
+        const auto onCurve = [reduce](const QWidget* widget, QLTransition::Transition transition, double response, double damping) {
+            const std::optional<QLTransition::Run> run = QLTransition::lastRun(widget);
+            if (!run || run->transition != transition || run->atOnce) return false;
+            if (reduce) return !run->animation.isSpring && run->animation.durationMs == 180;
+            return run->animation.isSpring && qFuzzyCompare(run->animation.response, response) &&
+                   qFuzzyCompare(run->animation.dampingFraction, damping);
+        };
+        w.service().on("POST", "/api/world/approvals/a1", FakeService::Response::json(heldAnswer(w.clock.now().addSecs(30)).toUtf8()));
+        w.service().on("POST", "/api/world/approvals/a1/undo", FakeService::Response::json("{}"));
+        w.service().on("POST", "/api/world/approvals/a2", FakeService::Response::json("{}"));
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        const QString found = QString(170, QLatin1Char('x'));
+        auto* held = new ApprovalCardView(w.needs(), approvalOf("a1", {{"design", QJsonObject{{"undoWindowS", 30}, {"willDo", "Post it"}}}}),
+                                          [] {}, std::nullopt, &window);
+        auto* plain = new ApprovalCardView(w.needs(), approvalOf("a2", {{"design", QJsonObject{{"found", found}}}}), [] {}, std::nullopt,
+                                           &window);
+        layout->addWidget(held);
+        layout->addWidget(plain);
+        window.resize(520, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        held->actionsRow()->press(primaryId(*held));
+        QTRY_VERIFY(held->heldLine() && held->heldLine()->isVisible());
+        QVERIFY(onCurve(held, QLTransition::Transition::swap, 0.3, 1.0));
+        auto* count = held->heldLine()->findChild<QLText*>(QStringLiteral("approval.held.count"));
+        w.clock.advance(1000);
+        QVERIFY(onCurve(count, QLTransition::Transition::roll, 0.3, 1.0));
+        held->heldLine()->undo();
+        QTRY_VERIFY(held->auditLine());
+        QVERIFY(onCurve(held, QLTransition::Transition::swap, 0.3, 1.0));
+
+        plain->sections()->findChild<QAbstractButton*>(QStringLiteral("approval.showMore"))->click();
+        QVERIFY(onCurve(plain->sections(), QLTransition::Transition::swap, 0.4, 0.86));
+        plain->actionsRow()->press(primaryId(*plain));
+        QTRY_VERIFY(plain->actionsRow()->succeeded());
+        w.clock.advance(500 + ApprovalCardView::settleDelayMs);
+        QCOMPARE(plain->state(), ApprovalCardView::State::settled);
+        QVERIFY(onCurve(plain, QLTransition::Transition::swap, 0.4, 0.86));
+        w.kit->desktop().setReduceMotionOverride(std::nullopt);
     }
 
     void learnedNotesSettleWithTheMindDot() {

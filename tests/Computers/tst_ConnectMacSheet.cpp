@@ -1,10 +1,13 @@
 #include "Quorlith/Computers/ConnectMacSheet.h"
 #include "Quorlith/Computers/DeskBadge.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "tests/Computers/DeskScreensWorld.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <atomic>
 
@@ -60,6 +63,35 @@ private Q_SLOTS:
     void cleanup() {
         delete sheet;
         world.reset();
+    }
+
+    // Each step comes in through the kit's content swap on a spring of 0.5 s, damping 1; under reduced
+    // motion on the 0.18 s ease-in-out.
+    void aNewStepComesInOnItsSpring_data() {
+        QTest::addColumn<bool>("reduce");
+        QTest::newRow("spring") << false;
+        QTest::newRow("reduced") << true;
+    }
+
+    void aNewStepComesInOnItsSpring() {
+        QFETCH(bool, reduce);
+        open();
+        world->kit().desktop().setReduceMotionOverride(reduce);
+        auto* body = sheet->findChild<QStackedWidget*>();
+        QVERIFY(body);
+        sheet->findChild<QAbstractButton*>(QStringLiteral("connectMac.notNow"))->click();
+        QCOMPARE(sheet->step(), Step::permissions);
+        const std::optional<QLTransition::Run> run = QLTransition::lastRun(body);
+        QVERIFY(run && run->transition == QLTransition::Transition::swap && !run->atOnce);
+        if (reduce) {
+            QVERIFY(!run->animation.isSpring);
+            QCOMPARE(run->animation.durationMs, 180);
+        } else {
+            QVERIFY(run->animation.isSpring);
+            QCOMPARE(run->animation.response, 0.5);
+            QCOMPARE(run->animation.dampingFraction, 1.0);
+        }
+        world->kit().desktop().setReduceMotionOverride(std::nullopt);
     }
 
     // "Not now" on every step passes through all of them without connecting or granting anything; with
