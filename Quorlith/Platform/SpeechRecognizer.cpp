@@ -12,6 +12,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include <pthread.h>
 #include <vector>
 
 void SpeechRecognizer::claim(const void* owner, std::function<void()> release) {
@@ -143,7 +145,10 @@ struct PocketSphinxRecognizer::Worker {
 
     void ensureThread() {
         const std::lock_guard<std::mutex> guard(lock);
-        if (!thread.joinable()) thread = std::thread([this] { run(); });
+        if (!thread.joinable()) thread = std::thread([this] {
+            pthread_setname_np(pthread_self(), "speech");
+            run();
+        });
     }
 
     // From the audio thread: copies channel 0 into free slots of the ring, dropping what finds the queue full.

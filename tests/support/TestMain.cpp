@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -36,38 +38,60 @@ void useFolder(const char* variable, const QString& path) {
     qputenv(variable, path.toUtf8());
 }
 
-// The threads this project starts and names that end with what owns them (the secrets and media
-// threads live as long as the process and are joined as the application object ends). The orbit's
-// render thread is not among them: the OpenGL driver's own worker threads, started from it, inherit
-// its name and live as long as the process (its host joins the thread itself as it ends).
-const QStringList ownedThreadNames{QStringLiteral("microphone"), QStringLiteral("stall monitor"),
-                                   QStringLiteral("tool output"), QStringLiteral("orbit.sim.pool"),
-                                   QStringLiteral("orbit.sim")};
-
-QStringList ownedThreadsRunning() {
-    QStringList running;
+// The threads of the process now, by id, with their names.
+QHash<qint64, QString> threadsNow() {
+    QHash<qint64, QString> threads;
     QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
     while (tasks.hasNext()) {
-        QFile comm(tasks.next() + QStringLiteral("/comm"));
+        const QString task = tasks.next();
+        QFile comm(task + QStringLiteral("/comm"));
         if (!comm.open(QIODevice::ReadOnly)) continue;
-        const QString name = QString::fromUtf8(comm.readAll()).trimmed();
-        if (ownedThreadNames.contains(name)) running << name;
+        threads.insert(QFileInfo(task).fileName().toLongLong(), QString::fromUtf8(comm.readAll()).trimmed());
     }
-    return running;
+    return threads;
 }
 
-// What a class started on threads must be over once the class is done: its named threads ended and
-// the global pool idle. A thread ending on its own is given a few seconds (events keep flowing, as a
-// thread's last queued delete may need them); one still running then fails the class, since it would
-// run on while the process exits.
-QStringList threadsOutliving() {
+// Threads that, once started, serve the whole process and end with it, by the names they give
+// themselves: ours that live as long as the process (the secrets and media threads, joined as the
+// application object ends; the tree kills' grace thread, joined at exit), and those of Qt and the
+// desktop libraries (the D-Bus connection, GLib's main, D-Bus and worker threads, the settings and
+// sound servers' clients, the media framework's, the OpenGL driver's, which take the name of the
+// thread that started them: the orbit's render thread, whose host joins the thread itself), the
+// global pool's idle workers (its tasks are waited for below). Every other thread a class leaves,
+// named or not, fails it.
+bool servesTheProcess(const QString& name) {
+    static const QStringList exact{QStringLiteral("secrets"),       QStringLiteral("media"),         QStringLiteral("grace kills"),
+                                   QStringLiteral("orbit.render"),  QStringLiteral("QDBusConnection"), QStringLiteral("gmain"),
+                                   QStringLiteral("gdbus"),         QStringLiteral("dconf worker"),  QStringLiteral("pool-spawner"),
+                                   QStringLiteral("Thread (pooled)"), QStringLiteral("QXcbEventQueue")};
+    static const QStringList prefixes{QStringLiteral("pool-"), QStringLiteral("pulse"), QStringLiteral("threaded-ml"),
+                                      QStringLiteral("gst"), QStringLiteral("llvmpipe")};
+    return exact.contains(name) ||
+           std::any_of(prefixes.begin(), prefixes.end(), [&name](const QString& prefix) { return name.startsWith(prefix); });
+}
+
+// The threads started since `before` that still run and do not serve the whole process.
+QStringList leftSince(const QHash<qint64, QString>& before) {
+    QStringList left;
+    const QHash<qint64, QString> now = threadsNow();
+    for (auto it = now.begin(); it != now.end(); ++it)
+        if (!before.contains(it.key()) && !servesTheProcess(it.value())) left << it.value();
+    return left;
+}
+
+// What a class started on threads must be over once the class is done: every thread it started
+// ended, named or not (but for those that serve the process), and the global pool idle. A thread
+// ending on its own is given a few seconds (events keep flowing, as a thread's last queued delete
+// may need them); one still running then fails the class, since it would run on while the process
+// exits.
+QStringList threadsOutliving(const QHash<qint64, QString>& before) {
     const QDeadlineTimer deadline(10'000);
-    QStringList running = ownedThreadsRunning();
+    QStringList running = leftSince(before);
     while (!running.isEmpty() && !deadline.hasExpired()) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
-        running = ownedThreadsRunning();
+        running = leftSince(before);
     }
     if (!QThreadPool::globalInstance()->waitForDone(int(std::max<qint64>(deadline.remainingTime(), 1000))))
         running << QStringLiteral("a task of the global thread pool");
@@ -112,6 +136,7 @@ int main(int argc, char** argv) {
     for (const Registered& entry : registry()) {
         if (!selected.isEmpty() && !selected.contains(QString::fromLatin1(entry.name))) continue;
         resetTestEnvironment();
+        const QHash<qint64, QString> before = threadsNow();
         std::unique_ptr<QObject> test(entry.factory());
         failures += QTest::qExec(test.get(), restCount, rest.data());
         test.reset();
@@ -121,7 +146,7 @@ int main(int argc, char** argv) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
         }
-        const QStringList outliving = threadsOutliving();
+        const QStringList outliving = threadsOutliving(before);
         if (!outliving.isEmpty()) {
             std::fprintf(stderr, "FAIL!  : %s: threads outlived the class: %s\n", entry.name,
                          qPrintable(outliving.join(QStringLiteral(", "))));
