@@ -51,6 +51,9 @@ class TestVoiceSampleDecode : public QObject {
     FixedTokens tokens;
 
 private Q_SLOTS:
+    // The system's media framework plays and decodes here.
+    void initTestCase() { mediaFrameworkStarts(); }
+
     void decodesWaveInMemory() {
         SystemVoiceSampleAudio audio;
         DecodeResult result;

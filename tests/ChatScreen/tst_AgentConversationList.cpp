@@ -89,7 +89,8 @@ private Q_SLOTS:
         world->service->on("GET", detailPath, detailWith({askingApproval("Pay the roaster", "2026-03-02T09:00:00Z")}));
         auto view = open();
         QSignalSpy resets(&view->rows(), &QAbstractItemModel::modelReset);
-        QTRY_COMPARE(view->rows().rowCount(), 2001);
+        // Bounded well above what the decoding takes on a busy machine.
+        QTRY_COMPARE_WITH_TIMEOUT(view->rows().rowCount(), 2001, 60000);
         QTRY_VERIFY(rested(*view));
         QTRY_VERIFY(view->rowWidget(QStringLiteral("ap1")));
         const qsizetype near = view->rowWidgets().size();

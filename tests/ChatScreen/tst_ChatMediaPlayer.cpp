@@ -9,6 +9,9 @@ class TestChatMediaPlayer : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The system's media framework plays and decodes here.
+    void initTestCase() { mediaFrameworkStarts(); }
+
     // The module's view fills the host, with Qt Multimedia's video widget inside it, and the host's
     // controls reach the module's player: the address loads without playing, and a pause keeps it
     // from playing.

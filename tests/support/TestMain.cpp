@@ -52,30 +52,48 @@ QHash<qint64, QString> threadsNow() {
 }
 
 // Threads that, once started, serve the whole process and end with it, by the names they give
-// themselves: ours that live as long as the process (the secrets and media threads, joined as the
-// application object ends; the tree kills' grace thread, joined at exit), and those of Qt and the
-// desktop libraries (the D-Bus connection, GLib's main, D-Bus and worker threads, the settings and
-// sound servers' clients, the media framework's, the OpenGL driver's, which take the name of the
-// thread that started them: the orbit's render thread, whose host joins the thread itself), the
-// global pool's idle workers (its tasks are waited for below). Every other thread a class leaves,
-// named or not, fails it.
+// themselves (the kernel keeps 15 characters): ours that live as long as the process (the secrets and
+// media threads, joined as the application object ends; the tree kills' grace thread, joined at exit),
+// and those of Qt and the desktop libraries (the D-Bus connection, the system proxy's reader, GLib's
+// main, D-Bus and worker threads, the settings and sound servers' clients, the media framework's, the
+// OpenGL driver's: its shader cache's and those that take the name of the thread that started them,
+// the orbit's render thread, whose host joins the thread itself), and the global pool's idle workers
+// (its tasks are waited for below). Every other thread a class leaves, named or not, fails it.
 bool servesTheProcess(const QString& name) {
-    static const QStringList exact{QStringLiteral("secrets"),       QStringLiteral("media"),         QStringLiteral("grace kills"),
-                                   QStringLiteral("orbit.render"),  QStringLiteral("QDBusConnection"), QStringLiteral("gmain"),
-                                   QStringLiteral("gdbus"),         QStringLiteral("dconf worker"),  QStringLiteral("pool-spawner"),
-                                   QStringLiteral("Thread (pooled)"), QStringLiteral("QXcbEventQueue")};
+    static const QStringList exact{QStringLiteral("secrets"),         QStringLiteral("media"),           QStringLiteral("grace kills"),
+                                   QStringLiteral("orbit.render"),    QStringLiteral("QDBusConnection"), QStringLiteral("QLibProxyWrappe"),
+                                   QStringLiteral("gmain"),           QStringLiteral("gdbus"),           QStringLiteral("dconf worker"),
+                                   QStringLiteral("pool"),            QStringLiteral("pool-spawner"),    QStringLiteral("Thread (pooled)"),
+                                   QStringLiteral("QXcbEventQueue")};
     static const QStringList prefixes{QStringLiteral("pool-"), QStringLiteral("pulse"), QStringLiteral("threaded-ml"),
                                       QStringLiteral("gst"), QStringLiteral("llvmpipe")};
-    return exact.contains(name) ||
+    return exact.contains(name) || name.contains(QLatin1String(":disk$")) ||
            std::any_of(prefixes.begin(), prefixes.end(), [&name](const QString& prefix) { return name.startsWith(prefix); });
 }
 
-// The threads started since `before` that still run and do not serve the whole process.
+// The name an unnamed thread has: the process's.
+QString processName() {
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
+}
+
+bool mediaStarted = false;
+
+// The threads started since `before` that still run and do not serve the whole process. After a
+// class that started the media framework, one unnamed thread is its device watcher.
 QStringList leftSince(const QHash<qint64, QString>& before) {
     QStringList left;
     const QHash<qint64, QString> now = threadsNow();
-    for (auto it = now.begin(); it != now.end(); ++it)
-        if (!before.contains(it.key()) && !servesTheProcess(it.value())) left << it.value();
+    bool watcherSeen = !mediaStarted;
+    const QString unnamed = processName();
+    for (auto it = now.begin(); it != now.end(); ++it) {
+        if (before.contains(it.key()) || servesTheProcess(it.value())) continue;
+        if (!watcherSeen && it.value() == unnamed) {
+            watcherSeen = true;
+            continue;
+        }
+        left << it.value();
+    }
     return left;
 }
 
@@ -83,7 +101,8 @@ QStringList leftSince(const QHash<qint64, QString>& before) {
 // ended, named or not (but for those that serve the process), and the global pool idle. A thread
 // ending on its own is given a few seconds (events keep flowing, as a thread's last queued delete
 // may need them); one still running then fails the class, since it would run on while the process
-// exits.
+// exits. What the pool's last tasks hand back to the GUI thread (a coroutine resumed there) runs
+// before the next class.
 QStringList threadsOutliving(const QHash<qint64, QString>& before) {
     const QDeadlineTimer deadline(10'000);
     QStringList running = leftSince(before);
@@ -95,10 +114,16 @@ QStringList threadsOutliving(const QHash<qint64, QString>& before) {
     }
     if (!QThreadPool::globalInstance()->waitForDone(int(std::max<qint64>(deadline.remainingTime(), 1000))))
         running << QStringLiteral("a task of the global thread pool");
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
     return running;
 }
 
 }
+
+void mediaFrameworkStarts() { mediaStarted = true; }
 
 int registerTestClass(const char* name, TestFactory factory) {
     registry().push_back({name, factory});
@@ -136,6 +161,7 @@ int main(int argc, char** argv) {
     for (const Registered& entry : registry()) {
         if (!selected.isEmpty() && !selected.contains(QString::fromLatin1(entry.name))) continue;
         resetTestEnvironment();
+        mediaStarted = false;
         const QHash<qint64, QString> before = threadsNow();
         std::unique_ptr<QObject> test(entry.factory());
         failures += QTest::qExec(test.get(), restCount, rest.data());

@@ -11,5 +11,9 @@ int registerTestClass(const char* name, TestFactory factory);
 // Starts a fresh environment for a class (called by the runner; tests may call it to start over).
 void resetTestEnvironment();
 
+// Said by a class that starts the system's media framework (a player, a decoder): its device watcher,
+// one unnamed thread that serves the rest of the process, may then stay after the class.
+void mediaFrameworkStarts();
+
 #define QL_TEST(Class) \
     static const int qlRegistered##Class = registerTestClass(#Class, []() -> QObject* { return new Class; });
