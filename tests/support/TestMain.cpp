@@ -80,7 +80,9 @@ QString processName() {
 bool mediaStarted = false;
 
 // The threads started since `before` that still run and do not serve the whole process. After a
-// class that started the media framework, one unnamed thread is its device watcher.
+// class that started the media framework, one unnamed thread is its device watcher, and threads named
+// for an element's pad ("queue:src") are its pool's idle workers, which keep the name of their last
+// task.
 QStringList leftSince(const QHash<qint64, QString>& before) {
     QStringList left;
     const QHash<qint64, QString> now = threadsNow();
@@ -88,6 +90,7 @@ QStringList leftSince(const QHash<qint64, QString>& before) {
     const QString unnamed = processName();
     for (auto it = now.begin(); it != now.end(); ++it) {
         if (before.contains(it.key()) || servesTheProcess(it.value())) continue;
+        if (mediaStarted && (it.value().endsWith(QLatin1String(":src")) || it.value().endsWith(QLatin1String(":sink")))) continue;
         if (!watcherSeen && it.value() == unnamed) {
             watcherSeen = true;
             continue;
