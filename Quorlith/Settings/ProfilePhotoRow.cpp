@@ -3,7 +3,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/QLMenuButton.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -100,29 +100,27 @@ void ProfilePhotoRow::setupCompact() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    edit_ = new QLMenuButton(this);
+    // The kit's compact secondary capsule, opening the menu of the two changes under itself.
+    edit_ = new QLButton(QStringLiteral("Edit"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, this);
     edit_->setObjectName(QStringLiteral("settings.photo.edit"));
-    edit_->setText(QStringLiteral("Edit"));
     edit_->setAccessibleName(QStringLiteral("Edit photo"));
-    edit_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    edit_->setAutoRaise(true);
     edit_->setFocusPolicy(Qt::StrongFocus);
-    auto* menu = new QMenu(edit_);
-    QAction* choose = menu->addAction(QIcon(Glyphs::pixmap("photo", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Choose photo"));
+    menu_ = new QMenu(edit_);
+    menu_->setObjectName(QStringLiteral("settings.photo.menu"));
+    QAction* choose = menu_->addAction(QIcon(Glyphs::pixmap("photo", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Choose photo"));
     choose->setObjectName(QStringLiteral("settings.photo.choose"));
     // The removal is the destructive item: its symbol in red.
-    QAction* remove = menu->addAction(QIcon(Glyphs::pixmap("trash", 16, Color::red(), devicePixelRatioF())), QStringLiteral("Remove photo"));
+    QAction* remove = menu_->addAction(QIcon(Glyphs::pixmap("trash", 16, Color::red(), devicePixelRatioF())), QStringLiteral("Remove photo"));
     remove->setObjectName(QStringLiteral("settings.photo.remove"));
-    edit_->setPopup(menu);
+    // The same two changes as the button's own actions: a screen reader reaches them without the popup.
+    edit_->addAction(choose);
+    edit_->addAction(remove);
+    connect(edit_, &QAbstractButton::clicked, this, [this] {
+        if (!busy_) menu_->popup(edit_->mapToGlobal(QPoint(int(edit_->capsuleRect().left()), int(edit_->capsuleRect().bottom()) + 4)));
+    });
     connect(choose, &QAction::triggered, this, &ProfilePhotoRow::openPicker);
     connect(remove, &QAction::triggered, this, &ProfilePhotoRow::remove);
     column->addWidget(edit_, 0, Qt::AlignHCenter);
-    // While a change runs a spinner stands where "Edit" was.
-    spinner_ = new QLSpinner(this);
-    spinner_->setObjectName(QStringLiteral("settings.photo.busy"));
-    spinner_->setAccessibleName(QStringLiteral("Changing the photo"));
-    spinner_->hide();
-    column->addWidget(spinner_, 0, Qt::AlignHCenter);
     problem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, this);
     problem_->setObjectName(QStringLiteral("settings.photo.problem"));
     problem_->setAlignment(Qt::AlignHCenter);
@@ -225,13 +223,17 @@ void ProfilePhotoRow::setBusy(bool busy) {
         removeButton_->setEnabled(!busy);
         return;
     }
-    const bool hadKeyboard = edit_->hasFocus();
-    edit_->setVisible(!busy);
-    spinner_->setVisible(busy);
+    // "Edit" fades out where it stands and the spinner turns in its place; the capsule stays, so
+    // nothing moves and the keyboard comes back to it.
+    edit_->setLabelOpacity(busy ? 0 : 1);
+    edit_->setOverlay(busy ? QLButton::Overlay::spinner : QLButton::Overlay::none);
+    edit_->setAccessibleDescription(busy ? QStringLiteral("Changing the photo") : QString());
+    for (QAction* action : menu_->actions()) action->setEnabled(!busy);
+    if (busy) menu_->hide();
+    // Disabling takes the keyboard away; it comes back once the change has ended.
+    if (busy) setProperty("editHadKeyboard", edit_->hasFocus());
     edit_->setEnabled(!busy);
-    // The menu comes back where it was, with the keyboard if the change began from it.
     if (!busy && property("editHadKeyboard").toBool()) edit_->setFocus(Qt::OtherFocusReason);
-    if (busy) setProperty("editHadKeyboard", hadKeyboard);
 }
 
 void ProfilePhotoRow::setProblem(const QString& text) {

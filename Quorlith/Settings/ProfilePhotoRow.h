@@ -9,7 +9,8 @@
 class Haptics;
 class Notices;
 class QLText;
-class QLMenuButton;
+class QLButton;
+class QMenu;
 class QLTextButton;
 
 // The signed-in person's own photo: "Choose photo" cuts a picture to a centred 512 by 512 square,
@@ -36,8 +37,9 @@ public:
     ProfilePhotoRow(UserAvatarNeeds needs, Form form, Haptics* haptics, QString name, QWidget* parent = nullptr);
 
     [[nodiscard]] Form form() const { return form_; }
-    [[nodiscard]] QLMenuButton* menuButton() const { return edit_; }
-    [[nodiscard]] QWidget* spinner() const { return spinner_; }
+    // The compact form's "Edit" capsule and the menu it opens (none in the full form).
+    [[nodiscard]] QLButton* menuButton() const { return edit_; }
+    [[nodiscard]] QMenu* menu() const { return menu_; }
     [[nodiscard]] bool busy() const { return busy_; }
     [[nodiscard]] int saved() const { return saved_; }
     [[nodiscard]] QString problem() const;
@@ -77,8 +79,8 @@ private:
     UserAvatarNeeds needs_;
     Form form_;
     QPointer<Haptics> haptics_;
-    QLMenuButton* edit_ = nullptr;
-    QWidget* spinner_ = nullptr;
+    QLButton* edit_ = nullptr;
+    QMenu* menu_ = nullptr;
     QWidget* avatarButton_ = nullptr;
     QLTextButton* chooseButton_ = nullptr;
     QLTextButton* removeButton_ = nullptr;

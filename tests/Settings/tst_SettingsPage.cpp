@@ -7,6 +7,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/ColorHelpers.h"
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSheetCard.h"
@@ -846,17 +847,29 @@ private Q_SLOTS:
         QSignalSpy notices(&world.context().notices(), &Notices::posted);
         auto row = std::make_unique<ProfilePhotoRow>(avatarNeeds(world));
         row->show();
-        QVERIFY(row->menuButton()->isVisible());
-        QVERIFY(!row->spinner()->isVisible());
+        QLButton* edit = row->menuButton();
+        // The compact secondary capsule of the kit.
+        QCOMPARE(edit->buttonStyle().kind, QLButtonKind::secondary);
+        QCOMPARE(edit->buttonStyle().size, QLButtonSize::compact);
+        QVERIFY(!edit->buttonStyle().fullWidth);
+        QCOMPARE(edit->labelOpacity(), 1.0);
+        QCOMPARE(edit->overlay(), QLButton::Overlay::none);
+        edit->setFocus();
         row->remove();
         QSignalSpy finished(row.get(), &ProfilePhotoRow::finished);
         QTRY_COMPARE(removing->waiting(), 1);
-        QVERIFY(row->spinner()->isVisible());
-        QVERIFY(!row->menuButton()->isVisible());
+        // "Edit" fades out in place with the spinner over it, and the menu cannot be opened.
+        QVERIFY(edit->isVisible());
+        QCOMPARE(edit->labelOpacity(), 0.0);
+        QCOMPARE(edit->overlay(), QLButton::Overlay::spinner);
+        QVERIFY(!edit->isEnabled());
+        edit->click();
+        QVERIFY(!row->menu()->isVisible());
         removing->release();
         QTRY_COMPARE(finished.size(), 1);
-        QVERIFY(row->menuButton()->isVisible());
-        QVERIFY(!row->spinner()->isVisible());
+        QCOMPARE(edit->labelOpacity(), 1.0);
+        QCOMPARE(edit->overlay(), QLButton::Overlay::none);
+        QVERIFY(edit->isEnabled());
         notices.clear();
 
         const auto removingAgain = FakeService::hold();
@@ -875,7 +888,7 @@ private Q_SLOTS:
         AppWorld world;
         world.signIn(QStringLiteral("ada@example.com"));
         ProfilePhotoRow row(avatarNeeds(world));
-        QMenu* menu = row.menuButton()->popup();
+        QMenu* menu = row.menu();
         QVERIFY(menu);
         QStringList texts;
         for (QAction* action : menu->actions()) {
