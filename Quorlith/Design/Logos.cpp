@@ -198,6 +198,63 @@ const Table& monochrome() {
     return table;
 }
 
+// Makers whose one-colour mark the icon set carries: the connector and maker ids that show it.
+const Table& brands() {
+    static const Table table = [] {
+        Table t;
+        add(t, "br-google", {"gmail", "google-calendar", "gcal", "google-chat", "google-meet", "google-tasks", "google-contacts",
+                             "google-forms", "google-docs", "google-sheets", "google-business-profile", "google-ads",
+                             "google-analytics", "search-console", "google-search-console", "google-tag-manager",
+                             "google-workspace-admin", "google-admin"});
+        add(t, "br-google-drive", {"google-drive"});
+        add(t, "br-outlook", {"outlook", "outlook-mail", "outlook-calendar"});
+        add(t, "br-teams", {"microsoft-teams", "teams"});
+        add(t, "br-slack", {"slack"});
+        add(t, "br-discord", {"discord"});
+        add(t, "br-whatsapp", {"whatsapp"});
+        add(t, "br-telegram", {"telegram"});
+        add(t, "br-stripe", {"stripe", "stripe-mcp"});
+        add(t, "br-square", {"square"});
+        add(t, "br-paypal", {"paypal"});
+        add(t, "br-instagram", {"instagram", "instagram-fernhook"});
+        add(t, "br-linkedin", {"linkedin", "linkedin-fernhook"});
+        add(t, "br-x", {"x", "twitter", "x-fernhook"});
+        add(t, "br-youtube", {"youtube", "youtube-analytics"});
+        add(t, "br-facebook", {"facebook"});
+        add(t, "br-meta", {"meta-ads", "meta-ads-manager"});
+        add(t, "br-tiktok", {"tiktok"});
+        add(t, "br-github", {"github", "github-mcp"});
+        add(t, "br-dropbox", {"dropbox"});
+        add(t, "br-notion", {"notion", "notion-mcp"});
+        add(t, "br-figma", {"figma"});
+        add(t, "br-apple", {"icloud", "icloud-calendar"});
+        add(t, "br-openai", {"openai", "chatgpt", "codex", "codex-cli", "codex-mcp", "openai-api"});
+        return t;
+    }();
+    return table;
+}
+
+// The colour of a brand's tile; none for a black mark, whose tile takes the ink colour instead (so
+// it stands out in the dark appearance too).
+std::optional<QColor> brandTint(const QString& base) {
+    static const QHash<QString, QColor> tints = {
+        {QStringLiteral("br-google"), QColor(0x42, 0x85, 0xF4)},   {QStringLiteral("br-google-drive"), QColor(0x1F, 0xA4, 0x63)},
+        {QStringLiteral("br-outlook"), QColor(0x00, 0x78, 0xD4)},  {QStringLiteral("br-teams"), QColor(0x62, 0x64, 0xA7)},
+        {QStringLiteral("br-slack"), QColor(0x4A, 0x15, 0x4B)},    {QStringLiteral("br-discord"), QColor(0x58, 0x65, 0xF2)},
+        {QStringLiteral("br-whatsapp"), QColor(0x25, 0xD3, 0x66)}, {QStringLiteral("br-telegram"), QColor(0x26, 0xA5, 0xE4)},
+        {QStringLiteral("br-stripe"), QColor(0x63, 0x5B, 0xFF)},   {QStringLiteral("br-paypal"), QColor(0x00, 0x30, 0x87)},
+        {QStringLiteral("br-instagram"), QColor(0xE4, 0x40, 0x5F)}, {QStringLiteral("br-linkedin"), QColor(0x0A, 0x66, 0xC2)},
+        {QStringLiteral("br-youtube"), QColor(0xFF, 0x00, 0x00)},  {QStringLiteral("br-facebook"), QColor(0x08, 0x66, 0xFF)},
+        {QStringLiteral("br-meta"), QColor(0x04, 0x67, 0xDF)},     {QStringLiteral("br-dropbox"), QColor(0x00, 0x61, 0xFF)},
+        {QStringLiteral("br-figma"), QColor(0xF2, 0x4E, 0x1E)},
+    };
+    const auto found = tints.constFind(base);
+    if (found == tints.constEnd()) return std::nullopt;
+    return *found;
+}
+
+bool isBrandName(const QString& name) { return name.startsWith(QLatin1String("logo/br-")); }
+
 // Image names to resource paths, read once from the resource tree.
 const QHash<QString, QString>& images() {
     static const QHash<QString, QString> found = [] {
@@ -270,6 +327,8 @@ std::optional<QString> logoAssetName(const QString& id, const std::function<bool
     dashed.replace(QLatin1Char('_'), QLatin1Char('-'));
     if (auto base = providers().constFind(dashed); base != providers().constEnd()) candidates << *base;
     candidates << QStringLiteral("brand-") + key << key << QStringLiteral("si-") + key << QStringLiteral("mk-") + key;
+    // Last, a maker's one-colour mark, where the icon set has one.
+    if (auto base = brands().constFind(key); base != brands().constEnd()) candidates << *base;
     for (const QString& base : candidates)
         if (auto found = tryName(base)) return found;
     return std::nullopt;
@@ -280,6 +339,7 @@ std::optional<QString> logoAssetName(const QString& id) { return logoAssetName(i
 LogoLook logoLook(const std::optional<QString>& name) {
     if (!name) return LogoLook::fallback;
     if (isTemplateName(*name)) return LogoLook::templated;
+    if (isBrandName(*name)) return LogoLook::brandTile;
     if (whiteTileNames().contains(*name)) return LogoLook::whiteTile;
     return LogoLook::colourTile;
 }
@@ -308,6 +368,15 @@ void LogoView::paint(QPainter& painter, const QRectF& square, const QString& id,
         tile.addRoundedRect(square, corner, corner);
         painter.fillPath(tile, Qt::white);
         Glyphs::paintImage(painter, inset(square, 0.14), logoImageResource(*name), std::nullopt);
+        break;
+    }
+    case LogoLook::brandTile: {
+        // The mark in white on the brand's colour; a black mark in the paper colour on an ink tile.
+        const std::optional<QColor> tint = brandTint(baseOf(*name));
+        QPainterPath tile;
+        tile.addRoundedRect(square, corner, corner);
+        painter.fillPath(tile, tint.value_or(Color::ink()));
+        Glyphs::paintImage(painter, inset(square, 0.18), logoImageResource(*name), tint ? QColor(Qt::white) : Color::paper());
         break;
     }
     case LogoLook::colourTile: {
@@ -340,7 +409,7 @@ std::optional<QString> LogoGlyph::imageName() const {
         if (logoImageExists(name)) return name;
     }
     const std::optional<QString> name = logoAssetName(id_);
-    if (name && isTemplateName(*name)) return name;
+    if (name && (isTemplateName(*name) || isBrandName(*name))) return name;
     return std::nullopt;
 }
 

@@ -30,6 +30,7 @@ enum class LogoLook {
     templated,  // single-colour drawing tinted primary, padded 0.08 ("QuGlyph", "logo/si-*", "logo/mk-*")
     whiteTile,  // dark artwork on a white rounded tile, padded 0.14, corner 0.22
     colourTile, // the image in its own colours, clipped to a rounded square, corner 0.22
+    brandTile,  // a maker's one-colour mark ("logo/br-*") in white on a tile of the brand's colour, padded 0.18, corner 0.22
 };
 [[nodiscard]] LogoLook logoLook(const std::optional<QString>& name);
 // The base names whose simple-icon drawing carries its own colours and is never tinted.
@@ -57,8 +58,8 @@ private:
     SymbolName fallback_;
 };
 
-// A monochrome logo for lists and chips: the monochrome drawing of the id, else its template image,
-// else the fallback symbol; always in the secondary colour.
+// A monochrome logo for lists and chips: the monochrome drawing of the id, else its template image or
+// maker's mark, else the fallback symbol; always in the secondary colour.
 class LogoGlyph final : public QWidget {
     Q_OBJECT
 public:

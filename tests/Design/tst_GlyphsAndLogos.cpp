@@ -156,19 +156,29 @@ private Q_SLOTS:
         QCOMPARE(logoLook(QStringLiteral("logo/si-ollama")), LogoLook::templated);
         QCOMPARE(logoLook(QStringLiteral("logo/brand-huggingface")), LogoLook::whiteTile);
         QCOMPARE(logoLook(QStringLiteral("logo/chatgpt")), LogoLook::colourTile);
+        QCOMPARE(logoLook(QStringLiteral("logo/br-slack")), LogoLook::brandTile);
         QVERIFY(isColouredSimpleIcon(QStringLiteral("si-zapier")));
     }
 
     void shippedImages() {
-        // The application ships its own marks only; makers' brands fall back to a symbol.
+        // The application ships its own marks and the one-colour marks of the makers the icon set
+        // carries; other makers fall back to a symbol.
         QVERIFY(logoImageExists(QStringLiteral("QuGlyph")));
         QVERIFY(logoImageExists(QStringLiteral("logo/mk-terminal")));
         QVERIFY(logoImageExists(QStringLiteral("logo/mk-ops")));
         QCOMPARE(logoAssetName(QStringLiteral("tool-command")), std::optional<QString>(QStringLiteral("logo/mk-terminal")));
         QCOMPARE(logoAssetName(QStringLiteral("house")), std::optional<QString>(QStringLiteral("QuGlyph")));
-        LogoView maker(QStringLiteral("openai"), 32, "cpu");
+        const std::pair<const char*, const char*> marks[] = {{"gmail", "logo/br-google"},         {"google-workspace-admin", "logo/br-google"},
+                                                             {"openai", "logo/br-openai"},        {"outlook-calendar", "logo/br-outlook"},
+                                                             {"stripe-mcp", "logo/br-stripe"},    {"x-fernhook", "logo/br-x"},
+                                                             {"Slack", "logo/br-slack"},          {"icloud-calendar", "logo/br-apple"}};
+        for (const auto& [id, mark] : marks)
+            QCOMPARE(logoAssetName(QString::fromLatin1(id)), std::optional<QString>(QString::fromLatin1(mark)));
+        LogoView maker(QStringLiteral("anthropic"), 32, "cpu");
         QCOMPARE(maker.look(), LogoLook::fallback);
         QCOMPARE(maker.size(), QSize(32, 32));
+        QCOMPARE(LogoView(QStringLiteral("openai"), 32, "cpu").look(), LogoLook::brandTile);
+        QCOMPARE(LogoGlyph(QStringLiteral("slack"), 17, "cpu").imageName(), std::optional<QString>(QStringLiteral("logo/br-slack")));
         LogoView house(QStringLiteral("qai"), 32, "cpu");
         QCOMPARE(house.look(), LogoLook::templated);
         LogoGlyph glyph(QStringLiteral("anthropic"), 17, "cpu");
@@ -189,6 +199,41 @@ private Q_SLOTS:
         QVERIFY(drawn > 20);
         // Nothing is drawn in the 0.12 padding.
         for (int x = 0; x < 40; ++x) QCOMPARE(qAlpha(image.pixel(x, 2)), 0);
+    }
+
+    // A maker's mark: white on a tile of its colour; a black mark takes the ink tile and the paper
+    // mark, so it holds in the dark appearance too.
+    void brandTiles_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("tile");
+        QTest::addColumn<QColor>("mark");
+        QTest::newRow("slack") << "slack" << false << QColor(0x4A, 0x15, 0x4B) << QColor(Qt::white);
+        QTest::newRow("slack, dark") << "slack" << true << QColor(0x4A, 0x15, 0x4B) << QColor(Qt::white);
+        QTest::newRow("github") << "github" << false << QColor(Qt::black) << QColor(Qt::white);
+        QTest::newRow("github, dark") << "github" << true << QColor(Qt::white) << QColor(Qt::black);
+    }
+    void brandTiles() {
+        QFETCH(QString, id);
+        QFETCH(bool, dark);
+        QFETCH(QColor, tile);
+        QFETCH(QColor, mark);
+        DesignEnvironment environment(false, {}, dark);
+        LogoView view(id, 40, "puzzlepiece.extension");
+        QCOMPARE(view.look(), LogoLook::brandTile);
+        QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // Inside the tile's edge and outside the mark's padding: the tile's colour.
+        QCOMPARE(image.pixelColor(20, 3).rgb(), tile.rgb());
+        // The mark lies over the tile in its own colour (antialiased at its edges).
+        const auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) < 60 && std::abs(a.green() - b.green()) < 60 && std::abs(a.blue() - b.blue()) < 60;
+        };
+        int marked = 0;
+        for (int y = 8; y < 32; ++y)
+            for (int x = 8; x < 32; ++x) marked += near(image.pixelColor(x, y), mark);
+        QVERIFY(marked > 20);
     }
 
     void brandPress() {
