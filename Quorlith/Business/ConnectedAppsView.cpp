@@ -1,6 +1,7 @@
 #include "Quorlith/Business/ConnectedAppsView.h"
 
 #include "Quorlith/BotFace/BotLoading.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
@@ -12,6 +13,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Business/ConnectedAppsStore.h"
 #include "Quorlith/Views/MainBotLoading.h"
@@ -27,8 +29,44 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <cmath>
+
+namespace {
+
+// The connector address on one line, cut in the middle when the row is too narrow (both ends of an
+// address say the most); the whole of it stays in the tooltip, for a screen reader and for the copy.
+class AddressLine final : public QLabel {
+public:
+    explicit AddressLine(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setAddress(const QString& address) {
+        if (address_ == address) return;
+        address_ = address;
+        setToolTip(address);
+        setAccessibleName(address);
+        fit();
+    }
+    [[nodiscard]] const QString& address() const { return address_; }
+    [[nodiscard]] QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(address_), QLabel::sizeHint().height()}; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("https://…")), QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit() { setText(fontMetrics().elidedText(address_, Qt::ElideMiddle, std::max(0, contentsRect().width()))); }
+    QString address_;
+};
+
+}  // namespace
+
 ConnectedAppsView::ConnectedAppsView(API api, UiKit& kit, AppModel& model, QWidget* parent)
-    : QWidget(parent), store_(std::make_unique<ConnectedAppsStore>(std::move(api))) {
+    : QWidget(parent), store_(std::make_unique<ConnectedAppsStore>(std::move(api))), haptics_(&kit.haptics()) {
     setObjectName(QStringLiteral("connectedApps.page"));
     setWindowTitle(QStringLiteral("Connected apps"));
     auto* layout = new QVBoxLayout(this);
@@ -39,6 +77,8 @@ ConnectedAppsView::ConnectedAppsView(API api, UiKit& kit, AppModel& model, QWidg
 
     apps_ = new KeyedRows(KeyedRows::Look{.spacing = 0, .dividerInset = 0});
     apps_->setObjectName(QStringLiteral("connectedApps.apps"));
+    // The rows take the section's width, so each row's revoke stands at its trailing edge.
+    apps_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     appsSection_ = form->addSection(std::nullopt, {apps_},
                                     QStringLiteral("A connected app starts read only. Only the owner can let it do more, and sending, spending and deleting always ask."));
 
@@ -49,7 +89,7 @@ ConnectedAppsView::ConnectedAppsView(API api, UiKit& kit, AppModel& model, QWidg
     column->setSpacing(12);
     column->addWidget(new QLText(QStringLiteral("Use quorlith from Claude, ChatGPT and other AI apps"), QLFont::headline(), QLText::Tone::primary, 0, explain));
     auto* address = new QHBoxLayout;
-    address_ = new QLabel(explain);
+    address_ = new AddressLine(explain);
     address_->setObjectName(QStringLiteral("connectedApps.address"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
@@ -107,6 +147,7 @@ void ConnectedAppsView::copyAddress() {
     QApplication::clipboard()->clear();
     QApplication::clipboard()->setText(store_->serverURL());
     ++copied_;
+    if (haptics_) haptics_->success();
     render();
 }
 
@@ -159,6 +200,7 @@ QWidget* ConnectedAppsView::makeAppRow(const ConnectedAIApp& app) {
     names->addWidget(name);
     auto* details = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1, row);
     details->setObjectName(QStringLiteral("app.details"));
+    details->setMinimumHeight(int(std::ceil(QFontMetricsF(QLFont::caption()).lineSpacing())));
     names->addWidget(details);
     head->addLayout(names, 1);
     auto* spinner = new QLSpinner(row, 14);
@@ -197,8 +239,8 @@ void ConnectedAppsView::updateAppRow(QWidget* row, const ConnectedAIApp& app, co
     row->setAccessibleName(app.app);
     row->findChild<QLText*>(QStringLiteral("app.name"))->setText(app.app);
     auto* details = row->findChild<QLText*>(QStringLiteral("app.details"));
+    // An empty details line still takes its place, so the rows keep one shape.
     details->setText(detailsLine(app));
-    details->setVisible(!details->text().isEmpty());
     row->findChild<QLSpinner*>(QStringLiteral("app.busy"))->setVisible(store_->isBusy(app.id));
     auto* scopes = row->findChild<QLText*>(QStringLiteral("app.scopes"));
     scopes->setText(scopesLine(app));
@@ -250,8 +292,7 @@ void ConnectedAppsView::render() {
         [this, &data](QWidget* row, const ConnectedAIApp& app) { updateAppRow(row, app, *data); });
     appsSection_->setVisible(!apps.isEmpty());
     explainSection_->setVisible(data && apps.isEmpty());
-    address_->setText(store_->serverURL());
-    address_->setAccessibleName(store_->serverURL());
+    static_cast<AddressLine*>(address_)->setAddress(store_->serverURL());
     copy_->setText(copied_ < 1 ? QStringLiteral("Copy") : QStringLiteral("Copied"));
     copy_->setAccessibleName(copy_->text());
     noteSection_->setVisible(data && data->note);

@@ -3,12 +3,14 @@
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Wire/ConnectedAppRecords.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
 class AppModel;
 class BotLoading;
 class ConnectedAppsStore;
+class Haptics;
 class KeyedRows;
 class QLabel;
 class QLText;
@@ -47,6 +49,7 @@ private:
     void updateAppRow(QWidget* row, const ConnectedAIApp& app, const ConnectedAIApps& data);
 
     std::unique_ptr<ConnectedAppsStore> store_;
+    QPointer<Haptics> haptics_;
     QWidget* appsSection_;
     KeyedRows* apps_;
     QWidget* explainSection_;

@@ -8,6 +8,7 @@
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Platform/WebAuthSession.h"
 #include "Quorlith/Stores/Business/ConnectorsStore.h"
 #include "Quorlith/Wire/ConnectorStage.h"
@@ -56,7 +57,7 @@ ConnectorDetailSheet::ConnectorDetailSheet(ConnectorStatus connector, Connectors
     header->addWidget(new LogoView(connector_.id, 44, "puzzlepiece.extension", this));
     auto* names = new QVBoxLayout;
     names->setSpacing(4);
-    auto* title = new QLText(connector_.name, QLFont::system(15, QFont::DemiBold), QLText::Tone::primary, 2, this);
+    auto* title = new QLText(connector_.name, QLFont::title3(QFont::DemiBold), QLText::Tone::primary, 2, this);
     title->setAccessibleName(connector_.name);
     names->addWidget(title);
     auto* line = new QHBoxLayout;
@@ -134,7 +135,10 @@ void ConnectorDetailSheet::finish(std::optional<QString> said, bool connected) {
         said_ = said;
         stageLine_->setText(*said);
     }
-    if (connected) ++connected_;
+    if (connected) {
+        ++connected_;
+        if (actions_.haptics) actions_.haptics->success();
+    }
     setBusy(false);
 }
 

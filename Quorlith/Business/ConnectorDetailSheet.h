@@ -9,6 +9,7 @@
 #include <optional>
 
 class ConnectorsStore;
+class Haptics;
 class QLButton;
 class QLText;
 class WebAuthSession;
@@ -26,6 +27,7 @@ public:
         std::function<void()> onKey;                // show the key sheet for this connector
         std::function<void()> onAsk;                // none: no ask button
         QString mainBotName;
+        QPointer<Haptics> haptics;                  // plays the success of each sign-in that took
     };
 
     ConnectorDetailSheet(ConnectorStatus connector, ConnectorsStore& store, WebAuthSession* web, Actions actions,

@@ -5,12 +5,14 @@
 #include "Quorlith/Views/MainBotLoading.h"
 #include "Quorlith/Views/QLTip.h"
 
+#include "Quorlith/Business/ConnectorChip.h"
 #include "Quorlith/Business/ConnectorDetailSheet.h"
 #include "Quorlith/Business/ConnectorKeySheet.h"
 #include "Quorlith/Business/ConnectorTile.h"
 #include "Quorlith/Business/SharingView.h"
 #include "Quorlith/Business/TileFlowLayout.h"
 #include "Quorlith/BotFace/BotLoading.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
@@ -19,8 +21,10 @@
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Platform/WebAuthSession.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -31,6 +35,10 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cstdlib>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,17 +58,7 @@ struct Chip {
     std::optional<QString> value;  // the category it chooses; none for "All"
 };
 
-void dressChip(QLCapsuleButton* button, const Chip& chip) {
-    const QString text = chip.title + QStringLiteral("  ") + QString::number(chip.count);
-    if (button->text() != text) {
-        button->setText(text);
-        button->setAccessibleName(chip.title + QStringLiteral(", ") + QString::number(chip.count));
-    }
-    button->setChecked(chip.selected);
-    if (const auto symbol = SymbolName::find(chip.symbol)) button->setSymbol(*symbol);
-    button->setLook(chip.selected ? QLCapsuleButton::Look::ink : QLCapsuleButton::Look::outline);
-    button->setFont(QLFont::subheadline(chip.selected ? QFont::DemiBold : QFont::Normal));
-}
+void dressChip(ConnectorChip* button, const Chip& chip) { button->show(chip.title, SymbolName::find(chip.symbol), chip.count, chip.selected); }
 }  // namespace
 
 IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
@@ -135,9 +133,13 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
     auto* chipsScroll = new QScrollArea(holder);
     chipsScroll->setFrameShape(QFrame::NoFrame);
     chipsScroll->setWidgetResizable(true);
-    chipsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // No scroll indicators: the wheel (either direction) moves the row, and the keyboard brings a
+    // chip into view as it reaches it.
+    chipsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipsScroll->setFixedHeight(58);
+    chipsScroll->setFixedHeight(int(ConnectorChip::frameHeight) + 4);
+    chipsScroll->viewport()->installEventFilter(this);
+    chipsScroll_ = chipsScroll;
     chipsScroll->setAccessibleName(QStringLiteral("Groups"));
     chipsScroll->viewport()->setAutoFillBackground(false);
     auto* chipsHolder = new QWidget;
@@ -166,9 +168,21 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
                                                std::nullopt, {}, picksPart_));
     pickTiles_ = makeGrid(QStringLiteral("connectors.picks"), picksPart_);
     picksLayout->addWidget(pickTiles_);
-    seeAllButton_ = new QLButton(QString(), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false}, picksPart_);
+    // "See all N tools": a full-width row in the tertiary colour, the count at the leading edge and the
+    // chevron at the trailing one, pressable over its whole rectangle.
+    auto* seeAllLine = new QWidget;
+    auto* seeAllLayout = new QHBoxLayout(seeAllLine);
+    seeAllLayout->setContentsMargins(0, 0, 0, 0);
+    seeAllLayout->setSpacing(8);
+    seeAllText_ = new QLText(QString(), QLFont::body(), QLText::Tone::tertiary, 1, seeAllLine);
+    seeAllText_->setObjectName(QStringLiteral("connectors.seeall.text"));
+    seeAllLayout->addWidget(seeAllText_, 1, Qt::AlignVCenter);
+    auto* chevronDown = new QLGlyph("chevron.down", QFontMetricsF(QLFont::footnote()).height(), false, seeAllLine);
+    chevronDown->setColor(Color::tertiary());
+    seeAllLayout->addWidget(chevronDown, 0, Qt::AlignVCenter);
+    seeAllLine->setMinimumHeight(44);
+    seeAllButton_ = new QLRowButton(seeAllLine, picksPart_);
     seeAllButton_->setObjectName(QStringLiteral("connectors.seeall"));
-    seeAllButton_->setSymbol(SymbolName("chevron.down"));
     connect(seeAllButton_, &QAbstractButton::clicked, this, &IntegrationsView::showAll);
     picksLayout->addWidget(seeAllButton_);
     mainLayout->addWidget(picksPart_);
@@ -213,6 +227,21 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
     connect(store_.get(), &ConnectorsStore::changed, this, &IntegrationsView::recompute);
     connect(&needs_.features, &ServerFeatures::changed, this, &IntegrationsView::render);
     recompute();
+}
+
+bool IntegrationsView::eventFilter(QObject* watched, QEvent* event) {
+    // A vertical wheel over the chips moves them sideways, as their row has no other direction.
+    if (chipsScroll_ && watched == chipsScroll_->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->pixelDelta().isNull() ? wheel->angleDelta() / 2 : wheel->pixelDelta();
+        const int step = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+        QScrollBar* bar = chipsScroll_->horizontalScrollBar();
+        if (bar->maximum() > 0 && step != 0) {
+            bar->setValue(bar->value() - step);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 IntegrationsView::~IntegrationsView() {
@@ -274,6 +303,8 @@ void IntegrationsView::setCategory(std::optional<QString> category) {
         return;
     }
     category_ = std::move(category);
+    // A chip that changes its selection is felt as one.
+    needs_.kit.haptics().selection();
     recompute();
 }
 
@@ -316,18 +347,16 @@ void IntegrationsView::showChips() {
                   std::nullopt});
     for (const ConnectorCatalog::Group& group : lists_.groupsWithConnectors)
         chips.append({group.key, group.title, group.symbol, lists_.counts.value(group.key), category_ == group.key, group.key});
-    chips_->setItems<QLCapsuleButton>(
+    chips_->setItems<ConnectorChip>(
         chips, [](const Chip& chip) { return chip.key; },
         [this](const Chip& chip) {
-            auto* button = new QLOutlineCapsuleButton(QString());
+            auto* button = new ConnectorChip;
             button->setObjectName(QStringLiteral("connectors.chip.") + chip.key);
-            button->setCheckable(true);
-            button->setMinimumHeight(36);
             dressChip(button, chip);
             connect(button, &QAbstractButton::clicked, this, [this, value = chip.value] { setCategory(value); });
             return button;
         },
-        [](QLCapsuleButton* button, const Chip& chip) { dressChip(button, chip); });
+        [](ConnectorChip* button, const Chip& chip) { dressChip(button, chip); });
 }
 
 KeyedRows* IntegrationsView::makeGrid(const QString& name, QWidget* parent) {
@@ -359,8 +388,8 @@ void IntegrationsView::showMain() {
     showTiles(flatTiles_, shown == Mode::flat ? lists_.shown : QList<ConnectorStatus>{}, false);
 
     const QString seeAll = QStringLiteral("See all %1 tools").arg(QLocale().toString(lists_.visible.size()));
-    if (seeAllButton_->text() != seeAll) {
-        seeAllButton_->setText(seeAll);
+    if (seeAllText_->text() != seeAll) {
+        seeAllText_->setText(seeAll);
         seeAllButton_->setAccessibleName(seeAll);
     }
 
@@ -422,6 +451,7 @@ void IntegrationsView::open(const ConnectorStatus& connector, bool keys) {
         if (self) self->askBot(connector);
     };
     actions.mainBotName = needs_.model.mainDisplayName();
+    actions.haptics = &needs_.kit.haptics();
     auto* sheet = new ConnectorDetailSheet(connector, *store_, needs_.web, std::move(actions), this);
     present(sheet);
 }

@@ -20,6 +20,8 @@ class QDialog;
 class QHBoxLayout;
 class QLButton;
 class QLineEdit;
+class QLRowButton;
+class QScrollArea;
 class QLText;
 class QLButton;
 class QVBoxLayout;
@@ -84,6 +86,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void recompute();
@@ -111,7 +114,9 @@ private:
     // One part per mode, made once; the mode shows one of them.
     QWidget* picksPart_;
     KeyedRows* pickTiles_;
-    QLButton* seeAllButton_;
+    QLRowButton* seeAllButton_;
+    QScrollArea* chipsScroll_ = nullptr;
+    QLText* seeAllText_;
     KeyedRows* groupSections_;
     QWidget* flatPart_;
     KeyedRows* flatTiles_;

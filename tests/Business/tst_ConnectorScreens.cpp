@@ -2,6 +2,7 @@
 // the fake service: what loads, what each action sends and what the user then sees.
 
 #include "Quorlith/Business/ConnectedAppsView.h"
+#include "Quorlith/Business/ConnectorChip.h"
 #include "Quorlith/Business/ConnectorDetailSheet.h"
 #include "Quorlith/Business/ConnectorKeySheet.h"
 #include "Quorlith/Business/IntegrationsView.h"
@@ -10,11 +11,14 @@
 #include "Quorlith/Business/ShareRow.h"
 #include "Quorlith/Business/ConnectorTile.h"
 #include "Quorlith/Business/SharingView.h"
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Platform/Haptics.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -29,6 +33,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -91,10 +99,36 @@ private Q_SLOTS:
         QCOMPARE(view.findChild<QLText*>(QStringLiteral("connectors.empty"))->text(),
                  QStringLiteral("No tool called nothing like it. Ask your bot to add it as a custom connector."));
         view.setQuery(QString());
-        view.showAll();
+        // "See all": the whole row in the tertiary colour names the count and opens the groups.
+        auto* seeAll = view.findChild<QAbstractButton*>(QStringLiteral("connectors.seeall"));
+        QCOMPARE(seeAll->accessibleName(), QStringLiteral("See all %1 tools").arg(view.lists().visible.size()));
+        QCOMPARE(seeAll->findChild<QLText*>()->color(), Color::tertiary());
+        QVERIFY(seeAll->minimumSizeHint().height() >= 44);
+        seeAll->click();
         QCOMPARE(view.mode(), IntegrationsView::Mode::groups);
         QVERIFY(view.findChild<QWidget*>(QStringLiteral("connectors.group.chat_email")));
+        // A chip that changes the group is felt as a selection; the chosen one pressed again is not.
+        world.kit().haptics().resetCounters();
         view.setCategory(QStringLiteral("storage"));
+        view.setCategory(QStringLiteral("storage"));
+        QCOMPARE(world.kit().haptics().selectionCount(), 1);
+        auto* all = view.findChild<ConnectorChip*>(QStringLiteral("connectors.chip.all"));
+        auto* storage = view.findChild<ConnectorChip*>(QStringLiteral("connectors.chip.storage"));
+        QVERIFY(all && storage);
+        QVERIFY(storage->selected() && !all->selected());
+        QCOMPARE(all->count(), int(view.lists().visible.size()));
+        QCOMPARE(storage->accessibleName(), QStringLiteral("Files, %1").arg(storage->count()));
+        QCOMPARE(storage->height(), int(ConnectorChip::frameHeight));
+        QCOMPARE(storage->capsuleRect().height(), ConnectorChip::capsuleHeight - 1);
+        // The chips' row shows no scroll bar; a vertical wheel over it moves it sideways.
+        auto* chipsArea = qobject_cast<QScrollArea*>(view.findChild<KeyedRows*>(QStringLiteral("connectors.chips"))->parentWidget()->parentWidget()->parentWidget());
+        QVERIFY(chipsArea);
+        QCOMPARE(chipsArea->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QTRY_VERIFY(chipsArea->horizontalScrollBar()->maximum() > 0);
+        QWheelEvent down(QPointF(10, 10), chipsArea->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chipsArea->viewport(), &down);
+        QVERIFY(chipsArea->horizontalScrollBar()->value() > 0);
         QCOMPARE(view.mode(), IntegrationsView::Mode::flat);
         QVERIFY(view.findChild<QWidget*>(QStringLiteral("connector.dropbox")));
         // Sharing shows unless the service is known to lack it, as a kit button.
@@ -210,13 +244,18 @@ private Q_SLOTS:
         world.service().on(GET, list, Response::json("[" + gmail(reloadedConnected ? "connected" : "not_connected") + "]"));
         FakeBrowser browser;
         ConnectorsStore store(world.account()->api());
-        ConnectorDetailSheet sheet(record(gmail("not_connected")), store, &browser, {});
+        Haptics haptics;
+        ConnectorDetailSheet::Actions actions;
+        actions.haptics = &haptics;
+        ConnectorDetailSheet sheet(record(gmail("not_connected")), store, &browser, actions);
         QCOMPARE(sheet.actionButton()->objectName(), QStringLiteral("connector.connect"));
         sheet.connectNow();
         QVERIFY(sheet.busy());
         QVERIFY(waitUntil([&] { return !sheet.busy(); }, 15000));
         QCOMPARE(sheet.said(), std::optional<QString>(said));
         QCOMPARE(sheet.connectedCount(), said == QLatin1String("Connected") ? 1 : 0);
+        // Only a sign-in that took is felt as a success.
+        QCOMPARE(haptics.successCount(), sheet.connectedCount());
         QCOMPARE(body(world.service().requests(POST, ticketPath).first()), QJsonObject());
     }
 
@@ -363,9 +402,18 @@ private Q_SLOTS:
         view.show();
         QVERIFY(waitUntil([&] { return view.store().data().has_value(); }));
         QTRY_VERIFY(view.findChild<QWidget*>(QStringLiteral("connectedApps.explain")));
+        // Every copy is felt as a success, and the address on the clipboard is whole however it shows.
+        world.kit().haptics().resetCounters();
         view.copyAddress();
         QCOMPARE(QApplication::clipboard()->text(), trustedServiceLink(std::nullopt));
         QTRY_COMPARE(view.findChild<QAbstractButton*>(QStringLiteral("connectedApps.copy"))->text(), QStringLiteral("Copied"));
+        view.copyAddress();
+        QCOMPARE(world.kit().haptics().successCount(), 2);
+        QCOMPARE(QApplication::clipboard()->text(), trustedServiceLink(std::nullopt));
+        auto* address = view.findChild<QLabel*>(QStringLiteral("connectedApps.address"));
+        address->resize(60, address->height());
+        QVERIFY(address->text().contains(QChar(0x2026)));
+        QCOMPARE(address->toolTip(), trustedServiceLink(std::nullopt));
         // An app's row is kept across reloads and shows what changed; the same answer makes no row.
         const QString withApp = QStringLiteral(R"({"apps":[{"id":"a/1","app":"Claude","canRevoke":true,"canChangeMode":true,"mode":"%1"}],)"
                                                R"("modes":[{"id":"read"},{"id":"act"}]})");
@@ -386,6 +434,17 @@ private Q_SLOTS:
         app.person = QStringLiteral("Mara");
         app.lastUsedAt = QStringLiteral("not a time");
         QCOMPARE(ConnectedAppsView::detailsLine(app), QStringLiteral("Mara"));
+    }
+
+    // A chip's count keeps every digit in a cell of one width: 11 and 88 take the same room.
+    void chipDigitsTakeOneWidth() {
+        ConnectorChip narrow;
+        ConnectorChip wide;
+        narrow.show(QStringLiteral("All"), SymbolName("square.grid.2x2"), 11, false);
+        wide.show(QStringLiteral("All"), SymbolName("square.grid.2x2"), 88, false);
+        QCOMPARE(narrow.sizeHint(), wide.sizeHint());
+        wide.show(QStringLiteral("All"), SymbolName("square.grid.2x2"), 888, false);
+        QCOMPARE(wide.sizeHint().width() - narrow.sizeHint().width(), int(ConnectorChip::digitCell()));
     }
 
     void sharing() {
