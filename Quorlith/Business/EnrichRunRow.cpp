@@ -9,7 +9,10 @@
 #include "Quorlith/Design/Typography.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPalette>
 #include <QPainter>
 #include <QKeyEvent>
 
@@ -23,9 +26,8 @@ EnrichRunRow::EnrichRunRow(std::optional<SymbolName> symbol, QWidget* parent) : 
     line->setContentsMargins(0, 12, 0, 12);
     line->setSpacing(8);
     if (symbol) {
-        auto* glyph = new QLabel(content);
-        glyph->setPixmap(Glyphs::pixmap(*symbol, 14, linkBlue(), devicePixelRatioF()));
-        line->addWidget(glyph);
+        glyph_ = new QLGlyph(*symbol, 14, false, content);
+        line->addWidget(glyph_, 0, Qt::AlignVCenter);
     }
     label_ = new QLText(QString(), QLFont::body(QFont::DemiBold), QLText::Tone::primary, 1, content);
     line->addWidget(label_);
@@ -38,17 +40,36 @@ EnrichRunRow::EnrichRunRow(std::optional<SymbolName> symbol, QWidget* parent) : 
     connect(button_, &QAbstractButton::clicked, this, &EnrichRunRow::pressed);
 }
 
-QColor EnrichRunRow::linkBlue() { return QColor(0x00, 0x7A, 0xFF); }
+QColor EnrichRunRow::linkBlue() {
+    // The system blue, lighter in the dark appearance.
+    const bool dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    return dark ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF);
+}
 
 QString EnrichRunRow::label() const { return label_->text(); }
+
+QColor EnrichRunRow::tone() const { return label_->color(); }
 
 void EnrichRunRow::show(const QString& label, bool active, bool running) {
     active_ = active;
     running_ = running;
     label_->setText(label);
-    label_->setColor(active ? linkBlue() : Color::tertiary());
+    paintTone();
     spinner_->setVisible(running);
     button_->setAccessibleName(label);
+}
+
+void EnrichRunRow::paintTone() {
+    // The symbol goes with its label: blue while a run can start, grey while it cannot.
+    const QColor tone = active_ ? linkBlue() : Color::tertiary();
+    label_->setColor(tone);
+    if (glyph_) glyph_->setColor(tone);
+}
+
+void EnrichRunRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // An appearance switch: the blue and the grey of the other appearance.
+    if (event->type() == QEvent::PaletteChange) paintTone();
 }
 
 EnrichLinkButton::EnrichLinkButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {

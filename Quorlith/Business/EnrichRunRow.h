@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <optional>
 
+class QLGlyph;
 class QLRowButton;
 class QLSpinner;
 class QLText;
@@ -24,15 +25,23 @@ public:
     [[nodiscard]] QString label() const;
     [[nodiscard]] bool active() const { return active_; }
     [[nodiscard]] bool running() const { return running_; }
+    // The colour of the label and its symbol as they show now.
+    [[nodiscard]] QColor tone() const;
 
-    // The blue of the row and of the result's links.
+    // The blue of the row and of the result's links, in the appearance in force.
     [[nodiscard]] static QColor linkBlue();
 
 Q_SIGNALS:
     void pressed();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void paintTone();
+
     QLRowButton* button_;
+    QLGlyph* glyph_ = nullptr;
     QLText* label_;
     QLSpinner* spinner_;
     bool active_ = true;

@@ -5,6 +5,7 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -33,7 +34,14 @@ void ShareRow::setShare(const QLShare& share) {
     grantee_->setText(share.granteeEmail);
     access_->setText(accessWord(share.access));
     state_->setText(stateWord(share.state));
+    stateKey_ = share.state;
     state_->setColor(stateColor(share.state));
+}
+
+void ShareRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The green and orange of the appearance now in force.
+    if (event->type() == QEvent::PaletteChange) state_->setColor(stateColor(stateKey_));
 }
 
 QString ShareRow::title(const QLShare& share) {

@@ -23,7 +23,11 @@ public:
     [[nodiscard]] static QString accessWord(const QString& access);
     [[nodiscard]] static QString title(const QLShare& share);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    QString stateKey_;
     QLText* title_;
     QLText* grantee_;
     QLText* access_;

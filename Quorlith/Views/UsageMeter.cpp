@@ -5,6 +5,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -93,6 +94,17 @@ void UsageMeter::grow() {
     });
 }
 
+void UsageMeter::paintValueTone() {
+    // Near the limit the amount turns red (the red of the appearance in force), else secondary.
+    if (row_.share && *row_.share > 0.9) value_->setColor(Color::red());
+    else value_->setColor(std::nullopt);
+}
+
+void UsageMeter::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) paintValueTone();
+}
+
 double UsageMeter::shownFill() const {
     auto* bar = static_cast<UsageBar*>(bar_);
     return fillWidth(bar->share, bar->width(), bar->grown);
@@ -158,10 +170,7 @@ void UsageMeter::setRow(UsageRow row) {
         value_->setText(countingText(before, row_.value, 0));
         count->start(QAbstractAnimation::DeleteWhenStopped);
     }
-    if (row_.share && *row_.share > 0.9)
-        value_->setColor(Color::red());
-    else
-        value_->setColor(std::nullopt);
+    paintValueTone();
     static_cast<UsageBar*>(bar_)->share = row_.share.value_or(0);
     bar_->setVisible(row_.share.has_value());
     bar_->update();

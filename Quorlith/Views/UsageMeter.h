@@ -41,8 +41,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void paintValueTone();
     UsageRow row_;
     int index_;
     QLText* label_;

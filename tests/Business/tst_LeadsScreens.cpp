@@ -3,6 +3,9 @@
 
 #include "Quorlith/Business/EnrichCompanyView.h"
 #include "Quorlith/Business/EnrichRunRow.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Business/EnrichmentSections.h"
 #include "Quorlith/Business/LeadEnrichView.h"
 #include "Quorlith/Business/LeadListModel.h"
@@ -197,8 +200,15 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return page.runRow()->label() == QLatin1String("Enrich again"); }));
         QCOMPARE(world.service().requests(GET, QStringLiteral("/api/world/enrich")).last().path,
                  QStringLiteral("/api/world/enrich?subject=lead%3Alead-1"));
+        // Blue while a run can start, in the blue of the appearance in force; grey while one runs.
+        QCOMPARE(page.runRow()->tone(), QColor(0x00, 0x7A, 0xFF));
+        world.kit().desktop().setDarkOverride(true);
+        QCOMPARE(page.runRow()->tone(), QColor(0x0A, 0x84, 0xFF));
+        world.kit().desktop().setDarkOverride(false);
+        QCOMPARE(page.runRow()->tone(), QColor(0x00, 0x7A, 0xFF));
         page.enrich();
         QCOMPARE(page.runRow()->label(), QStringLiteral("Looking it up"));
+        QCOMPARE(page.runRow()->tone(), Color::tertiary());
         QVERIFY(page.runRow()->running());
         QVERIFY(waitUntil([&] { return page.store().result()->id == QLatin1String("e8"); }));
         QCOMPARE(lastBody(world.service()), QJsonObject({{"leadId", "lead-1"}}));
