@@ -34,7 +34,7 @@ BusinessLearnSection::BusinessLearnSection(BusinessNeeds needs, QString intro, b
     introRow->addWidget(face_, 0, Qt::AlignTop);
     auto* words = new QVBoxLayout;
     words->setSpacing(4);
-    words->addWidget(new QLText(QStringLiteral("Where can we learn about your business?"), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 0, this));
+    words->addWidget(new QLText(QStringLiteral("Where can we learn about your business?"), QLFont::title3(QFont::DemiBold), QLText::Tone::primary, 0, this));
     auto* introText = new QLText(intro, QLFont::subheadline(), QLText::Tone::secondary, 0, this);
     introText->setObjectName(QStringLiteral("learn.intro"));
     words->addWidget(introText);

@@ -26,7 +26,7 @@ ShareApprovalSheet::ShareApprovalSheet(QLShare share, std::function<void(bool)> 
     auto* icon = new QLabel(this);
     icon->setPixmap(Glyphs::pixmap("hand.raised.fill", 18, Color::ink(), devicePixelRatioF()));
     title->addWidget(icon);
-    title->addWidget(new QLText(QStringLiteral("Approve this share"), QLFont::system(15, QFont::Bold), QLText::Tone::primary, 1, this), 1);
+    title->addWidget(new QLText(QStringLiteral("Approve this share"), QLFont::title3(QFont::Bold), QLText::Tone::primary, 1, this), 1);
     column->addLayout(title);
     auto* summary = new QLText(share_.summary, QLFont::body(), QLText::Tone::primary, 0, this);
     summary->setObjectName(QStringLiteral("share.approve.summary"));

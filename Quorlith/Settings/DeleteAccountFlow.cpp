@@ -67,7 +67,7 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
     oneLayout->setSpacing(14);
     oneLayout->addWidget(new QLText(QStringLiteral("This deletes your quorlith account and the ") +
                                         (workspace_.isEmpty() ? QStringLiteral("workspace") : workspace_) + QStringLiteral(" workspace."),
-                                    QLFont::system(15, QFont::DemiBold), QLText::Tone::primary, 0, one));
+                                    QLFont::title3(QFont::DemiBold), QLText::Tone::primary, 0, one));
     auto* list = new QVBoxLayout;
     list->setSpacing(8);
     for (const char* item : {"Your bots, chats, memory, notes and files", "Your leads, tasks, automations and approvals",
@@ -83,7 +83,7 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
     copy_->setAccessibleName(QStringLiteral("Get a copy of my data first"));
     connect(copy_, &QAbstractButton::clicked, this, &DeleteAccountFlow::makeCopy);
     oneLayout->addWidget(copy_);
-    save_ = new QLButton(QStringLiteral("Save your copy\u2026"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::regular, true}, one);
+    save_ = new QLButton(QStringLiteral("Save your copy"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::regular, true}, one);
     save_->setObjectName(QStringLiteral("account.delete.save"));
     save_->setAccessibleName(QStringLiteral("Save your copy"));
     save_->setSymbol(SymbolName("square.and.arrow.up"));
@@ -118,7 +118,7 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
     auto* twoLayout = new QVBoxLayout(two);
     twoLayout->setContentsMargins(20, 20, 20, 20);
     twoLayout->setSpacing(14);
-    twoLayout->addWidget(new QLText(QStringLiteral("Type the workspace name to confirm"), QLFont::system(15, QFont::DemiBold),
+    twoLayout->addWidget(new QLText(QStringLiteral("Type the workspace name to confirm"), QLFont::title3(QFont::DemiBold),
                                     QLText::Tone::primary, 0, two));
     auto* shown = new QLabel(workspace_, two);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -151,7 +151,7 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
     auto* threeLayout = new QVBoxLayout(three);
     threeLayout->setContentsMargins(20, 20, 20, 20);
     threeLayout->setSpacing(14);
-    kept_ = new QLText(QString(), QLFont::system(15, QFont::DemiBold), QLText::Tone::primary, 0, three);
+    kept_ = new QLText(QString(), QLFont::title3(QFont::DemiBold), QLText::Tone::primary, 0, three);
     kept_->setObjectName(QStringLiteral("account.delete.kept"));
     threeLayout->addWidget(kept_);
     auto* finish = new QLButton(QStringLiteral("Done"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::regular, true}, three);

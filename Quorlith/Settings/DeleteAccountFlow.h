@@ -19,7 +19,7 @@ class Session;
 // deletion; on success the flow closes and the session signs out with a message that names the day.
 //
 // The copy is written to a folder of the user's own that lasts past a logout (only they can read it)
-// and "Save your copy…" copies it where they choose; nothing deletes it, not even a flow closed before
+// and "Save your copy" copies it where they choose; nothing deletes it, not even a flow closed before
 // the copy was done. When a deletion is scheduled after a copy was made, the flow says where the copy
 // is before it closes and the session signs out. "Delete my account" does not wait for a copy still
 // being made (the request then says "skipped"). While the request runs only "Cancel" closes the flow;

@@ -8,9 +8,29 @@
 #include "Quorlith/Settings/ProfilePhotoRow.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
+// A thin white rim just inside the avatar's edge, so the picture stands off the page in both appearances.
+class AvatarRim final : public QWidget {
+public:
+    explicit AvatarRim(QWidget* avatar) : QWidget(avatar) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setGeometry(avatar->rect());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(255, 255, 255, int(0.6 * 255)), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+};
+
 // Spaces and tabs at both ends; a name is shown with its line breaks, as stored.
 QString trimSpaces(QString text) {
     const auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
@@ -35,8 +55,11 @@ ProfileHeader::ProfileHeader(Session& session, YourNameStore& store, NameSync& s
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 6);
     avatar_->setGraphicsEffect(shadow);
+    auto* rim = new AvatarRim(avatar_);
+    rim->setObjectName(QStringLiteral("settings.avatar.rim"));
     column->addWidget(avatar_, 0, Qt::AlignHCenter);
-    name_ = new QLText(QString(), QLFont::title2(QFont::Bold), QLText::Tone::primary, 1, this);
+    // The desktop's title size (22, above title-2's 17), bold.
+    name_ = new QLText(QString(), QLFont::system(22, QFont::Bold), QLText::Tone::primary, 1, this);
     name_->setObjectName(QStringLiteral("settings.header.name"));
     name_->setAlignment(Qt::AlignHCenter);
     column->addWidget(name_);

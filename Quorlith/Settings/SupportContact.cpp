@@ -116,7 +116,7 @@ SupportFallbackSheet::SupportFallbackSheet(std::function<QString()> copyText, QW
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
     column->addStretch(1);
-    auto* title = new QLText(QStringLiteral("Write to us"), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 1, this);
+    auto* title = new QLText(QStringLiteral("Write to us"), QLFont::title3(QFont::DemiBold), QLText::Tone::primary, 1, this);
     title->setAlignment(Qt::AlignHCenter);
     title->setAccessibleName(title->text());
     column->addWidget(title);

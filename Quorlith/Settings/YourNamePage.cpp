@@ -19,7 +19,7 @@ YourNamePage::YourNamePage(YourNameStore& store, NameSync& sync, QWidget* parent
     field_->setObjectName(QStringLiteral("settings.name.field"));
     field_->setPlaceholderText(QStringLiteral("What your bot calls you"));
     field_->setAccessibleName(QStringLiteral("Your name"));
-    field_->setFont(QLFont::title2());
+    field_->setFont(QLFont::title3());
     field_->setText(store_.name());
     column->addWidget(field_);
     column->addWidget(new QLText(QStringLiteral("Your bots use this name when they talk to you."), QLFont::footnote(),
