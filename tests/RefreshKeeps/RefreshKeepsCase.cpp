@@ -211,29 +211,20 @@ void RefreshKeepsCase::initTestCase() {
 void RefreshKeepsCase::cleanupTestCase() { standin.close(); }
 
 void RefreshKeepsCase::init() {
-    world = std::make_unique<AppWorld>();
+    make();
     variant = 0;
     kept.clear();
     // The demo workspace answers whatever the test does not script, as the signed-in demo person.
     world->service().forwardUnscripted(QUrl(standin.standin->base), {{"Authorization", "Bearer " + standin.token.toUtf8()}});
     baseEdit = editFor(QByteArray(QTest::currentTestFunction()));
     answerVariant(0);
-    registerScreens(world->screens());
-    QVERIFY(world->signIn());
-    window = std::make_unique<WindowController>(world->context(), world->screenParts());
-    view = std::make_unique<MacMainView>(*window, *world->account());
-    window->setHost(view.get());
-    view->resize(1240, 820);
-    view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QVERIFY(open());
 }
 
 void RefreshKeepsCase::cleanup() {
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     kept.clear();
-    view.reset();
-    window.reset();
-    world.reset();
+    close();
 }
 
 RefreshKeepsCase::Part RefreshKeepsCase::partOf(const Route& route) {

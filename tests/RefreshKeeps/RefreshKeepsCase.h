@@ -2,6 +2,7 @@
 
 #include "Quorlith/Navigation/Route.h"
 #include "tests/Standin/StandinHarness.h"
+#include "tests/support/MainWindowWorld.h"
 #include "tests/support/TestPreferences.h"
 
 #include <QList>
@@ -27,7 +28,7 @@ class WindowController;
 // same answers (F5), the stores announcing a change, and a reload that brings the next answers of
 // ChangedAnswers' cycle. Each part of the refresh checks is an executable of its own deriving from
 // this: its routes' rows and its own cases.
-class RefreshKeepsCase : public QObject {
+class RefreshKeepsCase : public QObject, protected MainWindowWorld {
     Q_OBJECT
 public:
     ~RefreshKeepsCase() override;
@@ -93,9 +94,6 @@ protected:
 
     TestPreferences preferences;
     StandinHarness::Session standin;
-    std::unique_ptr<AppWorld> world;
-    std::unique_ptr<WindowController> window;
-    std::unique_ptr<MacMainView> view;
     int variant = 0;
     Edit baseEdit;
 

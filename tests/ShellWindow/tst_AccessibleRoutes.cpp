@@ -7,6 +7,7 @@
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/MainWindowWorld.h"
 #include "tests/support/RouteSamples.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestPreferences.h"
@@ -160,32 +161,18 @@ QStringList problemsOf(QWidget* top) {
 
 // Every screen of the route table, opened in a real main window over the test world: each control is
 // reached with Tab and has an accessible name, each list row has a text.
-class TestAccessibleRoutes : public QObject {
+class TestAccessibleRoutes : public QObject, MainWindowWorld {
     Q_OBJECT
     TestPreferences preferences;
-    std::unique_ptr<AppWorld> world;
-    std::unique_ptr<WindowController> window;
-    std::unique_ptr<MacMainView> view;
 
 private Q_SLOTS:
     void init() {
-        world = std::make_unique<AppWorld>();
-        registerScreens(world->screens());
+        make();
         world->service().on("GET", "/api/world/state",
                             FakeService::Response::json(R"({"enabled":true,"agents":[{"id":"agent-ledger","name":"Ledger"}]})"));
-        QVERIFY(world->signIn());
-        window = std::make_unique<WindowController>(world->context(), world->screenParts());
-        view = std::make_unique<MacMainView>(*window, *world->account());
-        window->setHost(view.get());
-        view->resize(1240, 820);
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(open());
     }
-    void cleanup() {
-        view.reset();
-        window.reset();
-        world.reset();
-    }
+    void cleanup() { close(); }
 
     void everyControlIsReachedAndNamed_data() {
         addBuiltRouteRows();

@@ -17,6 +17,7 @@
 #include "Quorlith/Views/SpiritPane.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/MainWindowWorld.h"
 #include "tests/support/RouteSamples.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestPreferences.h"
@@ -46,12 +47,9 @@ protected:
 
 }
 
-class TestSheetHandling : public QObject {
+class TestSheetHandling : public QObject, MainWindowWorld {
     Q_OBJECT
     TestPreferences preferences;
-    std::unique_ptr<AppWorld> world;
-    std::unique_ptr<WindowController> window;
-    std::unique_ptr<MacMainView> view;
     ShownDialogs shown;
 
     // The one dialog shown since the watch began came through the sheet handling, over `over`'s
@@ -72,29 +70,20 @@ class TestSheetHandling : public QObject {
 
 private Q_SLOTS:
     void init() {
-        world = std::make_unique<AppWorld>();
-        registerScreens(world->screens());
+        make();
         world->service().on("GET", "/api/world/state",
                             FakeService::Response::json(R"({"enabled":true,"agents":[{"id":"agent-ledger","name":"Ledger"}]})"));
         world->service().on("GET", "/api/world/spirit",
                             FakeService::Response::json(R"({"agentId":"ledger","text":"Warm and brief.","updatedAt":"2026-03-01T10:00:00Z","max":500})"));
         world->service().on("GET", "/api/world/memory", FakeService::Response::json(R"({"on":true,"facts":[]})"));
-        QVERIFY(world->signIn());
-        window = std::make_unique<WindowController>(world->context(), world->screenParts());
-        view = std::make_unique<MacMainView>(*window, *world->account());
-        window->setHost(view.get());
-        view->resize(1240, 820);
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(open());
         view->activateWindow();
         shown.dialogs.clear();
         qApp->installEventFilter(&shown);
     }
     void cleanup() {
         qApp->removeEventFilter(&shown);
-        view.reset();
-        window.reset();
-        world.reset();
+        close();
     }
 
     // Every sheet a route opens.
