@@ -134,15 +134,10 @@ MacCLISection::MacCLISection(EngineScan& engines, QWidget* parent) : QWidget(par
     rows_->setObjectName(QStringLiteral("mac.cli.rows"));
     column->addWidget(rows_);
 
-    auto* checkRow = new QHBoxLayout;
-    checkRow->setSpacing(8);
-    checkSpinner_ = new QLSpinner(this);
+    // While a search runs its spinner stands in the button's own label, before "Checking".
     check_ = new QLOutlineCapsuleButton(QStringLiteral("Check again"), this);
     check_->setObjectName(QStringLiteral("mac.cli.check"));
-    checkRow->addWidget(checkSpinner_);
-    checkRow->addWidget(check_);
-    checkRow->addStretch(1);
-    column->addLayout(checkRow);
+    column->addWidget(check_, 0, Qt::AlignLeft);
 
     connect(check_, &QAbstractButton::clicked, this, [this] { scan(true); });
     update();
@@ -175,8 +170,9 @@ void MacCLISection::update() {
     looking_->setVisible(!checked_);
     none_->setVisible(checked_ && engines_.isEmpty());
     check_->setText(checking_ ? QStringLiteral("Checking") : QStringLiteral("Check again"));
+    check_->setAccessibleName(check_->text());
     check_->setEnabled(!checking_);
-    checkSpinner_->setVisible(checking_);
+    check_->setBusy(checking_);
 
     // The rows of the last finished search; a search under way leaves them as they are. A tool that
     // stays keeps its row (and its buttons, which may have the keyboard) through every search.

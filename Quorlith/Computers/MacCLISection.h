@@ -10,7 +10,7 @@
 class EngineScan;
 class KeyedRows;
 class QAbstractButton;
-class QLSpinner;
+class QLCapsuleButton;
 class QLText;
 
 // "AI on this computer": the AI command-line tools found here, whether each is signed in, and for one
@@ -60,6 +60,5 @@ private:
     QWidget* looking_;
     QLText* none_;
     KeyedRows* rows_;
-    QAbstractButton* check_;
-    QLSpinner* checkSpinner_;
+    QLCapsuleButton* check_;
 };

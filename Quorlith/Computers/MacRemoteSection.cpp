@@ -6,7 +6,6 @@
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSheetCard.h"
-#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Navigator.h"
@@ -79,15 +78,10 @@ MacRemoteSection::MacRemoteSection(DeskNeeds needs, QWidget* parent) : QWidget(p
     auto* defaultColumn = new QVBoxLayout(defaultRow_);
     defaultColumn->setContentsMargins(0, 0, 0, 0);
     defaultColumn->setSpacing(4);
-    auto* defaultLine = new QHBoxLayout;
-    defaultLine->setSpacing(8);
-    defaultSpinner_ = new QLSpinner(defaultRow_);
+    // While the request runs its spinner stands in the button's own label.
     default_ = new QLOutlineCapsuleButton(QStringLiteral("Send work here first"), defaultRow_);
     default_->setObjectName(QStringLiteral("mac.remote.default"));
-    defaultLine->addWidget(defaultSpinner_);
-    defaultLine->addWidget(default_);
-    defaultLine->addStretch(1);
-    defaultColumn->addLayout(defaultLine);
+    defaultColumn->addWidget(default_, 0, Qt::AlignLeft);
     defaultWordsText_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 0, defaultRow_);
     defaultWordsText_->setObjectName(QStringLiteral("mac.remote.defaultWords"));
     defaultColumn->addWidget(defaultWordsText_);
@@ -131,7 +125,7 @@ void MacRemoteSection::update() {
     needsAI_->setVisible(state() == RemoteState::needsAI);
     defaultRow_->setVisible(needs_.desk.machineName().has_value());
     default_->setEnabled(!makingDefault_);
-    defaultSpinner_->setVisible(makingDefault_);
+    default_->setBusy(makingDefault_);
     defaultWordsText_->setText(defaultWords_.value_or(QString()));
     defaultWordsText_->setVisible(defaultWords_.has_value());
     // Another screen may have changed the mode meanwhile.

@@ -14,7 +14,7 @@ class DeskBadge;
 class QAbstractButton;
 class QDialog;
 class QLPicker;
-class QLSpinner;
+class QLCapsuleButton;
 class QLText;
 
 // "Remote control": whether this computer can take work from the bots now, making it the computer
@@ -80,8 +80,7 @@ private:
     DeskBadge* state_;
     QLText* needsAI_;
     QWidget* defaultRow_;
-    QAbstractButton* default_;
-    QLSpinner* defaultSpinner_;
+    QLCapsuleButton* default_;
     QLText* defaultWordsText_;
     QLPicker* cap_;
     QLText* capWords_;

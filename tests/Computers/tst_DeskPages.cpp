@@ -295,7 +295,11 @@ private Q_SLOTS:
         child(&section, QStringLiteral("mac.cli.check"))->click();
         QCOMPARE(child(&section, QStringLiteral("mac.cli.check"))->text(), QStringLiteral("Checking"));
         QVERIFY(!child(&section, QStringLiteral("mac.cli.check"))->isEnabled());
+        // The spinner stands inside the button's own label while the search runs.
+        QVERIFY(child<QLCapsuleButton>(&section, QStringLiteral("mac.cli.check"))->busy());
+        QVERIFY(child<QLCapsuleButton>(&section, QStringLiteral("mac.cli.check"))->findChild<QLSpinner*>()->isVisible());
         QVERIFY(scanned.wait(20000));
+        QVERIFY(!child<QLCapsuleButton>(&section, QStringLiteral("mac.cli.check"))->busy());
         QVERIFY(child<QLText>(&section, QStringLiteral("mac.cli.none"))->isVisible());
         QCOMPARE(child(&section, QStringLiteral("mac.cli.check"))->text(), QStringLiteral("Check again"));
     }
@@ -345,7 +349,9 @@ private Q_SLOTS:
         button->click();
         button->click();  // disabled while the request runs: one request
         QVERIFY(!button->isEnabled());
+        QVERIFY(child<QLCapsuleButton>(&section, QStringLiteral("mac.remote.default"))->busy());  // its spinner in its label
         QVERIFY(settled.wait(10000));
+        QVERIFY(!child<QLCapsuleButton>(&section, QStringLiteral("mac.remote.default"))->busy());
         QCOMPARE(world->service().count("PUT", path), 1);
         const QJsonObject preferred{{QStringLiteral("preferred"), true}};
         QCOMPARE(QJsonDocument::fromJson(world->service().requests("PUT", path).first().body).object(), preferred);
