@@ -168,7 +168,7 @@ void Composer::setupContent() {
     outer->setContentsMargins(12, 0, 12, 4);
     outer->setSpacing(0);
 
-    strip_ = new QueuedTurnsStrip(this);
+    strip_ = new QueuedTurnsStrip(&kit_.lowPower(), this);
     strip_->setObjectName(QStringLiteral("composer.queue"));
     strip_->setActions([this](const QueuedTurn& turn) { editQueuedTurn(turn); },
                        [this](const QueuedTurn& turn) { store_.removeQueuedTurn(turn.id); },
@@ -360,8 +360,8 @@ void Composer::refresh() {
     QList<QueuedTurn> waiting;
     for (const QueuedTurn& turn : store_.queued())
         if (turn.isFor(agentID_)) waiting.append(turn);
+    // The strip shows while a turn waits or its last row is still leaving.
     strip_->setTurns(waiting, botName_);
-    strip_->setVisible(!waiting.isEmpty());
 
     const PermissionMode current = mode();
     mode_->setVisible(current != PermissionMode::autoMode);

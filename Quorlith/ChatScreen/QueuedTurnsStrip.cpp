@@ -8,13 +8,14 @@
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QAbstractButton>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -83,7 +84,7 @@ protected:
 
 }
 
-QueuedTurnsStrip::QueuedTurnsStrip(QWidget* parent) : QWidget(parent) {
+QueuedTurnsStrip::QueuedTurnsStrip(const LowPower* power, QWidget* parent) : QWidget(parent), power_(power) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 0, 16, 6);
     outer->setSpacing(6);
@@ -156,10 +157,12 @@ QWidget* QueuedTurnsStrip::makeRow(const QueuedTurn& turn) {
 void QueuedTurnsStrip::setTurns(const QList<QueuedTurn>& turns, const QString& botName) {
     const bool sameTurns = turns == turns_;
     botName_ = botName;
+    QList<QWidget*> arrived;
+    QList<QWidget*> gone;
     if (sameTurns) {
         turns_ = turns;
     } else {
-        // Rows of turns that stay keep their widgets; new rows fade in, rows that left go.
+        // Rows of turns that stay keep their widgets; a new row is made, a row whose turn went leaves.
         QHash<QUuid, QWidget*> kept;
         for (QWidget* row : std::as_const(rowWidgets_)) kept.insert(row->property("turnId").toUuid(), row);
         QList<QWidget*> rows;
@@ -167,25 +170,51 @@ void QueuedTurnsStrip::setTurns(const QList<QueuedTurn>& turns, const QString& b
             QWidget* row = turns_.contains(turn) ? kept.take(turn.id) : nullptr;
             if (!row) {
                 row = makeRow(turn);
-                auto* fade = new QGraphicsOpacityEffect(row);
-                fade->setOpacity(0);
-                row->setGraphicsEffect(fade);
-                const QLMotion::Animation animation =
-                    QLMotion::reduceMotion() ? QLMotion::easeInOut(QLMotion::reducedSeconds) : QLMotion::springAnimation(0.24, 0.82);
-                QLMotion::run(fade, 0.0, 1.0, animation, [fade](const QVariant& value) { fade->setOpacity(value.toDouble()); });
+                arrived.append(row);
             }
             rows.append(row);
         }
-        for (QWidget* gone : std::as_const(kept)) gone->deleteLater();
-        for (QWidget* row : std::as_const(rowWidgets_)) rows_->removeWidget(row);
-        for (QWidget* row : std::as_const(rows)) rows_->addWidget(row, 0, Qt::AlignRight);
+        gone = kept.values();
+        // The rows in turn order, each leaving row where it stood among them; only a row that is not at
+        // its place moves in the layout.
+        QList<QWidget*> laidOut = rows;
+        for (qsizetype i = 0; i < rowWidgets_.size(); ++i)
+            if (gone.contains(rowWidgets_.at(i))) laidOut.insert(std::min(i, laidOut.size()), rowWidgets_.at(i));
+        for (QWidget* row : std::as_const(leaving_))
+            if (!laidOut.contains(row)) laidOut.append(row);
+        for (qsizetype i = 0; i < laidOut.size(); ++i) {
+            QWidget* row = laidOut.at(i);
+            if (rows_->indexOf(row) == i) continue;
+            rows_->removeWidget(row);
+            rows_->insertWidget(int(i), row, 0, Qt::AlignRight);
+        }
         rowWidgets_ = rows;
         turns_ = turns;
     }
     caption_->setText(turns.isEmpty() ? QString() : captionFor(turns.size(), botName));
-    // No turns: nothing is drawn, and nothing carries the strip's name.
+    caption_->setVisible(!turns.isEmpty());
+    // No turns: nothing carries the strip's name, and once the last row has left nothing is drawn.
     setObjectName(turns.isEmpty() ? QString() : QString::fromLatin1(stripName));
-    setVisible(!turns.isEmpty());
+    for (QWidget* row : std::as_const(gone)) leaving_.append(row);
+    showIfAnything();
+
+    // A new row comes in from its bottom trailing corner, faded and at 0.85 of its size; a row whose turn
+    // went fades out where it stood and is taken out once it has.
+    const QLMotion::Animation animation = QLMotion::spring(0.24, 0.82);
+    for (QWidget* row : std::as_const(arrived))
+        QLTransition::arrive(row, {.scale = 0.85, .anchor = Qt::AlignBottom | Qt::AlignRight}, animation, power_);
+    for (QWidget* row : std::as_const(gone)) {
+        QLTransition::leave(row, {}, animation, power_, [this, row, alive = QPointer<QWidget>(row)] {
+            leaving_.removeAll(row);
+            if (alive) {
+                rows_->removeWidget(row);
+                row->deleteLater();
+            }
+            showIfAnything();
+        });
+    }
 }
+
+void QueuedTurnsStrip::showIfAnything() { setVisible(!turns_.isEmpty() || !leaving_.isEmpty()); }
 
 #include "moc_QueuedTurnsStrip.cpp"

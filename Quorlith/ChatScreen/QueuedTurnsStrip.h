@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class LowPower;
 class QLText;
 class QVBoxLayout;
 
@@ -23,7 +24,8 @@ class QueuedTurnsStrip final : public QWidget {
 public:
     using Action = std::function<void(const QueuedTurn&)>;
 
-    explicit QueuedTurnsStrip(QWidget* parent = nullptr);
+    // `power`: the computer's low-power state, which keeps the rows still (none: not known).
+    explicit QueuedTurnsStrip(const LowPower* power, QWidget* parent = nullptr);
 
     void setActions(Action edit, Action remove, Action sendNow);
     // Shows the turns; rows of turns that stay keep their widgets.
@@ -38,6 +40,8 @@ public:
 
 private:
     QWidget* makeRow(const QueuedTurn& turn);
+    // Shown while a turn waits or a row is still leaving.
+    void showIfAnything();
 
     QList<QueuedTurn> turns_;
     QString botName_;
@@ -47,4 +51,7 @@ private:
     QVBoxLayout* rows_;
     QLText* caption_;
     QList<QWidget*> rowWidgets_;
+    // Rows whose turn went, fading out before they are taken out.
+    QList<QWidget*> leaving_;
+    const LowPower* power_;
 };

@@ -4,6 +4,8 @@
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/KitTest.h"
@@ -36,7 +38,7 @@ private Q_SLOTS:
 
     void showsTurnsAndCallsBack() {
         QWidget window;
-        auto* strip = new QueuedTurnsStrip(&window);
+        auto* strip = new QueuedTurnsStrip(nullptr, &window);
         QStringList calls;
         strip->setActions([&](const QueuedTurn& t) { calls << "edit:" + t.words; },
                           [&](const QueuedTurn& t) { calls << "remove:" + t.words; },
@@ -76,11 +78,77 @@ private Q_SLOTS:
         strip->setTurns({QueuedTurn{id, QStringLiteral("Book it now"), {}, std::nullopt},
                          QueuedTurn{QUuid::createUuid(), QString(), {file("z")}, std::nullopt}},
                         QStringLiteral("Zev"));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(strip->findChildren<QLIconButton*>().size(), 2);
+        // The row of the changed turn leaves (it fades out first) and two rows stay.
+        QTRY_COMPARE(strip->findChildren<QLIconButton*>().size(), 2);
         QCOMPARE(strip->caption(), QStringLiteral("2 messages will reach Zev next, as one"));
         strip->setTurns({}, QStringLiteral("Zev"));
         QVERIFY(!window.findChild<QWidget*>(QStringLiteral("chat.queue")));
+        // The last rows fade out before the strip goes.
+        QTRY_VERIFY(!strip->isVisible());
+        QTRY_COMPARE(strip->findChildren<QLIconButton*>().size(), 0);
+    }
+
+    // A new row comes in from its bottom trailing corner at 0.85 and fades in; a row whose turn went
+    // only fades out; both on the 0.24 s spring (damping 0.82), or the 0.18 s ease-in-out without any
+    // scale under Reduce Motion. In low power nothing moves.
+    void rowsArriveAndLeave_data() {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+    void rowsArriveAndLeave() {
+        QFETCH(bool, reduced);
+        std::unique_ptr<UiKit> kit = makeTestKit();
+        kit->desktop().setReduceMotionOverride(reduced);
+        QWidget window;
+        auto* strip = new QueuedTurnsStrip(&kit->lowPower(), &window);
+        window.resize(600, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QueuedTurn first{QUuid::createUuid(), QStringLiteral("First"), {}, std::nullopt};
+        const QueuedTurn second{QUuid::createUuid(), QStringLiteral("Second"), {}, std::nullopt};
+        const auto rowOf = [strip](const QueuedTurn& turn) -> QWidget* {
+            for (QWidget* row : strip->findChildren<QWidget*>())
+                if (row->property("turnId").toUuid() == turn.id) return row;
+            return nullptr;
+        };
+        const auto checkCurve = [reduced](const QLTransition::Run& run) {
+            QVERIFY(!run.atOnce);
+            if (reduced) {
+                QVERIFY(!run.animation.isSpring);
+                QCOMPARE(run.animation.durationMs, 180);
+            } else {
+                QVERIFY(run.animation.isSpring);
+                QCOMPARE(run.animation.response, 0.24);
+                QCOMPARE(run.animation.dampingFraction, 0.82);
+            }
+        };
+        strip->setTurns({first}, QStringLiteral("Zev"));
+        QVERIFY(strip->isVisible());
+        strip->setTurns({first, second}, QStringLiteral("Zev"));
+        QWidget* kept = rowOf(first);
+        QWidget* added = rowOf(second);
+        QVERIFY(kept && added);
+        const std::optional<QLTransition::Run> arrival = QLTransition::lastRun(added);
+        QVERIFY(arrival && arrival->transition == QLTransition::Transition::arrival);
+        checkCurve(*arrival);
+        QCOMPARE(arrival->moves, !reduced);  // the scale from 0.85; only a fade when reduced
+
+        QTRY_VERIFY(!QLTransition::running(added));
+        strip->setTurns({second}, QStringLiteral("Zev"));
+        QCOMPARE(rowOf(second), added);  // the row that stays is the same widget
+        const std::optional<QLTransition::Run> leave = QLTransition::lastRun(kept);
+        QVERIFY(leave && leave->transition == QLTransition::Transition::leave);
+        checkCurve(*leave);
+        QVERIFY(!leave->moves);
+        QPointer<QWidget> leaving(kept);
+        QVERIFY(leaving);  // still there while it fades
+        QTRY_VERIFY(!leaving);
+
+        kit->lowPower().setOverride(true);
+        strip->setTurns({second, first}, QStringLiteral("Zev"));
+        const std::optional<QLTransition::Run> still = QLTransition::lastRun(rowOf(first));
+        QVERIFY(still && still->atOnce);
     }
 };
 
