@@ -1,6 +1,8 @@
 #include "Quorlith/Shell/MacLaunchWait.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QLabel>
@@ -32,7 +34,7 @@ void LaunchLogo::paintEvent(QPaintEvent*) {
     painter.drawImage(QPointF(0, 0), mask);
 }
 
-MacLaunchWait::MacLaunchWait(QWidget* parent) : QWidget(parent) {
+MacLaunchWait::MacLaunchWait(const LowPower* power, QWidget* parent) : QWidget(parent), power_(power) {
     setObjectName(QStringLiteral("mac.launch"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(40, 40, 40, 40);
@@ -77,8 +79,17 @@ void MacLaunchWait::showEvent(QShowEvent* event) {
 void MacLaunchWait::setStage(MacLaunchStage stage) {
     if (stage_ == stage) return;
     stage_ = stage;
-    title_->setText(stage == MacLaunchStage::keychainHelp ? helpTitle : openingTitle);
-    help_->setVisible(stage == MacLaunchStage::keychainHelp);
+    // The new title cross-fades in and the explanation fades in, on a critically damped 0.25 s spring.
+    const QLMotion::Animation animation = QLMotion::spring(stageResponse, 1.0);
+    const QString title = stage == MacLaunchStage::keychainHelp ? helpTitle : openingTitle;
+    QLTransition::swap(title_, [this, title] { title_->setText(title); }, animation, power_);
+    const bool helps = stage == MacLaunchStage::keychainHelp;
+    if (helps) {
+        help_->show();
+        QLTransition::fadeTo(help_, 0, QLMotion::Animation{}, power_);
+    }
+    QLTransition::fadeTo(help_, helps ? 1 : 0, animation, power_);
+    if (!helps) help_->hide();
 }
 
 #include "moc_MacLaunchWait.cpp"

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class LowPower;
 class QLabel;
 
 // The stage of the launch wait: opening the saved sign-in, or, after a while, explaining the
@@ -15,12 +16,14 @@ enum class MacLaunchStage { opening, keychainHelp };
 class MacLaunchWait final : public QWidget {
     Q_OBJECT
 public:
-    explicit MacLaunchWait(QWidget* parent = nullptr);
+    // `power`: the computer's low-power state, which keeps the change of stage still (none: not known).
+    explicit MacLaunchWait(const LowPower* power = nullptr, QWidget* parent = nullptr);
 
     [[nodiscard]] MacLaunchStage stage() const { return stage_; }
     [[nodiscard]] QString titleText() const;
 
     static constexpr int helpAfterMs = 3000;
+    static constexpr double stageResponse = 0.25;
     static inline const QString openingTitle = QStringLiteral("Opening quorlith");
     static inline const QString helpTitle = QStringLiteral("Waiting for your computer");
     static inline const QString helpText = QStringLiteral(
@@ -37,6 +40,7 @@ private:
     QTimer wait_;
     QLabel* title_ = nullptr;
     QLabel* help_ = nullptr;
+    const LowPower* power_;
 };
 
 // The product's glyph, drawn in the ink colour at a size ("launch.logo").

@@ -1,6 +1,9 @@
 #include "Quorlith/Shell/MacRootView.h"
 
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Computers/ConnectMacSheet.h"
+#include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/API.h"
@@ -165,7 +168,7 @@ void MacRootView::showStage() {
     case Stage::launchWait:
         // Each new wait starts again at "Opening quorlith".
         if (launchWait_) launchWait_->deleteLater();
-        launchWait_ = new MacLaunchWait(stack_);
+        launchWait_ = new MacLaunchWait(&window_.kit().lowPower(), stack_);
         widget = launchWait_;
         break;
     case Stage::signIn:
@@ -191,7 +194,13 @@ void MacRootView::showStage() {
         break;
     }
     if (stack_->indexOf(widget) < 0) stack_->addWidget(widget);
-    stack_->setCurrentWidget(widget);
+    // The stage that goes fades out as the one that comes fades in: the first run opening or closing
+    // in the signed-in window on its shorter spring, any other change (the phase) on the longer one.
+    if (stack_->currentWidget() != widget) {
+        const double response = wasSignedIn && enteringSignedIn ? firstRunResponse : phaseResponse;
+        QLTransition::swap(stack_, [this, widget] { stack_->setCurrentWidget(widget); }, QLMotion::spring(response, 1.0),
+                           &window_.kit().lowPower());
+    }
     const Stage previous = stage_;
     stage_ = next;
     // Leaving the signed-in layer drops its screens.

@@ -58,6 +58,10 @@ public:
     static constexpr int pollMs = 300;
     static constexpr int nameDelayMs = 400;
     static constexpr int connectDelayMs = 600;
+    // The springs (critically damped) on which the window's content cross-fades: a change of the
+    // sign-in phase, and the first run opening or closing in the signed-in window.
+    static constexpr double phaseResponse = 0.5;
+    static constexpr double firstRunResponse = 0.3;
 
 Q_SIGNALS:
     void stageChanged(MacRootView::Stage stage);
@@ -71,6 +75,7 @@ private:
     void onSessionChanged();
     void onAccountChanged();
     [[nodiscard]] const FirstRunHooks& hooks() const;
+    // Shows the stage the phase and the first run call for, cross-fading from the one before.
     void showStage();
     void setAskName(bool shown);
     void setConnectMac(bool shown);

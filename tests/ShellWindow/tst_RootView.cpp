@@ -1,8 +1,10 @@
 #include "Quorlith/Computers/ConnectMacSheet.h"
 #include "Quorlith/Computers/DeskTexts.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/SecretStore.h"
@@ -31,6 +33,7 @@
 #include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Stores/DeskStatus.h"
+#include "Quorlith/Stores/FirstRun/FirstRunStore.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/AppWorld.h"
@@ -180,6 +183,69 @@ private Q_SLOTS:
         QCOMPARE(help->text(), QStringLiteral("Your keyring is asking whether quorlith may open its saved sign-in. Find "
                                               "the keyring's unlock prompt and unlock it with your password, then "
                                               "quorlith opens."));
+        // The title cross-fades to its new words and the explanation fades in, on the 0.25 s spring.
+        const std::optional<QLTransition::Run> title = QLTransition::lastRun(wait.findChild<QLabel*>(QStringLiteral("launch.title")));
+        const std::optional<QLTransition::Run> fade = QLTransition::lastRun(help);
+        QVERIFY(title && title->transition == QLTransition::Transition::swap);
+        QVERIFY(fade && fade->transition == QLTransition::Transition::opacity);
+        for (const QLTransition::Run& run : {*title, *fade}) {
+            QVERIFY(!run.atOnce && run.animation.isSpring);
+            QCOMPARE(run.animation.response, MacLaunchWait::stageResponse);
+            QCOMPARE(run.animation.dampingFraction, 1.0);
+        }
+        QTRY_COMPARE(QLTransition::opacity(help), 1.0);
+    }
+
+    // The window's content cross-fades from one stage to the next: on the 0.5 s spring when the
+    // sign-in phase changes, on the 0.3 s spring when the first run opens or closes; both critically
+    // damped, or the 0.18 s ease-in-out under Reduce Motion. The first stage shows as it is.
+    void stagesCrossFade_data() {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+    void stagesCrossFade() {
+        QFETCH(bool, reduced);
+        world->kit().desktop().setReduceMotionOverride(reduced);
+        standard().remove(MacRootView::onboardedKey);
+        FirstRunHooks hooks = firstRun.hooks();
+        hooks.makeView = [](WindowController&, QWidget* parent) { return new QWidget(parent); };
+        world->screens().setFirstRun(hooks);
+        serveWorld(R"({"enabled":true,"agents":[]})");
+        service->on("GET", "/api/world/quick-start", FakeService::Response::json("{}"));
+        storeSignIn();
+        makeRoot();
+        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+        QWidget* stack = root->stageWidget()->parentWidget();
+        QVERIFY(!QLTransition::lastRun(stack));
+        const auto checkSwap = [stack, reduced](double response) {
+            const std::optional<QLTransition::Run> run = QLTransition::lastRun(stack);
+            QVERIFY(run && run->transition == QLTransition::Transition::swap && !run->atOnce);
+            if (reduced) {
+                QVERIFY(!run->animation.isSpring);
+                QCOMPARE(run->animation.durationMs, 180);
+            } else {
+                QVERIFY(run->animation.isSpring);
+                QCOMPARE(run->animation.response, response);
+                QCOMPARE(run->animation.dampingFraction, 1.0);
+            }
+        };
+
+        // Signed in and not set up: the first run opens at once over the main view.
+        QVERIFY(await(session->restore()).ok());
+        QCOMPARE(root->stage(), Stage::firstRun);
+        checkSwap(MacRootView::firstRunResponse);
+        FirstRunStore& store = world->context().firstRun();
+        Q_EMIT store.changed();
+        firstRun.active = false;
+        Q_EMIT store.changed();
+        QCOMPARE(root->stage(), Stage::main);
+        checkSwap(MacRootView::firstRunResponse);
+
+        QVERIFY(await(session->signOut()).ok());
+        QCOMPARE(root->stage(), Stage::signIn);
+        checkSwap(MacRootView::phaseResponse);
+        world->kit().desktop().setReduceMotionOverride(std::nullopt);
     }
 
     void signInFailureShowsTheMessage() {
