@@ -22,6 +22,7 @@
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Platform/Haptics.h"
@@ -59,6 +60,10 @@ struct Chip {
 };
 
 void dressChip(ConnectorChip* button, const Chip& chip) { button->show(chip.title, SymbolName::find(chip.symbol), chip.count, chip.selected); }
+
+// The one curve of the screen's changes: the chips, "See all" and the flat grid (the 0.18 s
+// ease-in-out under reduced motion).
+QLMotion::Animation screenMotion() { return QLMotion::spring(0.24, 0.82); }
 }  // namespace
 
 IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
@@ -302,15 +307,25 @@ void IntegrationsView::setCategory(std::optional<QString> category) {
         showChips();  // a click on the chosen chip leaves it chosen
         return;
     }
-    category_ = std::move(category);
-    // A chip that changes its selection is felt as one.
+    // A chip that changes its selection is felt as one; the chips and the list below them change on
+    // the screen's curve.
     needs_.kit.haptics().selection();
-    recompute();
+    const LowPower* power = &needs_.kit.lowPower();
+    QLTransition::swap(chips_, [this, power, chosen = std::move(category)] {
+        QLTransition::swap(main_, [this, chosen] {
+            category_ = chosen;
+            recompute();
+        }, screenMotion(), power);
+    }, screenMotion(), power);
 }
 
 void IntegrationsView::showAll() {
-    seeAll_ = true;
-    render();
+    if (seeAll_) return;
+    // The picks give way to the groups with a cross-fade on the screen's curve.
+    QLTransition::swap(main_, [this] {
+        seeAll_ = true;
+        render();
+    }, screenMotion(), &needs_.kit.lowPower());
 }
 
 void IntegrationsView::recompute() {
@@ -365,16 +380,22 @@ KeyedRows* IntegrationsView::makeGrid(const QString& name, QWidget* parent) {
     return grid;
 }
 
-void IntegrationsView::showTiles(KeyedRows* grid, const QList<ConnectorStatus>& connectors, bool catchAll) {
+void IntegrationsView::showTiles(KeyedRows* grid, const QList<ConnectorStatus>& connectors, bool catchAll, bool arrives) {
+    QList<QPointer<ConnectorTile>> made;
     grid->setItems<ConnectorTile>(
         connectors, [](const ConnectorStatus& connector) { return connector.id; },
-        [this, catchAll](const ConnectorStatus& connector) {
+        [this, catchAll, &made](const ConnectorStatus& connector) {
             auto* tile = new ConnectorTile(connector, catchAll);
             // The tile's connector at the time of the press: a reload may have brought a newer one.
             connect(tile, &QAbstractButton::clicked, this, [this, tile] { open(tile->connector()); });
+            made.append(tile);
             return tile;
         },
         [catchAll](ConnectorTile* tile, const ConnectorStatus& connector) { tile->setConnector(connector, catchAll); });
+    // A tile that enters the flat list grows from 0.96 about its centre as it fades in.
+    if (arrives)
+        for (const QPointer<ConnectorTile>& tile : made)
+            if (tile) QLTransition::arrive(tile, QLTransition::Far{.scale = 0.96}, screenMotion(), &needs_.kit.lowPower());
 }
 
 void IntegrationsView::showMain() {
@@ -385,7 +406,7 @@ void IntegrationsView::showMain() {
     // The parts not shown let their tiles go: hidden tiles hold no keyboard, and a mode shown again is
     // filled from the lists of its time.
     showTiles(pickTiles_, shown == Mode::bestPicks ? lists_.bestPicks : QList<ConnectorStatus>{}, false);
-    showTiles(flatTiles_, shown == Mode::flat ? lists_.shown : QList<ConnectorStatus>{}, false);
+    showTiles(flatTiles_, shown == Mode::flat ? lists_.shown : QList<ConnectorStatus>{}, false, true);
 
     const QString seeAll = QStringLiteral("See all %1 tools").arg(QLocale().toString(lists_.visible.size()));
     if (seeAllText_->text() != seeAll) {

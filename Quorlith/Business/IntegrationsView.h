@@ -94,7 +94,7 @@ private:
     void showChips();
     void showMain();
     [[nodiscard]] KeyedRows* makeGrid(const QString& name, QWidget* parent);
-    void showTiles(KeyedRows* grid, const QList<ConnectorStatus>& connectors, bool catchAll);
+    void showTiles(KeyedRows* grid, const QList<ConnectorStatus>& connectors, bool catchAll, bool arrives = false);
     void present(QDialog* sheet);
     void askBot(const ConnectorStatus& connector);
     void placeLoading();

@@ -15,7 +15,9 @@
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/BotFace/UiKit.h"
@@ -434,6 +436,47 @@ private Q_SLOTS:
         app.person = QStringLiteral("Mara");
         app.lastUsedAt = QStringLiteral("not a time");
         QCOMPARE(ConnectedAppsView::detailsLine(app), QStringLiteral("Mara"));
+    }
+
+    // One curve for the screen's changes: the 0.24/0.82 spring, or the 0.18 s ease-in-out under Reduce
+    // Motion. A group change cross-fades the chips and the list, a tile entering the flat list grows
+    // from 0.96 (fading only when reduced), and "See all" cross-fades the picks into the groups.
+    void changesRunOnTheScreensCurve_data() {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduce motion") << true;
+    }
+    void changesRunOnTheScreensCurve() {
+        QFETCH(bool, reduced);
+        AppWorld world;
+        world.signIn();
+        world.kit().desktop().setReduceMotionOverride(reduced);
+        world.service().on(GET, list, Response::json("[]"));
+        Router router;
+        IntegrationsView view(needs(world, router));
+        view.resize(1000, 800);
+        view.show();
+        QVERIFY(waitUntil([&] { return view.store().loaded(); }));
+        const auto onTheCurve = [reduced](const std::optional<QLTransition::Run>& run) {
+            if (!run || run->atOnce) return false;
+            if (reduced) return !run->animation.isSpring && run->animation.durationMs == 180;
+            return run->animation.isSpring && run->animation.response == 0.24 && run->animation.dampingFraction == 0.82;
+        };
+        auto* main = view.findChild<QWidget*>(QStringLiteral("connectors.main"));
+        auto* chips = view.findChild<QWidget*>(QStringLiteral("connectors.chips"));
+        view.showAll();
+        QCOMPARE(view.mode(), IntegrationsView::Mode::groups);
+        QCOMPARE(QLTransition::lastRun(main)->transition, QLTransition::Transition::swap);
+        QVERIFY(onTheCurve(QLTransition::lastRun(main)));
+        view.setCategory(QStringLiteral("storage"));
+        QCOMPARE(view.mode(), IntegrationsView::Mode::flat);
+        QVERIFY(onTheCurve(QLTransition::lastRun(chips)));
+        QVERIFY(onTheCurve(QLTransition::lastRun(main)));
+        const std::optional<QLTransition::Run> arrival = QLTransition::lastRun(view.findChild<QWidget*>(QStringLiteral("connector.dropbox")));
+        QVERIFY(arrival && arrival->transition == QLTransition::Transition::arrival);
+        QVERIFY(onTheCurve(arrival));
+        QCOMPARE(arrival->moves, !reduced);
+        world.kit().desktop().setReduceMotionOverride(false);
     }
 
     // A chip's count keeps every digit in a cell of one width: 11 and 88 take the same room.
