@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QIconEngine>
 #include <QLabel>
 #include <QMenu>
@@ -413,6 +414,25 @@ void QLStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
+// The room is the desktop style's own text box: the check column and margins before the words, the
+// shortcut column and the right border after them.
+QString QLStyle::fittedMenuText(const QStyleOptionMenuItem& item, const QWidget* menu) const {
+    if (item.menuItemType == QStyleOptionMenuItem::Separator || item.text.isEmpty()) return item.text;
+    const int inset = pixelMetric(PM_MenuHMargin, &item, menu) + pixelMetric(PM_MenuPanelWidth, &item, menu);
+    const qsizetype tab = item.text.indexOf(QLatin1Char('\t'));
+    const QString words = tab >= 0 ? item.text.left(tab) : item.text;
+    const int checkColumn = std::max<int>(int(item.rect.height() * 0.79), std::max(item.maxIconWidth, 21));
+    const int before = 4 + checkColumn + 3;
+    // A menu held narrower than its widest item lays its items out at that width: what shows ends at
+    // the menu's own edge.
+    const int right = menu ? std::min(item.rect.right(), menu->width() - 1 - inset) : item.rect.right();
+    const int room = right - item.rect.left() + 1 - before - 15 - item.reservedShortcutWidth + 1;
+    const QFontMetrics metrics(item.font);
+    if (room <= 0 || metrics.horizontalAdvance(QString(words).remove(QLatin1Char('&'))) <= room) return item.text;
+    const QString cut = metrics.elidedText(words, Qt::ElideRight, room, Qt::TextShowMnemonic);
+    return tab >= 0 ? cut + item.text.mid(tab) : cut;
+}
+
 void QLStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const {
     switch (element) {
     case CE_MenuItem:
@@ -432,6 +452,8 @@ void QLStyle::drawControl(ControlElement element, const QStyleOption* option, QP
             plain.palette.setColor(QPalette::WindowText, Color::ink());
             plain.palette.setColor(QPalette::Text, Color::ink());
             plain.palette.setColor(QPalette::ButtonText, Color::ink());
+            if (element == CE_MenuItem)
+                plain.text = fittedMenuText(*item, qobject_cast<const QMenu*>(widget));
             QProxyStyle::drawControl(element, &plain, painter, widget);
             if (chosen) {
                 painter->save();

@@ -2,6 +2,8 @@
 
 #include <QProxyStyle>
 
+class QStyleOptionMenuItem;
+
 // The application's style: the desktop's standard widgets (Fusion) drawn in the design system's look,
 // light and dark, wherever a screen still uses one: thin scroll bars without arrow buttons (a rounded
 // thumb over a clear track that darkens under the pointer), sliders with a thin track and a round knob,
@@ -42,6 +44,10 @@ public:
     void unpolish(QApplication* application) override;
     using QProxyStyle::polish;
     using QProxyStyle::unpolish;
+
+    // The words a menu item shows: cut with an ellipsis where the menu is narrower than they are (a
+    // fixed-width panel with a long computer name), whole otherwise; a shortcut after a tab stays.
+    [[nodiscard]] QString fittedMenuText(const QStyleOptionMenuItem& item, const QWidget* menu) const;
 
     static constexpr int fieldRadius = 8;
     static constexpr int sliderTrack = 4;

@@ -42,6 +42,8 @@ MenuBarView::MenuBarView(DeskStatus& desk, MacUpdater& updater, Hooks hooks, QWi
     header_->setObjectName(QStringLiteral("menubar.status"));
     header_->setEnabled(false);
     header_->setFont(QLFont::headline());
+    // A status line too long for the panel ends in an ellipsis; hovering shows it whole.
+    setToolTipsVisible(true);
     addSeparator();
 
     QAction* open = addAction(QStringLiteral("Open quorlith"));
@@ -123,6 +125,7 @@ QString MenuBarView::statusLine() const {
 
 void MenuBarView::refresh() {
     header_->setText(statusLine());
+    header_->setToolTip(statusLine());
     // The switch exists only once this computer was connected; otherwise there is no gap for it.
     pause_->setVisible(desk_.connected());
     {

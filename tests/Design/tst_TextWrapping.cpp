@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
+#include <QStyleOptionMenuItem>
 #include <QRegularExpression>
 #include <QTextBrowser>
 #include <QToolTip>
@@ -136,6 +137,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!QToolTip::isVisible());
         row->setFocus(Qt::MouseFocusReason);
         QVERIFY(!QToolTip::isVisible());
+    }
+
+    // A menu held narrower than an item's words (the tray's panel with a long computer name) shows them
+    // cut with an ellipsis inside the menu; words that fit stay whole.
+    void aMenuTooNarrowCutsItsWordsWithAnEllipsis() {
+        QLStyle style;
+        class Menu final : public QMenu {
+        public:
+            using QMenu::initStyleOption;
+        };
+        Menu menu;
+        menu.setStyle(&style);
+        menu.setFixedWidth(220);
+        QAction* longOne = menu.addAction(QStringLiteral("ubuntu-s-1vcpu-1gb-fra1-01.internal: Not connected"));
+        QAction* shortOne = menu.addAction(QStringLiteral("Quit"));
+        menu.ensurePolished();
+        const auto shown = [&](QAction* action) {
+            QStyleOptionMenuItem option;
+            menu.initStyleOption(&option, action);
+            option.rect = menu.actionGeometry(action);
+            return std::pair(style.fittedMenuText(option, &menu), QFontMetrics(option.font));
+        };
+        const auto [cut, metrics] = shown(longOne);
+        QVERIFY2(cut.endsWith(QChar(0x2026)), qPrintable(cut));
+        QVERIFY(cut.startsWith(QStringLiteral("ubuntu-s-")));
+        QVERIFY(metrics.horizontalAdvance(cut) < menu.width());
+        QCOMPARE(shown(shortOne).first, QStringLiteral("Quit"));
     }
 
     // In a column, a text with line breaks gets the height of all its lines at the column's width.

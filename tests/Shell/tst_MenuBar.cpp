@@ -133,6 +133,9 @@ private Q_SLOTS:
         QCOMPARE(entries(menu), (QStringList{MenuBarView::computerName() + ": Not connected", "-", "Open quorlith",
                                               "Quick ask", "Check for Updates…", "-", "Quit quorlith"}));
         QVERIFY(!menu.header()->isEnabled());
+        // A status line too long for the panel is cut by the style; hovering shows it whole.
+        QVERIFY(menu.toolTipsVisible());
+        QCOMPARE(menu.header()->toolTip(), menu.header()->text());
         for (QAction* action : menu.actions()) QVERIFY(action->shortcut().isEmpty());
         QVERIFY(!menu.findChild<CheckForUpdatesButton*>()->isEnabled());
     }
