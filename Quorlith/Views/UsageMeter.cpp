@@ -3,13 +3,13 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -54,6 +54,8 @@ UsageMeter::UsageMeter(UsageRow row, int index, QWidget* parent) : QWidget(paren
     stack->addWidget(bar_);
     setRow(std::move(row));
 }
+
+QLMotion::Animation UsageMeter::valueMotion() { return QLMotion::spring(0.35, 1.0); }
 
 double UsageMeter::fillWidth(double share, double width, double grown) {
     if (share <= 0) return 0;
@@ -114,62 +116,16 @@ QString UsageMeter::spokenText(const UsageRow& row) {
     return row.spoken + (row.share && *row.share >= 1.0 ? QStringLiteral(", limit reached") : QString());
 }
 
-namespace {
-// The first number of an amount text: digits with the locale's grouping and decimal marks inside.
-struct NumberIn {
-    qsizetype at = -1;
-    qsizetype length = 0;
-    double value = 0;
-};
-
-NumberIn numberIn(const QString& text, const QLocale& locale) {
-    static const QRegularExpression digits(QStringLiteral("\\d(?:[\\d.,\\x{00A0}\\x{202F}' ]*\\d)?"));
-    const QRegularExpressionMatch match = digits.match(text);
-    if (!match.hasMatch()) return {};
-    QString bare = match.captured();
-    bare.remove(locale.groupSeparator());
-    bool ok = false;
-    const double value = locale.toDouble(bare, &ok);
-    if (!ok) return {};
-    return {match.capturedStart(), match.capturedLength(), value};
-}
-}  // namespace
-
-QString UsageMeter::countingText(const QString& from, const QString& to, double progress, const QLocale& locale) {
-    const NumberIn a = numberIn(from, locale);
-    const NumberIn b = numberIn(to, locale);
-    if (a.at < 0 || b.at < 0 || progress >= 1.0) return to;
-    // Only the number may differ: "3 of 10" counts, "3 runs" to "4 jobs" does not.
-    if (from.left(a.at) != to.left(b.at) || from.mid(a.at + a.length) != to.mid(b.at + b.length)) return to;
-    double step = a.value + (b.value - a.value) * std::clamp(progress, 0.0, 1.0);
-    // Whole amounts count in whole steps.
-    if (a.value == std::trunc(a.value) && b.value == std::trunc(b.value)) step = std::round(step);
-    return to.left(b.at) + formatUsageNumber(step, locale) + to.mid(b.at + b.length);
-}
-
 void UsageMeter::setRow(UsageRow row) {
     const QString before = row_.value;
     row_ = std::move(row);
     setObjectName(QStringLiteral("usage.") + row_.id);
     setAccessibleName(spokenText(row_));
     label_->setText(row_.label);
-    if (count_) count_->stop();
-    value_->setText(row_.value);
-    // A changed amount on screen counts from the old to the new one (never with reduced motion).
-    if (isVisible() && !before.isEmpty() && before != row_.value && !QLMotion::reduceMotion() &&
-        countingText(before, row_.value, 0) != row_.value) {
-        auto* count = new QVariantAnimation(this);
-        count_ = count;
-        count->setStartValue(0.0);
-        count->setEndValue(1.0);
-        QLMotion::easeInOut(countSeconds).applyTo(count);
-        connect(count, &QVariantAnimation::valueChanged, value_, [this, before](const QVariant& progress) {
-            value_->setText(countingText(before, row_.value, progress.toDouble()));
-        });
-        connect(count, &QVariantAnimation::finished, value_, [this] { value_->setText(row_.value); });
-        value_->setText(countingText(before, row_.value, 0));
-        count->start(QAbstractAnimation::DeleteWhenStopped);
-    }
+    // A changed amount rolls its changed digits into place, counting up; a meter not on screen (or one
+    // just made) takes the new amount at once.
+    if (before.isEmpty()) value_->setText(row_.value);
+    else QLTransition::rollTo(value_, row_.value, valueMotion(), nullptr);
     paintValueTone();
     static_cast<UsageBar*>(bar_)->share = row_.share.value_or(0);
     bar_->setVisible(row_.share.has_value());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Views/UsageRow.h"
 
 #include <QPointer>
@@ -28,11 +29,8 @@ public:
     [[nodiscard]] static double fillWidth(double share, double width, double grown);
     // Seconds after coming into view that the meter at `index` of a list starts to grow.
     [[nodiscard]] static double growDelay(int index);
-    // The amount part way through its count from `from` to `to` (`progress` 0 to 1): the number in
-    // `to` stepped from the one in `from` when both texts are the same around one number, else `to`.
-    [[nodiscard]] static QString countingText(const QString& from, const QString& to, double progress,
-                                              const QLocale& locale = QLocale());
-    static constexpr double countSeconds = 0.35;
+    // The curve a changed amount rolls on (the 0.18 s ease-in-out under reduced motion).
+    [[nodiscard]] static QLMotion::Animation valueMotion();
     // Grows the bar once (the first time the meter shows); later calls do nothing.
     void grow();
     [[nodiscard]] bool grown() const { return grown_; }
@@ -50,6 +48,5 @@ private:
     QLText* label_;
     QLText* value_;
     QWidget* bar_;
-    QPointer<QVariantAnimation> count_;
     bool grown_ = false;
 };

@@ -13,6 +13,9 @@
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/QLUnderlinedField.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
@@ -231,40 +234,34 @@ private Q_SLOTS:
         QCOMPARE(meter.shownFill(), meter.bar()->width() * 0.5);
     }
 
-    // A changed amount counts from the old number to the new one; other changes show at once.
-    void meterCountsUp_data() {
-        QTest::addColumn<QString>("from");
-        QTest::addColumn<QString>("to");
-        QTest::addColumn<double>("progress");
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("whole steps") << "3" << "8" << 0.5 << "en_US" << "6";
-        QTest::newRow("grouped") << "1,234" << "2,234" << 0.5 << "en_US" << "1,734";
-        QTest::newRow("grouped, German") << "1.234" << "2.234" << 0.5 << "de_DE" << "1.734";
-        QTest::newRow("the words around stay") << "3 of 10" << "5 of 10" << 0.0 << "en_US" << "3 of 10";
-        QTest::newRow("a fraction") << "2.5" << "3.5" << 0.5 << "en_US" << "3";
-        QTest::newRow("other words: no count") << "3 runs" << "4 jobs" << 0.5 << "en_US" << "4 jobs";
-        QTest::newRow("no number before") << "none" << "5" << 0.5 << "en_US" << "5";
-        QTest::newRow("done") << "3" << "8" << 1.0 << "en_US" << "8";
+    // A changed amount on screen rolls its digits into place through the kit, counting up, on the
+    // meter's curve (cross-fading in place under Reduce Motion); off screen it changes at once.
+    void meterRollsItsAmount_data() {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduce motion") << true;
     }
-    void meterCountsUp() {
-        QFETCH(QString, from);
-        QFETCH(QString, to);
-        QFETCH(double, progress);
-        QFETCH(QString, locale);
-        QFETCH(QString, shown);
-        QCOMPARE(UsageMeter::countingText(from, to, progress, QLocale(locale)), shown);
-    }
-
-    void meterCountsOnScreenOnly() {
-        UsageMeter meter(UsageRow{QStringLiteral("runs"), QStringLiteral("Runs"), QStringLiteral("10"), std::nullopt, std::nullopt, {}}, 0);
-        meter.setRow(UsageRow{QStringLiteral("runs"), QStringLiteral("Runs"), QStringLiteral("90"), std::nullopt, std::nullopt, {}});
-        QCOMPARE(meter.valueText()->text(), QStringLiteral("90"));  // not on screen: at once
+    void meterRollsItsAmount() {
+        QFETCH(bool, reduced);
+        AppWorld world;
+        world.kit().desktop().setReduceMotionOverride(reduced);
+        const auto row = [](const char* value) {
+            return UsageRow{QStringLiteral("runs"), QStringLiteral("Runs"), QString::fromLatin1(value), std::nullopt, std::nullopt, {}};
+        };
+        UsageMeter meter(row("10"), 0);
+        meter.setRow(row("90"));
+        QCOMPARE(meter.valueText()->text(), QStringLiteral("90"));
+        QVERIFY(!QLTransition::lastRun(meter.valueText()) || QLTransition::lastRun(meter.valueText())->atOnce);
         meter.show();
-        meter.setRow(UsageRow{QStringLiteral("runs"), QStringLiteral("Runs"), QStringLiteral("20"), std::nullopt, std::nullopt, {}});
-        QCOMPARE(meter.valueText()->text(), QStringLiteral("90"));  // starts from the old amount
-        QTRY_COMPARE(meter.valueText()->text(), QStringLiteral("20"));
-        QCOMPARE(meter.row().value, QStringLiteral("20"));
+        QVERIFY(QTest::qWaitForWindowExposed(&meter));
+        meter.setRow(row("120"));
+        QCOMPARE(meter.valueText()->text(), QStringLiteral("120"));
+        const std::optional<QLTransition::Run> run = QLTransition::lastRun(meter.valueText());
+        QVERIFY(run && run->transition == QLTransition::Transition::roll && !run->atOnce);
+        if (reduced) QCOMPARE(run->animation.durationMs, 180);
+        else QVERIFY(run->animation.isSpring && run->animation.response == 0.35);
+        QCOMPARE(meter.row().value, QStringLiteral("120"));
+        world.kit().desktop().setReduceMotionOverride(false);
     }
 
     void supportDetails_data() {
