@@ -1,5 +1,7 @@
 #include "Quorlith/Service/Network.h"
 
+#include <algorithm>
+
 #include "Quorlith/Service/RequestPath.h"
 #include "Quorlith/Service/RequestScope.h"
 
@@ -42,8 +44,11 @@ void CappedBody::gather() {
         (void)reply_->skip(reply_->bytesAvailable());
         return;
     }
-    // One byte past the cap is enough to know.
-    body_.append(reply_->read(cap_ + 1 - body_.size()));
+    // One byte past the cap is enough to know. Only what has come is read: a read asked for more
+    // holds a buffer of the whole size asked, however little came.
+    const qint64 want = std::min<qint64>(reply_->bytesAvailable(), cap_ + 1 - body_.size());
+    if (want <= 0) return;
+    body_.append(reply_->read(want));
     if (body_.size() <= cap_) return;
     tooLarge_ = true;
     body_ = QByteArray();

@@ -8,6 +8,8 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 namespace {
@@ -181,6 +183,18 @@ private Q_SLOTS:
         QCOMPARE(outcome.ok(), read);
         if (read) QCOMPARE(outcome.value->size(), size);
         else QCOMPARE(outcome.errorText(), unreadable);
+    }
+
+    // A small answer under a large bound holds what came, not a buffer of the bound's size.
+    void aSmallAnswerHoldsWhatCame() {
+        service->on(QStringLiteral("GET"), QStringLiteral("/small"), FakeService::Response::json(R"({"ok":true})"));
+        auto* reply = net.network.get(QNetworkRequest(service->base().resolved(QUrl(QStringLiteral("/small")))));
+        auto* body = new Network::CappedBody(reply, Network::maxAnswerBytes);
+        QTRY_VERIFY(reply->isFinished());
+        const QByteArray taken = body->take();
+        QCOMPARE(taken, QByteArray(R"({"ok":true})"));
+        QVERIFY2(taken.capacity() < 64 * 1024, qPrintable(QStringLiteral("%1 bytes held").arg(taken.capacity())));
+        reply->deleteLater();
     }
 
     void firstRunResearchPastTheBound() {
