@@ -152,6 +152,11 @@ void QLSendButton::setSymbol(SymbolName symbol) {
     update();
 }
 
+void QLSendButton::setSymbolShown(bool shown) {
+    symbolShown_ = shown;
+    update();
+}
+
 QSize QLSendButton::sizeHint() const {
     const int side = int(std::ceil(style_.frameSide()));
     return {side, side};
@@ -178,7 +183,7 @@ void QLSendButton::paintEvent(QPaintEvent*) {
     painter.setBrush(Color::withOpacity(Color::ink(), fillOpacity()));
     painter.drawEllipse(circle);
     const qreal glyph = style_.glyphPointSize();
-    Glyphs::paint(painter, QRectF(centre - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), symbol_, Color::paper());
+    if (symbolShown_) Glyphs::paint(painter, QRectF(centre - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), symbol_, Color::paper());
     if (FocusRing::shows(this)) {
         QPainterPath ring;
         ring.addEllipse(circle);

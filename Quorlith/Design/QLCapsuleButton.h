@@ -93,6 +93,9 @@ public:
 
     void setSymbol(SymbolName symbol);
     [[nodiscard]] SymbolName symbol() const { return symbol_; }
+    // Hidden, the circle stands without its symbol (while a spinner of the caller's takes its place).
+    void setSymbolShown(bool shown);
+    [[nodiscard]] bool symbolShown() const { return symbolShown_; }
     [[nodiscard]] const QLSendButtonStyle& sendStyle() const { return style_; }
     [[nodiscard]] qreal fillOpacity() const { return isEnabled() ? 1.0 : 0.4; }
     [[nodiscard]] PressScale* press() const { return press_; }
@@ -107,4 +110,5 @@ private:
     SymbolName symbol_;
     QLSendButtonStyle style_;
     PressScale* press_;
+    bool symbolShown_ = true;
 };

@@ -2,7 +2,7 @@
 
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLShake.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -32,7 +32,6 @@
 #include <QTextDocument>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -314,14 +313,12 @@ void ApprovalCardView::refreshSend() {
     const bool check = wordsPhase_.is(QLButtonPhase::Case::success);
     const SymbolName symbol = check ? SymbolName("checkmark") : SymbolName("arrow.up");
     // While sending, a spinner stands where the arrow was; the arrow and the checkmark replace each other.
-    const QIcon icon = loading ? QIcon() : QIcon(Glyphs::pixmap(symbol, 16, Color::paper(), devicePixelRatioF()));
+    sendButton_->setSymbolShown(!loading);
     if (!loading && check != sendShowsCheck_) {
         sendShowsCheck_ = check;
-        QToolButton* button = sendButton_;
-        QLTransition::replaceSymbol(button, [button, icon] { button->setIcon(icon); }, QLMotion::animation(QLMotion::Kind::tap),
+        QLSendButton* button = sendButton_;
+        QLTransition::replaceSymbol(button, [button, symbol] { button->setSymbol(symbol); }, QLMotion::animation(QLMotion::Kind::tap),
                                     &needs_.kit.lowPower());
-    } else {
-        sendButton_->setIcon(icon);
     }
     if (sendSpinner_) sendSpinner_->setVisible(loading);
     if (wordsProblem_) {
@@ -696,16 +693,13 @@ void ApprovalCardView::makeOwnWords() {
     // The button sits in a holder with room on both sides, so a shake moves it within sight.
     auto* holder = new QWidget(words);
     holder->setObjectName(QStringLiteral("approval.send.holder"));
-    holder->setFixedSize(30 + 2 * sendShakeRoom, 30);
-    sendButton_ = new QToolButton(holder);
+    // The kit's send circle, 30 across (its click area 44 across).
+    sendButton_ = new QLSendButton(SymbolName("arrow.up"), QStringLiteral("Send"), QLSendButtonStyle{30}, holder);
+    const int side = sendButton_->width();
+    holder->setFixedSize(side + 2 * sendShakeRoom, side);
     sendButton_->move(sendShakeRoom, 0);
     sendButton_->setObjectName(QStringLiteral("approval.send"));
-    sendButton_->setAccessibleName(QStringLiteral("Send"));
-    sendButton_->setFixedSize(30, 30);
-    sendButton_->setAutoRaise(false);
-    sendButton_->setStyleSheet(QStringLiteral("QToolButton { border-radius: 15px; background: palette(text); }"
-                                              "QToolButton:disabled { background: palette(mid); }"));
-    connect(sendButton_, &QToolButton::clicked, this, &ApprovalCardView::sendOwnWords);
+    connect(sendButton_, &QAbstractButton::clicked, this, &ApprovalCardView::sendOwnWords);
     shake_ = new QLShake(sendButton_);
     connect(shake_, &QLShake::changed, sendButton_, [button = sendButton_, shake = shake_] {
         button->move(sendShakeRoom + qRound(shake->offset()), 0);
@@ -714,7 +708,7 @@ void ApprovalCardView::makeOwnWords() {
     sendSpinner_->setObjectName(QStringLiteral("approval.send.spinner"));
     sendSpinner_->setColor(Color::paper());
     sendSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    sendSpinner_->move((30 - sendSpinner_->sizeHint().width()) / 2, (30 - sendSpinner_->sizeHint().height()) / 2);
+    sendSpinner_->move((side - sendSpinner_->sizeHint().width()) / 2, (side - sendSpinner_->sizeHint().height()) / 2);
     sendSpinner_->resize(sendSpinner_->sizeHint());
     sendSpinner_->hide();
     row->addWidget(holder, 0, Qt::AlignBottom);

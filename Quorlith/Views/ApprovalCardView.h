@@ -26,7 +26,7 @@ class LiveCard;
 class QLShake;
 class QLSpinner;
 class QPlainTextEdit;
-class QToolButton;
+class QLSendButton;
 class QLText;
 class QVBoxLayout;
 class Router;
@@ -85,7 +85,7 @@ public:
     [[nodiscard]] int wordsSent() const { return wordsSent_; }
     [[nodiscard]] int undoTaps() const { return undoTaps_; }
     [[nodiscard]] QPlainTextEdit* ownWordsField() const { return wordsField_; }
-    [[nodiscard]] QToolButton* sendButton() const { return sendButton_; }
+    [[nodiscard]] QLSendButton* sendButton() const { return sendButton_; }
 
     // The own-words send (the button and Return).
     void sendOwnWords();
@@ -171,7 +171,7 @@ private:
     ApprovalHeldLine* held_ = nullptr;
     ApprovalAuditLine* audit_ = nullptr;
     QPlainTextEdit* wordsField_ = nullptr;
-    QToolButton* sendButton_ = nullptr;
+    QLSendButton* sendButton_ = nullptr;
     QLShake* shake_ = nullptr;
     QLSpinner* sendSpinner_ = nullptr;
     QLText* wordsProblem_ = nullptr;

@@ -1,5 +1,6 @@
 #include "Quorlith/Design/QLShake.h"
 #include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Views/ApprovalActionsRow.h"
@@ -345,17 +346,17 @@ private Q_SLOTS:
         ApprovalCardView card(w.needs(), approvalOf("q1", {{"decision", question}}), [] {});
         card.resize(420, 400);
         card.show();
-        QToolButton* send = card.sendButton();
+        QLSendButton* send = card.sendButton();
         auto* spinner = send->findChild<QWidget*>(QStringLiteral("approval.send.spinner"));
         QVERIFY(spinner && !spinner->isVisibleTo(send));
-        QVERIFY(!send->icon().isNull());
+        QVERIFY(send->symbolShown());
         const QPoint rest = send->pos();
 
         card.ownWordsField()->setPlainText(QStringLiteral("the dark one"));
         card.sendOwnWords();
         QVERIFY(card.wordsPhase().is(QLButtonPhase::Case::loading));
         QVERIFY(spinner->isVisibleTo(send));
-        QVERIFY(send->icon().isNull());
+        QVERIFY(!send->symbolShown());
 
         // Watched from the start of the failure: the button leaves its place and comes back.
         QList<int> seen;
@@ -365,7 +366,7 @@ private Q_SLOTS:
         answer->open();
         QTRY_VERIFY(card.wordsPhase().is(QLButtonPhase::Case::failure));
         QVERIFY(!spinner->isVisibleTo(send));
-        QVERIFY(!send->icon().isNull());
+        QVERIFY(send->symbolShown());
         QTRY_VERIFY(!shake->isRunning());
         QVERIFY(std::any_of(seen.begin(), seen.end(), [&](int x) { return x != rest.x(); }));
         QCOMPARE(send->pos(), rest);
