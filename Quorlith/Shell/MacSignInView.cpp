@@ -2,7 +2,6 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
-#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/WebAuthSession.h"
@@ -56,9 +55,6 @@ MacSignInView::MacSignInView(Session& session, WebAuthSession& web, QWidget* par
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(8);
     buttonRow->addStretch(1);
-    spinner_ = new QLSpinner(this);
-    spinner_->setObjectName(QStringLiteral("signin.busy"));
-    buttonRow->addWidget(spinner_);
     auto* button = new QLInkCapsuleButton(QStringLiteral("Sign in"), this);
     button->setObjectName(QStringLiteral("signin.start"));
     button->setControlSize(QLControlSize::extraLarge);
@@ -116,7 +112,8 @@ void MacSignInView::setSignUp(const std::optional<QString>& botName, std::functi
 void MacSignInView::refresh() {
     const bool busy = session_.busy();
     signIn_->setEnabled(!busy);
-    spinner_->setVisible(busy);
+    // While the sign-in runs its spinner leads the button's own label.
+    signIn_->setBusy(busy);
     cancel_->setVisible(web_.waiting());
     message_->setText(session_.message().value_or(QString()));
     message_->setVisible(session_.message().has_value());

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "Quorlith/Design/QLCapsuleButton.h"
+
 #include <QWidget>
 #include <functional>
 #include <optional>
 
-class QAbstractButton;
 class QLabel;
-class QLSpinner;
 class Session;
 class WebAuthSession;
 
-// Shown while signed out: the glyph, a welcome, one "Sign in" button (the default button; disabled
-// while a sign-in runs) and the session's message in red. While the browser page is open a quiet
+// Shown while signed out: the glyph, a welcome, one "Sign in" button (the default button; disabled,
+// its spinner leading its label, while a sign-in runs) and the session's message in red. While the browser page is open a quiet
 // "Cancel" ends the wait, since a browser does not say when its tab was closed.
 class MacSignInView final : public QWidget {
     Q_OBJECT
@@ -37,8 +37,7 @@ private:
 
     Session& session_;
     WebAuthSession& web_;
-    QAbstractButton* signIn_ = nullptr;
-    QLSpinner* spinner_ = nullptr;
+    QLCapsuleButton* signIn_ = nullptr;
     QAbstractButton* cancel_ = nullptr;
     QLabel* message_ = nullptr;
     QLabel* title_ = nullptr;

@@ -2,6 +2,8 @@
 #include "Quorlith/Computers/DeskTexts.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
@@ -255,8 +257,15 @@ private Q_SLOTS:
         QVERIFY(view);
         world->signInService().setRefusePage(true);
         QVERIFY(view->signInButton().isEnabled());
+        auto* button = qobject_cast<QLCapsuleButton*>(&view->signInButton());
+        QVERIFY(button && !button->busy());
         view->signIn();
+        // While it runs the button is off and its spinner leads its own label.
+        QVERIFY(session->busy());
+        QVERIFY(button->busy() && !button->isEnabled());
+        QVERIFY(button->findChild<QLSpinner*>() && button->findChild<QLSpinner*>()->isVisible());
         QTRY_VERIFY(!session->busy());
+        QVERIFY(!button->busy());
         QCOMPARE(session->phase(), Phase::signedOut);
         QVERIFY(!view->messageLabel().isHidden());
         QCOMPARE(view->messageLabel().text(), session->message().value_or(QString()));
