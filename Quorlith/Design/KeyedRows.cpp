@@ -258,6 +258,7 @@ void KeyedRows::sync(const QStringList& keys, const std::function<QWidget*(qsize
     // per row (which made a first fill of a thousand rows quadratic in text layouts).
     QLayout* box = layout();
     box->setEnabled(false);
+    const bool firstFill = made_ == 0;
     QStringList nextKeys;
     QList<QWidget*> next;
     QSet<QWidget*> fresh;
@@ -338,6 +339,9 @@ void KeyedRows::sync(const QStringList& keys, const std::function<QWidget*(qsize
     // Even a refresh that moved nothing: a kept row may have grown a control since (a field, a button),
     // which joined the chain at the window's end.
     chainForTab(next);
+    if (arrival_ && !firstFill)
+        for (QWidget* row : std::as_const(next))
+            if (fresh.contains(row)) arrival_(row);
 }
 
 void chainRows(QWidget* column, const QList<QWidget*>& rows) {

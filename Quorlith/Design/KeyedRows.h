@@ -74,6 +74,10 @@ public:
               const std::function<void(QWidget*, qsizetype)>& update);
     // Takes every row away (as a sync to no keys).
     void clear();
+    // What a row made by a refresh after the first fill does as it comes, called once it stands in its
+    // place on the page: the screen's arrival, e.g. QLTransition::arrive with the look its list asks
+    // for. The first fill shows its rows with the page, as they are.
+    void setArrival(std::function<void(QWidget* row)> arrive) { arrival_ = std::move(arrive); }
 
 
     [[nodiscard]] QWidget* row(const QString& key) const { return rows_.value(key); }
@@ -101,6 +105,7 @@ private:
     QHash<QString, QWidget*> rows_;
     QList<QLRowDivider*> dividers_;
     qsizetype made_ = 0;
+    std::function<void(QWidget*)> arrival_;
 };
 
 // Takes a widget off its page the way a kept row leaves: the keyboard moves to `heir` first (or along

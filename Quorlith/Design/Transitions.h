@@ -48,7 +48,9 @@ struct Far {
     std::optional<Qt::Edge> edge;
 };
 
-// A row that has just been made comes in from `from`. Call it once the row is in its layout.
+// A row that has just been made comes in from `from`. Call it once the row is in its layout on a shown
+// page: a row still being made has no window yet and would take its end state at once (KeyedRows calls
+// its setArrival hook at the right moment).
 void arrive(QWidget* row, const Far& from, const QLMotion::Animation& animation, const LowPower* power);
 // A row that goes leaves towards `to`; `done` is called from the event loop once it has left (also
 // when nothing moved), which is where the caller takes the row out and deletes it. The leaving row

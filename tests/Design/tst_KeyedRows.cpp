@@ -1,5 +1,6 @@
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/Transitions.h"
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
@@ -420,6 +421,29 @@ private Q_SLOTS:
         });
         QVERIFY(page.rows->row("a")->isVisible());
         QVERIFY(!page.rows->row("b")->isVisible());
+    }
+
+    // Rows a later refresh brings come in through the screen's arrival, standing in their place on the
+    // shown page; the first fill and the rows that stay do not move.
+    void laterRowsArriveInTheirPlace() {
+        Page page;
+        page.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.window));
+        QStringList arrived;
+        page.rows->setArrival([&arrived](QWidget* row) {
+            QVERIFY(row->isVisible());
+            QLTransition::arrive(row, {0.85}, QLMotion::animation(QLMotion::Kind::rowArrival), nullptr);
+            arrived << row->objectName();
+        });
+        page.rows->setItems(items({"a", "b"}), keyOf, [](const Item& item) -> QWidget* { return new EditRow(item); });
+        QVERIFY(arrived.isEmpty());
+        page.rows->setItems(items({"c", "a", "b", "d"}), keyOf, [](const Item& item) -> QWidget* { return new EditRow(item); });
+        QCOMPARE(arrived, (QStringList{"c", "d"}));
+        const std::optional<QLTransition::Run> run = QLTransition::lastRun(page.rows->row("c"));
+        QVERIFY(run && !run->atOnce && run->moves);
+        QVERIFY(!QLTransition::lastRun(page.rows->row("a")));
+        QTRY_VERIFY(!QLTransition::running(page.rows->row("d")));
+        QVERIFY(!page.rows->row("d")->graphicsEffect());
     }
 };
 
