@@ -1,6 +1,7 @@
 #include "Quorlith/Views/ApprovalSections.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLText.h"
@@ -183,7 +184,12 @@ void ApprovalSections::addPreview(const QString& kind, const std::optional<QStri
     disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     disclosure_->setText(title.value_or(look.defaultTitle));
     disclosure_->setProperty("symbol", look.symbol.toString());
-    disclosure_->setIcon(QIcon(Glyphs::pixmap(look.symbol, 14, Color::ink(), devicePixelRatioF())));
+    // The kind's symbol in the ink colour of the appearance shown, also after a change of it.
+    const auto tint = [button = disclosure_, symbol = look.symbol] {
+        button->setIcon(QIcon(Glyphs::pixmap(symbol, 14, Color::ink(), button->devicePixelRatioF())));
+    };
+    tint();
+    new AppearanceWatch(disclosure_, tint);
     disclosure_->setFont(QLFont::subheadline(QFont::Medium));
     disclosure_->setCursor(Qt::PointingHandCursor);
     connect(disclosure_, &QToolButton::toggled, this, &ApprovalSections::setShowPreview);

@@ -417,6 +417,27 @@ private Q_SLOTS:
         QCOMPARE(ApprovalSections::previewKind(QStringLiteral("draft")).symbol.toString(), QStringLiteral("doc.text"));
     }
 
+    // The preview's symbol is drawn in the ink of the appearance shown, also after a change of it.
+    void previewSymbolFollowsTheAppearance() {
+        ApprovalScreenWorld w;
+        ApprovalSections sections(approvalOf("p", {{"card", QJsonObject{{"finding", "f"}, {"preview", QJsonObject{{"kind", "email"}, {"body", "Hi"}}}}}}),
+                                  "q");
+        auto* disclosure = sections.findChild<QToolButton*>(QStringLiteral("approval.preview"));
+        const auto inkLightness = [disclosure] {
+            const QImage image = disclosure->icon().pixmap(14).toImage();
+            QColor densest(Qt::transparent);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).alpha() > densest.alpha()) densest = image.pixelColor(x, y);
+            return densest.lightness();
+        };
+        QVERIFY(inkLightness() < 80);
+        w.kit->desktop().setDarkOverride(true);
+        QTRY_VERIFY(inkLightness() > 175);
+        w.kit->desktop().setDarkOverride(false);
+        QTRY_VERIFY(inkLightness() < 80);
+    }
+
     void pictures() {
         ApprovalScreenWorld w;
         QWidget frame;
