@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -87,7 +88,11 @@ AccountView::AccountView(API api, Session& session, Present present, QWidget* pa
     cardWords_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 0, card_);
     cardWords_->setObjectName(QStringLiteral("account.card.words"));
     cardLayout->addWidget(cardWords_);
-    keep_ = new QLButton(QStringLiteral("Keep my account"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::regular, true}, card_);
+    // The glass button: an outlined capsule, its label semibold, the full width and at least 44 high.
+    keep_ = new QLOutlineCapsuleButton(QStringLiteral("Keep my account"), card_);
+    keep_->setFont(QLFont::body(QFont::DemiBold));
+    keep_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    keep_->setMinimumHeight(44);
     keep_->setObjectName(QStringLiteral("account.keep"));
     keep_->setAccessibleName(QStringLiteral("Keep my account"));
     connect(keep_, &QAbstractButton::clicked, this, &AccountView::keepAccount);
@@ -173,7 +178,7 @@ void AccountView::render() {
                             QStringLiteral(". Until then it keeps working and you can stop it."));
     }
     keep_->setEnabled(!store_->cancelling());
-    keep_->setOverlay(store_->cancelling() ? QLButton::Overlay::spinner : QLButton::Overlay::none);
+    keep_->setBusy(store_->cancelling());
     delete_->setEnabled(!(state && !state->deletable));
     never_->setVisible(state && !scheduled && !state->deletable);
     problem_->setVisible(store_->problem().has_value());

@@ -11,6 +11,7 @@ class AccountStore;
 class DeleteAccountFlow;
 class QDialog;
 class QLButton;
+class QLCapsuleButton;
 class QLText;
 class QLButton;
 class Session;
@@ -46,7 +47,7 @@ private:
     QLText* workspace_;
     QWidget* card_;
     QLText* cardWords_;
-    QLButton* keep_;
+    QLCapsuleButton* keep_;
     QWidget* deleteGroup_;
     QLButton* delete_;
     QLText* never_;

@@ -3,6 +3,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLUnderlinedField.h"
@@ -28,6 +29,17 @@
 #include <utility>
 
 namespace {
+// The flow's two steps on: the prominent capsule tinted red, its label semibold, the full width and
+// at least 44 high.
+QLCapsuleButton* redCapsule(const QString& text, QWidget* parent) {
+    auto* button = new QLInkCapsuleButton(text, parent);
+    button->setTint(Color::red());
+    button->setFont(QLFont::body(QFont::DemiBold));
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setMinimumHeight(44);
+    return button;
+}
+
 QLText* bullet(const QString& words, QWidget* parent) {
     return new QLText(QStringLiteral("\u2022  ") + words, QLFont::subheadline(), QLText::Tone::primary, 0, parent);
 }
@@ -105,7 +117,7 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
         dialog->open();
     });
     oneLayout->addWidget(save_);
-    auto* goOnButton = new QLButton(QStringLiteral("Continue"), QLButtonStyle{QLButtonKind::destructive, QLButtonSize::regular, true}, one);
+    auto* goOnButton = redCapsule(QStringLiteral("Continue"), one);
     goOnButton->setObjectName(QStringLiteral("account.delete.continue"));
     goOnButton->setAccessibleName(QStringLiteral("Continue"));
     connect(goOnButton, &QAbstractButton::clicked, this, &DeleteAccountFlow::goOn);
@@ -133,10 +145,9 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
     name_->setAccessibleName(QStringLiteral("Workspace name"));
     connect(name_, &QLineEdit::textEdited, this, &DeleteAccountFlow::setTyped);
     twoLayout->addWidget(name_);
-    confirm_ = new QLButton(QStringLiteral("Delete my account"), QLButtonStyle{QLButtonKind::destructive, QLButtonSize::regular, true}, two);
+    confirm_ = redCapsule(QStringLiteral("Delete my account"), two);
     confirm_->setObjectName(QStringLiteral("account.delete.confirm"));
     confirm_->setAccessibleName(QStringLiteral("Delete my account"));
-    confirm_->setDestructiveRole(true);
     connect(confirm_, &QAbstractButton::clicked, this, &DeleteAccountFlow::deleteWorkspace);
     twoLayout->addWidget(confirm_);
     auto* back = new QLButton(QStringLiteral("Back"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false}, two);
@@ -316,8 +327,7 @@ void DeleteAccountFlow::refresh() {
     copy_->setLabelOpacity(exporting_ ? 0.4 : 1);
     save_->setVisible(exportPath_.has_value());
     confirm_->setEnabled(nameMatches() && !working_);
-    confirm_->setOverlay(working_ ? QLButton::Overlay::spinner : QLButton::Overlay::none);
-    confirm_->setLabelOpacity(working_ ? 0.4 : 1);
+    confirm_->setBusy(working_);
     problemLine_->setVisible(problem_.has_value());
     problemLine_->setText(problem_.value_or(QString()));
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QLButton;
+class QLCapsuleButton;
 class QLText;
 class QLineEdit;
 class QLButton;
@@ -75,7 +76,7 @@ private:
     QLButton* cancel_;
     QLButton* copy_;
     QLButton* save_;
-    QLButton* confirm_;
+    QLCapsuleButton* confirm_;
     QLineEdit* name_;
     QLText* problemLine_;
     QLText* kept_;

@@ -9,6 +9,7 @@
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/Account/AccountStore.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
@@ -111,6 +112,10 @@ private Q_SLOTS:
 
         flow->deleteWorkspace();
         QVERIFY(flow->working());
+        // The prominent red capsule, its spinner turning while the request runs, and no second press.
+        auto* capsule = flow->findChild<QLCapsuleButton*>(QStringLiteral("account.delete.confirm"));
+        QVERIFY(capsule && capsule->busy() && !capsule->isEnabled());
+        QCOMPARE(capsule->look(), QLCapsuleButton::Look::ink);
         QVERIFY(waitUntil([&] { return !flow->working(); }));
         QCOMPARE(flow->problem(), std::optional<QString>(QStringLiteral("Type the name as it is shown.")));
         QCOMPARE(body(world.service().requests(POST, deletion).first()), (QJsonObject{{"confirm", QStringLiteral("cafe\u0301 harbor")}, {"export", "done"}}));
