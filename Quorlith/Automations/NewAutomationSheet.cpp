@@ -9,6 +9,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FormSheetBar.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/GrowingField.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/Motion.h"
@@ -21,6 +22,7 @@
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/QLUnderlinedField.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
@@ -293,7 +295,9 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     auto* nameSection = new QVBoxLayout;
     nameSection->setSpacing(8);
     nameSection->addWidget(caption(QStringLiteral("Automation name")));
-    name_ = new QLineEdit(body);
+    // A frameless field on a separator hairline, 10 above and below its text.
+    name_ = new QLUnderlinedField(QLUnderlinedField::Line::hairline, body);
+    name_->setTextMargins(0, 10, 0, 10);
     name_->setObjectName(QStringLiteral("newAutomation.name"));
     name_->setAccessibleName(QStringLiteral("Automation name"));
     name_->setPlaceholderText(QStringLiteral("Morning inbox check"));
@@ -314,16 +318,24 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     auto* instructionsSection = new QVBoxLayout;
     instructionsSection->setSpacing(8);
     instructionsSection->addWidget(caption(QStringLiteral("Instructions")));
+    // The field, the attached names and the menus' row: 10 apart, 10 above and below, on a hairline.
+    auto* instructionsColumn = new QVBoxLayout;
+    instructionsColumn->setContentsMargins(0, 10, 0, 10);
+    instructionsColumn->setSpacing(10);
     instructions_ = new QPlainTextEdit(body);
     instructions_->setObjectName(QStringLiteral("newAutomation.instructions"));
     instructions_->setAccessibleName(QStringLiteral("Instructions"));
     instructions_->setPlaceholderText(QStringLiteral("Tell the bot what it should do"));
     instructions_->setTabChangesFocus(true);
-    instructions_->setMinimumHeight(80);
-    instructions_->setMaximumHeight(200);
+    // Frameless on the page, growing with its text from 4 to 12 lines.
+    instructions_->setFrameShape(QFrame::NoFrame);
+    instructions_->viewport()->setAutoFillBackground(false);
+    instructions_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    instructions_->document()->setDocumentMargin(0);
+    GrowingField::attach(instructions_, 4, 12, 0);
     connect(instructions_, &QPlainTextEdit::textChanged, this, &NewAutomationSheet::refresh);
     connect(name_, &QLineEdit::returnPressed, instructions_, [this] { instructions_->setFocus(); });
-    instructionsSection->addWidget(instructions_);
+    instructionsColumn->addWidget(instructions_);
     attachments_ = new KeyedRows(KeyedRows::Look{Qt::Horizontal, 6, -1}, body);
     attachments_->setObjectName(QStringLiteral("newAutomation.attachments"));
     attachmentsScroll_ = new QScrollArea(body);
@@ -335,14 +347,15 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     attachmentsScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     attachmentsScroll_->setFixedHeight(34);
     attachmentsScroll_->hide();
-    instructionsSection->addWidget(attachmentsScroll_);
+    instructionsColumn->addWidget(attachmentsScroll_);
     auto* attachRow = new QHBoxLayout;
     attachRow->setSpacing(10);
     auto* add = new QLMenuButton(body);
     add->setObjectName(QStringLiteral("newAutomation.add"));
     add->setAccessibleName(QStringLiteral("Add"));
     add->setToolTip(QStringLiteral("Add"));
-    add->setIcon(QIcon(Glyphs::pixmap("plus", 17, Color::ink(), devicePixelRatioF())));
+    add->setFace(QLMenuButton::Face::glassCircle);
+    add->setSymbol(SymbolName("plus"), 17);
     auto* addMenu = new QMenu(add);
     addMenu->addAction(QIcon(Glyphs::pixmap("camera", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Camera"))->setEnabled(false);
     // Photos and files join the form's list by name only: their contents are never read, and the list
@@ -362,6 +375,9 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     model_->setObjectName(QStringLiteral("newAutomation.model"));
     model_->setAccessibleName(QStringLiteral("Model"));
     model_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    model_->setFace(QLMenuButton::Face::glassCapsule);
+    model_->setFont(QLFont::subheadline(QFont::DemiBold));
+    model_->setIconSize(QSize(16, 16));
     modelMenu_ = new QMenu(model_);
     modelMenu_->setObjectName(QStringLiteral("newAutomation.model.menu"));
     // Filled as it opens, from what the store holds then: an open menu is never rebuilt under the pointer.
@@ -371,10 +387,12 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     attachRow->addWidget(model_);
     renderModel();
     attachRow->addStretch(1);
-    counter_ = new QLabel(body);
-    counter_->setObjectName(QStringLiteral("newAutomation.counter"));
-    attachRow->addWidget(counter_);
-    instructionsSection->addLayout(attachRow);
+    instructionsColumn->addLayout(attachRow);
+    auto* onHairline = new QVBoxLayout;
+    onHairline->setSpacing(0);
+    onHairline->addLayout(instructionsColumn);
+    onHairline->addWidget(new QLRowDivider(0, body));
+    instructionsSection->addLayout(onHairline);
     column->addLayout(instructionsSection);
 
     // Notifications: the title, then the two switches in a column of their own with a hairline between.
@@ -424,10 +442,19 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     bots->addWidget(strip);
     column->addLayout(bots);
 
-    errorLine_ = new QLabel(body);
+    // The last failure of Create: its words after a warning sign, in orange.
+    errorLine_ = new QWidget(body);
     errorLine_->setObjectName(QStringLiteral("newAutomation.error"));
-    errorLine_->setWordWrap(true);
-    errorLine_->setStyleSheet(QStringLiteral("color: #E8833A;"));
+    auto* errorRow = new QHBoxLayout(errorLine_);
+    errorRow->setContentsMargins(0, 0, 0, 0);
+    errorRow->setSpacing(6);
+    auto* warning = new QLGlyph("exclamationmark.triangle", QLFont::footnote().pixelSize(), false, errorLine_);
+    warning->setColor(Color::caution());
+    errorRow->addWidget(warning, 0, Qt::AlignTop);
+    errorText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, errorLine_);
+    errorText_->setObjectName(QStringLiteral("newAutomation.error.text"));
+    errorText_->setColor(Color::caution());
+    errorRow->addWidget(errorText_, 1);
     errorLine_->hide();
     column->addWidget(errorLine_);
     column->addStretch(1);
@@ -572,18 +599,16 @@ AutomationDraft NewAutomationSheet::draft() const {
 }
 
 bool NewAutomationSheet::canCreate() const {
-    return !trimSpacesAndTabs(name_->text()).isEmpty() && trigger_ && !instructions_->toPlainText().trimmed().isEmpty() &&
-           graphemeCount(AutomationCreate::prompt(draft())) <= AutomationCreate::promptLimit;
+    return !trimSpacesAndTabs(name_->text()).isEmpty() && trigger_ && !instructions_->toPlainText().trimmed().isEmpty();
 }
 
 void NewAutomationSheet::refresh() {
-    const qsizetype used = graphemeCount(AutomationCreate::prompt(draft()));
-    counter_->setText(QLocale().toString(used) + QStringLiteral(" of ") + QLocale().toString(AutomationCreate::promptLimit));
-    counter_->setStyleSheet(used > AutomationCreate::promptLimit ? QStringLiteral("color: #D93A3A;") : QString());
-    counter_->setAccessibleName(counter_->text() + QStringLiteral(" characters"));
     createButton_->setEnabled(canCreate() && !saving_);
     errorLine_->setVisible(bool(error_));
-    if (error_) errorLine_->setText(QStringLiteral("⚠ ") + *error_);
+    if (error_) {
+        errorText_->setText(*error_);
+        errorLine_->setAccessibleName(*error_);
+    }
     Q_EMIT changed();
 }
 

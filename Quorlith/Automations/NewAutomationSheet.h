@@ -148,8 +148,8 @@ private:
     QScrollArea* attachmentsScroll_ = nullptr;
     QLMenuButton* model_ = nullptr;
     QMenu* modelMenu_ = nullptr;
-    QLabel* counter_;
     QWidget* botStrip_;
-    QLabel* errorLine_;
+    QWidget* errorLine_;
+    QLText* errorText_;
     QLButton* createButton_;
 };

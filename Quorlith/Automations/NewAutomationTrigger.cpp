@@ -103,9 +103,9 @@ void NewAutomationSheet::makeTrigger(QWidget* area) {
     addTrigger_->setObjectName(QStringLiteral("newAutomation.addTrigger"));
     addTrigger_->setAccessibleName(QStringLiteral("Add trigger"));
     addTrigger_->setText(QStringLiteral("Add trigger"));
-    addTrigger_->setIcon(QIcon(Glyphs::pixmap("plus", 14, Color::ink(), devicePixelRatioF())));
-    addTrigger_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    addTrigger_->setStyleSheet(QStringLiteral("QToolButton { border: 1.5px dashed palette(mid); border-radius: 16px; padding: 8px 16px; }"));
+    addTrigger_->setFace(QLMenuButton::Face::dashedCapsule);
+    addTrigger_->setSymbol(SymbolName("plus"), QLFont::subheadline().pixelSize());
+    addTrigger_->setFont(QLFont::subheadline(QFont::DemiBold));
     AutomationRows::opensMenu(addTrigger_, menuFor(addTrigger_));
     layout->addWidget(addTrigger_, 0, Qt::AlignLeft);
 
@@ -128,6 +128,7 @@ void NewAutomationSheet::makeTrigger(QWidget* area) {
     change->setObjectName(QStringLiteral("newAutomation.changeTrigger"));
     change->setText(QStringLiteral("Change"));
     change->setAccessibleName(QStringLiteral("Change trigger"));
+    change->setFont(QLFont::subheadline(QFont::DemiBold));
     AutomationRows::opensMenu(change, menuFor(change));
     line->addWidget(change);
     layout->addWidget(triggerRow_);

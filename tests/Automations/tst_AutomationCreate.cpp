@@ -74,6 +74,11 @@ private Q_SLOTS:
         draft.instructions = flags;
         const QJsonObject body = *AutomationCreate::body(draft, QTimeZone(0));
         QCOMPARE(body.value("request").toString().size(), 1000 * 4);
+        // A prompt past 4000 is cut there, its last lines with it.
+        draft.instructions = QString(4500, u'x');
+        const QJsonObject longer = *AutomationCreate::body(draft, QTimeZone(0));
+        QCOMPARE(longer.value("request").toString(), QString(1000, u'x'));
+        QCOMPARE(longer.value("steps").toArray().first().toObject().value("prompt").toString(), QString(4000, u'x'));
     }
 
     void theChatTextOfAnEventOrALateMonthlyTrigger() {

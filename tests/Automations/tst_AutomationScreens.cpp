@@ -5,6 +5,7 @@
 #include "Quorlith/Automations/RepeatJobsSection.h"
 #include "Quorlith/Automations/RunningNowList.h"
 #include "Quorlith/Automations/RunningNowPanel.h"
+#include "Quorlith/Automations/SavedRunView.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Stores/Computers/HomeBaseLoader.h"
@@ -40,6 +41,7 @@
 #include <QComboBox>
 #include <QScrollBar>
 #include <QJsonArray>
+#include <QLabel>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -175,6 +177,52 @@ private Q_SLOTS:
         QVERIFY(p.world.account()->repeatJobs().jobs().isEmpty());
     }
 
+    // A past run: "Took" only where a time is known (cut towards zero), an output of at most 30 lines
+    // that can be selected, an empty error still a red row, a fix only under a failed judgment step of
+    // a run that names its judgment job, and the log's lines in order.
+    void aPastRunShowsEachStep() {
+        QStringList lines;
+        for (int i = 1; i <= 35; ++i) lines << QStringLiteral("line %1").arg(i);
+        QLSavedRun run;
+        run.id = QStringLiteral("r1");
+        run.at = QStringLiteral("2025-01-01T00:00:00Z");
+        run.trigger = QStringLiteral("manual");
+        run.status = QStringLiteral("failed");
+        run.judgeJobId = QStringLiteral("judge-1");
+        run.log = {QStringLiteral("started"), QStringLiteral("started")};
+        QLStepResult code{1, QStringLiteral("Fetch"), QStringLiteral("code"), QStringLiteral("ok"), 0.4, lines.join(u'\n'), QString()};
+        QLStepResult silent{2, QStringLiteral("Wait"), QStringLiteral("code"), QStringLiteral("failed"), std::nullopt, QString(), std::nullopt};
+        QLStepResult judge{3, QStringLiteral("Decide"), QStringLiteral("judge"), QStringLiteral("failed"), 1234.9, std::nullopt, QStringLiteral("No model")};
+        run.steps = {code, silent, judge};
+        QStringList fixesFor;
+        SavedRunView page(run, [&](const QString& job) -> QWidget* {
+            fixesFor << job;
+            return new QWidget;
+        });
+        QStringList names;
+        for (QWidget* widget : page.findChildren<QWidget*>()) names << widget->accessibleName();
+        QVERIFY(names.contains(QStringLiteral("Took: 0 ms")));
+        QVERIFY(names.contains(QStringLiteral("Took: 1234 ms")));
+        QCOMPARE(names.count(QStringLiteral("Status: Failed")), 2);
+        QCOMPARE(names.filter(QStringLiteral("Took:")).size(), 2);  // none for the step without a time
+
+        auto* output = page.findChild<QLabel*>(QStringLiteral("savedRun.output.1"));
+        QVERIFY(output);
+        QCOMPARE(output->text().split(u'\n').size(), SavedRunView::outputLineLimit);
+        QVERIFY(output->text().endsWith(QStringLiteral("line 30")));
+        QVERIFY(output->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(!page.findChild<QLabel*>(QStringLiteral("savedRun.output.2")));  // an empty output has no row
+
+        QVERIFY(page.findChild<QLText*>(QStringLiteral("savedRun.error.1")));  // an empty error still shows
+        QCOMPARE(page.findChild<QLText*>(QStringLiteral("savedRun.error.3"))->text(), QStringLiteral("No model"));
+        QCOMPARE(fixesFor, QStringList{QStringLiteral("judge-1")});  // the failed code step has none
+
+        QStringList logged;
+        for (QLText* text : page.findChildren<QLText*>())
+            if (text->text() == QLatin1String("started")) logged << text->text();
+        QCOMPARE(logged.size(), 2);  // equal lines are each shown
+    }
+
     void aJobThatIsGoneSaysSo() {
         Place p(QByteArray("{\"jobs\":[") + savedJob("a", "Inbox") + "]}");
         QVERIFY(p.page);
@@ -203,10 +251,8 @@ private Q_SLOTS:
         QVERIFY(form->canCreate());
         instructions->setPlainText(QStringLiteral(" \n\n "));
         QVERIFY(!form->canCreate());
-        // Past what the service keeps, Create waits until the text is shorter.
+        // Long instructions can be created: the save cuts them to what the service keeps.
         instructions->setPlainText(QString(4001, u'x'));
-        QVERIFY(!form->canCreate());
-        instructions->setPlainText(QStringLiteral("Check the inbox"));
         QVERIFY(form->canCreate());
     }
 
