@@ -6,6 +6,8 @@
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Work/LiveCard.h"
 
@@ -38,7 +40,9 @@ BusinessFoundCard::BusinessFoundCard(UiKit& kit, const AppModel& model, const Bu
         column->addWidget(review_);
     }
     review_->setObjectName(QStringLiteral("business.review"));
-    connect(review_, &QAbstractButton::clicked, this, [onReview] {
+    // Each press of Review is felt, then opens the review.
+    connect(review_, &QAbstractButton::clicked, this, [&kit, onReview] {
+        kit.haptics().impact(Haptics::Impact::Medium, 1.0);
         if (onReview) onReview();
     });
 

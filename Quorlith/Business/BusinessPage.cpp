@@ -25,6 +25,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -49,13 +50,28 @@ QLabel* chevron(QWidget* parent) {
     return label;
 }
 
-// The bar that marks the chosen row in the wide layout.
-QFrame* selectionBar(QWidget* parent) {
-    auto* bar = new QFrame(parent);
-    bar->setFixedWidth(3);
-    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(Color::ink().name()));
-    return bar;
-}
+// The bar that marks the chosen row in the wide layout: a capsule 3 wide in the ink colour, as tall as
+// the row less 12 above and below; the colour is read as it paints, so it follows the appearance.
+class SelectionBar final : public QFrame {
+public:
+    explicit SelectionBar(QWidget* parent) : QFrame(parent) {
+        setFixedWidth(3);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF capsule = QRectF(rect()).adjusted(0, 12, 0, -12);
+        if (capsule.height() <= 0) return;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Color::ink());
+        painter.drawRoundedRect(capsule, capsule.width() / 2, capsule.width() / 2);
+    }
+};
+
+QFrame* selectionBar(QWidget* parent) { return new SelectionBar(parent); }
 
 QString introFor(const BusinessProfileView& profile) {
     return profile.emptyWords.value_or(
@@ -448,7 +464,7 @@ void BusinessPage::renderPane() {
 QWidget* BusinessPage::makePage(const BusinessPane& pane, bool embedded) {
     switch (pane.kind) {
     case BusinessPane::Kind::learn: return new BusinessLearnPage(needs_, [this] { open(BusinessPane::review()); });
-    case BusinessPane::Kind::review: return new BusinessReviewPage(needs_.store, embedded);
+    case BusinessPane::Kind::review: return new BusinessReviewPage(needs_.store, needs_.kit.haptics(), embedded);
     case BusinessPane::Kind::field:
         if (needs_.store.profile())
             for (const BusinessField& field : needs_.store.profile()->fields)

@@ -13,6 +13,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Business/BusinessStore.h"
 
 #include <QHBoxLayout>
@@ -30,8 +31,8 @@ QList<BusinessProposal> proposalsOf(const BusinessStore& store) {
 }
 }  // namespace
 
-BusinessReviewPage::BusinessReviewPage(BusinessStore& store, bool embedded, QWidget* parent)
-    : QWidget(parent), store_(store), embedded_(embedded) {
+BusinessReviewPage::BusinessReviewPage(BusinessStore& store, Haptics& haptics, bool embedded, QWidget* parent)
+    : QWidget(parent), store_(store), haptics_(haptics), embedded_(embedded) {
     setObjectName(QStringLiteral("business.reviewPage"));
     setWindowTitle(QStringLiteral("Check what I found"));
     auto* layout = new QVBoxLayout(this);
@@ -80,6 +81,7 @@ QStringList BusinessReviewPage::chosenIds() const {
 }
 
 void BusinessReviewPage::toggle(const QString& id) {
+    haptics_.selection();
     if (dropped_.contains(id)) dropped_.remove(id);
     else dropped_.insert(id);
     render();
@@ -127,7 +129,10 @@ void BusinessReviewPage::save() {
 }
 
 void BusinessReviewPage::setPhase(QLButtonPhase phase) {
+    // The success feedback plays when a save comes to succeed, and again when the next save leaves it.
+    const bool wasSuccess = phase_.is(QLButtonPhase::Case::success);
     phase_ = std::move(phase);
+    if (phase_.is(QLButtonPhase::Case::success) != wasSuccess) haptics_.success();
     render();
 }
 

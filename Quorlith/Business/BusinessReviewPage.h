@@ -9,6 +9,7 @@
 
 struct BusinessProposal;
 class BusinessStore;
+class Haptics;
 class KeyedRows;
 class QLCapsuleButton;
 class QLText;
@@ -21,7 +22,7 @@ class QVBoxLayout;
 class BusinessReviewPage final : public QWidget {
     Q_OBJECT
 public:
-    BusinessReviewPage(BusinessStore& store, bool embedded, QWidget* parent = nullptr);
+    BusinessReviewPage(BusinessStore& store, Haptics& haptics, bool embedded, QWidget* parent = nullptr);
 
     [[nodiscard]] QStringList chosenIds() const;
     [[nodiscard]] const QMap<QString, QString>& edits() const { return edits_; }
@@ -44,6 +45,7 @@ private:
     void updateRow(QWidget* row, const BusinessProposal& proposal, int index);
 
     BusinessStore& store_;
+    Haptics& haptics_;
     bool embedded_;
     QSet<QString> dropped_;
     QMap<QString, QString> edits_;

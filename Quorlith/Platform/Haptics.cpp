@@ -9,10 +9,11 @@ void Haptics::selection() {
 
 void Haptics::impact(Impact kind, double intensity) {
     Q_UNUSED(intensity)
-    if (kind == Impact::Light)
-        ++lightImpacts_;
-    else
-        ++softImpacts_;
+    switch (kind) {
+    case Impact::Light: ++lightImpacts_; break;
+    case Impact::Medium: ++mediumImpacts_; break;
+    case Impact::Soft: ++softImpacts_; break;
+    }
     Q_EMIT played();
 }
 
@@ -27,7 +28,7 @@ void Haptics::error() {
 }
 
 void Haptics::resetCounters() {
-    selections_ = lightImpacts_ = softImpacts_ = successes_ = errors_ = 0;
+    selections_ = lightImpacts_ = mediumImpacts_ = softImpacts_ = successes_ = errors_ = 0;
 }
 
 #include "moc_Haptics.cpp"

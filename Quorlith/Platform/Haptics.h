@@ -7,7 +7,7 @@
 class Haptics final : public QObject {
     Q_OBJECT
 public:
-    enum class Impact { Light, Soft };
+    enum class Impact { Light, Medium, Soft };
 
     explicit Haptics(QObject* parent = nullptr);
 
@@ -19,6 +19,7 @@ public:
 
     [[nodiscard]] int selectionCount() const { return selections_; }
     [[nodiscard]] int lightImpactCount() const { return lightImpacts_; }
+    [[nodiscard]] int mediumImpactCount() const { return mediumImpacts_; }
     [[nodiscard]] int softImpactCount() const { return softImpacts_; }
     [[nodiscard]] int successCount() const { return successes_; }
     [[nodiscard]] int errorCount() const { return errors_; }
@@ -30,6 +31,7 @@ Q_SIGNALS:
 private:
     int selections_ = 0;
     int lightImpacts_ = 0;
+    int mediumImpacts_ = 0;
     int softImpacts_ = 0;
     int successes_ = 0;
     int errors_ = 0;

@@ -115,6 +115,13 @@ private Q_SLOTS:
             if (text->isVisibleTo(card)) words << text->text();
         QVERIFY2(words.contains(QStringLiteral("Phone again")), qPrintable(words.join(QStringLiteral(" | "))));
         QVERIFY(!words.contains(QStringLiteral("Phone")));
+
+        // One press of "Review" is felt once (a medium impact) and opens the review.
+        Haptics& haptics = rig.world.kit().haptics();
+        const int impacts = haptics.mediumImpactCount();
+        review->click();
+        QCOMPARE(haptics.mediumImpactCount(), impacts + 1);
+        QVERIFY(waitUntil([&] { return page.findChild<BusinessReviewPage*>() != nullptr; }));
     }
 
     // The field page in the pane follows the store: after a save, leaving and coming back and a reload,
@@ -207,19 +214,25 @@ private Q_SLOTS:
     void reviewSavesTheChosenWithTheirEdits() {
         Rig rig;
         QVERIFY(rig.loaded(threeProposals));
-        BusinessReviewPage review(rig.store(), true);
+        Haptics& haptics = rig.world.kit().haptics();
+        BusinessReviewPage review(rig.store(), haptics, true);
         auto* save = review.findChild<QLCapsuleButton*>(QStringLiteral("review.save"));
         QCOMPARE(save->text(), QStringLiteral("Save 3"));
+        const int ticks = haptics.selectionCount();
         review.setEdit(QStringLiteral("p1"), QStringLiteral("(207) 555-0142"));
         review.setEdit(QStringLiteral("p2"), QString());
         review.toggle(QStringLiteral("p3"));
         review.toggle(QStringLiteral("p1"));
         QCOMPARE(save->text(), QStringLiteral("Save 1"));
         review.toggle(QStringLiteral("p1"));
+        // Every tick and untick is felt.
+        QCOMPARE(haptics.selectionCount(), ticks + 3);
+        const int successes = haptics.successCount();
         rig.service().on(POST, BusinessStore::confirmPath, Response::json(R"({"fields":[{"key":"a","title":"A"}],"problems":["Check the phone."]})"));
         review.save();
         QVERIFY(waitUntil([&] { return review.phase().is(QLButtonPhase::Case::failure); }));
         QCOMPARE(review.phase().sentence(), QStringLiteral("Check the phone."));
+        QCOMPARE(haptics.successCount(), successes);
         QCOMPARE(rig.service().requests(POST, BusinessStore::confirmPath).last().body,
                  QByteArray(R"({"edits":{"p1":"(207) 555-0142","p2":""},"ids":["p1","p2"]})"));
         // The store now holds no proposals: nothing to save.
