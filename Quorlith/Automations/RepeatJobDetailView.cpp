@@ -170,7 +170,7 @@ void RepeatJobDetailView::makePage() {
     states_->addWidget(gonePanel_);
 
     form_ = new QLForm;
-    title_ = new QLText(QString(), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 0);
+    title_ = new QLText(QString(), QLFont::title3(QFont::DemiBold), QLText::Tone::primary, 0);
     title_->setObjectName(QStringLiteral("repeatJob.title"));
     title_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     request_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0);

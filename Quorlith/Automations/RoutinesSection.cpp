@@ -35,9 +35,20 @@ public:
         name_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0);
         secondary_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 0);
         problem_ = new QLText(QString(), QLFont::caption(), QLText::Tone::red, 0);
+        for (QLText* text : {name_, secondary_, problem_}) column->addWidget(text);
+        // What blocks it: its words after the pause symbol, in orange.
+        blockedLine_ = new QWidget;
+        auto* blockedRow = new QHBoxLayout(blockedLine_);
+        blockedRow->setContentsMargins(0, 0, 0, 0);
+        blockedRow->setSpacing(4);
+        auto* pauseMark = new QLGlyph("pause.circle", QLFont::caption().pixelSize(), false);
+        pauseMark->setColor(Color::caution());
+        blockedRow->addWidget(pauseMark, 0, Qt::AlignTop);
         blocked_ = new QLText(QString(), QLFont::caption(), QLText::Tone::primary, 0);
+        blocked_->setObjectName(QStringLiteral("routine.blocked"));
         blocked_->setColor(Color::caution());
-        for (QLText* text : {name_, secondary_, problem_, blocked_}) column->addWidget(text);
+        blockedRow->addWidget(blocked_, 1);
+        column->addWidget(blockedLine_);
         line->addLayout(column, 1);
         menuButton_ = new QLMenuButton;
         menuButton_->setObjectName(QStringLiteral("routine.menu.") + job.id);
@@ -81,7 +92,7 @@ public:
         problem_->setText(job.problem.value_or(QString()));
         problem_->setVisible(job.problem.has_value());
         blocked_->setText(job.blocked.value_or(QString()));
-        blocked_->setVisible(job.blocked.has_value());
+        blockedLine_->setVisible(job.blocked.has_value());
         const bool mine = busy == job.id;
         if (mine != hourglass_ || menuButton_->icon().isNull()) {
             hourglass_ = mine;
@@ -100,6 +111,7 @@ private:
     QLText* name_;
     QLText* secondary_;
     QLText* problem_;
+    QWidget* blockedLine_;
     QLText* blocked_;
     QLMenuButton* menuButton_;
     QAction* resume_;

@@ -8,6 +8,7 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -16,6 +17,11 @@ QString SavedRunView::tookText(double ms) {
     const double whole = std::trunc(ms);
     if (std::fabs(whole) >= 9.2e18) return QString::number(whole, 'g', 6) + QStringLiteral(" ms");
     return QString::number(qint64(whole)) + QStringLiteral(" ms");
+}
+
+QString SavedRunView::outputLines(const QString& output) {
+    const QStringList lines = output.split(QLatin1Char('\n'));
+    return lines.size() <= outputLineLimit ? output : lines.mid(0, outputLineLimit).join(QLatin1Char('\n'));
 }
 
 SavedRunView::SavedRunView(QLSavedRun run, std::function<QWidget*(const QString&)> fixFor, QWidget* parent) : QWidget(parent) {
@@ -33,13 +39,18 @@ SavedRunView::SavedRunView(QLSavedRun run, std::function<QWidget*(const QString&
         QList<QWidget*> rows{AutomationRows::labelled(QStringLiteral("Status"), stepStatusWords(step.status))};
         if (step.ms) rows.append(AutomationRows::labelled(QStringLiteral("Took"), tookText(*step.ms)));
         if (step.output && !step.output->isEmpty()) {
-            auto* output = new QLText(*step.output, QLFont::system(10), QLText::Tone::primary, 30);
-            output->setTextFont([] {
-                QFont font = QLFont::caption();
-                font.setFamily(QStringLiteral("monospace"));
-                font.setStyleHint(QFont::Monospace);
-                return font;
-            }());
+            // Monospaced caption text, at most 30 lines, selectable so a line can be copied.
+            auto* output = new QLabel(outputLines(*step.output));
+            output->setObjectName(QStringLiteral("savedRun.output.") + QString::number(step.n));
+            output->setTextFormat(Qt::PlainText);
+            output->setWordWrap(true);
+            output->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            output->setFocusPolicy(Qt::StrongFocus);
+            output->setAccessibleName(QStringLiteral("Output"));
+            QFont font = QLFont::caption();
+            font.setFamily(QStringLiteral("monospace"));
+            font.setStyleHint(QFont::Monospace);
+            output->setFont(font);
             rows.append(output);
         }
         if (step.error) {

@@ -15,4 +15,7 @@ public:
 
     // "1234 ms": the milliseconds cut towards zero; a value that is not finite or too large still shows.
     [[nodiscard]] static QString tookText(double ms);
+    // A step's output as shown: its first 30 lines.
+    static constexpr int outputLineLimit = 30;
+    [[nodiscard]] static QString outputLines(const QString& output);
 };
