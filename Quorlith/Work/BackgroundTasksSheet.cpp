@@ -4,6 +4,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
@@ -22,6 +23,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -57,23 +60,42 @@ public:
     explicit FinishedChevron(QWidget* parent) : QWidget(parent) {
         setFixedSize(12, 12);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setProperty("turn", 0);
+        setProperty("turn", 0.0);
     }
-    void setOpen(bool open) {
-        const int turn = open ? 90 : 0;
-        if (property("turn").toInt() == turn) return;
-        setProperty("turn", turn);
-        update();
+    // `animated`: the list was opened or closed now, so the chevron turns on the list's curve.
+    void setOpen(bool open, bool animated) {
+        const qreal turn = open ? 90 : 0;
+        if (qFuzzyCompare(target_ + 1, turn + 1)) return;
+        target_ = turn;
+        if (turning_) turning_->stop();
+        if (!animated || !isVisible()) {
+            setTurn(turn);
+            return;
+        }
+        QPointer<FinishedChevron> self(this);
+        turning_ = QLMotion::run(this, property("turn").toReal(), turn, BackgroundTasksSheet::finishedMotion(), [self](const QVariant& value) {
+            if (self) self->setTurn(value.toReal());
+        });
     }
+    [[nodiscard]] QVariantAnimation* turning() const { return turning_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(width() / 2.0, height() / 2.0);
-        painter.rotate(property("turn").toInt());
+        painter.rotate(property("turn").toReal());
         Glyphs::paint(painter, QRectF(-6, -6, 12, 12), SymbolName("chevron.right"), Color::tertiary());
     }
+
+private:
+    void setTurn(qreal turn) {
+        setProperty("turn", turn);
+        update();
+    }
+
+    qreal target_ = 0;
+    QPointer<QVariantAnimation> turning_;
 };
 
 BackgroundTasksSheet::BackgroundTasksSheet(UiKit& kit, LiveJob& job, std::function<void()> stop, QString botName, QWidget* parent)
@@ -238,7 +260,7 @@ void BackgroundTasksSheet::refresh() {
     finishedCount_->setText(QString::number(finished.size()));
     finishedToggle_->setAccessibleDescription(QStringLiteral("%1 finished").arg(finished.size()));
     finishedToggle_->setChecked(showFinished_);
-    finishedChevron_->setOpen(showFinished_);
+    finishedChevron_->setOpen(showFinished_, turnNow_);
     finishedRows_->setItems<QLRow>(showFinished_ ? finished : QList<Item>(), keyOf, make, update);
 }
 
@@ -282,8 +304,14 @@ void BackgroundTasksSheet::setRow(QLRow* row, const Item& item, const QDateTime&
 void BackgroundTasksSheet::setFinishedOpen(bool open) {
     if (open == showFinished_) return;
     showFinished_ = open;
+    turnNow_ = true;
     refresh();
+    turnNow_ = false;
 }
+
+QLMotion::Animation BackgroundTasksSheet::finishedMotion() { return QLMotion::spring(0.25, 1.0); }
+
+QVariantAnimation* BackgroundTasksSheet::chevronTurn() const { return finishedChevron_->turning(); }
 
 void BackgroundTasksSheet::openItem(const QString& id) {
     openItem_ = id;

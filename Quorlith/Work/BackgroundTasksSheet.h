@@ -21,6 +21,10 @@ class StepDetailView;
 class StepPage;
 class StepRowButton;
 class UiKit;
+class QVariantAnimation;
+namespace QLMotion {
+struct Animation;
+}
 
 // The "Background tasks" of a run: the run itself and each of its sub-tasks, split into what runs and
 // what has finished, with how long each has run, its steps, and Stop for the run. It follows the job's
@@ -53,6 +57,11 @@ public:
     [[nodiscard]] QList<Item> shownItems() const { return items_; }
     [[nodiscard]] bool finishedOpen() const { return showFinished_; }
     void setFinishedOpen(bool open);
+    // The curve the finished list opens and closes on (its chevron's quarter turn): the 0.25 s spring,
+    // or the 0.18 s ease-in-out under reduced motion.
+    [[nodiscard]] static QLMotion::Animation finishedMotion();
+    // The chevron's turn while it runs.
+    [[nodiscard]] QVariantAnimation* chevronTurn() const;
     // Opens the steps page of the row with this id (nothing when it is gone).
     void openItem(const QString& id);
     [[nodiscard]] QString openItemId() const { return openItem_.value_or(QString()); }
@@ -82,6 +91,7 @@ private:
     std::function<void()> stop_;
     QList<Item> items_;
     bool showFinished_ = false;
+    bool turnNow_ = false;
     std::optional<QString> openItem_;
     QStackedWidget* pages_ = nullptr;
     QWidget* listContent_ = nullptr;

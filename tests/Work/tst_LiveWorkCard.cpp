@@ -1,5 +1,6 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -27,6 +28,7 @@
 #include "tests/support/TestNet.h"
 
 #include <QAbstractButton>
+#include <QVariantAnimation>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
@@ -558,6 +560,39 @@ private Q_SLOTS:
     // A row's Details lists its steps as step rows that the keyboard reaches and opens; a poll that
     // brings a step keeps the rows there were and moves the last and live marks to the new one, and an
     // open step's page takes the step's new value in place.
+    // The finished list's chevron turns a quarter on the list's spring, or on the 0.18 s curve under
+    // reduced motion.
+    void finishedListTurnsOnItsCurve_data() {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("spring") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+    void finishedListTurnsOnItsCurve() {
+        QFETCH(bool, reduced);
+        CardFixture f;
+        f.world.kit().desktop().setReduceMotionOverride(reduced);
+        f.service.on("GET", jobPath, FakeService::Response::json(record("done", "[]")));
+        LiveJob* job = f.jobs.job(QStringLiteral("job-1"));
+        BackgroundTasksSheet sheet(f.world.kit(), *job, [] {}, QStringLiteral("Juno"));
+        f.jobs.follow(QStringLiteral("job-1"), &f.window);
+        QVERIFY(waitUntil([&] { return sheet.shownItems().size() == 1; }));
+        sheet.show();
+        QVERIFY(!sheet.chevronTurn());
+        sheet.findChild<QAbstractButton*>(QStringLiteral("tasks.finished"))->click();
+        QVariantAnimation* turn = sheet.chevronTurn();
+        QVERIFY(turn);
+        QCOMPARE(turn->endValue().toReal(), 90.0);
+        if (reduced) {
+            QCOMPARE(turn->duration(), 180);
+            QCOMPARE(turn->easingCurve().type(), QEasingCurve::InOutQuad);
+        } else {
+            QCOMPARE(turn->duration(), QLMotion::springAnimation(0.25, 1.0).durationMs);
+        }
+        auto* chevron = sheet.findChild<QWidget*>(QStringLiteral("tasks.finished.chevron"));
+        QTRY_COMPARE(chevron->property("turn").toReal(), 90.0);
+        f.world.kit().desktop().setReduceMotionOverride(false);
+    }
+
     void backgroundTaskSteps() {
         CardFixture f;
         const auto answer = [](const char* second, const char* third) {
