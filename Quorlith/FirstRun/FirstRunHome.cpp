@@ -83,7 +83,7 @@ FirstRunHome::FirstRunHome(FirstRunHomeNeeds needs, Part part, QWidget* parent)
         FirstRunUi::identify(attachFailed_, QStringLiteral("firstrun.attach.failed"), failed);
         column_->addWidget(attachFailed_);
 
-        hero_ = new QLText(QString(), QLFont::system(20, QFont::DemiBold), QLText::Tone::primary, 0, this);
+        hero_ = new QLText(QString(), QLFont::title3(QFont::DemiBold), QLText::Tone::primary, 0, this);
         FirstRunUi::identify(hero_, QStringLiteral("firstrun.home.hero"));
         column_->addWidget(hero_);
         startBlock_ = block(QStringLiteral("Getting started"), startRows_);

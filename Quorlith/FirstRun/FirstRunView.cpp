@@ -62,8 +62,9 @@ FirstRunView::FirstRunView(FirstRunViewNeeds needs, QWidget* parent) : QWidget(p
     }
     signInMessage_->hide();
     row->addWidget(signInMessage_, 1);
+    // The chevron in the label colour read as it paints, so it follows a change of appearance.
     back_ = new QLIconButton("chevron.left", QStringLiteral("Back"), QLIconSize::regular, false, QLButtonPhase::idle(),
-                             Color::ink(), [this] { goBack(); }, header_);
+                             std::nullopt, [this] { goBack(); }, header_);
     FirstRunUi::identify(back_, QStringLiteral("firstrun.back"), QStringLiteral("Back"));
     row->addWidget(back_);
     row->addStretch(1);
