@@ -309,9 +309,10 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     auto* triggerSection = new QVBoxLayout;
     triggerSection->setSpacing(8);
     triggerSection->addWidget(caption(QStringLiteral("Trigger")));
-    auto* triggerArea = new QWidget(body);
-    makeTrigger(triggerArea);
-    triggerSection->addWidget(triggerArea);
+    triggerArea_ = new QWidget(body);
+    triggerArea_->setObjectName(QStringLiteral("newAutomation.triggerArea"));
+    makeTrigger(triggerArea_);
+    triggerSection->addWidget(triggerArea_);
     column->addLayout(triggerSection);
 
     // Instructions.

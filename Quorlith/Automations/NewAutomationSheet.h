@@ -28,6 +28,9 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class RepeatJobsStore;
+namespace QLMotion {
+struct Animation;
+}
 class UiKit;
 
 // The page on which the owner sets up a new automation: name, icon and colour, trigger with its time
@@ -64,6 +67,9 @@ public:
     [[nodiscard]] AutomationDraft draft() const;
 
     void chooseTrigger(AutomationTrigger trigger);
+    // The curve a change of trigger runs on: the 0.5 s spring, or the 0.18 s ease-in-out under reduced
+    // motion.
+    [[nodiscard]] static QLMotion::Animation triggerMotion();
     void setHours(int from, int to);
     void pickBot(const std::optional<QString>& agentId);
     void useSkill(const SkillsList::Skill& skill);
@@ -133,6 +139,7 @@ private:
     QToolButton* tile_;
     QLineEdit* name_;
     QLMenuButton* addTrigger_ = nullptr;
+    QWidget* triggerArea_ = nullptr;
     QWidget* triggerRow_ = nullptr;
     QLGlyph* triggerMark_ = nullptr;
     QLText* triggerLabel_ = nullptr;

@@ -22,6 +22,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Automations/RepeatJobsStore.h"
@@ -53,11 +54,18 @@
 
 // The sheet's trigger: its menu, the time and the hours of a scheduled one, and the line that says it.
 
+QLMotion::Animation NewAutomationSheet::triggerMotion() { return QLMotion::spring(0.5, 0.85); }
+
 void NewAutomationSheet::chooseTrigger(AutomationTrigger trigger) {
     const bool changedTrigger = trigger_ != trigger;
     trigger_ = trigger;
-    if (changedTrigger) needs_.kit.haptics().selection();
-    renderTrigger();
+    if (changedTrigger) {
+        needs_.kit.haptics().selection();
+        // The section turns to the new trigger's row and inputs on the trigger's spring.
+        QLTransition::swap(triggerArea_, [this] { renderTrigger(); }, triggerMotion(), &needs_.kit.lowPower());
+    } else {
+        renderTrigger();
+    }
     refresh();
 }
 

@@ -6,6 +6,7 @@
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -95,6 +96,7 @@ public:
         return item.id + u'\n' + shape;
     }
 
+    [[nodiscard]] const OpsTaskItem& item() const { return item_; }
     void setItem(const OpsTaskItem& item, bool busy) {
         item_ = item;
         if (auto* title = qobject_cast<QLText*>(text_->layout()->itemAt(0)->widget())) title->setText(item.title);
@@ -235,12 +237,34 @@ void RunningNowList::act(const QString& id, Work work) {
         if (!self) co_return;
         self->busy_.remove(itemId);
         self->said_ = failure;
-        if (!failure) self->gone_.insert(itemId);
         self->render();
-        if (failure || !self->needs_.changed) co_return;
+        if (failure) co_return;
+        self->hide(itemId);
+        if (!self->needs_.changed) co_return;
         const std::function<QCoro::Task<>()> changed = self->needs_.changed;
         co_await changed();
     }(this, id, std::move(work));
+}
+
+QLMotion::Animation RunningNowList::goneMotion() { return QLMotion::spring(0.5, 1.0); }
+
+void RunningNowList::hide(const QString& id) {
+    // The item's row fades away on its spring, then the item stays hidden for as long as the list lives.
+    QWidget* leaving = nullptr;
+    for (KeyedRows* rows : {needsRows_, runningRows_, failedRows_})
+        for (QWidget* row : rows->rows())
+            if (static_cast<TaskLine*>(row)->item().id == id) leaving = row;
+    const QPointer<RunningNowList> self(this);
+    const auto gone = [self, id] {
+        if (!self) return;
+        self->gone_.insert(id);
+        self->render();
+    };
+    if (!leaving) {
+        gone();
+        return;
+    }
+    QLTransition::leave(leaving, {}, goneMotion(), needs_.lowPower, gone);
 }
 
 void RunningNowList::approve(const OpsTaskItem& item) {

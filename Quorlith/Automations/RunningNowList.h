@@ -12,6 +12,10 @@
 
 class ApprovalActions;
 class KeyedRows;
+class LowPower;
+namespace QLMotion {
+struct Animation;
+}
 class QLText;
 
 // What the workspace's bots do now, from a task list its owner loaded: what needs the owner (approve or
@@ -29,6 +33,7 @@ public:
         bool signInFine = false;                           // the computer's AI sign-in is known to work
         std::function<void(const RunPage&)> openRun;
         std::function<void(const QString& approvalId)> openApproval;
+        const LowPower* lowPower = nullptr;                // stills the row's leave while saving power
     };
     RunningNowList(Needs needs, std::optional<OpsTasksView> ops, QWidget* parent = nullptr);
 
@@ -59,6 +64,9 @@ public:
     [[nodiscard]] KeyedRows* needsRows() const { return needsRows_; }
     [[nodiscard]] KeyedRows* runningRows() const { return runningRows_; }
     [[nodiscard]] KeyedRows* failedRows() const { return failedRows_; }
+    // The curve a row leaves on once its action went through: the 0.5 s spring, or the 0.18 s ease-in-out
+    // under reduced motion.
+    [[nodiscard]] static QLMotion::Animation goneMotion();
 
 Q_SIGNALS:
     void changedShown();
@@ -66,6 +74,7 @@ Q_SIGNALS:
 private:
     using Work = std::function<QCoro::Task<std::optional<QString>>()>;
     void act(const QString& id, Work work);
+    void hide(const QString& id);
     void render();
 
     Needs needs_;

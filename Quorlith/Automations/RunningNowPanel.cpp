@@ -1,6 +1,7 @@
 #include "Quorlith/Automations/RunningNowPanel.h"
 
 #include "Quorlith/Automations/RunningNowList.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Stores/AccountSession.h"
@@ -28,7 +29,8 @@ RunningNowList* RunningNowPanel::makeList(Navigator& window, API api, std::optio
                                     Router& router = navigator->router();
                                     if (router.tab() != Router::TabID::inbox) router.setTab(Router::TabID::inbox);
                                     router.setOpenApproval(approvalId);
-                                }};
+                                },
+                                &window.kit().lowPower()};
     return new RunningNowList(std::move(needs), std::move(ops), parent);
 }
 

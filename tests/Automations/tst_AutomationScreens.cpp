@@ -17,6 +17,7 @@
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Platform/Haptics.h"
@@ -511,6 +512,12 @@ private Q_SLOTS:
                 QCOMPARE(slide->duration(), QLMotion::springAnimation(0.2, 0.85).durationMs);
             }
         }
+        // A new trigger turns the trigger section on its own spring.
+        form->chooseTrigger(AutomationTrigger::weekly);
+        const std::optional<QLTransition::Run> turned = QLTransition::lastRun(find<QWidget>(form, QStringLiteral("newAutomation.triggerArea")));
+        QVERIFY(turned);
+        QCOMPARE(turned->transition, QLTransition::Transition::swap);
+        QCOMPARE(turned->animation.durationMs, reduced ? 180 : QLMotion::springAnimation(0.5, 0.85).durationMs);
         // Picking the main bot again moves the frame back.
         chips[0]->click();
         QVERIFY(form->draft().botName != std::optional<QString>(QStringLiteral("Ledger")));
@@ -615,8 +622,15 @@ private Q_SLOTS:
         const OpsTasksView ops = OpsTasksView::fromJson(Json::parse(
             R"({"working":[{"id":"w1","group":"g","source":"job","title":"Tidy","kindWords":"Job","state":"waiting","homeJobId":"j/1"}],"needsYou":[],"done":[],"needsYouCount":0})"));
         RunningNowList view(std::move(needs), ops);
+        view.show();
+        QPointer<QWidget> row = view.runningRows()->rows().first();
         view.cancel(ops.working.first());
+        // Its row leaves on the 0.5 s spring before the item is gone.
+        QTRY_VERIFY(row && QLTransition::lastRun(row));
+        QCOMPARE(QLTransition::lastRun(row)->transition, QLTransition::Transition::leave);
+        QCOMPARE(QLTransition::lastRun(row)->animation.durationMs, RunningNowList::goneMotion().durationMs);
         QTRY_VERIFY(view.gone().contains(QStringLiteral("w1")));
+        QVERIFY(view.runningRows()->isEmpty());
         QTRY_COMPARE(changed, 1);
         QCOMPARE(world.service().count(QStringLiteral("POST"), path), 1);
         QCOMPARE(QJsonDocument::fromJson(world.service().requests(QStringLiteral("POST"), path).first().body).object(),
