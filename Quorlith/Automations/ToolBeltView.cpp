@@ -17,7 +17,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-ToolBeltView::ToolBeltView(ToolRuns& runs, QWidget* parent) : QWidget(parent), runs_(runs) {
+ToolBeltView::ToolBeltView(UiKit& kit, ToolRuns& runs, QWidget* parent) : QWidget(parent), kit_(kit), runs_(runs) {
     setObjectName(QStringLiteral("tools.page"));
     setWindowTitle(QStringLiteral("Tools"));
     auto* outer = new QVBoxLayout(this);
@@ -27,7 +27,7 @@ ToolBeltView::ToolBeltView(ToolRuns& runs, QWidget* parent) : QWidget(parent), r
     root->setWindowTitle(QStringLiteral("Tools"));
     stack_ = new NavStack(root, this);
     outer->addWidget(stack_);
-    stack_->addDestination<QLBeltTool>([this](const QLBeltTool& tool) -> QWidget* { return new ToolRunView(runs_, tool); });
+    stack_->addDestination<QLBeltTool>([this](const QLBeltTool& tool) -> QWidget* { return new ToolRunView(kit_, runs_, tool); });
 
     auto* rootLayout = new QVBoxLayout(root);
     rootLayout->setContentsMargins(0, 0, 0, 0);

@@ -11,13 +11,14 @@ class QLSpinner;
 class KeyedRows;
 class QLText;
 class ToolRuns;
+class UiKit;
 
 // "Tools": the tools the service lends to the bots, each pushing its run page. The list loads each
 // time the page comes into view; F5 loads it again.
 class ToolBeltView final : public QWidget {
     Q_OBJECT
 public:
-    explicit ToolBeltView(ToolRuns& runs, QWidget* parent = nullptr);
+    ToolBeltView(UiKit& kit, ToolRuns& runs, QWidget* parent = nullptr);
 
     void load();
     // Pushes the run page of a tool (as choosing its row does).
@@ -33,6 +34,7 @@ protected:
 private:
     void rebuild();
 
+    UiKit& kit_;
     ToolRuns& runs_;
     NavStack* stack_;
     KeyedRows* rows_;

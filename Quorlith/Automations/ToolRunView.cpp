@@ -12,6 +12,9 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Design/Transitions.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Tools/ToolRuns.h"
 
 #include <QHBoxLayout>
@@ -56,7 +59,8 @@ QString trimBlanks(const QString& text) {
 
 }  // namespace
 
-ToolRunView::ToolRunView(ToolRuns& runs, QLBeltTool tool, QWidget* parent) : QWidget(parent), runs_(runs), tool_(std::move(tool)) {
+ToolRunView::ToolRunView(UiKit& kit, ToolRuns& runs, QLBeltTool tool, QWidget* parent)
+    : QWidget(parent), kit_(kit), runs_(runs), tool_(std::move(tool)) {
     setObjectName(QStringLiteral("tool.page"));
     setWindowTitle(tool_.title);
     const bool audit = tool_.name == QLatin1String("website_audit");
@@ -187,8 +191,7 @@ void ToolRunView::run() {
     const QString subject = trimBlanks(input_->text());
     if (subject.isEmpty() || phase_ == Phase::loading) return;
     input_->clearFocus();
-    phase_ = Phase::loading;
-    refresh();
+    setPhase(Phase::loading);
     // The run itself belongs to the account's tool runs; this page only waits for it while it lives.
     [](QPointer<ToolRunView> self, ToolRuns* runs, QString tool, QString subject, QString device) -> QCoro::Task<> {
         std::variant<ToolRunRecord, QString> outcome = co_await runs->run(tool, subject, device);
@@ -198,19 +201,29 @@ void ToolRunView::run() {
 
 void ToolRunView::finish(std::variant<ToolRunRecord, QString> outcome) {
     if (auto* failure = std::get_if<QString>(&outcome)) {
-        phase_ = Phase::failure;
         failure_ = *failure;
-        refresh();
+        setPhase(Phase::failure);
         return;
     }
     past_ = runs_.storedRuns(tool_.name);
     shown_ = std::get<ToolRunRecord>(outcome);
-    phase_ = Phase::success;
     failure_.reset();
-    refresh();
+    setPhase(Phase::success);
     rebuildAnswer();
     rebuildPast();
 }
+
+void ToolRunView::setPhase(Phase phase) {
+    // The success feedback plays when a run comes to succeed, and again when the next run leaves it.
+    const bool wasSuccess = phase_ == Phase::success;
+    phase_ = phase;
+    if ((phase_ == Phase::success) != wasSuccess) kit_.haptics().success();
+    refresh();
+}
+
+QWidget* ToolRunView::answerHolder() const { return answerSlot_->parentWidget(); }
+
+QLMotion::Animation ToolRunView::answerMotion() { return QLMotion::spring(0.25, 1.0); }
 
 void ToolRunView::showRun(const ToolRunRecord& record) {
     shown_ = record;
@@ -220,16 +233,28 @@ void ToolRunView::showRun(const ToolRunRecord& record) {
 
 void ToolRunView::rebuildAnswer() {
     QWidget* holder = answerSlot_->parentWidget();
+    const bool first = !holder->isVisibleTo(holder->parentWidget()) && shown_.has_value();
     holder->setVisible(shown_.has_value());
     // The answer of a run never changes: only another run's answer takes its place.
     if (answer_ && shown_ && shown_->id == answerId_) return;
-    if (answer_) retireWidget(answer_, holder);
-    answer_ = nullptr;
-    answerId_.clear();
-    if (!shown_) return;
-    answerId_ = shown_->id;
-    answer_ = new ToolRunAnswer(*shown_, holder);
-    answerSlot_->addWidget(answer_);
+    // The first answer fades in; another run's answer cross-fades with the one it replaces.
+    const auto change = [this, holder] {
+        if (answer_) retireWidget(answer_, holder);
+        answer_ = nullptr;
+        answerId_.clear();
+        if (!shown_) return;
+        answerId_ = shown_->id;
+        answer_ = new ToolRunAnswer(*shown_, holder);
+        answerSlot_->addWidget(answer_);
+    };
+    if (first) {
+        change();
+        QLTransition::arrive(holder, {}, answerMotion(), &kit_.lowPower());
+    } else if (answer_ && shown_) {
+        QLTransition::swap(holder, change, answerMotion(), &kit_.lowPower());
+    } else {
+        change();
+    }
 }
 
 namespace {

@@ -14,6 +14,10 @@ class QLText;
 class QLineEdit;
 class QVBoxLayout;
 class ToolRuns;
+class UiKit;
+namespace QLMotion {
+struct Animation;
+}
 
 // One tool's run page: what the tool does and costs, one input (a web address, or a topic for keyword
 // ideas; page speed also asks which device), Run, the answer of the shown run and the past runs kept on
@@ -24,7 +28,7 @@ class ToolRunView final : public QWidget {
 public:
     enum class Phase { idle, loading, success, failure };
 
-    ToolRunView(ToolRuns& runs, QLBeltTool tool, QWidget* parent = nullptr);
+    ToolRunView(UiKit& kit, ToolRuns& runs, QLBeltTool tool, QWidget* parent = nullptr);
 
     void run();
     // Shows a kept run's answer above the list (where it leaves the list).
@@ -32,6 +36,10 @@ public:
     [[nodiscard]] Phase phase() const { return phase_; }
     [[nodiscard]] const std::optional<ToolRunRecord>& shown() const { return shown_; }
     [[nodiscard]] const QList<ToolRunRecord>& past() const { return past_; }
+    // The curve the shown answer comes and goes on: the 0.25 s spring, or the 0.18 s ease-in-out under
+    // reduced motion.
+    [[nodiscard]] static QLMotion::Animation answerMotion();
+    [[nodiscard]] QWidget* answerHolder() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -40,9 +48,11 @@ private:
     void finish(std::variant<ToolRunRecord, QString> outcome);
     void refresh();
     void rebuildAnswer();
+    void setPhase(Phase phase);
     void rebuildPast();
     [[nodiscard]] QString pastWord() const;
 
+    UiKit& kit_;
     ToolRuns& runs_;
     QLBeltTool tool_;
     QString device_ = QStringLiteral("mobile");

@@ -3,6 +3,9 @@
 #include "Quorlith/Automations/ToolRunView.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/Tools/ToolRuns.h"
@@ -108,7 +111,7 @@ private Q_SLOTS:
     void theListShowsCostsOrWhyItIsEmpty() {
         service().on("GET", "/api/world/tools",
                      FakeService::Response::json(json({{"tools", QJsonArray{tool("website_audit", "free"), tool("keyword_ideas", "Free")}}})));
-        auto* view = new ToolBeltView(account->toolRuns());
+        auto* view = new ToolBeltView(world->kit(), account->toolRuns());
         view->show();
         QTRY_VERIFY(view->loaded());
         QCOMPARE(view->findChild<QLText*>("tools.cost.website_audit")->text(), QStringLiteral("Free"));
@@ -118,14 +121,14 @@ private Q_SLOTS:
         delete view;
 
         service().on("GET", "/api/world/tools", FakeService::Response::json(json({{"tools", QJsonArray{}}})));
-        auto* empty = new ToolBeltView(account->toolRuns());
+        auto* empty = new ToolBeltView(world->kit(), account->toolRuns());
         empty->show();
         QTRY_VERIFY(empty->loaded());
         QCOMPARE(empty->findChild<QLText*>("tools.none")->text(), QStringLiteral("No tools yet."));
         delete empty;
 
         service().on("GET", "/api/world/tools", FakeService::Response::json("{}", 500));
-        auto* failed = new ToolBeltView(account->toolRuns());
+        auto* failed = new ToolBeltView(world->kit(), account->toolRuns());
         failed->show();
         QTRY_VERIFY(failed->loaded());
         QVERIFY(failed->findChild<QLText*>("tools.none")->text() != QStringLiteral("No tools yet."));
@@ -136,7 +139,7 @@ private Q_SLOTS:
         const QString path = QStringLiteral("/api/world/tools/page_speed");
         service().on("POST", path, FakeService::Response::json(R"({"ok":true,"data":{"score":87.5},"ms":2340})"));
         QWidget host;
-        auto* page = new ToolRunView(account->toolRuns(), beltTool("page_speed"), &host);
+        auto* page = new ToolRunView(world->kit(), account->toolRuns(), beltTool("page_speed"), &host);
         host.show();
         auto* input = page->findChild<QLineEdit*>("tool.input");
         auto* run = page->findChild<QAbstractButton*>("tool.run");
@@ -144,10 +147,18 @@ private Q_SLOTS:
         QVERIFY(!run->isEnabled());
         page->findChild<QComboBox*>()->setCurrentIndex(1);  // "Computer"
         input->setText(QStringLiteral("  example.com "));
+        Haptics& haptics = world->kit().haptics();
+        const int successes = haptics.successCount();
         run->click();
         QCOMPARE(page->phase(), ToolRunView::Phase::loading);
         QCOMPARE(run->text(), QStringLiteral("Running"));
         QTRY_COMPARE(page->phase(), ToolRunView::Phase::success);
+        QCOMPARE(haptics.successCount(), successes + 1);
+        // The first answer fades in on the answer's spring.
+        const std::optional<QLTransition::Run> shownIn = QLTransition::lastRun(page->answerHolder());
+        QVERIFY(shownIn);
+        QCOMPARE(shownIn->transition, QLTransition::Transition::arrival);
+        QCOMPARE(shownIn->animation.durationMs, ToolRunView::answerMotion().durationMs);
         QCOMPARE(QJsonDocument::fromJson(service().requests("POST", path).at(0).body).object(),
                  QJsonObject({{"args", QJsonObject{{"url", "example.com"}, {"device", "desktop"}}}}));
         QCOMPARE(page->shown()->subject, QStringLiteral("example.com"));
@@ -159,6 +170,7 @@ private Q_SLOTS:
         service().on("POST", path, FakeService::Response::json(R"({"error":"down"})", 502));
         run->click();
         QTRY_COMPARE(page->phase(), ToolRunView::Phase::failure);
+        QCOMPARE(haptics.successCount(), successes + 2);  // and again as the next run left it
         QVERIFY(page->findChild<QLText*>("tool.failure")->isVisible());
         QVERIFY(!page->findChild<QLText*>("tool.failure")->text().isEmpty());
         QVERIFY(run->isEnabled());
@@ -167,7 +179,7 @@ private Q_SLOTS:
     void thePastListShowsTenAndNotTheShownRun() {
         for (int n = 1; n <= 15; ++n) account->toolRuns().store(record("website_audit", n));
         QWidget host;
-        auto* page = new ToolRunView(account->toolRuns(), beltTool("website_audit"), &host);
+        auto* page = new ToolRunView(world->kit(), account->toolRuns(), beltTool("website_audit"), &host);
         host.show();
         QVERIFY(page->findChild<QWidget*>("tool.past.9"));
         QVERIFY(!page->findChild<QWidget*>("tool.past.10"));
@@ -184,7 +196,7 @@ private Q_SLOTS:
         QSignalSpy stored(&account->toolRuns(), &ToolRuns::stored);
         {
             auto* host = new QWidget;
-            auto* page = new ToolRunView(account->toolRuns(), beltTool("keyword_ideas"), host);
+            auto* page = new ToolRunView(world->kit(), account->toolRuns(), beltTool("keyword_ideas"), host);
             host->show();
             page->findChild<QLineEdit*>("tool.input")->setText(QStringLiteral("roof repair"));
             page->run();

@@ -15,7 +15,7 @@ void registerToolRoutes(ScreenRegistry& registry) {
     registry.addPage(Route::Kind::toolBelt, [](Navigator& window, const Route&, QWidget* parent) -> QWidget* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
-        return new ToolBeltView(account->toolRuns(), parent);
+        return new ToolBeltView(window.kit(), account->toolRuns(), parent);
     });
     // The process audits ("Processes" on the automations page).
     registry.addPage(Route::Kind::processAudits, [](Navigator& window, const Route&, QWidget* parent) -> QWidget* {
