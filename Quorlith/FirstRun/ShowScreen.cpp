@@ -9,6 +9,8 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/QLUnderlinedField.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Design/Transitions.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Platform/FileRead.h"
 #include "Quorlith/Stores/FirstRun/FirstRunStore.h"
 #include "Quorlith/Wire/LinkText.h"
@@ -69,6 +71,13 @@ ShowScreen::ShowScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunScr
     content->addWidget(title);
     content->addWidget(new QLText(QStringLiteral("A link, a photo or a file. One is enough."), FirstRunUi::title3(), QLText::Tone::secondary, 0, this));
 
+    // The link row and the sentence field take turns in one place; a change of mode cross-fades them.
+    modeArea_ = new QWidget(this);
+    modeArea_->setObjectName(QStringLiteral("firstrun.mode"));
+    auto* modeLayout = new QVBoxLayout(modeArea_);
+    modeLayout->setContentsMargins(0, 0, 0, 0);
+    modeLayout->setSpacing(0);
+    content->addWidget(modeArea_);
     linkRow_ = new QWidget(this);
     auto* linkLayout = new QHBoxLayout(linkRow_);
     linkLayout->setContentsMargins(0, 0, 0, 0);
@@ -85,7 +94,7 @@ ShowScreen::ShowScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunScr
     FirstRunUi::identify(paste_, QStringLiteral("firstrun.paste"), QStringLiteral("Paste"));
     paste_->setFixedSize(64, 36);
     linkLayout->addWidget(paste_);
-    content->addWidget(linkRow_);
+    modeLayout->addWidget(linkRow_);
     connect(paste_, &QAbstractButton::clicked, this, &ShowScreen::pasteButtonPressed);
     connect(link_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text == needs_.store.link()) return;
@@ -99,7 +108,7 @@ ShowScreen::ShowScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunScr
 
     sentence_ = FirstRunUi::sentenceField(this);
     sentence_->setPlainText(needs_.store.about());
-    content->addWidget(sentence_);
+    modeLayout->addWidget(sentence_);
     connect(sentence_, &QPlainTextEdit::textChanged, this, [this] {
         QString text = sentence_->toPlainText();
         if (graphemeCount(text) > sentenceLimit) {
@@ -151,8 +160,10 @@ ShowScreen::ShowScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunScr
     tell_->setObjectName(QStringLiteral("firstrun.tell"));
     content->addWidget(tell_, 0, Qt::AlignHCenter);
     connect(tell_, &QAbstractButton::clicked, this, [this] {
-        needs_.store.setUseSentence(!needs_.store.useSentence());
-        needs_.store.saveDraft();
+        QLTransition::swap(modeArea_, [this] {
+            needs_.store.setUseSentence(!needs_.store.useSentence());
+            needs_.store.saveDraft();
+        }, modeMotion(), &needs_.kit.lowPower());
         QTimer::singleShot(0, this, [this] {
             if (needs_.store.useSentence()) sentence_->setFocus(Qt::OtherFocusReason);
             else link_->setFocus(Qt::OtherFocusReason);
@@ -245,7 +256,26 @@ void ShowScreen::renderAdded() {
         line->addWidget(button);
         return row;
     });
+    // A file that was just added comes in from above with a fade, a link with a fade, on the list's
+    // spring; the rows of the first showing simply stand.
+    const QStringList keys = addedRows_->keys();
+    if (addedShown_) {
+        for (const QString& key : keys) {
+            if (shownKeys_.contains(key)) continue;
+            QLTransition::Far from;
+            if (key.startsWith(QLatin1String("file."))) from.edge = Qt::TopEdge;
+            QLTransition::arrive(addedRows_->row(key), from, listMotion(), &needs_.kit.lowPower());
+        }
+    }
+    shownKeys_ = QSet<QString>(keys.cbegin(), keys.cend());
+    addedShown_ = true;
 }
+
+QLMotion::Animation ShowScreen::listMotion() {
+    return QLMotion::spring(QLMotion::response(QLMotion::Kind::listInsert), QLMotion::dampingFraction(QLMotion::Kind::listInsert));
+}
+
+QLMotion::Animation ShowScreen::modeMotion() { return QLMotion::spring(0.25, 1.0); }
 
 void ShowScreen::pasteLink() {
     const std::optional<QString> text = clipboardText();

@@ -5,6 +5,7 @@
 #include "Quorlith/Wire/BusinessSources.h"
 
 #include <QPointer>
+#include <QSet>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -55,6 +56,12 @@ public:
     // Why a file of this type and size is refused beside the files held, before anything is read.
     [[nodiscard]] static std::optional<QString> refusal(const QString& type, qint64 size, const QList<BusinessSources::File>& held);
     static constexpr int sentenceLimit = 300;
+    // The curves of the list of what was added (the list-insert spring) and of a change of mode (the
+    // 0.25 s spring); each the 0.18 s ease-in-out under reduced motion.
+    [[nodiscard]] static QLMotion::Animation listMotion();
+    [[nodiscard]] static QLMotion::Animation modeMotion();
+    [[nodiscard]] KeyedRows* addedRows() const { return addedRows_; }
+    [[nodiscard]] QWidget* modeArea() const { return modeArea_; }
     static inline const QString hintText = QStringLiteral(
         "That does not look like a link. Try sunnybakery.com or instagram.com/sunnybakery.");
 
@@ -73,6 +80,7 @@ private:
 
     FirstRunScreenNeeds needs_;
     FirstRunPage* page_;
+    QWidget* modeArea_;
     QWidget* linkRow_;
     QLineEdit* link_;
     QAbstractButton* paste_;
@@ -80,6 +88,8 @@ private:
     QLText* hint_;
     QWidget* added_;
     KeyedRows* addedRows_;
+    QSet<QString> shownKeys_;
+    bool addedShown_ = false;
     QLText* note_;
     QLButton* tell_;
     QLButton* go_;

@@ -5,7 +5,9 @@
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/FirstRun/BirthScreen.h"
 #include "Quorlith/FirstRun/FirstRunPieces.h"
 #include "Quorlith/FirstRun/FirstRunView.h"
@@ -205,6 +207,33 @@ private Q_SLOTS:
         QVERIFY(circle);
         qobject_cast<QAbstractButton*>(circle)->click();
         QCOMPARE(s.rig.store->botShape(), QStringLiteral("circle"));
+    }
+
+    // A change of mode cross-fades the link row and the sentence field on the mode's spring; a file that
+    // is added comes into the list on the list's spring.
+    void theShowScreenMovesOnItsCurves() {
+        Screens s;
+        ShowScreen* show = s.showScreen(false);
+        QVERIFY(show);
+        QTRY_VERIFY(show->modeArea()->isVisible());
+        qobject_cast<QAbstractButton*>(s.named(QStringLiteral("firstrun.tell")))->click();
+        QVERIFY(s.rig.store->useSentence());
+        const std::optional<QLTransition::Run> mode = QLTransition::lastRun(show->modeArea());
+        QVERIFY(mode);
+        QCOMPARE(mode->transition, QLTransition::Transition::swap);
+        QCOMPARE(mode->animation.durationMs, ShowScreen::modeMotion().durationMs);
+
+        BusinessSources::File file;
+        file.name = QStringLiteral("menu.pdf");
+        file.type = QStringLiteral("application/pdf");
+        file.data = "%PDF";
+        s.rig.store->addFile(file);
+        QWidget* row = show->addedRows()->row(QStringLiteral("file.") + file.id.toString());
+        QVERIFY(row);
+        const std::optional<QLTransition::Run> arrived = QLTransition::lastRun(row);
+        QVERIFY(arrived);
+        QCOMPARE(arrived->transition, QLTransition::Transition::arrival);
+        QCOMPARE(arrived->animation.durationMs, ShowScreen::listMotion().durationMs);
     }
 
     void pasteTakesALinkOnlyOutsideTextFields() {
