@@ -5,6 +5,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
@@ -262,6 +263,8 @@ void BackgroundTasksSheet::refresh() {
     finishedToggle_->setChecked(showFinished_);
     finishedChevron_->setOpen(showFinished_, turnNow_);
     finishedRows_->setItems<QLRow>(showFinished_ ? finished : QList<Item>(), keyOf, make, update);
+    // Opened now: the finished rows come in on the list's spring.
+    if (turnNow_ && showFinished_) QLTransition::arrive(finishedRows_, {}, finishedMotion(), &kit_.lowPower());
 }
 
 QLRow* BackgroundTasksSheet::row(const Item& item, const QDateTime& now) {

@@ -1,6 +1,7 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -588,6 +589,11 @@ private Q_SLOTS:
         } else {
             QCOMPARE(turn->duration(), QLMotion::springAnimation(0.25, 1.0).durationMs);
         }
+        // The finished rows come in on the same curve.
+        const std::optional<QLTransition::Run> rows = QLTransition::lastRun(sheet.findChild<QWidget*>(QStringLiteral("tasks.row.run"))->parentWidget());
+        QVERIFY(rows);
+        QCOMPARE(rows->transition, QLTransition::Transition::arrival);
+        QCOMPARE(rows->animation.durationMs, turn->duration());
         auto* chevron = sheet.findChild<QWidget*>(QStringLiteral("tasks.finished.chevron"));
         QTRY_COMPARE(chevron->property("turn").toReal(), 90.0);
         f.world.kit().desktop().setReduceMotionOverride(false);
