@@ -56,6 +56,7 @@ public:
     qreal shown_ = 1;
     Far far_;
     bool leaving_ = false;
+    bool wasTransparent_ = false;  // the row's own pointer rule before it began to leave
     QPointer<QVariantAnimation> presenceRun_;
     // Opacity: now and asked.
     qreal opacity_ = 1;
@@ -305,8 +306,11 @@ void present(QWidget* row, const Far& far, const QLMotion::Animation& animation,
     const Plan chosen = plan(row, animation, power, false);
     record(driver, arriving ? Transition::arrival : Transition::leave, chosen, hasMovement(far));
     drop(driver->presenceRun_);
+    // A leaving row takes no pointer input; one that comes back takes what it took before.
+    if (!arriving && !driver->leaving_) driver->wasTransparent_ = row->testAttribute(Qt::WA_TransparentForMouseEvents);
+    if (!arriving) row->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    else if (driver->leaving_) row->setAttribute(Qt::WA_TransparentForMouseEvents, driver->wasTransparent_);
     driver->leaving_ = !arriving;
-    row->setAttribute(Qt::WA_TransparentForMouseEvents, !arriving);
     const qreal target = arriving ? 1.0 : 0.0;
     // A reduced transition keeps the row in place and only fades it.
     driver->far_ = chosen.reduced ? Far{} : far;

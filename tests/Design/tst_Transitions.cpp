@@ -167,6 +167,28 @@ private Q_SLOTS:
         }
     }
 
+    // A row its maker made deaf to the pointer (a spinner over a button) stays so through an arrival, and
+    // after a leave that was turned back; a row that took clicks takes them again.
+    void aRowKeepsItsOwnPointerRule() {
+        DesignEnvironment environment;
+        Stage stage(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QWidget* row = stage.target;
+        row->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QLTransition::arrive(row, {0.85}, QLMotion::animation(QLMotion::Kind::rowArrival), nullptr);
+        QVERIFY(row->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QLTransition::leave(row, {}, QLMotion::animation(QLMotion::Kind::listInsert), nullptr, {});
+        QLTransition::arrive(row, {}, QLMotion::animation(QLMotion::Kind::rowArrival), nullptr);
+        QVERIFY(row->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        row->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        QLTransition::leave(row, {}, QLMotion::animation(QLMotion::Kind::listInsert), nullptr, {});
+        QVERIFY(row->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QLTransition::arrive(row, {}, QLMotion::animation(QLMotion::Kind::rowArrival), nullptr);
+        QVERIFY(!row->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTRY_VERIFY(!QLTransition::running(row));
+    }
+
     // Where nothing can move, the end state shows at once: a hidden window, a widget with an effect of its own.
     void atOnceWhereNothingCanMove() {
         DesignEnvironment environment;
