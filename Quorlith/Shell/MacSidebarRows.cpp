@@ -19,13 +19,10 @@ QList<Agent> MacSidebar::listedBots(const QList<Agent>& agents) {
 }
 
 QList<MacSidebar::Chat> MacSidebar::recentChats(QList<Chat> conversations) {
+    // The newest chats, at most 20: the main chat ("Earlier") comes last in the store's list, so with
+    // more than 20 chats on the service it is not among them (the chat search still lists it).
     if (conversations.size() <= chatLimit) return conversations;
-    // The main chat ("Earlier") comes last and keeps its row: without it the main chat could not be
-    // reached from the sidebar once there are many chats.
-    QList<Chat> listed = conversations.mid(0, chatLimit);
-    const Chat& last = conversations.constLast();
-    if (last.id == QLatin1String("main")) listed.last() = last;
-    return listed;
+    return conversations.mid(0, chatLimit);
 }
 
 QList<MacSidebar::Chat> MacSidebar::recentChats() const {

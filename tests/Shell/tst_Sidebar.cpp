@@ -146,16 +146,20 @@ private Q_SLOTS:
         QCOMPARE(ids, (QStringList{"b1", "hire-7", "b5"}));
     }
 
-    void recentChatsKeepTheMainChat() {
+    // At most the first 20 conversations: with 25 chats on the service no "Earlier" row; with 3, the 3
+    // and then "Earlier".
+    void recentChatsAreTheFirstTwenty() {
         QList<MacSidebar::Chat> many;
         for (int i = 1; i <= 25; ++i) many.append({QStringLiteral("c%1").arg(i), QStringLiteral("Chat %1").arg(i)});
         many.append({QStringLiteral("main"), QStringLiteral("Earlier")});
         const QList<MacSidebar::Chat> shown = MacSidebar::recentChats(many);
         QCOMPARE(shown.size(), 20);
-        QCOMPARE(shown.at(18).id, QStringLiteral("c19"));
-        QCOMPARE(shown.last().id, QStringLiteral("main"));
+        QCOMPARE(shown.first().id, QStringLiteral("c1"));
+        QCOMPARE(shown.last().id, QStringLiteral("c20"));
         const QList<MacSidebar::Chat> few = MacSidebar::recentChats(many.mid(22));
         QCOMPARE(few.size(), 4);
+        QCOMPARE(few.last().id, QStringLiteral("main"));
+        QCOMPARE(MacSidebar::recentChats(many.mid(6)).size(), 20);  // 19 chats and "Earlier": all of them
     }
 
     void sectionsAndRows() {
