@@ -139,7 +139,19 @@ void QLActionButton::setPhase(QLButtonPhase phase) {
 }
 
 void QLActionButton::setSpinner(bool shown) {
+    const bool arriving = shown && !spinner_;
     spinner_ = shown;
+    if (arriving) {
+        // The label gives way to the spinner on the spinner's short spring.
+        spinnerShare_ = 0;
+        const QPointer<QLActionButton> self(this);
+        QLTransition::drive(button_, QLTransition::Transition::swap, QLMotion::spring(0.15, 1.0), nullptr, false,
+                            [self](qreal progress, bool) {
+                                if (!self || !self->spinner_) return;
+                                self->spinnerShare_ = progress;
+                                self->refreshLabel();
+                            });
+    }
     refreshLabel();
 }
 
@@ -148,7 +160,7 @@ void QLActionButton::refreshLabel() {
     // The label hides by opacity only, so the button keeps its size.
     const bool labelShown = phase_.is(Case::idle) || phase_.is(Case::failure) || (phase_.is(Case::loading) && !spinner_);
     button_->setLabelOpacity(labelShown ? 1.0 : 0.0);
-    if (phase_.is(Case::loading) && spinner_) button_->setOverlay(QLButton::Overlay::spinner);
+    if (phase_.is(Case::loading) && spinner_) button_->setOverlay(QLButton::Overlay::spinner, 1.0, spinnerShare_);
     else if (phase_.is(Case::success) || checkLeaving_) button_->setOverlay(QLButton::Overlay::checkmark, checkScale_, checkShare_);
     else button_->setOverlay(QLButton::Overlay::none);
 }

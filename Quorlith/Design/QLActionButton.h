@@ -85,8 +85,9 @@ private:
     bool spinner_ = false;
     int failures_ = 0;
     int successes_ = 0;
-    // The checkmark comes and goes with a fade and a scale from 0.6: how far in it stands, its scale,
-    // and whether it is on its way out after a success.
+    // How far the spinner has come in over the label; the checkmark comes and goes with a fade and a
+    // scale from 0.6: how far in it stands, its scale, and whether it is on its way out after a success.
+    qreal spinnerShare_ = 1.0;
     qreal checkShare_ = 1.0;
     qreal checkScale_ = 1.0;
     bool checkLeaving_ = false;

@@ -212,7 +212,7 @@ void QLButton::paintEvent(QPaintEvent*) {
     }
 
     const QColor color = textColor();
-    const qreal labelShown = overlay_ == Overlay::checkmark ? std::max(labelOpacity_, 1 - overlayShare_) : labelOpacity_;
+    const qreal labelShown = overlay_ != Overlay::none ? std::max(labelOpacity_, 1 - overlayShare_) : labelOpacity_;
     if (labelShown > 0) {
         painter.save();
         painter.setOpacity(painter.opacity() * labelShown);

@@ -88,8 +88,8 @@ public:
     [[nodiscard]] bool isDefault() const { return default_; }
 
     // What the label shows: its text at an opacity, and over it nothing, the spinner or a checkmark.
-    // A checkmark on its way in or out stands at `share` (0 ... 1) of its opacity, the text giving way
-    // to it as it comes.
+    // An overlay on its way in or out stands at `share` (0 ... 1): the text gives way to it as it comes,
+    // and a checkmark takes that share of its opacity.
     enum class Overlay { none, spinner, checkmark };
     void setLabelOpacity(qreal opacity);
     void setOverlay(Overlay overlay, qreal overlayScale = 1.0, qreal share = 1.0);

@@ -240,9 +240,12 @@ private Q_SLOTS:
         auto* spinner = button.button()->findChild<QLSpinner*>();
         QVERIFY(spinner);
         QCOMPARE(spinner->color(), Color::ink());
-        // It fades in on its short spring.
+        // It fades in on its short spring as the label gives way to it.
         QCOMPARE(QLTransition::lastRun(spinner)->transition, QLTransition::Transition::arrival);
         QCOMPARE(QLTransition::lastRun(spinner)->animation.response, 0.15);
+        const std::optional<QLTransition::Run> giveWay = QLTransition::lastRun(button.button());
+        QVERIFY(giveWay && giveWay->transition == QLTransition::Transition::swap && !giveWay->moves);
+        QCOMPARE(giveWay->animation.response, 0.15);
         finishWork(gate, button);
     }
 
