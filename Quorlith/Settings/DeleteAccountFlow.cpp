@@ -6,6 +6,7 @@
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/QLUnderlinedField.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Service/Session.h"
@@ -150,7 +151,8 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
     confirm_->setAccessibleName(QStringLiteral("Delete my account"));
     connect(confirm_, &QAbstractButton::clicked, this, &DeleteAccountFlow::deleteWorkspace);
     twoLayout->addWidget(confirm_);
-    auto* back = new QLButton(QStringLiteral("Back"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false}, two);
+    // A plain button in the secondary colour, centred.
+    auto* back = new QLTextButton(QStringLiteral("Back"), QLTextButtonStyle{true, QLFont::body()}, two);
     back->setObjectName(QStringLiteral("account.delete.back"));
     connect(back, &QAbstractButton::clicked, this, &DeleteAccountFlow::goBack);
     twoLayout->addWidget(back, 0, Qt::AlignHCenter);
