@@ -1,10 +1,11 @@
 // The workspace memory graph: the compact columnar form and the full form in pages, both with entity
 // tags (304 when unchanged), the plain full form, and decisions on suggested links. Each workspace
 // gets a seeded demo graph (notes, bots, spirits, documents, rules, skills, plumbing, communities,
-// suggestions, flags, times over months) of `--graph-nodes` nodes; a decision changes it and its tag.
+// suggestions, flags, times over months), cut or filled to `--graph-nodes` nodes when that is given; a decision
+// changes it and its tag.
 // Its first note nodes are the demo notes of the notes routes ("memory:" + slug, ref id = slug, linked
 // as their [[links]] say), so a note's related notes and "See in Orbit" meet the same note; made-up
-// notes fill the rest.
+// notes fill the rest of a graph asked for at a size.
 
 #include "DemoNotes.h"
 #include "Http.h"
@@ -65,8 +66,9 @@ Graph demoGraph(const Workspace& ws, int size) {
         edgeKeys.insert(from + QLatin1Char('>') + to);
         graph.edges.append(QJsonObject{{QStringLiteral("from"), from}, {QStringLiteral("to"), to}, {QStringLiteral("kind"), kind}});
     };
+    const bool sized = size >= 0;
     const auto add = [&](QJsonObject node) {
-        if (graph.nodes.size() >= size) return false;
+        if (sized && graph.nodes.size() >= size) return false;
         graph.nodes.append(node);
         return true;
     };
@@ -113,7 +115,7 @@ Graph demoGraph(const Workspace& ws, int size) {
     QList<QStringList> byCommunity(5);
     const QList<DemoNote> notes = demoNotes();
     QSet<QString> drawn;
-    for (int i = 0; i < notes.size() && graph.nodes.size() < size; ++i) {
+    for (int i = 0; i < notes.size() && (!sized || graph.nodes.size() < size); ++i) {
         const DemoNote& demo = notes.at(i);
         const int community = i % 5;
         const QString slug = QStringLiteral("memory:") + demo.slug;
@@ -143,7 +145,7 @@ Graph demoGraph(const Workspace& ws, int size) {
 
     // Made-up notes fill the rest: linked within their community, used by bots, some stale, orphaned or at odds.
     int n = 0;
-    while (graph.nodes.size() < size) {
+    while (sized && graph.nodes.size() < size) {
         const int community = pick(5);
         const QString a = words.at(pick(words.size())), b = words.at(pick(words.size()));
         const QString slug = QStringLiteral("memory:%1-%2-%3").arg(a, b).arg(n);
@@ -288,7 +290,7 @@ void sendTagged(Call& call, const QString& tag, const std::function<QJsonObject(
 
 void addGraphRoutes(Router& router, Services& services) {
     auto graphs = std::make_shared<Graphs>();
-    const int size = std::max(0, services.options.graphNodes);
+    const int size = services.options.graphNodes;
     // Every call of a guarded route runs with the store locked, so the graphs need no lock of their own.
     const auto graphOf = [graphs, size](Workspace& ws) -> Graph& {
         auto found = graphs->find(ws.businessId);

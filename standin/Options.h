@@ -12,7 +12,10 @@ struct Options {
     QString adminKey;    // empty: the admin routes are off
     int demoJobAfterSeconds = -1;  // >= 0: queue a demo job this long after a computer first checks in
     bool quiet = false;
-    int graphNodes = 140;  // nodes of each workspace's demo memory graph
+    // Nodes of each workspace's demo memory graph: below 0, the demo as it stands (its bots, things and
+    // notes, so the graph counts the notes the notes routes list); else cut or filled with made-up notes
+    // to this many, for a graph at a measured size.
+    int graphNodes = -1;
     bool freshWorkspace = false;  // the demo person's workspace starts empty: no bots, not set up
 
     // Set once the server is bound.

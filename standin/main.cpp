@@ -43,8 +43,8 @@ std::optional<Options> parse(const QStringList& arguments, bool& exitWithParent)
                                      QStringLiteral("Queue a demo job this many seconds after a computer first checks in."),
                                      QStringLiteral("seconds"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not log requests."));
-    const QCommandLineOption graphNodes(QStringLiteral("graph-nodes"), QStringLiteral("Nodes of each workspace's demo memory graph."),
-                                        QStringLiteral("count"), QString::number(Options{}.graphNodes));
+    const QCommandLineOption graphNodes(QStringLiteral("graph-nodes"), QStringLiteral("Nodes of each workspace's demo memory graph, cut or filled with made-up notes (default: the demo's own)."),
+                                        QStringLiteral("count"));
     const QCommandLineOption parent(QStringLiteral("exit-with-parent"), QStringLiteral("End when the process that started it ends."));
     const QCommandLineOption fresh(QStringLiteral("fresh-workspace"),
                                    QStringLiteral("Start the demo person's workspace empty (no bots, not set up), for the first run."));
@@ -61,12 +61,12 @@ std::optional<Options> parse(const QStringList& arguments, bool& exitWithParent)
     if (parser.isSet(demoJob)) options.demoJobAfterSeconds = parser.value(demoJob).toInt(&jobOk);
     options.quiet = parser.isSet(quiet);
     options.freshWorkspace = parser.isSet(fresh);
-    bool graphOk = false;
-    options.graphNodes = parser.value(graphNodes).toInt(&graphOk);
+    bool graphOk = true;
+    if (parser.isSet(graphNodes)) options.graphNodes = parser.value(graphNodes).toInt(&graphOk);
     options.adminKey = qEnvironmentVariable("QL_STANDIN_ADMIN_KEY");
     exitWithParent = parser.isSet(parent);
     if (!portOk || options.port < 0 || options.port > 65535 || !ttlOk || options.tokenTtlSeconds < 1 || !paceOk ||
-        options.pace < 0 || !jobOk || options.demoJobAfterSeconds < -1 || !graphOk || options.graphNodes < 0 || options.graphNodes > 1000000 || !options.clientId.startsWith(QLatin1String("client_"))) {
+        options.pace < 0 || !jobOk || options.demoJobAfterSeconds < -1 || !graphOk || options.graphNodes < -1 || options.graphNodes > 1000000 || !options.clientId.startsWith(QLatin1String("client_"))) {
         std::fprintf(stderr, "quorlith-standin: bad arguments (see --help)\n");
         return std::nullopt;
     }
