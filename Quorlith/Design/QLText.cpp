@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -203,6 +204,12 @@ QColor QLText::toneColor(Tone tone) {
 
 QColor QLText::color() const { return color_.value_or(toneColor(tone_)); }
 
+void QLText::setStrikeTone(std::optional<Tone> tone) {
+    if (tone == strikeTone_) return;
+    strikeTone_ = tone;
+    update();
+}
+
 QFont QLText::fittedFont(qreal width) const {
     if (minimumScale_ >= 1.0 || maxLines_ != 1 || text_.isEmpty()) return font_;
     const qreal natural = QFontMetricsF(font_).horizontalAdvance(text_);
@@ -266,7 +273,9 @@ void QLText::resizeEvent(QResizeEvent* event) {
 
 void QLText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QFont font = fittedFont(width());
+    QFont font = fittedFont(width());
+    // A strike of its own tone is drawn below, over letters drawn without one.
+    if (strikeTone_) font.setStrikeOut(false);
     painter.setFont(font);
     painter.setPen(color());
     const QFontMetricsF metrics(font);
@@ -275,8 +284,19 @@ void QLText::paintEvent(QPaintEvent*) {
     // A text taller than its box starts at the top, so its first line is the one always seen.
     const qreal spare = qMax<qreal>(0, height() - total);
     qreal y = alignment_ & Qt::AlignVCenter ? spare / 2 : alignment_ & Qt::AlignBottom ? spare : 0;
+    const int horizontal = int(alignment_ & Qt::AlignHorizontal_Mask);
     for (const QString& line : lines) {
-        painter.drawText(QRectF(0, y, width(), metrics.lineSpacing()), int(alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line);
+        const QRectF box(0, y, width(), metrics.lineSpacing());
+        QRectF drawn;
+        painter.drawText(box, horizontal | Qt::AlignVCenter, line, &drawn);
+        if (strikeTone_ && !line.isEmpty()) {
+            const qreal baseline = drawn.top() + metrics.ascent();
+            const qreal at = baseline - metrics.strikeOutPos();
+            painter.save();
+            painter.setPen(QPen(toneColor(*strikeTone_), std::max<qreal>(1.0, metrics.lineWidth())));
+            painter.drawLine(QPointF(drawn.left(), at), QPointF(drawn.right(), at));
+            painter.restore();
+        }
         y += metrics.lineSpacing();
     }
 }

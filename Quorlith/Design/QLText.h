@@ -27,6 +27,10 @@ public:
     // A fixed colour in place of the tone (a tinted figure).
     void setColor(std::optional<QColor> color);
     [[nodiscard]] QColor color() const;
+    // Strikes every line through in a tone of its own (a done title in ink, struck in a quieter tone);
+    // none: no line of its own (a font with strike-out strikes in the text's colour).
+    void setStrikeTone(std::optional<Tone> tone);
+    [[nodiscard]] std::optional<Tone> strikeTone() const { return strikeTone_; }
     void setMaxLines(int lines);
     [[nodiscard]] int maxLines() const { return maxLines_; }
     void setAlignment(Qt::Alignment alignment);
@@ -76,6 +80,7 @@ private:
     QFont font_;
     Tone tone_;
     std::optional<QColor> color_;
+    std::optional<Tone> strikeTone_;
     int maxLines_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignTop;
     qreal minimumScale_ = 1.0;

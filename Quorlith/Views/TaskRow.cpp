@@ -23,9 +23,12 @@ TaskRow::TaskRow(UiKit& kit, AppModel& model, QLTask task, QWidget* parent) : QW
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 2, 0, 2);
     column->setSpacing(3);
+    const bool done = task.state == QLatin1String("done");
     QFont titleFont = QLFont::body(QFont::Medium);
-    titleFont.setStrikeOut(task.state == QLatin1String("done"));
+    titleFont.setStrikeOut(done);
     title_ = new QLText(task.title, titleFont, QLText::Tone::primary, 2, this);
+    // The title stays in ink; only the line through it is quieter.
+    if (done) title_->setStrikeTone(QLText::Tone::secondary);
     column->addWidget(title_);
 
     auto* line = new QHBoxLayout;

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QtMath>
 #include <QLabel>
 #include <QMenu>
 #include <QStyleOptionMenuItem>
@@ -14,6 +16,8 @@
 #include <QTextBrowser>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -182,6 +186,39 @@ private Q_SLOTS:
         QCOMPARE(text->paintedLines(), text->shownLines(text->width()));
         QVERIFY(text->shownLines(text->width()).size() >= 3);
         QVERIFY(text->toolTip().isEmpty());
+    }
+
+    // A strike of its own tone: the letters in their colour, the line through them in the other, as
+    // wide as the words (not the box).
+    void aStrikeOfItsOwnTone() {
+        QLText text(QStringLiteral("Call the bank"), QLFont::body(), QLText::Tone::primary, 1);
+        QFont struck = QLFont::body();
+        struck.setStrikeOut(true);
+        text.setTextFont(struck);
+        text.setColor(QColor(Qt::black));
+        text.setStrikeTone(QLText::Tone::red);
+        text.resize(400, text.heightForWidth(400));
+        QImage image(text.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        text.render(&image);
+        const QColor red = QLText::toneColor(QLText::Tone::red);
+        const auto isRed = [&](QRgb pixel) { return std::abs(qRed(pixel) - red.red()) < 40 && std::abs(qGreen(pixel) - red.green()) < 40 && std::abs(qBlue(pixel) - red.blue()) < 40; };
+        int redRow = -1, redFrom = -1, redTo = -1;
+        for (int y = 0; y < image.height() && redRow < 0; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (isRed(image.pixel(x, y))) {
+                    if (redRow < 0) redRow = y, redFrom = x;
+                    redTo = x;
+                }
+        QVERIFY2(redRow >= 0, "no line through the words in their strike tone");
+        const int words = qCeil(QFontMetricsF(struck).horizontalAdvance(text.text()));
+        QVERIFY(redTo - redFrom >= words - 4 && redTo < words + 4);
+        // The letters keep their own colour: something dark stands off the strike line.
+        bool dark = false;
+        for (int y = 0; y < image.height() && !dark; ++y)
+            for (int x = 0; x < words && !dark; ++x)
+                if (std::abs(y - redRow) > 2 && qGray(image.pixel(x, y)) < 80) dark = true;
+        QVERIFY(dark);
     }
 };
 

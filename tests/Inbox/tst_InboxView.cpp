@@ -282,6 +282,12 @@ private Q_SLOTS:
         InboxScreenWorld w;
         TaskRow done(w.window->kit(), w.account->model(), taskOf("t", {{"state", "done"}, {"priority", "High"}, {"assigneeId", "ghost"}}));
         QVERIFY(done.title()->textFont().strikeOut());
+        // The title in ink, the line through it quieter; a canceled task is not struck.
+        QCOMPARE(done.title()->color(), QLText::toneColor(QLText::Tone::primary));
+        QCOMPARE(done.title()->strikeTone(), std::optional(QLText::Tone::secondary));
+        TaskRow canceled(w.window->kit(), w.account->model(), taskOf("c", {{"state", "canceled"}}));
+        QVERIFY(!canceled.title()->textFont().strikeOut());
+        QVERIFY(!canceled.title()->strikeTone());
         QVERIFY(!TaskRow::facts(taskOf("t", {{"priority", "High"}})).contains("High"));
         QVERIFY(TaskRow::facts(taskOf("t", {{"priority", "high"}, {"runState", "claimed"}})).endsWith("Running"));
         QCOMPARE(done.assignee()->text(), w.account->model().botName(QStringLiteral("ghost")));
