@@ -1,5 +1,6 @@
 #include "Quorlith/Notes/NoteEditor.h"
 
+#include "Quorlith/Design/GrowingField.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLConfirmSheet.h"
@@ -144,17 +145,21 @@ void NoteEditor::setupContent() {
     text_->setObjectName(QStringLiteral("note.editor.text"));
     text_->setPlaceholderText(QStringLiteral("What should your bots know?"));
     text_->setFrameShape(QFrame::NoFrame);
-    const int line = text_->fontMetrics().lineSpacing();
-    text_->setMinimumHeight(line * 6 + 8);
-    text_->setMaximumHeight(line * 24 + 8);
+    // It grows downwards with its text from 6 lines to 24, and scrolls beyond.
+    GrowingField::attach(text_, 6, 24, 0);
     column->addSpacing(12);
     column->addWidget(text_);
     column->addSpacing(12);
 
-    problemLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, page);
+    // 8 above the words, in a box that goes with them.
+    problemBox_ = new QWidget(page);
+    auto* problemLines = new QVBoxLayout(problemBox_);
+    problemLines->setContentsMargins(0, 8, 0, 0);
+    problemLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, problemBox_);
     problemLine_->setObjectName(QStringLiteral("note.editor.problem"));
-    problemLine_->hide();
-    column->addWidget(problemLine_);
+    problemLines->addWidget(problemLine_);
+    problemBox_->hide();
+    column->addWidget(problemBox_);
     column->addStretch(1);
     outer->addWidget(scroll, 1);
 
@@ -183,7 +188,7 @@ void NoteEditor::refresh() {
 void NoteEditor::setProblem(std::optional<QString> problem) {
     problem_ = std::move(problem);
     problemLine_->setText(problem_.value_or(QString()));
-    problemLine_->setVisible(problem_.has_value());
+    problemBox_->setVisible(problem_.has_value());
 }
 
 void NoteEditor::cancel() {

@@ -74,6 +74,7 @@ private:
     QComboBox* kind_ = nullptr;
     QPlainTextEdit* text_ = nullptr;
     QLText* problemLine_ = nullptr;
+    QWidget* problemBox_ = nullptr;
     QLButton* saveButton_ = nullptr;
     QLButton* cancelButton_ = nullptr;
     QPointer<QLConfirmSheet> asking_;

@@ -1,6 +1,7 @@
 #include "Quorlith/Views/EditSpiritSheet.h"
 
 #include "Quorlith/Design/FormSheetBar.h"
+#include "Quorlith/Design/GrowingField.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
@@ -44,11 +45,8 @@ EditSpiritSheet::EditSpiritSheet(API api, QString botName, QLSpirit spirit, std:
     editor_->setAccessibleName(windowTitle());
     editor_->setTabChangesFocus(true);
     editor_->setPlainText(spirit_.text);
-    // 6 to 16 lines tall; beyond that it scrolls.
-    const int line = editor_->fontMetrics().lineSpacing();
-    const int frame = 2 * (editor_->frameWidth() + int(editor_->document()->documentMargin()));
-    editor_->setMinimumHeight(6 * line + frame);
-    editor_->setMaximumHeight(16 * line + frame);
+    // It grows with its text from 6 lines to 16; beyond that it scrolls.
+    GrowingField::attach(editor_, 6, 16, 0);
     body->addWidget(editor_);
     footer_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
     footer_->setObjectName(QStringLiteral("spirit.editor.footer"));

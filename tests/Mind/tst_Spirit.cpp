@@ -164,6 +164,18 @@ private Q_SLOTS:
         text->setPlainText(QString());
         QVERIFY(save->isEnabled());  // an empty text can be saved
         sheet.show();
+        // The field grows with its lines from 6 to 16, and scrolls beyond.
+        const auto heightWith = [text](int lines) {
+            text->setPlainText(QStringList(lines, QStringLiteral("x")).join(u'\n'));
+            QCoreApplication::processEvents();
+            return text->height();
+        };
+        const int six = heightWith(2);
+        const int line = text->fontMetrics().lineSpacing();
+        QCOMPARE(heightWith(9), six + 3 * line);
+        QCOMPARE(heightWith(16), six + 10 * line);
+        QCOMPARE(heightWith(30), six + 10 * line);
+        text->setPlainText(QString());
         sheet.cancel();
         QVERIFY(sheet.guard()->asking());
     }

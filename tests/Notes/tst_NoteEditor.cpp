@@ -162,6 +162,27 @@ private Q_SLOTS:
         QCOMPARE(saved, 1);
     }
 
+    // The text grows downwards with its lines, from 6 to 24, and scrolls beyond.
+    void theTextGrowsBetweenSixAndTwentyFourLines() {
+        NotesFixture f;
+        NoteEditor editor(*f.account, std::nullopt, std::nullopt, std::nullopt, [] {});
+        editor.resize(560, 800);
+        editor.show();
+        auto* text = editor.findChild<QPlainTextEdit*>("note.editor.text");
+        const auto heightWith = [text](int lines) {
+            text->setPlainText(QStringList(lines, QStringLiteral("line")).join(u'\n'));
+            QCoreApplication::processEvents();
+            return text->height();
+        };
+        const int six = heightWith(1);
+        QCOMPARE(heightWith(6), six);
+        const int line = text->fontMetrics().lineSpacing();
+        QCOMPARE(heightWith(10), six + 4 * line);
+        const int most = heightWith(24);
+        QCOMPARE(most, six + 18 * line);
+        QCOMPARE(heightWith(40), most);
+    }
+
     void saveOutlivesTheEditor() {
         NotesFixture f;
         const auto saving = FakeService::hold();
