@@ -2,6 +2,7 @@
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
@@ -404,7 +405,17 @@ void HomeStart::render() {
             boxLine->addWidget(divider);
             boxLine->addSpacing(12);
             boxLine->addWidget(figure(2, 3), 1);
-            box->setStyleSheet(QStringLiteral("#start\\.summary { border: 1px solid rgba(127,127,127,40); border-radius: 14px; }"));
+            // Outlined in the ink of the appearance in force at 6 %, also after a switch.
+            const auto outline = [box] {
+                const QColor line = Color::withOpacity(Color::ink(), 0.06);
+                box->setStyleSheet(QStringLiteral("#start\\.summary { border: 1px solid rgba(%1,%2,%3,%4); border-radius: 14px; }")
+                                       .arg(line.red())
+                                       .arg(line.green())
+                                       .arg(line.blue())
+                                       .arg(line.alpha()));
+            };
+            outline();
+            new AppearanceWatch(box, outline);
             stack->addWidget(box);
             auto* header = new QHBoxLayout;
             header->setSpacing(6);

@@ -1,5 +1,7 @@
 #include "Quorlith/Notes/RelatedNotes.h"
 
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
@@ -31,8 +33,17 @@ QWidget* rowContent() {
     line->setObjectName(QStringLiteral("note.related.preview"));
     texts->addWidget(line);
     row->addLayout(texts, 1);
+    // The chevron in the tertiary colour of the appearance in force, 4 down from the top.
     auto* chevron = new QLGlyph(SymbolName("chevron.right"), 10, false, content);
-    row->addWidget(chevron, 0, Qt::AlignTop);
+    chevron->setObjectName(QStringLiteral("note.related.chevron"));
+    const auto tint = [chevron] { chevron->setColor(Color::tertiary()); };
+    tint();
+    new AppearanceWatch(chevron, tint);
+    auto* chevronColumn = new QVBoxLayout;
+    chevronColumn->setContentsMargins(0, 4, 0, 0);
+    chevronColumn->addWidget(chevron);
+    chevronColumn->addStretch(1);
+    row->addLayout(chevronColumn);
     content->setMinimumHeight(52);
     return content;
 }
