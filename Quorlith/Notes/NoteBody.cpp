@@ -1,6 +1,8 @@
 #include "Quorlith/Notes/NoteBody.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -108,26 +110,36 @@ NoteBody::State NoteBody::stateOf(const std::optional<QString>& words, bool fail
     return failed ? State::failed : State::loading;
 }
 
+QLMotion::Animation NoteBody::wordsAnimation() { return QLMotion::spring(0.2, 1.0); }
+
 void NoteBody::present(std::optional<QString> words, bool failed, std::optional<QString> fallback) {
-    state_ = stateOf(words, failed);
-    switch (state_) {
-    case State::loading:
-        stack_->setCurrentWidget(loading_);
-        break;
-    case State::failed:
-        fallback_->setText(fallback.value_or(QString()));
-        fallback_->setVisible(fallback && !fallback->isEmpty());
-        stack_->setCurrentWidget(failedPage_);
-        break;
-    case State::empty:
-        stack_->setCurrentWidget(emptyPage_);
-        break;
-    case State::text:
-        markdown_->setText(NoteText::noteReadableText(*words));
-        stack_->setCurrentWidget(markdown_);
-        break;
-    }
-    updateGeometry();
+    const auto show = [&] {
+        state_ = stateOf(words, failed);
+        switch (state_) {
+        case State::loading:
+            stack_->setCurrentWidget(loading_);
+            break;
+        case State::failed:
+            fallback_->setText(fallback.value_or(QString()));
+            fallback_->setVisible(fallback && !fallback->isEmpty());
+            stack_->setCurrentWidget(failedPage_);
+            break;
+        case State::empty:
+            stack_->setCurrentWidget(emptyPage_);
+            break;
+        case State::text:
+            markdown_->setText(NoteText::noteReadableText(*words));
+            stack_->setCurrentWidget(markdown_);
+            break;
+        }
+        updateGeometry();
+    };
+    // A change of the words (the loading lines giving way to the text, a new text after an edit)
+    // cross-fades on the words' spring; the same words drawn again change nothing that moves.
+    const bool changed = words != words_;
+    words_ = words;
+    if (changed) QLTransition::swap(this, show, wordsAnimation(), nullptr);
+    else show();
 }
 
 #include "moc_NoteBody.cpp"

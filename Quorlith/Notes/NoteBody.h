@@ -4,6 +4,10 @@
 #include <functional>
 #include <optional>
 
+namespace QLMotion {
+struct Animation;
+}
+
 class MarkdownMemo;
 class MarkdownView;
 class QStackedLayout;
@@ -28,9 +32,12 @@ public:
 
     [[nodiscard]] State state() const { return state_; }
     [[nodiscard]] static State stateOf(const std::optional<QString>& words, bool failed);
+    // The spring a change of the words is drawn on (the 0.18 s curve under reduced motion).
+    [[nodiscard]] static QLMotion::Animation wordsAnimation();
 
 private:
     State state_ = State::loading;
+    std::optional<QString> words_;
     std::function<void()> write_;
     std::function<void()> retry_;
     QStackedLayout* stack_ = nullptr;

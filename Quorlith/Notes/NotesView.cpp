@@ -4,6 +4,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
@@ -21,6 +22,8 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Notes/NotesStore.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Views/MainBotLoading.h"
 
 #include <QActionGroup>
@@ -65,6 +68,13 @@ NotesView::NotesView(AccountSession& account, UiKit& kit, QWidget* parent)
     : QWidget(parent), account_(account), kit_(kit), store_(account.notes()) {
     setObjectName(QStringLiteral("notes.view"));
     setWindowTitle(QStringLiteral("Notes"));
+    // The rows a new filter brings from the service cross-fade in on the filter's spring. Connected
+    // before the list's model is, so the rows shown now are the old ones when the look is taken.
+    connect(&store_, &NotesStore::changed, this, [this] {
+        if (!filterMotion_ || store_.loading()) return;
+        filterMotion_ = false;
+        QLTransition::swap(list_, {}, filterAnimation(), &kit_.lowPower());
+    });
     model_ = new NotesListModel(store_, this);
     NotesPaper::apply(this);
     setupContent();
@@ -318,11 +328,18 @@ void NotesView::load() {
                  model_->query()});
 }
 
+QLMotion::Animation NotesView::filterAnimation() { return QLMotion::spring(0.2, 1.0); }
+
 void NotesView::chooseFilter(NotesListModel::Filter filter) {
     if (filter == model_->filter()) return;
-    model_->setFilter(filter);
-    model_->resetShown();
-    refresh();
+    // The rows change on the filter's spring: at once when the list filters what it holds, and again
+    // when the service answers for a list it reads page by page.
+    QLTransition::swap(list_, [&] {
+        model_->setFilter(filter);
+        model_->resetShown();
+        refresh();
+    }, filterAnimation(), &kit_.lowPower());
+    filterMotion_ = store_.paged();
     load();
 }
 

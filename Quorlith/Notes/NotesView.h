@@ -8,6 +8,10 @@
 #include <QWidget>
 #include <optional>
 
+namespace QLMotion {
+struct Animation;
+}
+
 class AccountSession;
 class UiKit;
 class BotLoading;
@@ -44,6 +48,8 @@ public:
 
     void load();
     void chooseFilter(NotesListModel::Filter filter);
+    // The spring a filter's rows change on (the 0.18 s curve under reduced motion).
+    [[nodiscard]] static QLMotion::Animation filterAnimation();
     void chooseSort(NotesListModel::Sort sort);
     void open(int row);
     void forget(int row);
@@ -71,6 +77,8 @@ private:
     std::optional<qint64> total_;
     std::optional<QString> freshness_;
     quint64 searchToken_ = 0;
+    // A filter was chosen on a list the service filters: its answer's rows cross-fade in.
+    bool filterMotion_ = false;
 
     QStackedWidget* stack_ = nullptr;
     QWidget* listPage_ = nullptr;

@@ -1,6 +1,9 @@
 // The note page: how one note's answer is read, what the page shows of it and of the store, and its
 // actions (Still true, Copy, See in Orbit, Forget, Edit), with the note body's states.
 
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Notes/NoteBody.h"
 #include "Quorlith/Notes/NoteEditor.h"
 #include "Quorlith/Notes/NotePage.h"
@@ -104,6 +107,10 @@ private Q_SLOTS:
         QVERIFY(page.originText().startsWith(QStringLiteral("From chat, changed ")));
         QVERIFY(edit->isEnabled());
         QCOMPARE(page.noteBody()->state(), NoteBody::State::text);
+        // The loading lines gave way to the text on the words' spring.
+        const std::optional<QLTransition::Run> run = QLTransition::lastRun(page.noteBody());
+        QVERIFY(run && run->transition == QLTransition::Transition::swap && !run->atOnce);
+        QVERIFY(run->animation.isSpring && run->animation.response == 0.2 && run->animation.dampingFraction == 1.0);
         // Twelve related rows of fourteen, numbered from 0, titles made from names.
         QVERIFY(page.findChild<QWidget*>("note.related.11"));
         QVERIFY(!page.findChild<QWidget*>("note.related.12"));
@@ -130,12 +137,17 @@ private Q_SLOTS:
         // Copy before any text came: the description's readable form.
         page.copy();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("The description"));
+        f.world.kit().desktop().setReduceMotionOverride(true);
         qobject_cast<QAbstractButton*>(page.findChild<QWidget*>("note.body.retry"))->click();
         QSignalSpy loaded(&page, &NotePage::loaded);
         QVERIFY(loaded.wait());
-        // No body anywhere: the empty state, with Edit offered.
+        // No body anywhere: the empty state, with Edit offered; under reduced motion it came on the
+        // 0.18 s curve.
         QCOMPARE(page.body(), std::optional<QString>(QString()));
         QCOMPARE(page.noteBody()->state(), NoteBody::State::empty);
+        const std::optional<QLTransition::Run> run = QLTransition::lastRun(page.noteBody());
+        f.world.kit().desktop().setReduceMotionOverride(false);
+        QVERIFY(run && run->transition == QLTransition::Transition::swap && !run->animation.isSpring && run->animation.durationMs == 180);
         QVERIFY(page.findChild<QAbstractButton*>("note.edit")->isEnabled());
     }
 

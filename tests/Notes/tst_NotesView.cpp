@@ -3,6 +3,9 @@
 
 #include "Quorlith/BotFace/BotLoading.h"
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Notes/NoteEditor.h"
 #include "Quorlith/Notes/NotePage.h"
 #include "Quorlith/Notes/NotesView.h"
@@ -197,18 +200,32 @@ private Q_SLOTS:
         QTRY_COMPARE(f.service().count("GET", brain), 2);
         QVERIFY(f.service().requests("GET", brain).at(1).path.contains("&from=you"));
         QCOMPARE(view.findChild<QToolButton*>("notes.filter")->text(), QStringLiteral("Written by you"));
-        view.findChild<QAction*>("notes.sort.Most linked")->trigger();
+        // The rows change on the filter's spring; under reduced motion on the 0.18 s curve.
+        std::optional<QLTransition::Run> run = QLTransition::lastRun(view.list());
+        QVERIFY(run && run->transition == QLTransition::Transition::swap && !run->atOnce);
+        QVERIFY(run->animation.isSpring);
+        QCOMPARE(run->animation.response, 0.2);
+        QCOMPARE(run->animation.dampingFraction, 1.0);
+        f.world.kit().desktop().setReduceMotionOverride(true);
+        view.findChild<QAction*>("notes.filter.From chat")->trigger();
+        run = QLTransition::lastRun(view.list());
+        QVERIFY(run && !run->animation.isSpring && run->animation.durationMs == 180);
+        f.world.kit().desktop().setReduceMotionOverride(false);
         QTRY_COMPARE(f.service().count("GET", brain), 3);
-        QVERIFY(f.service().requests("GET", brain).at(2).path.contains("sort=linked"));
+        view.findChild<QAction*>("notes.filter.Written by you")->trigger();
+        QTRY_COMPARE(f.service().count("GET", brain), 4);
+        view.findChild<QAction*>("notes.sort.Most linked")->trigger();
+        QTRY_COMPARE(f.service().count("GET", brain), 5);
+        QVERIFY(f.service().requests("GET", brain).at(4).path.contains("sort=linked"));
 
         // Typing: one load after the pause, with the latest text.
         view.setMindQuery(QStringLiteral("b"));
         view.setMindQuery(QStringLiteral("be"));
         view.setMindQuery(QStringLiteral("bea"));
-        QTRY_COMPARE(f.service().count("GET", brain), 4);
-        QVERIFY(f.service().requests("GET", brain).at(3).path.endsWith("&q=bea"));
+        QTRY_COMPARE(f.service().count("GET", brain), 6);
+        QVERIFY(f.service().requests("GET", brain).at(5).path.endsWith("&q=bea"));
         // The earlier keystrokes' pauses ended before the last one's: had they loaded, they would be here.
-        QCOMPARE(f.service().count("GET", brain), 4);
+        QCOMPARE(f.service().count("GET", brain), 6);
     }
 
     void forgetShowsTheUndoBar() {
