@@ -2,6 +2,9 @@
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -340,6 +343,8 @@ QWidget* InboxDoneView::makeRow(const Approval& approval) {
     return row;
 }
 
+QLMotion::Animation InboxDoneView::auditAnimation() { return QLMotion::spring(0.24, 0.82); }
+
 void InboxDoneView::showRow(QWidget* row, const Approval& approval) {
     row->setAccessibleName(rowTitle(approval));
     BotViewInput face;
@@ -353,7 +358,12 @@ void InboxDoneView::showRow(QWidget* row, const Approval& approval) {
     auto* view = row->findChild<BotView*>();
     if (!(view->input().look == face.look) || view->input().key != face.key || view->input().size != face.size) view->setInput(face);
     row->findChild<QLText*>(QStringLiteral("done.title"))->setText(rowTitle(approval));
-    row->findChild<QLText*>(QStringLiteral("done.line.") + approval.id)->setText(statusLine(approval));
+    // A new audit line (a take back) comes in as a change of its words, on the audit spring.
+    auto* line = row->findChild<QLText*>(QStringLiteral("done.line.") + approval.id);
+    const QString lineText = statusLine(approval);
+    if (line->text().isEmpty()) line->setText(lineText);
+    else if (line->text() != lineText)
+        QLTransition::swap(line, [line, lineText] { line->setText(lineText); }, auditAnimation(), &kit_.lowPower());
     auto* saidLine = row->findChild<QLText*>(QStringLiteral("done.said.") + approval.id);
     const auto words = said(approval.id);
     saidLine->setText(words.value_or(QString()));

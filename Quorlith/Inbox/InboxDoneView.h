@@ -10,6 +10,10 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+namespace QLMotion {
+struct Animation;
+}
+
 class AppModel;
 class ApprovalActions;
 class ChatClock;
@@ -51,6 +55,8 @@ public:
     [[nodiscard]] static QString dayTitle(const QDate& day, const QDate& today);
     // The audit line, else the decider's line, else the outcome's words, else "Done".
     [[nodiscard]] static QString statusLine(const Approval& approval);
+    // The spring a new audit line comes in on (the 0.18 s curve under reduced motion).
+    [[nodiscard]] static QLMotion::Animation auditAnimation();
     // The question, else what the bot will do, else the title.
     [[nodiscard]] static QString rowTitle(const Approval& approval);
 

@@ -303,6 +303,7 @@ void InboxTaskList::syncOpenRow(QDate today) {
     open_ = row;
     setIndexWidget(rows_->index(int(open)), row);
     row->installEventFilter(this);
+    row->detailsComeIn();
     changed_ = true;
 }
 

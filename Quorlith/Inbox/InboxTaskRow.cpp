@@ -3,11 +3,15 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/LowPower.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Inbox/InboxModel.h"
 #include "Quorlith/Stores/Inbox/TaskStore.h"
@@ -192,12 +196,35 @@ void InboxTaskRow::apply(const Look& look) {
         notes_->setVisible(!task.notes.isEmpty());
         hand_->setText(task.assigneeId ? QStringLiteral("Hand to another bot") : QStringLiteral("Hand to a bot"));
         hand_->setVisible(look.offersHandOver);
-        details_->setVisible(look.expanded);
+        // The details come down from the top edge as they fade in, and go back up the same way; with
+        // the desktop's reduced motion they show and go at once.
+        const bool wasExpanded = shown_ && shown_->expanded;
+        if (look.expanded && !wasExpanded) {
+            details_->setVisible(true);
+            QLTransition::arrive(details_, QLTransition::Far{.edge = Qt::TopEdge}, expandAnimation(), &kit_.lowPower());
+        } else if (!look.expanded && wasExpanded) {
+            QPointer<InboxTaskRow> self(this);
+            QLTransition::leave(details_, QLTransition::Far{.edge = Qt::TopEdge}, expandAnimation(), &kit_.lowPower(), [self] {
+                if (self && !(self->shown_ && self->shown_->expanded)) self->details_->hide();
+            });
+        } else {
+            details_->setVisible(look.expanded);
+        }
     }
+}
+
+void InboxTaskRow::detailsComeIn() {
+    if (details_ && !details_->isHidden())
+        QLTransition::arrive(details_, QLTransition::Far{.edge = Qt::TopEdge}, expandAnimation(), &kit_.lowPower());
+}
+
+QLMotion::Animation InboxTaskRow::expandAnimation() {
+    return QLMotion::systemReduceMotion() ? QLMotion::Animation{} : QLMotion::springAnimation(0.38, 0.86);
 }
 
 void InboxTaskRow::makeDetails() {
     details_ = new QWidget(this);
+    details_->setObjectName(QStringLiteral("inbox.details"));
     auto* detailColumn = new QVBoxLayout(details_);
     detailColumn->setContentsMargins(36, 0, 0, 0);
     detailColumn->setSpacing(10);

@@ -10,6 +10,10 @@
 #include <functional>
 #include <optional>
 
+namespace QLMotion {
+struct Animation;
+}
+
 class AppModel;
 class BotView;
 class InboxModel;
@@ -48,6 +52,10 @@ public:
     // Due before today.
     [[nodiscard]] static bool overdue(const QLTask& task, const QDate& today);
     [[nodiscard]] static QString rowId(const QLTask& task) { return QStringLiteral("t:") + task.id; }
+    // The spring the details come and go on; none (at once) under the desktop's reduced motion.
+    [[nodiscard]] static QLMotion::Animation expandAnimation();
+    // Once the row stands in its list: the details come down from the top edge as they fade in.
+    void detailsComeIn();
 
     // Brings the row to this record of its task (same id) and to the model's state now.
     void setTask(const QLTask& task, QDate today);

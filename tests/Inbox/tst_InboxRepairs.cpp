@@ -2,8 +2,10 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Wire/LocaleText.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 #include "Quorlith/Inbox/InboxDoneView.h"
 #include "Quorlith/Inbox/InboxTaskList.h"
@@ -118,6 +120,19 @@ private Q_SLOTS:
         QTRY_VERIFY(view.findChild<QLText*>("inbox.rowProblem.t1"));
         QCOMPARE(view.findChild<QLText*>("inbox.rowProblem.t1")->text(), QStringLiteral("This one cannot go yet."));
         QVERIFY(!w.account->inbox().addProblem());
+        // Its details came down from the top edge on the expansion spring.
+        std::optional<QLTransition::Run> run = QLTransition::lastRun(view.findChild<QWidget*>("inbox.details"));
+        QVERIFY(run && run->transition == QLTransition::Transition::arrival && !run->atOnce && run->moves);
+        QVERIFY(run->animation.isSpring && run->animation.response == 0.38 && run->animation.dampingFraction == 0.86);
+        // With the desktop's reduced motion the row opens at once.
+        w.account->inbox().toggleExpanded("t:t1");
+        QTRY_VERIFY(!view.findChild<QLText*>("inbox.rowProblem.t1"));
+        w.window->kit().desktop().setReduceMotionOverride(true);
+        w.account->inbox().toggleExpanded("t:t1");
+        QTRY_VERIFY(view.findChild<QWidget*>("inbox.details"));
+        run = QLTransition::lastRun(view.findChild<QWidget*>("inbox.details"));
+        w.window->kit().desktop().setReduceMotionOverride(false);
+        QVERIFY(run && run->atOnce);
     }
 
     // A further page of the Done list that fails says so at the list's end with "Try again", instead
@@ -316,6 +331,10 @@ private Q_SLOTS:
         QCOMPARE(haptics.lightImpactCount(), impacts + 1);
         QCOMPARE(haptics.errorCount(), errors + 1);
         QTRY_COMPARE(done.findChild<QLText*>("done.line.d1")->text(), QStringLiteral("Taken back by you."));
+        // The new audit line came in as a change of its words, on the audit spring.
+        const std::optional<QLTransition::Run> run = QLTransition::lastRun(done.findChild<QLText*>("done.line.d1"));
+        QVERIFY(run && run->transition == QLTransition::Transition::swap && !run->atOnce);
+        QVERIFY(run->animation.isSpring && run->animation.response == 0.24 && run->animation.dampingFraction == 0.82);
     }
 };
 
