@@ -7,6 +7,8 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Design/QLEntrance.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -87,8 +89,18 @@ private:
     bool capsule_ = false;
 };
 
+}  // namespace
+
+bool insideAnEffect(const QWidget* widget) {
+    for (const QWidget* at = widget ? widget->parentWidget() : nullptr; at; at = at->parentWidget())
+        if (at->graphicsEffect()) return true;
+    return false;
+}
+
+namespace {
+
 // Brings a team cell to a member's pose: the face, the badge, the words and the names it is read by.
-void showMember(QWidget* cell, const TeamMember& member) {
+void showMember(QWidget* cell, const TeamMember& member, const LowPower* power) {
     const QString word = HomeRules::poseLabel(member.pose, member.count);
     if (auto* face = cell->findChild<BotView*>(QStringLiteral("team.face"))) {
         const BotViewInput wanted = faceInput(member);
@@ -114,7 +126,11 @@ void showMember(QWidget* cell, const TeamMember& member) {
         badge->setVisible(shows);
     }
     if (auto* name = cell->findChild<QLText*>(QStringLiteral("team.name"))) name->setText(member.name);
-    if (auto* pose = cell->findChild<QLText*>(QStringLiteral("team.pose"))) pose->setText(word);
+    // A new pose word cross-fades in on the pose's spring.
+    if (auto* pose = cell->findChild<QLText*>(QStringLiteral("team.pose"))) {
+        if (pose->text().isEmpty() || pose->text() == word || insideAnEffect(pose)) pose->setText(word);
+        else QLTransition::swap(pose, [pose, word] { pose->setText(word); }, HomeTeam::poseAnimation(), power);
+    }
     cell->setAccessibleName(member.name + QStringLiteral(", ") + word);
     cell->setAccessibleDescription(QStringLiteral("Opens the chat with ") + member.name);
 }
@@ -222,19 +238,21 @@ void HomeTeam::setMembers(const QList<TeamMember>& members) {
             button->setObjectName(QStringLiteral("team.") + member.id);
             const QString id = member.id;
             connect(button, &QAbstractButton::clicked, this, [this, id] { tap(id); });
-            showMember(button, member);
+            showMember(button, member, &kit_.lowPower());
             QLEntrance::apply(button, int(qMin<qsizetype>(index++, 5)), arriving);
             return button;
         },
-        [&index](QLRowButton* cell, const TeamMember& member) {
+        [this, &index](QLRowButton* cell, const TeamMember& member) {
             ++index;
-            showMember(cell, member);
+            showMember(cell, member, &kit_.lowPower());
         });
     // The scroll area takes the row's whole height (it scrolls sideways only), so no face is cut.
     auto* scroll = findChild<QScrollArea*>();
     row_->adjustSize();
     scroll->setFixedHeight(row_->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
 }
+
+QLMotion::Animation HomeTeam::poseAnimation() { return QLMotion::spring(0.24, 0.82); }
 
 void HomeTeam::tap(const QString& id) {
     const bool reduce = kit_.desktop().reduceMotion();

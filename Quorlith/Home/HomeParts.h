@@ -8,6 +8,10 @@
 #include <functional>
 #include <optional>
 
+namespace QLMotion {
+struct Animation;
+}
+
 class AppModel;
 class BotView;
 class FirstRunStore;
@@ -18,6 +22,11 @@ class UiKit;
 // The row of bot faces on Home: up to eight bots with their word for now and a badge with a count.
 // A face played a trick when tapped, and the chat with the bot opens 0.45 s later (at once under
 // reduce motion). The faces share the kit's frame clock and rest while Home is hidden.
+// Whether a widget or one of its ancestors is drawn through a graphics effect now (a section's
+// entrance): a transition drawn inside another effect would paint into a device already painted, so
+// what changes there changes at once.
+[[nodiscard]] bool insideAnEffect(const QWidget* widget);
+
 class HomeTeam final : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +43,8 @@ public:
     [[nodiscard]] KeyedRows* cells() const { return cells_; }
 
     static constexpr int openDelayMs = 450;
+    // The spring a member's new pose word cross-fades in on (the 0.18 s curve under reduced motion).
+    [[nodiscard]] static QLMotion::Animation poseAnimation();
 
 private:
     UiKit& kit_;

@@ -3,10 +3,14 @@
 #include "Quorlith/Home/HomeView.h"
 
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/NumbersStrip.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
@@ -278,6 +282,8 @@ void HomeView::renderStrip(const HomeRules::Strip& figures) {
     stripFrame_->layout()->addWidget(numbers_);
 }
 
+QLMotion::Animation HomeView::cardAnimation() { return QLMotion::spring(0.3, 1.0); }
+
 void HomeView::renderNeedsYou(const QList<Approval>& pending) {
     const QString seeAll = QStringLiteral("See all ") + QString::number(pending.size());
     needsHeader_->trailingButton()->setText(seeAll);
@@ -285,6 +291,9 @@ void HomeView::renderNeedsYou(const QList<Approval>& pending) {
     needsHeader_->trailingButton()->setVisible(pending.size() >= 4);
     // The cards keep their own state (a decision under way, its outcome): one card per approval, kept
     // while the approval waits.
+    const QStringList before = needsCards_->keys();
+    // The section's own entrance brings its first cards; later ones come in on their own.
+    const bool wasShown = needsYou_->isVisible() && !before.isEmpty();
     needsCards_->setItems(
         pending.mid(0, 3), [](const Approval& approval) { return approval.id; },
         [this](const Approval& approval) -> QWidget* {
@@ -295,4 +304,8 @@ void HomeView::renderNeedsYou(const QList<Approval>& pending) {
             });
         });
     reveal(needsYou_, !pending.isEmpty(), 1);
+    // A card that joins the shown three scales in from 0.96 about its centre as it fades in.
+    for (const QString& key : needsCards_->keys())
+        if (wasShown && !before.contains(key) && !insideAnEffect(needsCards_->row(key)))
+            QLTransition::arrive(needsCards_->row(key), QLTransition::Far{.scale = 0.96}, cardAnimation(), &needs_.kit.lowPower());
 }

@@ -9,6 +9,8 @@
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/LiveSurface.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Platform/LowPower.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/NumbersStrip.h"
 #include "Quorlith/Design/QLButton.h"
@@ -411,8 +413,10 @@ void HomeView::renderHero() {
         dayLine->addWidget(briefButton_, 0, Qt::AlignVCenter);
         column->addWidget(dayRow_);
         briefHolder_ = new QWidget(hero_);
+        briefHolder_->setObjectName(QStringLiteral("home.briefHolder"));
         stackOf(briefHolder_, 0);
         column->addWidget(briefHolder_);
+        briefHolder_->hide();
     }
 
     const std::optional<WorldHome>& home = needs_.home.home();
@@ -438,7 +442,9 @@ void HomeView::renderHero() {
     chatPill_->setAccessibleName(QStringLiteral("Chat with ") + mainName);
     auto* headline = static_cast<QLTextButton*>(headline_);
     const QString headlineText = HomeRules::headline(home, pending);
-    headline->setText(headlineText);
+    // A new count comes in as a change of the headline's words, on the headline's spring.
+    if (headline->text().trimmed().isEmpty() || headline->text() == headlineText || insideAnEffect(headline)) headline->setText(headlineText);
+    else QLTransition::swap(headline, [headline, headlineText] { headline->setText(headlineText); }, headlineAnimation(), &needs_.kit.lowPower());
     headline->setAccessibleName(headlineText.trimmed());
     // Nothing read yet: the blank line only keeps its place, it is no control.
     headline->setEnabled(!headlineText.trimmed().isEmpty());
@@ -457,21 +463,39 @@ void HomeView::renderHero() {
                                                Color::secondary(), devicePixelRatioF())));
 
     const bool showBrief = briefOpen_ && hasBrief;
-    briefHolder_->setVisible(showBrief);
+    const bool opening = showBrief && !briefShown_;
+    if (!showBrief && briefShown_ && insideAnEffect(briefHolder_)) {
+        briefHolder_->hide();
+    } else if (!showBrief && briefShown_) {
+        // Closing: the card goes up towards the top edge as it fades, then the holder takes no room.
+        QPointer<HomeView> self(this);
+        QLTransition::leave(briefHolder_, QLTransition::Far{.edge = Qt::TopEdge}, briefAnimation(), &needs_.kit.lowPower(), [self] {
+            if (self && !self->briefShown_) self->briefHolder_->hide();
+        });
+    }
+    briefShown_ = showBrief;
     if (!showBrief) return;
+    if (opening) briefHolder_->show();
     // The card is made again only when what it says changed; its button keeps the keyboard otherwise.
     const Brief& brief = *home->brief;
     QStringList key{model.mainDisplayName(), model.mainBotKey(), brief.moneyLine.value_or(QString()), brief.headline.value_or(QString())};
     if (brief.stripe) key << brief.stripe->state << brief.stripe->line.value_or(QString());
     key << brief.risks.value_or(QStringList());
     const QString joined = key.join(QChar(0x1f));
-    if (briefCard_ && joined == briefKey_) return;
-    briefKey_ = joined;
-    QWidget* card = briefCard(brief);
-    briefHolder_->layout()->addWidget(card);
-    if (briefCard_) retireWidget(briefCard_, card);
-    briefCard_ = card;
+    if (!briefCard_ || joined != briefKey_) {
+        briefKey_ = joined;
+        QWidget* card = briefCard(brief);
+        briefHolder_->layout()->addWidget(card);
+        if (briefCard_) retireWidget(briefCard_, card);
+        briefCard_ = card;
+    }
+    // Opening: it comes down from the top edge as it fades in.
+    if (opening && !insideAnEffect(briefHolder_)) QLTransition::arrive(briefHolder_, QLTransition::Far{.edge = Qt::TopEdge}, briefAnimation(), &needs_.kit.lowPower());
 }
+
+QLMotion::Animation HomeView::headlineAnimation() { return QLMotion::spring(0.5, 1.0); }
+
+QLMotion::Animation HomeView::briefAnimation() { return QLMotion::spring(0.3, 1.0); }
 
 QWidget* HomeView::briefCard(const Brief& brief) {
     auto* card = new BriefSurface(needs_.kit.desktop());

@@ -11,6 +11,10 @@
 #include <QWidget>
 #include <optional>
 
+namespace QLMotion {
+struct Animation;
+}
+
 class AppModel;
 class BotStage;
 class BotView;
@@ -116,6 +120,11 @@ public:
 
     static constexpr int firstPaintMs = 1000;
     static constexpr int openBotDelayMs = 250;
+    // The springs of what moves (each the 0.18 s curve under reduced motion): a needs-you card joining
+    // the three, the headline's new count, the brief card opening.
+    [[nodiscard]] static QLMotion::Animation cardAnimation();
+    [[nodiscard]] static QLMotion::Animation headlineAnimation();
+    [[nodiscard]] static QLMotion::Animation briefAnimation();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -169,6 +178,7 @@ private:
     QLText* today_ = nullptr;
     QLTextButton* briefButton_ = nullptr;
     QWidget* briefHolder_ = nullptr;
+    bool briefShown_ = false;  // the brief card is open, or on its way in
     QWidget* briefCard_ = nullptr;
     QString briefKey_;
     QString businessKey_;

@@ -1,4 +1,7 @@
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
@@ -14,6 +17,7 @@
 #include "Quorlith/Home/HomeView.h"
 #include "tests/Home/HomeFixture.h"
 #include "tests/support/AppWorld.h"
+#include "tests/support/Await.h"
 #include "tests/support/RequestBarrier.h"
 #include "tests/support/TestMain.h"
 
@@ -133,6 +137,56 @@ private Q_SLOTS:
         QVERIFY(view.stack()->top()->objectName() == QStringLiteral("home.money"));
     }
 
+    // What moves on Home, and on which spring: a needs-you card joining the shown ones scales in from
+    // 0.96, a new count changes the headline's words, the brief card comes down from the top edge and
+    // goes back up; under reduced motion each takes the 0.18 s curve without moving.
+    void homeMovesOnItsSprings() {
+        ScreenWorld w;
+        const QJsonObject brief{{"date", "x"}, {"headline", "A calm day."}};
+        w.service().on("GET", "/api/world/home", FakeService::Response::json(HomeJson::bytes(HomeJson::home({"One", "Two"}, {}, brief))));
+        auto host = std::make_unique<QWidget>();
+        host->resize(700, 900);
+        auto* view = new HomeView(w.needs(), host.get());
+        view->resize(700, 900);
+        host->show();
+        auto* cards = view->needsYouCards();
+        QVERIFY(waitUntil([&] { return cards->count() == 2 && w.account->home().loading() == 0; }));
+        auto* headline = view->findChild<QLTextButton*>("home.headline");
+        QCOMPARE(headline->text(), QStringLiteral("2 things need you."));
+        // After the first paint's entrances.
+        QTRY_VERIFY(!view->firstPaint());
+        const auto springOf = [](const QWidget* widget, QLTransition::Transition transition, double response) {
+            const std::optional<QLTransition::Run> run = QLTransition::lastRun(widget);
+            return run && run->transition == transition && !run->atOnce && run->animation.isSpring &&
+                   run->animation.response == response && run->animation.dampingFraction == 1.0;
+        };
+
+        QWidget* kept = cards->row(QStringLiteral("apr-0"));
+        w.service().on("GET", "/api/world/home", FakeService::Response::json(HomeJson::bytes(HomeJson::home({"One", "Two", "Three"}, {}, brief))));
+        view->refresh();
+        QVERIFY(waitUntil([&] { return cards->count() == 3; }));
+        QVERIFY(springOf(cards->row(QStringLiteral("apr-2")), QLTransition::Transition::arrival, 0.3));
+        QVERIFY(QLTransition::lastRun(cards->row(QStringLiteral("apr-2")))->moves);
+        QCOMPARE(cards->row(QStringLiteral("apr-0")), kept);  // the cards that stay are kept where they are
+        QCOMPARE(headline->text(), QStringLiteral("3 things need you."));
+        QVERIFY(springOf(headline, QLTransition::Transition::swap, 0.5));
+
+        auto* holder = view->findChild<QWidget*>("home.briefHolder");
+        view->toggleBrief();
+        QVERIFY(holder->isVisible() && view->findChild<QWidget*>("home.brief"));
+        QVERIFY(springOf(holder, QLTransition::Transition::arrival, 0.3));
+        view->toggleBrief();
+        QVERIFY(springOf(holder, QLTransition::Transition::leave, 0.3));
+        QTRY_VERIFY(holder->isHidden());
+
+        w.window->kit().desktop().setReduceMotionOverride(true);
+        view->toggleBrief();
+        const std::optional<QLTransition::Run> reduced = QLTransition::lastRun(holder);
+        w.window->kit().desktop().setReduceMotionOverride(false);
+        QVERIFY(reduced && reduced->transition == QLTransition::Transition::arrival && !reduced->animation.isSpring &&
+                reduced->animation.durationMs == 180 && !reduced->moves);
+    }
+
     // A reload keeps the rows and tiles of the records that stay, updated in place: the keyboard stays
     // on the row or tile that had it, and the same answer again makes no widget.
     void aReloadKeepsTheKeyboardOnItsRowOrTile() {
@@ -194,10 +248,15 @@ private Q_SLOTS:
         tile->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), tile);
         w.service().on("GET", "/api/world/home", answer("Booked two deliveries", {}, true));
+        QTRY_VERIFY(!view->firstPaint());  // past the first paint's entrances
         QVERIFY(reload());
         QCOMPARE(QApplication::focusWidget(), tile);
         QCOMPARE(view->team()->cell(QStringLiteral("finance")), tile);
         QVERIFY(tile->accessibleName() != waiting);
+        // The new pose word cross-faded in on the pose's spring.
+        const std::optional<QLTransition::Run> pose = QLTransition::lastRun(tile->findChild<QLText*>(QStringLiteral("team.pose")));
+        QVERIFY(pose && pose->transition == QLTransition::Transition::swap && !pose->atOnce);
+        QVERIFY(pose->animation.isSpring && pose->animation.response == 0.24 && pose->animation.dampingFraction == 0.82);
         QVERIFY(!view->findChild<QWidget*>("home.needsyou.section")->isVisible());
         // The card that went is deleted once control returns, while the kit it draws with still lives.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
