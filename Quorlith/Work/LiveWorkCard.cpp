@@ -6,7 +6,10 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Design/WindowOnScreen.h"
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Stores/Work/LiveJobs.h"
@@ -162,6 +165,12 @@ bool LiveWorkCard::waiting() const { return LiveWorkRules::isWaiting(view()); }
 
 QString LiveWorkCard::lineText() const { return verb_->isVisibleTo(row_) ? verb_->text() : line_->text(); }
 
+QLMotion::Animation LiveWorkCard::rowAnimation() {
+    return QLMotion::systemReduceMotion() ? QLMotion::easeInOut(QLMotion::reducedSeconds) : QLMotion::springAnimation(0.24, 0.82);
+}
+
+QLMotion::Animation LiveWorkCard::lineAnimation() { return QLMotion::easeInOut(0.2); }
+
 void LiveWorkCard::refresh() {
     ++refreshes_;
     const LiveWorkRules::JobView job = view();
@@ -169,25 +178,37 @@ void LiveWorkCard::refresh() {
     const QList<HomeJobLive::Step> shown = StepNarration::visibleSteps(job.steps);
     const QString headline = LiveWorkRules::headline(job);
 
-    // The status icon: the orb while the job waits, then a check or a stop symbol.
-    orbs_->setVisible(isWaiting);
-    symbol_->setVisible(!isWaiting);
-    if (isWaiting) {
-        statusSymbol_.clear();
-        orbs_->setState(LiveWorkRules::orbState(job));
-    } else {
-        const bool done = job.live && job.live->state == QLatin1String("done") && !job.endedBy;
-        const SymbolName name = done ? SymbolName("checkmark.circle") : SymbolName("stop.circle");
-        statusSymbol_ = name.toString();
-        symbol_->setPixmap(Glyphs::pixmap(name, 14, Color::secondary(), devicePixelRatioF()));
-    }
+    // The status icon: the orb while the job waits, then a check or a stop symbol. The orb turns into
+    // the symbol (the one shrinking and fading as the other grows in) on the row's spring.
+    const auto showStatus = [&] {
+        orbs_->setVisible(isWaiting);
+        symbol_->setVisible(!isWaiting);
+        if (isWaiting) {
+            statusSymbol_.clear();
+            orbs_->setState(LiveWorkRules::orbState(job));
+        } else {
+            const bool done = job.live && job.live->state == QLatin1String("done") && !job.endedBy;
+            const SymbolName name = done ? SymbolName("checkmark.circle") : SymbolName("stop.circle");
+            statusSymbol_ = name.toString();
+            symbol_->setPixmap(Glyphs::pixmap(name, 14, Color::secondary(), devicePixelRatioF()));
+        }
+    };
+    const bool statusChanged = shownWaiting_ && *shownWaiting_ != isWaiting;
+    shownWaiting_ = isWaiting;
+    if (statusChanged) QLTransition::replaceSymbol(status_, showStatus, rowAnimation(), &kit_.lowPower());
+    else showStatus();
 
-    // The line: what the bot does now, a thinking word when nothing says it, or the headline.
+    // The line: what the bot does now, a thinking word when nothing says it, or the headline. A new
+    // working line fades in as the old one fades out.
     const std::optional<QString> working = isWaiting ? LiveWorkRules::workingLine(job) : std::nullopt;
     const bool verb = isWaiting && !working;
     verb_->setVisible(verb);
     line_->setVisible(!verb);
-    if (!verb) line_->setText(isWaiting ? *working : headline);
+    if (!verb) {
+        const QString text = isWaiting ? *working : headline;
+        if (line_->text().isEmpty() || line_->text() == text || !isWaiting) line_->setText(text);
+        else QLTransition::swap(line_, [this, text] { line_->setText(text); }, lineAnimation(), &kit_.lowPower());
+    }
     chevron_->setVisible(!shown.isEmpty());
 
     row_->setAccessibleName(isWaiting ? working.value_or(QStringLiteral("Working")) : headline);

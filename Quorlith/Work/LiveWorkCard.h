@@ -4,6 +4,11 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
+
+namespace QLMotion {
+struct Animation;
+}
 
 class ChatClock;
 class LiveJob;
@@ -49,6 +54,12 @@ public:
     [[nodiscard]] ThinkingVerb* verb() const { return verb_; }
     // The status symbol after waiting ("checkmark.circle" or "stop.circle"), empty while waiting.
     [[nodiscard]] QString statusSymbol() const { return statusSymbol_; }
+    [[nodiscard]] QWidget* statusIcon() const { return status_; }
+    [[nodiscard]] QLabel* lineLabel() const { return line_; }
+    // The row's spring (the orb turning into the end symbol; the 0.18 s curve under the desktop's
+    // reduced motion) and the curve a new working line fades in on.
+    [[nodiscard]] static QLMotion::Animation rowAnimation();
+    [[nodiscard]] static QLMotion::Animation lineAnimation();
     // How often the card's state was shown again (a poll that changes nothing shows nothing).
     [[nodiscard]] int refreshes() const { return refreshes_; }
 
@@ -89,6 +100,7 @@ private:
     bool following_ = false;
     int refreshes_ = 0;
     QString statusSymbol_;
+    std::optional<bool> shownWaiting_;  // what the status icon shows: the orb (true) or the end symbol
     QList<QPointer<QWidget>> watched_;
 
     QAbstractButton* row_ = nullptr;

@@ -10,6 +10,7 @@
 #include "Quorlith/VoiceCore/Thinking/ThinkingOrb.h"
 #include "Quorlith/Work/BackgroundTasksSheet.h"
 #include "Quorlith/Work/DiffText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Work/LiveWorkCard.h"
 #include "Quorlith/Work/StepDetailView.h"
 #include "Quorlith/Work/StepIcon.h"
@@ -127,6 +128,10 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return !f.card->waiting(); }));
         QCOMPARE(f.card->statusSymbol(), QStringLiteral("checkmark.circle"));
         QCOMPARE(f.card->lineText(), QStringLiteral("Read 1 file"));
+        // The orb turned into the check on the row's spring.
+        const std::optional<QLTransition::Run> turned = QLTransition::lastRun(f.card->statusIcon());
+        QVERIFY(turned && turned->transition == QLTransition::Transition::symbol && !turned->atOnce);
+        QVERIFY(turned->animation.isSpring && turned->animation.response == 0.24 && turned->animation.dampingFraction == 0.82);
         QCOMPARE(f.card->row()->accessibleDescription(), QStringLiteral("1 step. Shows each step"));
         QVERIFY(!f.card->tasksButton()->isVisible());
         QVERIFY(!f.card->menuButton()->isVisible());
