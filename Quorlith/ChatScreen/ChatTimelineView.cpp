@@ -2,6 +2,7 @@
 #include "Quorlith/ChatScreen/StatusNote.h"
 
 #include "Quorlith/BotFace/BotLoading.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/ChatScreen/ChatKeys.h"
 #include "Quorlith/ChatScreen/ChatRowDelegate.h"
 #include "Quorlith/ChatScreen/ChatScreenLog.h"
@@ -18,6 +19,7 @@
 #include "Quorlith/ChatScreen/ListKeeping.h"
 #include "Quorlith/ChatScreen/SpokenTimeline.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Views/MainBotLoading.h"
 
 #include <QApplication>
@@ -100,7 +102,13 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     };
     connect(rows_, &QAbstractItemModel::rowsInserted, this, rowsChanged);
     connect(rows_, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+    connect(rows_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        if (!arrivalsOn_) return;
+        for (int row = first; row <= last; ++row)
+            if (rows_->kindAt(row) == ChatTimelineModel::RowKind::entry) arrivals_.insert(rows_->identityAt(row));
+    });
     connect(rows_, &QAbstractItemModel::modelReset, this, [this] {
+        arrivals_.clear();
         keeper_->setRows(rows_->rowCount());
         // Only another conversation opens anew: the same chat with more of its rows (a wider window
         // for a search hit) keeps where the keeper is.
@@ -213,6 +221,10 @@ void ChatTimelineView::placeRows() {
         widget->installEventFilter(this);
         ChatTimelineList::keepTabStops(widget);
         list_->setIndexWidget(index, widget);
+        // A new turn comes up into place from 12 below as it fades in, on the list's row curve.
+        if (arrivals_.remove(identity))
+            QLTransition::arrive(widget, {1, Qt::AlignCenter, {0, 12}, std::nullopt}, QLMotion::spring(0.38, 0.84),
+                                 &kit_.lowPower());
         grew = true;
     }
     for (auto it = rowWidgets_.begin(); it != rowWidgets_.end();) {
@@ -273,6 +285,10 @@ bool ChatTimelineView::placeNote(int row, const QString& identity, const ChatEnt
     widget->setContentsMargins(ChatRowDelegate::sidePadding, ChatRowDelegate::gapAbove(row), ChatRowDelegate::sidePadding, 0);
     ChatTimelineList::keepTabStops(widget);
     list_->setIndexWidget(index, widget);
+    // A new note grows out of 0.96 as it fades in, coming up from 12 below like every new row.
+    if (arrivals_.remove(identity))
+        QLTransition::arrive(widget, {0.96, Qt::AlignCenter, {0, 12}, std::nullopt}, QLMotion::spring(0.38, 0.84),
+                             &kit_.lowPower());
     return true;
 }
 
@@ -370,8 +386,24 @@ void ChatTimelineView::keeperChanged() {
 void ChatTimelineView::setHeroMaker(std::function<QWidget*()> make) {
     if (hero_) hero_->deleteLater();
     hero_ = nullptr;
+    heroWanted_ = false;
     makeHero_ = std::move(make);
     refresh();
+}
+
+void ChatTimelineView::showHero(QWidget* hero, bool shown) {
+    if (shown == heroWanted_) return;
+    heroWanted_ = shown;
+    const QLMotion::Animation curve = QLMotion::spring(0.25, 1.0);
+    if (shown) {
+        hero->setVisible(true);
+        QLTransition::arrive(hero, {}, curve, &kit_.lowPower());
+    } else {
+        // Hidden once it has faded out (a hero asked back before then turns round and stays).
+        QLTransition::leave(hero, {}, curve, &kit_.lowPower(), [hero = QPointer<QWidget>(hero)] {
+            if (hero) hero->hide();
+        });
+    }
 }
 
 QWidget* ChatTimelineView::hero() {
@@ -380,7 +412,8 @@ QWidget* ChatTimelineView::hero() {
     if (!hero_) return nullptr;
     hero_->setParent(this);
     static_cast<QGridLayout*>(layout())->addWidget(hero_, 0, 0);
-    hero_->setVisible(showsEmptyHero());
+    hero_->hide();
+    heroWanted_ = false;
     return hero_;
 }
 
@@ -400,8 +433,13 @@ void ChatTimelineView::refresh() {
         static_cast<QGridLayout*>(layout())->addWidget(loading_, 0, 0, Qt::AlignCenter);
     }
     if (loading_) loading_->setVisible(!store_.loaded());
+    // Rows that come after the first load arrive; a first load just appears.
+    if (store_.loaded() && !arrivalsOn_)
+        QMetaObject::invokeMethod(this, [self = QPointer<ChatTimelineView>(this)] {
+            if (self && self->store_.loaded()) self->arrivalsOn_ = true;
+        }, Qt::QueuedConnection);
     const bool empty = showsEmptyHero();
-    if (QWidget* shown = empty ? hero() : hero_) shown->setVisible(empty);
+    if (QWidget* shown = empty ? hero() : hero_) showHero(shown, empty);
     if (empty != empty_) {
         empty_ = empty;
         // An empty chat has nothing to jump to.

@@ -249,4 +249,11 @@ private:
     bool placing_ = false;
     bool placeScheduled_ = false;
     bool drawn_ = false;
+    // Rows that arrived after the chat had loaded and wait for their widget, which comes in with the
+    // row's arrival; rows of a first load or of another chat just appear.
+    QSet<QString> arrivals_;
+    bool arrivalsOn_ = false;
+    // The empty-chat hero fades in and out.
+    void showHero(QWidget* hero, bool shown);
+    bool heroWanted_ = false;
 };

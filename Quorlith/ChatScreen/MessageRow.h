@@ -20,6 +20,7 @@ class AppModel;
 class ChatClock;
 class InlineApproval;
 class LiveTextBook;
+class LowPower;
 class MarkdownMemo;
 class ModelCatalogStore;
 class QLabel;
@@ -194,6 +195,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The computer's low-power state, which stills the row's motion (none known without the kit).
+    [[nodiscard]] const LowPower* lowPower() const;
     // A piece of the body: the widget that shows it, kept while `make` gives it back.
     struct Piece {
         QString key;

@@ -5,6 +5,8 @@
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/MessageRowParts.h"
 #include "Quorlith/ChatScreen/ReplyActionGlyph.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Chat/Speaker.h"
 
@@ -47,7 +49,9 @@ QList<ReplyActionGlyph*> MessageRow::stripGlyphs() const {
     return glyphs;
 }
 
-bool MessageRow::stripShown() const { return strip_ && !strip_->isHidden(); }
+bool MessageRow::stripShown() const { return strip_ && !strip_->isHidden() && QLTransition::opacity(strip_) > 0; }
+
+const LowPower* MessageRow::lowPower() const { return context_.kit ? &context_.kit->lowPower() : nullptr; }
 
 void MessageRow::refreshStrip() {
     if (!strip_) return;
@@ -57,14 +61,16 @@ void MessageRow::refreshStrip() {
     logos_->setToolTip(hasLogos ? message.logos->join(QStringLiteral(", ")) : QString());
     tryAgainGlyph_->setVisible(actions_.onTryAgain && inputs_.isLatest);
     const bool present = isReplySettled() && !shownText().isEmpty();
-    strip_->setVisible(present && (hovering_ || keyboardFocus_ != KeyboardFocus::none));
-    // Hidden, it still holds stops of its list's Tab order: it shows when the keyboard goes in.
+    const bool shown = present && (hovering_ || keyboardFocus_ != KeyboardFocus::none);
+    // A reply that can show the strip keeps it in place (the row does not change height under the
+    // pointer) and fades it in and out; faded out it takes no clicks, and still holds its stops of the
+    // list's Tab order, so it shows when the keyboard goes in. A row that will never show it takes no
+    // room for it.
+    strip_->setVisible(present);
     ChatTimelineList::setShowsOnFocus(strip_, present);
-    // The strip keeps its place while hidden, so the row does not change height under the pointer; a
-    // row that will never show it takes no room for it.
-    QSizePolicy policy = strip_->sizePolicy();
-    policy.setRetainSizeWhenHidden(present);
-    strip_->setSizePolicy(policy);
+    strip_->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    if (QLTransition::opacity(strip_) != (shown ? 1.0 : 0.0))
+        QLTransition::fadeTo(strip_, shown ? 1.0 : 0.0, QLMotion::spring(0.15, 1.0), lowPower());
     copyGlyph_->setSymbol(copied_ > 0 ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
     const bool reading = context_.speaker.speaking() == message.id;
     readGlyph_->setSymbol(reading ? QStringLiteral("stop.fill") : QStringLiteral("speaker.wave.2"));

@@ -3,7 +3,10 @@
 #include "Quorlith/ChatScreen/ChatRowDelegate.h"
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/JumpPill.h"
+#include "Quorlith/ChatScreen/StatusNote.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Stores/Chat/ChatTimelineModel.h"
 #include "tests/ChatScreen/RowFixture.h"
 #include "tests/support/TestMain.h"
@@ -395,6 +398,68 @@ private Q_SLOTS:
         menu->close();
         QCOMPARE(timeline.edited, QStringList{"m3"});
         QTRY_VERIFY(!menu);
+    }
+    // What moves in a loaded chat, and on which curve: a new turn comes up from 12 below as it fades in,
+    // a new note grows out of 0.96 the same way, the reply's strip fades in under the pointer; rows of
+    // the first load just appear. Under Reduce Motion each only fades, on the 0.18 s curve.
+    void newRowsArriveAndTheStripFades_data() {
+        QTest::addColumn<bool>("reduce");
+        QTest::newRow("springs") << false;
+        QTest::newRow("reduced") << true;
+    }
+    void newRowsArriveAndTheStripFades() {
+        QFETCH(bool, reduce);
+        Timeline timeline;
+        RowWorld& world = timeline.world;
+        world.kit->desktop().setReduceMotionOverride(reduce);
+        world.service->on("GET", "/api/world/ask/thread",
+                          FakeService::Response::json(threadAnswer({wireMessage("m1", 1, "user", "done", "Hi"),
+                                                                    wireMessage("m2", 2, "assistant", "done", "Hello")}, 2)));
+        [](AskStore* store) -> QCoro::Task<> { co_await store->load(); }(world.store.get());
+        QTRY_VERIFY(world.store->loaded());
+        timeline.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&timeline.window));
+        QTRY_VERIFY(timeline.view->rowWidget(QStringLiteral("m2")));
+        QVERIFY(!QLTransition::lastRun(timeline.view->rowWidget(QStringLiteral("m2"))));
+
+        // The curve a transition runs on: the spring of the given response, or the reduced 0.18 s.
+        const auto onCurve = [reduce](const std::optional<QLTransition::Run>& run, double response) {
+            if (!run || run->atOnce) return false;
+            if (reduce) return !run->animation.isSpring && run->animation.durationMs == 180;
+            return run->animation.isSpring && run->animation.response == response;
+        };
+        world.store->apply({chatMessage("m3", 3, "user", "done", "And now?")}, false);
+        QTRY_VERIFY(timeline.view->rowWidget(QStringLiteral("m3")));
+        const std::optional<QLTransition::Run> turn = QLTransition::lastRun(timeline.view->rowWidget(QStringLiteral("m3")));
+        QVERIFY(onCurve(turn, 0.38));
+        QCOMPARE(turn->transition, QLTransition::Transition::arrival);
+        QCOMPARE(turn->moves, !reduce);
+
+        world.store->addLocalNote(QStringLiteral("Connection restored."), QStringLiteral("wifi"));
+        QTRY_VERIFY(!timeline.view->findChildren<StatusNote*>().isEmpty());
+        const std::optional<QLTransition::Run> note = QLTransition::lastRun(timeline.view->findChildren<StatusNote*>().first());
+        QVERIFY(onCurve(note, 0.38));
+        QCOMPARE(note->moves, !reduce);
+
+        // The strip of a settled reply, on screen, under the pointer.
+        auto reply = world.row(chatMessage("b9", 9, "assistant", "done", "Sure"));
+        reply->resize(500, reply->heightForWidth(500));
+        reply->show();
+        QVERIFY(QTest::qWaitForWindowExposed(reply.get()));
+        auto* strip = reply->findChild<QWidget*>(QStringLiteral("chat.reply.strip"));
+        reply->setHovering(false);
+        QVERIFY(!reply->stripShown());
+        reply->setHovering(true);
+        QVERIFY(reply->stripShown());
+        const std::optional<QLTransition::Run> fade = QLTransition::lastRun(strip);
+        QVERIFY(onCurve(fade, 0.15));
+        QCOMPARE(fade->transition, QLTransition::Transition::opacity);
+        // Faded out it takes no clicks.
+        QVERIFY(!strip->testAttribute(Qt::WA_TransparentForMouseEvents));
+        reply->setHovering(false);
+        QVERIFY(!reply->stripShown());
+        QVERIFY(strip->testAttribute(Qt::WA_TransparentForMouseEvents));
+        world.kit->desktop().setReduceMotionOverride(std::nullopt);
     }
 };
 
