@@ -22,6 +22,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Platform/Notices.h"
@@ -445,9 +446,9 @@ void AskView::refreshCards() {
             },
             composerArea_);
         cardsLayout_->insertWidget(0, engineCard_);
+        cardArrives(engineCard_);
     } else if (!engineShown && engineCard_) {
-        engineCard_->deleteLater();
-        engineCard_ = nullptr;
+        cardLeaves(std::exchange(engineCard_, nullptr));
     }
     if (connectShown && !connectCard_) {
         connectCard_ = new ConnectAICard(kit_, clock_, mainName, model_.mainBotLook(), model_.mainBotKey(),
@@ -464,10 +465,22 @@ void AskView::refreshCards() {
             },
             composerArea_);
         cardsLayout_->addWidget(connectCard_);
+        cardArrives(connectCard_);
     } else if (!connectShown && connectCard_) {
-        connectCard_->deleteLater();
-        connectCard_ = nullptr;
+        cardLeaves(std::exchange(connectCard_, nullptr));
     }
+}
+
+// A card above the composer fades in coming up from 12 below, and goes back down as it fades out.
+void AskView::cardArrives(QWidget* card) {
+    QLTransition::arrive(card, {1, Qt::AlignCenter, {0, 12}, std::nullopt}, QLMotion::spring(0.4, 0.86), &kit_.lowPower());
+}
+
+void AskView::cardLeaves(QWidget* card) {
+    QLTransition::leave(card, {1, Qt::AlignCenter, {0, 12}, std::nullopt}, QLMotion::spring(0.3, 1.0), &kit_.lowPower(),
+                        [card = QPointer<QWidget>(card)] {
+                            if (card) card->deleteLater();
+                        });
 }
 
 void AskView::refreshModel() {

@@ -181,6 +181,8 @@ private:
     void refreshConversation();
     void refreshHeader();
     void refreshCards();
+    void cardArrives(QWidget* card);
+    void cardLeaves(QWidget* card);
     void refreshButtons();
     void bumpSent();
     void guardDraft(const QString& sentWords);

@@ -8,6 +8,7 @@
 #include "Quorlith/ChatScreen/ConnectAICard.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/ChatScreen/EngineUnavailableCard.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/ChatScreen/MessageRow.h"
 #include "Quorlith/ChatScreen/QueuedTurnsStrip.h"
 #include "Quorlith/ChatScreen/StatusNote.h"
@@ -336,6 +337,24 @@ private Q_SLOTS:
         view->connectAICard()->findChild<QAbstractButton*>(QStringLiteral("approval-connect-ai-later"))->click();
         QTRY_VERIFY(!view->askedWithoutAI());
         QVERIFY(!view->connectAICard());
+
+        // On screen, the card comes up from 12 below as it fades in (the ask's spring) and goes back
+        // down as it fades out (the dismissal's), then is gone.
+        view->resize(800, 700);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTest::keyClick(view->composer()->field(), Qt::Key_Return);
+        QPointer<QWidget> card = view->connectAICard();
+        QVERIFY(card);
+        std::optional<QLTransition::Run> run = QLTransition::lastRun(card);
+        QVERIFY(run && run->transition == QLTransition::Transition::arrival && run->moves);
+        QCOMPARE(run->animation.response, 0.4);
+        card->findChild<QAbstractButton*>(QStringLiteral("approval-connect-ai-later"))->click();
+        QTRY_VERIFY(!view->connectAICard());
+        run = QLTransition::lastRun(card);
+        QVERIFY(run && run->transition == QLTransition::Transition::leave && run->moves);
+        QCOMPARE(run->animation.response, 0.3);
+        QTRY_VERIFY(!card);
         QCOMPARE(view->sent(), 0);
         QVERIFY(posts().isEmpty());
     }
