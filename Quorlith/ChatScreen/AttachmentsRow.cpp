@@ -2,6 +2,7 @@
 
 #include "Quorlith/ChatScreen/AttachmentThumb.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
+#include "Quorlith/Design/Transitions.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -20,13 +21,17 @@ AttachmentsRow::AttachmentsRow(ComposerAttachments& attachments, QWidget* parent
 QList<AttachmentThumb*> AttachmentsRow::thumbs() const {
     QList<AttachmentThumb*> out;
     for (int i = 0; i < layout_->count(); ++i)
-        if (auto* thumb = qobject_cast<AttachmentThumb*>(layout_->itemAt(i)->widget())) out.append(thumb);
+        if (auto* thumb = qobject_cast<AttachmentThumb*>(layout_->itemAt(i)->widget()); thumb && !leaving_.contains(thumb))
+            out.append(thumb);
     return out;
 }
 
 void AttachmentsRow::sync() {
+    // Attaching and removing move on the composer's short spring.
+    const QLMotion::Animation motion = QLMotion::spring(0.2, 1.0);
     // Thumbnails are kept by the attachment's id, so one that stays is not built again.
     QHash<QUuid, AttachmentThumb*> kept;
+    QList<AttachmentThumb*> made;
     for (const ComposerAttachments::Attachment& a : attachments_.attachments()) {
         AttachmentThumb* thumb = thumbs_.take(a.id);
         if (!thumb) {
@@ -35,13 +40,20 @@ void AttachmentsRow::sync() {
             thumb = new AttachmentThumb(a.file, [owner, id] {
                 if (owner) owner->remove(id);
             }, this);
+            made.append(thumb);
         }
         kept.insert(a.id, thumb);
     }
+    // A removed thumbnail shrinks to 0.8 as it fades out, then leaves the row.
     for (AttachmentThumb* gone : std::as_const(thumbs_)) {
-        layout_->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
+        leaving_.insert(gone);
+        QLTransition::leave(gone, {0.8, Qt::AlignCenter, {}, std::nullopt}, motion, nullptr,
+                            [this, gone = QPointer<AttachmentThumb>(gone)] {
+                                if (!gone) return;
+                                leaving_.remove(gone);
+                                layout_->removeWidget(gone);
+                                gone->deleteLater();
+                            });
     }
     thumbs_ = kept;
     int index = 0;
@@ -52,6 +64,8 @@ void AttachmentsRow::sync() {
         thumb->show();
     }
     setVisible(!attachments_.isEmpty());
+    // A new one grows out of 0.8 as it fades in.
+    for (AttachmentThumb* thumb : std::as_const(made)) QLTransition::arrive(thumb, {0.8, Qt::AlignCenter, {}, std::nullopt}, motion, nullptr);
 }
 
 #include "moc_AttachmentsRow.cpp"

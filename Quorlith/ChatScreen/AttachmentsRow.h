@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QUuid>
 #include <QWidget>
 
@@ -23,4 +24,6 @@ private:
     ComposerAttachments& attachments_;
     QHBoxLayout* layout_ = nullptr;
     QHash<QUuid, AttachmentThumb*> thumbs_;
+    // Removed, on their way out.
+    QSet<AttachmentThumb*> leaving_;
 };

@@ -5,6 +5,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/ChatScreen/AttachmentsRow.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "tests/support/Await.h"
@@ -249,10 +250,17 @@ private Q_SLOTS:
         attachments.setFiles({{"same.txt", "text/plain", "YQ=="}, {"same.txt", "text/plain", "Yg=="}});
         QVERIFY(row->isVisible());
         QCOMPARE(row->thumbs().size(), 2);
+        // Each grows out of 0.8 as it fades in; a removed one shrinks back as it fades out, then goes.
+        std::optional<QLTransition::Run> run = QLTransition::lastRun(row->thumbs().first());
+        QVERIFY(run && run->transition == QLTransition::Transition::arrival);
+        QCOMPARE(run->moves, !QLMotion::systemReduceMotion());
         AttachmentThumb* kept = row->thumbs().last();
-        row->thumbs().first()->removeButton()->click();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QPointer<AttachmentThumb> removed = row->thumbs().first();
+        removed->removeButton()->click();
         QCOMPARE(row->thumbs(), QList<AttachmentThumb*>{kept});
+        run = QLTransition::lastRun(removed);
+        QVERIFY(run && run->transition == QLTransition::Transition::leave);
+        QTRY_VERIFY(!removed);
         QCOMPARE(attachments.files().first().data, QStringLiteral("Yg=="));
         attachments.clear();
         QVERIFY(!row->isVisible());
