@@ -1,6 +1,7 @@
 #include "Quorlith/Design/QLCapsuleButton.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/BusyLabel.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/PressScale.h"
@@ -49,11 +50,7 @@ void QLCapsuleButton::setSymbol(std::optional<SymbolName> symbol) {
 void QLCapsuleButton::setBusy(bool busy) {
     if (busy == busy_) return;
     busy_ = busy;
-    if (busy_ && !spinner_) {
-        spinner_ = new QLSpinner(this);
-        spinner_->hide();
-    }
-    if (spinner_) spinner_->setVisible(busy_);
+    spinner_ = BusyLabel::show(this, spinner_, busy_);
     updateGeometry();
     update();
 }

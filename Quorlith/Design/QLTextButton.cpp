@@ -1,6 +1,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/BusyLabel.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KitAccessibility.h"
@@ -42,11 +43,7 @@ void QLTextButton::setSymbol(std::optional<SymbolName> symbol) {
 void QLTextButton::setBusy(bool busy) {
     if (busy == busy_) return;
     busy_ = busy;
-    if (busy_ && !spinner_) {
-        spinner_ = new QLSpinner(this);
-        spinner_->hide();
-    }
-    if (spinner_) spinner_->setVisible(busy_);
+    spinner_ = BusyLabel::show(this, spinner_, busy_);
     updateGeometry();
     update();
 }
