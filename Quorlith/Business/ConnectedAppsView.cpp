@@ -103,9 +103,7 @@ ConnectedAppsView::ConnectedAppsView(API api, UiKit& kit, AppModel& model, QWidg
     column->addLayout(address);
     const auto step = [&](SymbolName symbol, const QString& words) {
         auto* line = new QHBoxLayout;
-        auto* icon = new QLabel(explain);
-        icon->setPixmap(Glyphs::pixmap(symbol, 14, Color::ink(), devicePixelRatioF()));
-        line->addWidget(icon, 0, Qt::AlignTop);
+        line->addWidget(new QLGlyph(symbol, 14, false, explain), 0, Qt::AlignTop);
         line->addWidget(new QLText(words, QLFont::footnote(), QLText::Tone::primary, 0, explain), 1);
         column->addLayout(line);
     };

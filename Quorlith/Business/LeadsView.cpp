@@ -97,9 +97,8 @@ LeadsView::LeadsView(API api, ServerFeatures& features, LeadListStore* store, QW
     auto* enrichLine = new QHBoxLayout(enrichContent);
     enrichLine->setContentsMargins(0, 12, 0, 12);
     enrichLine->setSpacing(12);
-    auto* glass = new QLabel(enrichContent);
-    glass->setPixmap(Glyphs::pixmap("magnifyingglass", 16, Color::ink(), devicePixelRatioF()));
-    enrichLine->addWidget(glass);
+    // Drawn as it paints, so it follows an appearance switch.
+    enrichLine->addWidget(new QLGlyph("magnifyingglass", 16, false, enrichContent), 0, Qt::AlignVCenter);
     enrichLine->addWidget(new QLText(QStringLiteral("Enrich a company"), QLFont::body(), QLText::Tone::primary, 1, enrichContent), 1);
     auto* chevron = new QLabel(enrichContent);
     chevron->setPixmap(Glyphs::pixmap("chevron.right", 10, Color::tertiary(), devicePixelRatioF()));

@@ -23,9 +23,7 @@ ShareApprovalSheet::ShareApprovalSheet(QLShare share, std::function<void(bool)> 
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(18);
     auto* title = new QHBoxLayout;
-    auto* icon = new QLabel(this);
-    icon->setPixmap(Glyphs::pixmap("hand.raised.fill", 18, Color::ink(), devicePixelRatioF()));
-    title->addWidget(icon);
+    title->addWidget(new QLGlyph("hand.raised.fill", 18, false, this), 0, Qt::AlignVCenter);
     title->addWidget(new QLText(QStringLiteral("Approve this share"), QLFont::title3(QFont::Bold), QLText::Tone::primary, 1, this), 1);
     column->addLayout(title);
     auto* summary = new QLText(share_.summary, QLFont::body(), QLText::Tone::primary, 0, this);
