@@ -222,13 +222,13 @@ void NumbersStrip::setItems(const QList<Item>& items, const std::optional<QStrin
 }
 
 // A cell shows its item's figure (or "Not read") over its label, and reads as one.
-void NumbersStrip::showCell(QWidget* cell, const Item& item) {
+void NumbersStrip::showCell(QWidget* cell, const Item& item) const {
     auto* figure = cell->findChild<QLText*>(QStringLiteral("numbersValue"));
     auto* unread = cell->findChild<QLText*>(QStringLiteral("numbersNotRead"));
     QString spoken;
     if (item.value) {
         // A figure on screen that changes rolls its digits; one read for the first time simply shows.
-        QLTransition::rollTo(figure, *item.value, QLMotion::animation(QLMotion::Kind::listInsert), nullptr);
+        QLTransition::rollTo(figure, *item.value, QLMotion::animation(QLMotion::Kind::listInsert), power_);
         figure->setColor(item.tint);
         spoken = *item.value;
     } else {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class LowPower;
 class QLText;
 
 // A few key figures: side by side (a 36-high hairline with 16 of air on each side between cells)
@@ -30,6 +31,9 @@ public:
     // new label, or a figure that gains or loses its action, gets a new cell. A cell that goes while it
     // has the keyboard hands it to the cell now in its place.
     void setItems(const QList<Item>& items, const std::optional<QString>& footnote);
+    // The computer's power state (the kit's, owned by the caller): while it saves power, a changed figure
+    // takes its new value at once instead of rolling. Without one the figures always roll.
+    void setLowPower(const LowPower* power) { power_ = power; }
 
     [[nodiscard]] Arrangement arrangement() const { return arrangement_; }
     // The width the figures need side by side.
@@ -54,7 +58,7 @@ private:
     void build();
     void lay();
     QWidget* makeCell(qsizetype index, bool stacked);
-    static void showCell(QWidget* cell, const Item& item);
+    void showCell(QWidget* cell, const Item& item) const;
     void setFootnote(const std::optional<QString>& footnote);
     void arrange(int width);
 
@@ -67,4 +71,5 @@ private:
     QList<QWidget*> sideDividers_;
     QList<QWidget*> stackedDividers_;
     Arrangement arrangement_ = Arrangement::sideBySide;
+    const LowPower* power_ = nullptr;
 };

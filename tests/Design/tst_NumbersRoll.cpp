@@ -1,6 +1,7 @@
 #include "Quorlith/Design/NumbersStrip.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Platform/LowPower.h"
 #include "tests/Design/DesignTest.h"
 #include "tests/support/TestMain.h"
 
@@ -73,6 +74,23 @@ private Q_SLOTS:
         QVERIFY(change && !change->moves && !change->animation.isSpring);
         QCOMPARE(change->animation.durationMs, 180);
         QTRY_VERIFY(!strip.rolling());
+        QVERIFY(!figure->graphicsEffect());
+    }
+
+    // While the computer saves power a changed figure takes its value at once.
+    void lowPowerChangesAtOnce() {
+        DesignEnvironment environment;
+        LowPower power(false);
+        power.setOverride(true);
+        NumbersStrip strip({{QStringLiteral("3"), QStringLiteral("Working now"), std::nullopt, {}}}, std::nullopt);
+        strip.setLowPower(&power);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        strip.setItems({{QStringLiteral("4"), QStringLiteral("Working now"), std::nullopt, {}}}, std::nullopt);
+        QLText* figure = figureOf(strip.cells().first());
+        QCOMPARE(figure->text(), QStringLiteral("4"));
+        QVERIFY(!strip.rolling());
+        QVERIFY(QLTransition::lastRun(figure)->atOnce);
         QVERIFY(!figure->graphicsEffect());
     }
 
