@@ -233,7 +233,7 @@ void MacSidebar::setupContent() {
     auto* title = label(QStringLiteral("Settings"), QLFont::body(), button);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(title);
-    email_ = label(QString(), QLFont::caption(), button, Color::secondary());
+    email_ = label(QString(), QLFont::caption(), button, LineTone::secondary);
     email_->setObjectName(QStringLiteral("sidebar.email"));
     email_->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(email_);

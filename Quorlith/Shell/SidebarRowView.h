@@ -28,21 +28,28 @@
 namespace {
 
 // A row's one line of text: cut at the end with an ellipsis when the sidebar is narrower than it, the
-// whole text then in its tooltip. The label keeps the whole text; only its drawing is cut.
+// whole text then in its tooltip. The label keeps the whole text; only its drawing is cut. A secondary
+// line takes the secondary colour of the appearance in force each time it is drawn.
 class RowLine final : public QLabel {
 public:
-    using QLabel::QLabel;
+    RowLine(const QString& text, bool secondary, QWidget* parent) : QLabel(text, parent), secondary_(secondary) {}
 
     [[nodiscard]] QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
+        const QColor ink = secondary_ ? Color::secondary() : palette().color(QPalette::WindowText);
         if (wordWrap()) {
+            if (palette().color(QPalette::WindowText) != ink) {
+                QPalette inked = palette();
+                inked.setColor(QPalette::WindowText, ink);
+                setPalette(inked);
+            }
             QLabel::paintEvent(event);
             return;
         }
         QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setPen(ink);
         painter.setFont(font());
         const QRect box = contentsRect();
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, box.width());
@@ -59,18 +66,16 @@ protected:
     }
 
 private:
+    bool secondary_;
     bool tipIsOurs_ = false;
 };
 
-QLabel* label(const QString& text, const QFont& font, QWidget* parent, std::optional<QColor> color = std::nullopt) {
-    auto* made = new RowLine(text, parent);
+enum class LineTone { primary, secondary };
+
+QLabel* label(const QString& text, const QFont& font, QWidget* parent, LineTone tone = LineTone::primary) {
+    auto* made = new RowLine(text, tone == LineTone::secondary, parent);
     made->setFont(font);
     made->setTextFormat(Qt::PlainText);
-    if (color) {
-        QPalette palette = made->palette();
-        palette.setColor(QPalette::WindowText, *color);
-        made->setPalette(palette);
-    }
     return made;
 }
 
@@ -219,7 +224,7 @@ public:
         switch (shape) {
         case Shape::header:
             line_->setContentsMargins(8, 10, 8, 2);
-            title_ = label(QString(), QLFont::caption(QFont::DemiBold), this, Color::secondary());
+            title_ = label(QString(), QLFont::caption(QFont::DemiBold), this, LineTone::secondary);
             line_->addWidget(title_);
             break;
         case Shape::face:
@@ -238,7 +243,7 @@ public:
             line_->addWidget(title_, 1);
             break;
         case Shape::note:
-            title_ = label(QString(), QLFont::caption(), this, Color::secondary());
+            title_ = label(QString(), QLFont::caption(), this, LineTone::secondary);
             title_->setWordWrap(true);
             line_->addWidget(title_, 1);
             break;
@@ -250,7 +255,7 @@ public:
             texts->setSpacing(1);
             title_ = label(QString(), QLFont::body(), this);
             texts->addWidget(title_);
-            detail_ = label(QString(), QLFont::caption(), this, Color::secondary());
+            detail_ = label(QString(), QLFont::caption(), this, LineTone::secondary);
             detail_->setObjectName(QStringLiteral("sidebar.thismac.status"));
             texts->addWidget(detail_);
             line_->addLayout(texts, 1);

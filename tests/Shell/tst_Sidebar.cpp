@@ -1,5 +1,6 @@
 #include "Quorlith/BotFace/BotLayerFace.h"
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/BotFace/Layer.h"
 #include "Quorlith/Mind/MindCell.h"
 #include "Quorlith/Platform/Notices.h"
@@ -217,6 +218,33 @@ private Q_SLOTS:
         auto* whole = sidebar->rowWidget("bot:b2")->findChild<QLabel*>(QStringLiteral("sidebar.bot.b2.name"));
         whole->repaint();
         QVERIFY(whole->toolTip().isEmpty());
+    }
+
+    // The secondary lines (section titles, This Mac's state, the email) take the secondary colour of
+    // the appearance in force, also after a switch: light grey on the dark window, dark grey on the light.
+    void secondaryLinesFollowTheAppearance() {
+        make();
+        sidebar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(sidebar.get()));
+        auto* status = sidebar->findChild<QLabel*>(QStringLiteral("sidebar.thismac.status"));
+        QVERIFY(status);
+        // The lightness of the line's most covered pixel, drawn on a clear ground.
+        const auto ink = [status] {
+            QImage image(status->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            status->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            QColor most(Qt::transparent);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).alpha() > most.alpha()) most = image.pixelColor(x, y);
+            return most.lightness();
+        };
+        QVERIFY(ink() < 128);
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        QVERIFY(ink() > 128);
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        QVERIFY(ink() < 128);
     }
 
     void thisMacLine() {
