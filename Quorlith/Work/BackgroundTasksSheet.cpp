@@ -262,7 +262,8 @@ void BackgroundTasksSheet::refresh() {
     finishedToggle_->setAccessibleDescription(QStringLiteral("%1 finished").arg(finished.size()));
     finishedToggle_->setChecked(showFinished_);
     finishedChevron_->setOpen(showFinished_, turnNow_);
-    finishedRows_->setItems<QLRow>(showFinished_ ? finished : QList<Item>(), keyOf, make, update);
+    // Closing, the finished rows stay until they have faded out.
+    finishedRows_->setItems<QLRow>(showFinished_ || closing_ ? finished : QList<Item>(), keyOf, make, update);
     // Opened now: the finished rows come in on the list's spring.
     if (turnNow_ && showFinished_) QLTransition::arrive(finishedRows_, {}, finishedMotion(), &kit_.lowPower());
 }
@@ -307,9 +308,18 @@ void BackgroundTasksSheet::setRow(QLRow* row, const Item& item, const QDateTime&
 void BackgroundTasksSheet::setFinishedOpen(bool open) {
     if (open == showFinished_) return;
     showFinished_ = open;
+    // A list that opens again while it closes turns back; its rows were never taken.
+    closing_ = !open && !finishedRows_->isEmpty() && finishedRows_->isVisible();
     turnNow_ = true;
     refresh();
     turnNow_ = false;
+    if (!closing_) return;
+    QPointer<BackgroundTasksSheet> self(this);
+    QLTransition::leave(finishedRows_, {}, finishedMotion(), &kit_.lowPower(), [self] {
+        if (!self || self->showFinished_) return;
+        self->closing_ = false;
+        self->refresh();
+    });
 }
 
 QLMotion::Animation BackgroundTasksSheet::finishedMotion() { return QLMotion::spring(0.25, 1.0); }

@@ -92,6 +92,7 @@ private:
     QList<Item> items_;
     bool showFinished_ = false;
     bool turnNow_ = false;
+    bool closing_ = false;
     std::optional<QString> openItem_;
     QStackedWidget* pages_ = nullptr;
     QWidget* listContent_ = nullptr;

@@ -601,6 +601,13 @@ private Q_SLOTS:
         QCOMPARE(rows->animation.durationMs, turn->duration());
         auto* chevron = sheet.findChild<QWidget*>(QStringLiteral("tasks.finished.chevron"));
         QTRY_COMPARE(chevron->property("turn").toReal(), 90.0);
+        // Closing, the rows leave on the same curve, and go once they have left.
+        QTRY_VERIFY(!QLTransition::running(sheet.findChild<QWidget*>(QStringLiteral("tasks.row.run"))->parentWidget()));
+        QWidget* rowsBox = sheet.findChild<QWidget*>(QStringLiteral("tasks.row.run"))->parentWidget();
+        sheet.findChild<QAbstractButton*>(QStringLiteral("tasks.finished"))->click();
+        QCOMPARE(QLTransition::lastRun(rowsBox)->transition, QLTransition::Transition::leave);
+        QCOMPARE(QLTransition::lastRun(rowsBox)->animation.durationMs, QLMotion::spring(0.25, 1.0).durationMs);
+        QTRY_VERIFY(!sheet.findChild<QWidget*>(QStringLiteral("tasks.row.run")));
         f.world.kit().desktop().setReduceMotionOverride(false);
     }
 
