@@ -1,6 +1,7 @@
 #include "Quorlith/Views/ApprovalAuditLine.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -19,8 +20,12 @@ ApprovalAuditLine::ApprovalAuditLine(QString line, bool undone, QWidget* parent)
     auto* symbol = new QLabel(this);
     symbol->setObjectName(QStringLiteral("approval.audit.symbol"));
     symbol->setProperty("symbol", undone_ ? QStringLiteral("arrow.uturn.backward.circle") : QStringLiteral("checkmark.circle.fill"));
-    symbol->setPixmap(Glyphs::pixmap(undone_ ? SymbolName("arrow.uturn.backward.circle") : SymbolName("checkmark.circle.fill"), 14,
-                                     Color::secondary(), devicePixelRatioF()));
+    // In the secondary colour of the appearance shown, also after a change of it.
+    const auto tint = [symbol, name = undone_ ? SymbolName("arrow.uturn.backward.circle") : SymbolName("checkmark.circle.fill")] {
+        symbol->setPixmap(Glyphs::pixmap(name, 14, Color::secondary(), symbol->devicePixelRatioF()));
+    };
+    tint();
+    new AppearanceWatch(symbol, tint);
     row->addWidget(symbol);
     QFont font = QLFont::subheadline();
     font.setStyleHint(QFont::Monospace, QFont::PreferDefault);

@@ -1,6 +1,7 @@
 #include "Quorlith/Views/ApprovalHeldLine.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLText.h"
@@ -60,7 +61,11 @@ ApprovalHeldLine::ApprovalHeldLine(ChatClock& clock, const LowPower* power, QStr
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     auto* mark = new QLabel(rowBox);
-    mark->setPixmap(Glyphs::pixmap("checkmark.circle.fill", 16, Color::primary(), devicePixelRatioF()));
+    mark->setObjectName(QStringLiteral("approval.held.mark"));
+    // In the primary label colour of the appearance shown, also after a change of it.
+    const auto tint = [mark] { mark->setPixmap(Glyphs::pixmap("checkmark.circle.fill", 16, Color::primary(), mark->devicePixelRatioF())); };
+    tint();
+    new AppearanceWatch(mark, tint);
     row->addWidget(mark);
     count_ = new QLText(QString(), QLFont::subheadline(QFont::Medium), QLText::Tone::primary, 1, rowBox);
     count_->setObjectName(QStringLiteral("approval.held.count"));

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QJsonArray>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -417,25 +418,33 @@ private Q_SLOTS:
         QCOMPARE(ApprovalSections::previewKind(QStringLiteral("draft")).symbol.toString(), QStringLiteral("doc.text"));
     }
 
-    // The preview's symbol is drawn in the ink of the appearance shown, also after a change of it.
-    void previewSymbolFollowsTheAppearance() {
+    // The symbols of the preview, the held line and the audit line are drawn in the colours of the
+    // appearance shown, also after a change of it.
+    void symbolsFollowTheAppearance() {
         ApprovalScreenWorld w;
         ApprovalSections sections(approvalOf("p", {{"card", QJsonObject{{"finding", "f"}, {"preview", QJsonObject{{"kind", "email"}, {"body", "Hi"}}}}}}),
                                   "q");
-        auto* disclosure = sections.findChild<QToolButton*>(QStringLiteral("approval.preview"));
-        const auto inkLightness = [disclosure] {
-            const QImage image = disclosure->icon().pixmap(14).toImage();
-            QColor densest(Qt::transparent);
+        ApprovalHeldLine held(w.clock, nullptr, QStringLiteral("Sending"), w.clock.now().addSecs(30), std::nullopt,
+                              []() -> QCoro::Task<> { co_return; }, [] {});
+        ApprovalAuditLine audit(QStringLiteral("Approved by you, 9:41"), false);
+        const auto densest = [](const QImage& image) {
+            QColor seen(Qt::transparent);
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x)
-                    if (image.pixelColor(x, y).alpha() > densest.alpha()) densest = image.pixelColor(x, y);
-            return densest.lightness();
+                    if (image.pixelColor(x, y).alpha() > seen.alpha()) seen = image.pixelColor(x, y);
+            return seen.lightness();
         };
-        QVERIFY(inkLightness() < 80);
+        const auto lightness = [&] {
+            return QList<int>{densest(sections.findChild<QToolButton*>(QStringLiteral("approval.preview"))->icon().pixmap(14).toImage()),
+                              densest(held.findChild<QLabel*>(QStringLiteral("approval.held.mark"))->pixmap().toImage()),
+                              densest(audit.findChild<QLabel*>(QStringLiteral("approval.audit.symbol"))->pixmap().toImage())};
+        };
+        const auto all = [](const QList<int>& values, auto test) { return std::all_of(values.begin(), values.end(), test); };
+        QVERIFY(all(lightness(), [](int l) { return l < 160; }));
         w.kit->desktop().setDarkOverride(true);
-        QTRY_VERIFY(inkLightness() > 175);
+        QTRY_VERIFY(all(lightness(), [](int l) { return l > 175; }));
         w.kit->desktop().setDarkOverride(false);
-        QTRY_VERIFY(inkLightness() < 80);
+        QTRY_VERIFY(all(lightness(), [](int l) { return l < 160; }));
     }
 
     void pictures() {
