@@ -2,6 +2,7 @@
 
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLShake.h"
@@ -706,7 +707,10 @@ void ApprovalCardView::makeOwnWords() {
     });
     sendSpinner_ = new QLSpinner(sendButton_, 14);
     sendSpinner_->setObjectName(QStringLiteral("approval.send.spinner"));
-    sendSpinner_->setColor(Color::paper());
+    // Paper on the ink circle, in the appearance shown, also after a change of it.
+    QLSpinner* spinner = sendSpinner_;
+    spinner->setColor(Color::paper());
+    new AppearanceWatch(spinner, [spinner] { spinner->setColor(Color::paper()); });
     sendSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
     sendSpinner_->move((side - sendSpinner_->sizeHint().width()) / 2, (side - sendSpinner_->sizeHint().height()) / 2);
     sendSpinner_->resize(sendSpinner_->sizeHint());

@@ -1,6 +1,7 @@
 #include "Quorlith/Design/QLShake.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Views/ApprovalActionsRow.h"
@@ -427,6 +428,8 @@ private Q_SLOTS:
         ApprovalHeldLine held(w.clock, nullptr, QStringLiteral("Sending"), w.clock.now().addSecs(30), std::nullopt,
                               []() -> QCoro::Task<> { co_return; }, [] {});
         ApprovalAuditLine audit(QStringLiteral("Approved by you, 9:41"), false);
+        ApprovalCardView asks(w.needs(), approvalOf("q1", {{"decision", question}}), [] {});
+        auto* spinner = asks.sendButton()->findChild<QLSpinner*>(QStringLiteral("approval.send.spinner"));
         const auto densest = [](const QImage& image) {
             QColor seen(Qt::transparent);
             for (int y = 0; y < image.height(); ++y)
@@ -437,7 +440,8 @@ private Q_SLOTS:
         const auto lightness = [&] {
             return QList<int>{densest(sections.findChild<QToolButton*>(QStringLiteral("approval.preview"))->icon().pixmap(14).toImage()),
                               densest(held.findChild<QLabel*>(QStringLiteral("approval.held.mark"))->pixmap().toImage()),
-                              densest(audit.findChild<QLabel*>(QStringLiteral("approval.audit.symbol"))->pixmap().toImage())};
+                              densest(audit.findChild<QLabel*>(QStringLiteral("approval.audit.symbol"))->pixmap().toImage()),
+                              255 - spinner->color().lightness()};  // paper: the other way round
         };
         const auto all = [](const QList<int>& values, auto test) { return std::all_of(values.begin(), values.end(), test); };
         QVERIFY(all(lightness(), [](int l) { return l < 160; }));
