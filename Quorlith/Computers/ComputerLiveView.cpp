@@ -8,6 +8,7 @@
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <qcoro/qcorofuture.h>
@@ -44,9 +46,9 @@ bool is503(const APIError& error) { return error.kind() == APIError::Kind::serve
 }
 
 ComputerLiveView::ComputerLiveView(API api, AppModel& model, FrameCache& cache, MachinesPage machinesPage, Timing timing,
-                                   QWidget* parent)
+                                   UiKit* kit, QWidget* parent)
     : QWidget(parent), api_(std::move(api)), model_(model), cache_(cache), machinesPage_(std::move(machinesPage)),
-      timing_(timing) {
+      timing_(timing), kit_(kit) {
     setObjectName(QStringLiteral("live.view"));
     inputs_ = new LiveInputQueue(
         api_, [this](const LiveInputQueue::Result& result) { inputDone(result.input, int(result.outcome), result.problem); },
@@ -68,7 +70,7 @@ ComputerLiveView::~ComputerLiveView() {
     ++frameGeneration_;
 }
 
-QDialog* ComputerLiveView::sheet(AccountSession& account, MachinesPage machinesPage, QWidget* parent) {
+QDialog* ComputerLiveView::sheet(AccountSession& account, MachinesPage machinesPage, UiKit* kit, QWidget* parent) {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("sheet.computerLive"));
     dialog->setWindowModality(Qt::WindowModal);
@@ -76,7 +78,7 @@ QDialog* ComputerLiveView::sheet(AccountSession& account, MachinesPage machinesP
     dialog->resize(720, 620);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new ComputerLiveView(account.api(), account.model(), account.frames(), std::move(machinesPage), {}, dialog);
+    auto* view = new ComputerLiveView(account.api(), account.model(), account.frames(), std::move(machinesPage), {}, kit, dialog);
     layout->addWidget(view);
     // "Watch it work", at the control button the first time it shows.
     new QLTipPopover(account.context().preferences(), {QLTip::computer()}, 0, view->controlButton_);
@@ -136,18 +138,19 @@ void ComputerLiveView::setupContent() {
     emptyLayout->setContentsMargins(28, 28, 28, 28);
     emptyLayout->setSpacing(12);
     emptyLayout->addStretch();
-    emptyText_ = new QLabel(empty);
+    auto* emptySymbol = new QLGlyph(SymbolName("desktopcomputer"), QLScaledGlyph{40, QFont::Normal, 1.6, false}.size(), false, empty);
+    emptySymbol->setObjectName(QStringLiteral("live.emptySymbol"));
+    emptySymbol->setColor(Color::inkSecondary());
+    emptyText_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 0, empty);
     emptyText_->setObjectName(QStringLiteral("live.emptyText"));
-    emptyText_->setWordWrap(true);
-    emptyText_->setAlignment(Qt::AlignCenter);
-    auto* emptyHint = new QLabel(QStringLiteral("A machine shows its screen here while it runs a job for you. Ask your bot in "
+    emptyText_->setAlignment(Qt::AlignHCenter);
+    auto* emptyHint = new QLText(QStringLiteral("A machine shows its screen here while it runs a job for you. Ask your bot in "
                                                 "chat to do something on the computer and watch it live."),
-                                 empty);
-    emptyHint->setWordWrap(true);
-    emptyHint->setAlignment(Qt::AlignCenter);
-    emptyHint->setForegroundRole(QPalette::PlaceholderText);
+                                 QLFont::footnote(), QLText::Tone::tertiary, 0, empty);
+    emptyHint->setAlignment(Qt::AlignHCenter);
     auto* machinesButton = new QLButton(QStringLiteral("Machines and runs"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, empty);
     machinesButton->setObjectName(QStringLiteral("live.machines"));
+    emptyLayout->addWidget(emptySymbol, 0, Qt::AlignHCenter);
     emptyLayout->addWidget(emptyText_);
     emptyLayout->addWidget(emptyHint);
     emptyLayout->addWidget(machinesButton, 0, Qt::AlignCenter);
@@ -189,24 +192,32 @@ void ComputerLiveView::setupContent() {
         connect(button, &QAbstractButton::clicked, this, [this, key = key] { sendKey(key); });
         inputLayout->addWidget(button);
     }
-    hint_ = new QLabel(QStringLiteral("Click the picture to click there."), controls);
+    hint_ = new QLText(QStringLiteral("Click the picture to click there."), QLFont::caption(), QLText::Tone::secondary, 1, controls);
     hint_->setObjectName(QStringLiteral("live.hint"));
-    hint_->setForegroundRole(QPalette::PlaceholderText);
-    relayNote_ = new QLabel(QStringLiteral("The bot is paused for you. Driving it from the phone needs the input relay on "
-                                           "the server; until then, use the machine itself and hand it back here."),
-                            controls);
+    hint_->setAlignment(Qt::AlignHCenter);
+    relayNote_ = new QWidget(controls);
     relayNote_->setObjectName(QStringLiteral("live.relayNote"));
-    relayNote_->setWordWrap(true);
+    {
+        auto* note = new QHBoxLayout(relayNote_);
+        note->setContentsMargins(0, 0, 0, 0);
+        note->setSpacing(6);
+        auto* info = new QLGlyph(SymbolName("info.circle"), 13, false, relayNote_);
+        info->setColor(Color::inkSecondary());
+        note->addWidget(info, 0, Qt::AlignTop);
+        note->addWidget(new QLText(QStringLiteral("The bot is paused for you. Driving it from the phone needs the input relay on "
+                                                  "the server; until then, use the machine itself and hand it back here."),
+                                   QLFont::footnote(), QLText::Tone::secondary, 0, relayNote_),
+                        1);
+    }
     controlButton_ = new QLInkCapsuleButton(QString(), controls);
     controlButton_->setObjectName(QStringLiteral("live.control"));
     controlButton_->setControlSize(QLControlSize::large);
     controlButton_->setFont(QLFont::body(QFont::DemiBold));
     controlButton_->setMinimumHeight(44);
     connect(controlButton_, &QAbstractButton::clicked, this, &ComputerLiveView::toggleControl);
-    problemLine_ = new QLabel(controls);
+    problemLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::primary, 0, controls);
     problemLine_->setObjectName(QStringLiteral("live.problem"));
-    problemLine_->setWordWrap(true);
-    problemLine_->setStyleSheet(QStringLiteral("color: #FF9500;"));
+    problemLine_->setColor(Color::caution());
     controlColumn->addWidget(inputRow_);
     controlColumn->addWidget(hint_, 0, Qt::AlignCenter);
     controlColumn->addWidget(relayNote_);
@@ -249,14 +260,23 @@ void ComputerLiveView::rebuildMenu() {
     if (screens_.size() >= 2) {
         menu->addSection(QStringLiteral("Machines with a screen"));
         for (const ComputerScreenRow& row : screens_) {
-            const QString mark = machine_ == row.machine ? QStringLiteral("\u2713 ") : row.live ? QStringLiteral("\u25C9 ") : QStringLiteral("\u263E ");
-            QAction* action = menu->addAction(mark + row.machine);
+            const SymbolName mark = machine_ == row.machine ? SymbolName("checkmark")
+                                    : row.live              ? SymbolName("dot.radiowaves.left.and.right")
+                                                            : SymbolName("moon");
+            QAction* action = menu->addAction(QIcon(Glyphs::pixmap(mark, 14, Color::ink(), devicePixelRatioF())), row.machine);
             action->setObjectName(QStringLiteral("live.menu.machine.") + row.machine);
             connect(action, &QAction::triggered, this, [this, id = row.machine] { select(id); });
         }
     }
-    QAction* machines = menu->addAction(QStringLiteral("Machines and runs"));
+    QAction* machines =
+        menu->addAction(QIcon(Glyphs::pixmap("server.rack", 14, Color::ink(), devicePixelRatioF())), QStringLiteral("Machines and runs"));
     machines->setObjectName(QStringLiteral("live.menu.machines"));
+}
+
+void ComputerLiveView::paintEvent(QPaintEvent*) {
+    // The sheet stands on the paper colour, asked while painting so it follows the appearance.
+    QPainter painter(this);
+    painter.fillRect(rect(), Color::paper());
 }
 
 QString ComputerLiveView::title() const {
@@ -278,7 +298,6 @@ void ComputerLiveView::refresh() {
     stage_->setCurrentIndex(hasImage ? picturePage : loaded_ ? emptyPage : spinnerPage);
     emptyText_->setText(problem_.value_or(QStringLiteral("No machine is showing its screen right now.")));
     picture_->setImage(image_);
-    picture_->setZoom(zoom_);
 
     LivePictureArea::Overlay overlay;
     overlay.status = statusText();
@@ -289,6 +308,11 @@ void ComputerLiveView::refresh() {
     overlay.workingStep = step_.value_or(stepTitle_.value_or(QStringLiteral("On it")));
     overlay.ownerDrives = hasControl();
     picture_->setOverlay(overlay);
+    {
+        // The face in the working chip is the main bot's, keyed by its role.
+        const std::optional<Agent> main = model_.mainBotID() ? model_.agent(*model_.mainBotID()) : std::nullopt;
+        picture_->setFace(kit_, model_.mainBotLook(), main ? main->roleKey() : QStringLiteral("ops"));
+    }
 
     const bool relayKnownMissing = inputLive_ == false;
     inputRow_->setVisible(hasControl() && !relayKnownMissing);
@@ -297,9 +321,9 @@ void ComputerLiveView::refresh() {
     controlButton_->setVisible(current_.has_value());
     controlButton_->setText(hasControl() ? QStringLiteral("Hand back to the bot") : QStringLiteral("Take control"));
     controlButton_->setAccessibleName(controlButton_->text());
-    // Taking control is the orange capsule; handing back the outlined one.
-    controlButton_->setLook(hasControl() ? QLCapsuleButton::Look::outline : QLCapsuleButton::Look::ink);
-    controlButton_->setTint(QColor(0xFF, 0x95, 0x00));
+    // Taking control is the orange capsule with white words; handing back the ink one with paper words.
+    controlButton_->setSymbol(hasControl() ? SymbolName("arrow.uturn.backward") : SymbolName("hand.raised"));
+    controlButton_->setTint(hasControl() ? std::nullopt : std::optional<QColor>(QColor(0xFF, 0x95, 0x00)));
     controlButton_->setEnabled(!busy_);
     problemLine_->setVisible(problem_ && hasImage);
     problemLine_->setText(problem_.value_or(QString()));
@@ -427,6 +451,7 @@ void ComputerLiveView::select(const QString& machine) {
     image_ = QImage();
     cachedAt_.reset();
     zoom_ = baseZoom_ = 1.0;
+    picture_->setZoom(zoom_);
     if (other) {
         startFrames();
     } else {
@@ -527,7 +552,8 @@ void ComputerLiveView::sendKey(const QString& key) { sendInput(LiveInput::keyPre
 
 void ComputerLiveView::tapPicture(QPointF location) {
     if (!hasControl() || image_.isNull()) return;
-    const auto click = LiveScreenGeometry::clickAt(location, QSizeF(picture_->size()), QSizeF(image_.size()), zoom_);
+    // Where the picture is drawn now, also while a zoom is on its way.
+    const auto click = LiveScreenGeometry::clickAt(location, QSizeF(picture_->size()), QSizeF(image_.size()), picture_->zoom());
     if (click) sendInput(LiveInput::click(click->x(), click->y()));
 }
 
@@ -537,7 +563,9 @@ void ComputerLiveView::setZoom(double zoom) {
 }
 
 void ComputerLiveView::toggleZoom() {
-    setZoom(LiveScreenGeometry::toggledZoom(zoom_));
+    // The double click moves the picture on the overlay spring; a pinch follows at once.
+    zoom_ = LiveScreenGeometry::clampZoom(LiveScreenGeometry::toggledZoom(zoom_));
+    picture_->setZoom(zoom_, true);
     baseZoom_ = zoom_;
 }
 

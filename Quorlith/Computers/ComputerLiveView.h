@@ -21,6 +21,8 @@ class QLineEdit;
 class QLCapsuleButton;
 class QStackedWidget;
 class QLMenuButton;
+class QLText;
+class UiKit;
 
 // The waits of the live screen's loops: the picture while live and otherwise, and the steps.
 struct LiveScreenTiming {
@@ -46,12 +48,13 @@ public:
 
     static inline const QString listPath = QStringLiteral("/api/world/computer/screen");
 
+    // `kit` draws the main bot's face in the working chip (none: the chip shows no face).
     ComputerLiveView(API api, AppModel& model, FrameCache& cache, MachinesPage machinesPage = {}, Timing timing = {},
-                     QWidget* parent = nullptr);
+                     UiKit* kit = nullptr, QWidget* parent = nullptr);
     ~ComputerLiveView() override;
 
     // The sheet around the view, at least 560 by 560, for the account's service and stores.
-    [[nodiscard]] static QDialog* sheet(AccountSession& account, MachinesPage machinesPage, QWidget* parent);
+    [[nodiscard]] static QDialog* sheet(AccountSession& account, MachinesPage machinesPage, UiKit* kit, QWidget* parent);
 
     // What is shown, for the sheet's title and for tests.
     [[nodiscard]] QString title() const;
@@ -84,6 +87,9 @@ Q_SIGNALS:
     void changed();
     void closeRequested();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void setupContent();
     void loadScreens();
@@ -104,6 +110,7 @@ private:
     FrameCache& cache_;
     MachinesPage machinesPage_;
     Timing timing_;
+    UiKit* kit_ = nullptr;
     LiveInputQueue* inputs_ = nullptr;
 
     std::optional<QString> cachedAt_;
@@ -132,11 +139,11 @@ private:
     QLMenuButton* more_ = nullptr;
     QStackedWidget* stage_ = nullptr;
     LivePictureArea* picture_ = nullptr;
-    QLabel* emptyText_ = nullptr;
+    QLText* emptyText_ = nullptr;
     QWidget* inputRow_ = nullptr;
     QLineEdit* typeField_ = nullptr;
-    QLabel* hint_ = nullptr;
-    QLabel* relayNote_ = nullptr;
+    QLText* hint_ = nullptr;
+    QWidget* relayNote_ = nullptr;
     QLCapsuleButton* controlButton_ = nullptr;
-    QLabel* problemLine_ = nullptr;
+    QLText* problemLine_ = nullptr;
 };

@@ -1,13 +1,21 @@
 #include "Quorlith/Computers/LivePictureArea.h"
 
 #include "Quorlith/Computers/LiveScreenGeometry.h"
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
+#include <cmath>
 #include <QPalette>
 #include <QWheelEvent>
 
@@ -17,6 +25,39 @@ QColor paperColor(const QWidget* widget) {
     return widget->palette().color(QPalette::Window).lightness() < 128 ? QColor(0, 0, 0) : QColor(255, 255, 255);
 }
 
+// The chips' glass: the paper colour, a little see-through, inside a hairline; it holds in both
+// appearances because it is asked while painting.
+void paintGlass(QPainter& painter, const QRectF& box) {
+    QPainterPath capsule;
+    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.fillPath(capsule, Color::withOpacity(Color::paper(), 0.86));
+    painter.setPen(QPen(Color::separator(), 1));
+    painter.drawPath(capsule);
+}
+
+// The working chip: the main bot's face, "<bot> is working" over the step, and a spinner, on glass.
+class WorkingChip final : public QWidget {
+public:
+    explicit WorkingChip(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("live.working"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        row_ = new QHBoxLayout(this);
+        row_->setContentsMargins(12, 8, 12, 8);
+        row_->setSpacing(10);
+    }
+    QHBoxLayout* row() const { return row_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintGlass(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+
+private:
+    QHBoxLayout* row_;
+};
+
 }
 
 LivePictureArea::LivePictureArea(QWidget* parent) : QWidget(parent) {
@@ -25,15 +66,89 @@ LivePictureArea::LivePictureArea(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Live screen"));
     setAttribute(Qt::WA_AcceptTouchEvents);
     setMinimumSize(200, 160);
+
+    auto* chip = new WorkingChip(this);
+    chipWidget_ = chip;
+    auto* column = new QVBoxLayout;
+    column->setSpacing(1);
+    chipTitle_ = new QLText(QString(), QLFont::caption(QFont::DemiBold), QLText::Tone::primary, 1, chip);
+    chipTitle_->setObjectName(QStringLiteral("live.working.title"));
+    chipStep_ = new QLText(QString(), QLFont::caption2(), QLText::Tone::secondary, 1, chip);
+    chipStep_->setObjectName(QStringLiteral("live.working.step"));
+    column->addWidget(chipTitle_);
+    column->addWidget(chipStep_);
+    chip->row()->addLayout(column, 1);
+    chip->row()->addWidget(new QLSpinner(chip), 0, Qt::AlignVCenter);
+    chipFade_ = new QGraphicsOpacityEffect(chip);
+    chipFade_->setOpacity(0);
+    chip->setGraphicsEffect(chipFade_);
+    chip->hide();
+}
+
+LivePictureArea::~LivePictureArea() = default;
+
+void LivePictureArea::setFace(UiKit* kit, const BotLook& look, const QString& key) {
+    if (!kit) return;
+    BotViewInput input;
+    input.look = look;
+    input.key = key;
+    input.size = 28;
+    input.animated = true;
+    if (!face_) {
+        face_ = new BotView(*kit, input, chipWidget_);
+        face_->setFixedSize(28, 28);
+        static_cast<WorkingChip*>(chipWidget_)->row()->insertWidget(0, face_, 0, Qt::AlignVCenter);
+    } else if (face_->input().look != look || face_->input().key != key) {
+        face_->setInput(input);
+    }
+    placeChip();
+}
+
+void LivePictureArea::moveTo(QPointer<QVariantAnimation>& running, double& value, double target) {
+    // Already on its way there: a redraw of the same state leaves the motion alone.
+    if (running && running->endValue().toDouble() == target) return;
+    if (running) {
+        running->disconnect();
+        running->stop();
+    }
+    if (value == target) return;
+    running = QLMotion::run(this, value, target, overlayMotion(), [this, &value](const QVariant& step) {
+        value = step.toDouble();
+        placeChip();
+        update();
+    });
+}
+
+void LivePictureArea::placeChip() {
+    // Bottom, inset 12 from the area's edges; on its way in or out it stands lower by what is left
+    // of its way, down to just below the bottom edge.
+    const int height = chipWidget_->sizeHint().height();
+    const int travel = int(std::lround((1 - chip_) * (height + chipInset)));
+    chipWidget_->setGeometry(int(chipInset), this->height() - int(chipInset) - height + travel, width() - 2 * int(chipInset), height);
+    chipFade_->setOpacity(chip_);
+    chipWidget_->setVisible(chip_ > 0 && !image_.isNull());
+}
+
+void LivePictureArea::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeChip();
 }
 
 void LivePictureArea::setImage(QImage image) {
     image_ = std::move(image);
+    placeChip();
     update();
 }
 
-void LivePictureArea::setZoom(double zoom) {
-    zoom_ = LiveScreenGeometry::clampZoom(zoom);
+void LivePictureArea::setZoom(double zoom, bool animated) {
+    const double target = LiveScreenGeometry::clampZoom(zoom);
+    if (animated) return moveTo(zoomMotion_, zoom_, target);
+    if (zoomMotion_) {
+        zoomMotion_->disconnect();
+        zoomMotion_->stop();
+    }
+    if (target == zoom_) return;
+    zoom_ = target;
     update();
 }
 
@@ -45,6 +160,11 @@ void LivePictureArea::setOverlay(Overlay overlay) {
     said.removeAll(QString());
     const QString description = said.join(QStringLiteral(", "));
     if (description != accessibleDescription()) setAccessibleDescription(description);
+    chipTitle_->setText(overlay_.workingTitle);
+    chipStep_->setText(overlay_.workingStep);
+    moveTo(borderMotion_, border_, overlay_.ownerDrives ? 1.0 : 0.0);
+    moveTo(chipMotion_, chip_, overlay_.working ? 1.0 : 0.0);
+    placeChip();
     update();
 }
 
@@ -58,30 +178,19 @@ void LivePictureArea::paintEvent(QPaintEvent*) {
     painter.drawImage(LiveScreenGeometry::shownRect(QSizeF(size()), QSizeF(image_.size()), zoom_), image_);
 
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor green(52, 199, 89), orange(255, 149, 0), secondary(142, 142, 147);
-    const QColor& dot = overlay_.dot == Dot::green ? green : overlay_.dot == Dot::orange ? orange : secondary;
-    // Status chip, top leading, inset 10.
-    QFont caption = font();
-    caption = QLFont::resized(caption, 0.85);
-    caption.setWeight(QFont::DemiBold);
+    const QColor green(52, 199, 89), orange(255, 149, 0);
+    const QColor dot = overlay_.dot == Dot::green ? green : overlay_.dot == Dot::orange ? orange : Color::inkSecondary();
+    // Status chip, top leading, inset 10: the dot and the words, 10 in from the sides, 6 above and below.
+    const QFont caption = QLFont::caption(QFont::DemiBold);
     painter.setFont(caption);
     const QFontMetrics metrics(caption);
     const QRectF statusBox(10, 10, 10 + 8 + 6 + metrics.horizontalAdvance(overlay_.status) + 10, metrics.height() + 12);
     paintChip(painter, statusBox, overlay_.status, &dot);
 
-    if (overlay_.working) {
-        const QRectF box(12, height() - 12 - 44, width() - 24, 44);
-        QPainterPath capsule;
-        capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-        painter.fillPath(capsule, QColor(236, 236, 240, 225));
-        painter.setPen(Qt::black);
-        painter.drawText(box.adjusted(16, 4, -16, -box.height() / 2), Qt::AlignLeft | Qt::AlignVCenter, overlay_.workingTitle);
-        painter.setPen(secondary);
-        const QString step = metrics.elidedText(overlay_.workingStep, Qt::ElideRight, int(box.width() - 32));
-        painter.drawText(box.adjusted(16, box.height() / 2, -16, -4), Qt::AlignLeft | Qt::AlignVCenter, step);
-    }
-    if (overlay_.ownerDrives) {
-        QPen border(orange, 3, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    if (border_ > 0) {
+        // The user drives: an orange frame, 3 wide, corners of 2, that takes no clicks.
+        QPen border(Color::withOpacity(orange, border_), 3, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        border.setMiterLimit(10);
         painter.setPen(border);
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 2, 2);
@@ -89,9 +198,7 @@ void LivePictureArea::paintEvent(QPaintEvent*) {
 }
 
 void LivePictureArea::paintChip(QPainter& painter, const QRectF& box, const QString& text, const QColor* dot) const {
-    QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.fillPath(capsule, QColor(236, 236, 240, 225));
+    paintGlass(painter, box);
     qreal x = box.left() + 10;
     if (dot) {
         painter.setPen(Qt::NoPen);
@@ -99,7 +206,7 @@ void LivePictureArea::paintChip(QPainter& painter, const QRectF& box, const QStr
         painter.drawEllipse(QRectF(x, box.center().y() - 4, 8, 8));
         x += 8 + 6;
     }
-    painter.setPen(Qt::black);
+    painter.setPen(Color::ink());
     painter.drawText(QRectF(x, box.top(), box.right() - x, box.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 

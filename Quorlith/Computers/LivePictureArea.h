@@ -1,14 +1,29 @@
 #pragma once
 
+#include "Quorlith/BotFace/BotLook.h"
+#include "Quorlith/Design/Motion.h"
+
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+class BotView;
+class QGraphicsOpacityEffect;
+class QLText;
+class QVariantAnimation;
+class UiKit;
 
 // The live picture: drawn aspect-fit, scaled by the zoom about its centre and clipped to the area,
 // on the paper colour, with the status chip at the top left, the working chip at the bottom while
 // the bot drives, and an orange border while the user does. Reports single and double clicks and
 // zoom gestures (pinch, Ctrl+wheel, Ctrl+plus/minus); the owner decides what they do. Return or Space
 // counts as a double click.
+//
+// Motion: the border and the working chip move on the overlay spring (0.5 s, critically damped; the
+// 0.18 s ease-in-out under reduced motion) when who drives changes; the chip rises in from the bottom
+// edge as it fades in and sinks as it fades out. An animated zoom moves the shown zoom on the same
+// spring; a pinch follows the fingers at once.
 class LivePictureArea final : public QWidget {
     Q_OBJECT
 public:
@@ -23,13 +38,26 @@ public:
     };
 
     explicit LivePictureArea(QWidget* parent = nullptr);
+    ~LivePictureArea() override;
 
     void setImage(QImage image);
     [[nodiscard]] const QImage& image() const { return image_; }
-    void setZoom(double zoom);
+    // The zoom the picture is drawn at now (mid-way through an animated change, the value reached).
+    void setZoom(double zoom, bool animated = false);
     [[nodiscard]] double zoom() const { return zoom_; }
     void setOverlay(Overlay overlay);
     [[nodiscard]] const Overlay& overlay() const { return overlay_; }
+    // The face in the working chip: the main bot's look and key (none without a kit: no face).
+    void setFace(UiKit* kit, const BotLook& look, const QString& key);
+
+    // How far the border and the working chip have come in, 0 ... 1.
+    [[nodiscard]] double borderShown() const { return border_; }
+    [[nodiscard]] double chipShown() const { return chip_; }
+    [[nodiscard]] QWidget* workingChip() const { return chipWidget_; }
+    // The animation the overlays and the double-click zoom run on.
+    [[nodiscard]] static QLMotion::Animation overlayMotion() { return QLMotion::spring(0.5, 1.0); }
+
+    static constexpr qreal chipInset = 12;
 
 Q_SIGNALS:
     void tapped(QPointF location);
@@ -40,6 +68,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -49,6 +78,8 @@ protected:
 private:
     void paintChip(QPainter& painter, const QRectF& box, const QString& text, const QColor* dot) const;
     void zoomStep(double factor);
+    void placeChip();
+    void moveTo(QPointer<QVariantAnimation>& running, double& value, double target);
 
     QImage image_;
     double zoom_ = 1.0;
@@ -56,4 +87,14 @@ private:
     bool pinching_ = false;
     bool doubleClicked_ = false;
     Overlay overlay_;
+    double border_ = 0;
+    double chip_ = 0;
+    QPointer<QVariantAnimation> borderMotion_;
+    QPointer<QVariantAnimation> chipMotion_;
+    QPointer<QVariantAnimation> zoomMotion_;
+    QWidget* chipWidget_ = nullptr;
+    QGraphicsOpacityEffect* chipFade_ = nullptr;
+    BotView* face_ = nullptr;
+    QLText* chipTitle_ = nullptr;
+    QLText* chipStep_ = nullptr;
 };

@@ -38,7 +38,7 @@ std::optional<QByteArray> jpegData(const QImage& image, double quality) {
 
 QWidget* makeLiveScreenSheetContent(AccountSession& account, std::function<QWidget*(QWidget* parent)> machinesPage,
                                     QWidget* parent) {
-    auto* view = new ComputerLiveView(account.api(), account.model(), account.frames(), std::move(machinesPage), {}, parent);
+    auto* view = new ComputerLiveView(account.api(), account.model(), account.frames(), std::move(machinesPage), {}, nullptr, parent);
     view->setMinimumSize(560, 560);
     return view;
 }

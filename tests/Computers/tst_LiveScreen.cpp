@@ -4,6 +4,9 @@
 #include "Quorlith/Computers/ComputerLiveView.h"
 #include "Quorlith/Computers/DeskSessionView.h"
 #include "Quorlith/Computers/LiveScreenGeometry.h"
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Computers/DeskSessions.h"
@@ -81,7 +84,8 @@ class TestLiveScreen : public QObject {
     FakeService& service() { return world->service(); }
     std::unique_ptr<ComputerLiveView> makeView() {
         auto view = std::make_unique<ComputerLiveView>(account->api(), account->model(), account->frames(),
-                                                       ComputerLiveView::MachinesPage{}, LiveScreenTiming{60, 60, 5000});
+                                                       ComputerLiveView::MachinesPage{}, LiveScreenTiming{60, 60, 5000},
+                                                       &world->kit());
         view->resize(800, 700);
         view->show();
         return view;
@@ -229,7 +233,7 @@ private Q_SLOTS:
         service().on("GET", listPath, list);
         auto view = makeView();
         QTRY_VERIFY(view->loaded());
-        QCOMPARE(child<QLabel>(view.get(), "live.emptyText")->text(), text);
+        QCOMPARE(child<QLText>(view.get(), "live.emptyText")->text(), text);
         QVERIFY(!view->machine());
     }
 
@@ -262,6 +266,56 @@ private Q_SLOTS:
         QVERIFY(!view->problem());
         QCOMPARE(bodyOf(service().requests("POST", listPath).last()), (QJsonObject{{"machine", "m"}, {"action", "take"}}));
         QVERIFY(child<QWidget>(view.get(), "live.type")->isVisible());
+    }
+
+    void overlaysMoveOnTheSpringWhenWhoDrivesChanges_data() {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("spring") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+    void overlaysMoveOnTheSpringWhenWhoDrivesChanges() {
+        QFETCH(bool, reduced);
+        world->kit().desktop().setReduceMotionOverride(reduced);
+        const QLMotion::Animation motion = LivePictureArea::overlayMotion();
+        QCOMPARE(motion.isSpring, !reduced);
+        if (reduced) {
+            QCOMPARE(motion.durationMs, 180);
+        } else {
+            QCOMPARE(motion.response, 0.5);
+            QCOMPARE(motion.dampingFraction, 1.0);
+        }
+
+        serveOneLiveMachine(QStringLiteral("agent"));
+        auto view = makeView();
+        LivePictureArea* picture = view->pictureArea();
+        // The bot drives: the working chip has come in with the main bot's face, the border is away.
+        QTRY_COMPARE(picture->chipShown(), 1.0);
+        QVERIFY(picture->workingChip()->isVisible());
+        QVERIFY(picture->workingChip()->findChild<BotView*>());
+        QCOMPARE(picture->borderShown(), 0.0);
+
+        // Taken: the button flips at once, the border comes in and the chip goes, both on their way.
+        // The rows fail from here, so no poll hands the computer back to the bot meanwhile.
+        service().on("GET", listPath + QStringLiteral("?machine=m"), Response::json("{}", 500));
+        const auto answer = FakeService::hold();
+        service().on("POST", listPath,
+                     Response::json(rowJson("m", true, "2026-01-01T10:00:01Z", "owner", jpegBase64(Qt::red))).held(answer));
+        child<QAbstractButton>(view.get(), "live.control")->click();
+        QVERIFY(view->hasControl());
+        QVERIFY(picture->borderShown() < 1.0);
+        QTRY_COMPARE(picture->borderShown(), 1.0);
+        QTRY_COMPARE(picture->chipShown(), 0.0);
+        QVERIFY(!picture->workingChip()->isVisible());
+        answer->release();
+        QTRY_VERIFY(!view->busy());
+        QVERIFY(view->hasControl());
+
+        // A double click moves the drawn zoom; the zoom the view keeps is the new one at once.
+        view->toggleZoom();
+        QCOMPARE(view->zoom(), 2.0);
+        QVERIFY(picture->zoom() < 2.0);
+        QTRY_COMPARE(picture->zoom(), 2.0);
+        world->kit().desktop().setReduceMotionOverride(false);
     }
 
     void inputsArriveInOrderOneAtATime() {

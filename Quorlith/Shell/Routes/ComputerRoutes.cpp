@@ -73,7 +73,7 @@ void registerComputerRoutes(ScreenRegistry& registry) {
                                                   QWidget* parent) -> QDialog* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
-        return ComputerLiveView::sheet(*account, machinesByRoute(window), parent);
+        return ComputerLiveView::sheet(*account, machinesByRoute(window), &window.kit(), parent);
     });
 
     // The bot's own desktop on the server: `id` the bot's key, `detail` its name.
@@ -81,6 +81,6 @@ void registerComputerRoutes(ScreenRegistry& registry) {
                                                    QWidget* parent) -> QDialog* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
-        return DeskSessionView::sheet(*account, route.id, route.detail, parent);
+        return DeskSessionView::sheet(*account, route.id, route.detail, &window.kit(), parent);
     });
 }
