@@ -1,10 +1,15 @@
 #include "Quorlith/Computers/DeskSessionView.h"
 
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Service/RequestScope.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Computers/DeskSessions.h"
 #include "Quorlith/Stores/Computers/DeskTicket.h"
 
@@ -39,6 +44,14 @@ QString failureText(const APIError& error) {
     if (kind == APIError::Kind::unauthorized || (kind == APIError::Kind::server && status == 401))
         return QStringLiteral("Sign in again to open this computer.");
     return error.text();
+}
+
+// The sheet is dark in both appearances: its buttons are glass on black, a see-through white capsule
+// with white words, never the appearance's ink (black on black in the light appearance).
+QLCapsuleButton* glassButton(const QString& text, QWidget* parent) {
+    auto* button = new QLInkCapsuleButton(text, parent);
+    button->setTint(QColor(255, 255, 255, 46));
+    return button;
 }
 
 QLabel* whiteLabel(const QString& text, int alphaPercent, QWidget* parent) {
@@ -84,8 +97,10 @@ QDialog* DeskSessionView::sheet(API api, DeskSessions& sessions, const QString& 
     return dialog;
 }
 
-QDialog* DeskSessionView::sheet(AccountSession& account, const QString& botKey, const QString& botName, QWidget* parent) {
+QDialog* DeskSessionView::sheet(AccountSession& account, const QString& botKey, const QString& botName, UiKit* kit,
+                                QWidget* parent) {
     QDialog* dialog = sheet(account.api(), account.desks(), botKey, botName, 3000, parent);
+    if (auto* view = dialog->findChild<DeskSessionView*>(); view && kit) view->showFace(*kit, account.model().mainBotLook());
     connect(&account, &AccountSession::closing, dialog, &QDialog::reject);
     return dialog;
 }
@@ -100,23 +115,22 @@ void DeskSessionView::setupContent() {
     column->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 12, 8);
-    auto* close = new QToolButton(this);
+    auto* close = new QLIconButton(SymbolName("xmark"), QStringLiteral("Close"), QLIconSize::regular, false, QLButtonPhase::idle(),
+                                   QColor(Qt::white), [this] { Q_EMIT closeRequested(); }, this);
     close->setObjectName(QStringLiteral("desk.close"));
-    close->setText(QStringLiteral("\u2715"));
-    close->setAccessibleName(QStringLiteral("Close"));
-    close->setToolTip(QStringLiteral("Close"));
-    connect(close, &QToolButton::clicked, this, &DeskSessionView::closeRequested);
     titleLabel_ = whiteLabel(QString(), 100, this);
     titleLabel_->setObjectName(QStringLiteral("desk.title"));
     more_ = new QLMenuButton(this);
     more_->setObjectName(QStringLiteral("desk.more"));
-    more_->setText(QStringLiteral("\u2026"));
+    more_->setIcon(QIcon(Glyphs::pixmap("ellipsis", 16, Qt::white, devicePixelRatioF())));
     more_->setAccessibleName(QStringLiteral("More"));
     more_->setToolTip(QStringLiteral("More"));
     auto* menu = new QMenu(more_);
-    QAction* reconnect = menu->addAction(QStringLiteral("Reconnect"));
+    QAction* reconnect =
+        menu->addAction(QIcon(Glyphs::pixmap("arrow.clockwise", 14, palette().color(QPalette::Text), devicePixelRatioF())), QStringLiteral("Reconnect"));
     reconnect->setObjectName(QStringLiteral("desk.reconnect"));
-    QAction* end = menu->addAction(QStringLiteral("End this session"));
+    QAction* end =
+        menu->addAction(QIcon(Glyphs::pixmap("xmark.circle", 14, QColor(0xFF, 0x3B, 0x30), devicePixelRatioF())), QStringLiteral("End this session"));
     end->setObjectName(QStringLiteral("desk.end"));
     connect(reconnect, &QAction::triggered, this, &DeskSessionView::reconnect);
     connect(end, &QAction::triggered, this, &DeskSessionView::endSession);
@@ -130,6 +144,7 @@ void DeskSessionView::setupContent() {
     // Opening.
     auto* opening = new QWidget(pages_);
     auto* openingColumn = new QVBoxLayout(opening);
+    openingColumn_ = openingColumn;
     openingColumn->setSpacing(14);
     openingColumn->addStretch();
     openingText_ = whiteLabel(QString(), 85, opening);
@@ -138,7 +153,9 @@ void DeskSessionView::setupContent() {
     openingHint_->setObjectName(QStringLiteral("desk.settingUpHint"));
     openingColumn->addWidget(openingText_);
     openingColumn->addWidget(openingHint_);
-    openingColumn->addWidget(new QLSpinner(opening, 20), 0, Qt::AlignCenter);
+    auto* spinner = new QLSpinner(opening, 20);
+    spinner->setColor(QColor(Qt::white));
+    openingColumn->addWidget(spinner, 0, Qt::AlignCenter);
     openingColumn->addStretch();
     pages_->addWidget(opening);
     // Session open: the desktop shows in the viewer's own window.
@@ -147,7 +164,7 @@ void DeskSessionView::setupContent() {
     openColumn->addStretch();
     auto* openText = whiteLabel(QStringLiteral("The desktop is open in its own window."), 85, open);
     openText->setObjectName(QStringLiteral("desk.openText"));
-    auto* show = new QLButton(QStringLiteral("Show the desktop"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::compact, false}, open);
+    auto* show = glassButton(QStringLiteral("Show the desktop"), open);
     show->setObjectName(QStringLiteral("desk.show"));
     connect(show, &QAbstractButton::clicked, this, [this] {
         if (sessions_ && liveMachine_) sessions_->raise(botKey_, *liveMachine_);
@@ -162,9 +179,14 @@ void DeskSessionView::setupContent() {
     failedColumn->setContentsMargins(28, 28, 28, 28);
     failedColumn->setSpacing(12);
     failedColumn->addStretch();
+    auto* failedSymbol = new QLGlyph(SymbolName("desktopcomputer.trianglebadge.exclamationmark"),
+                                     QLScaledGlyph{40, QFont::Normal, 1.6, false}.size(), false, failed);
+    failedSymbol->setObjectName(QStringLiteral("desk.failedSymbol"));
+    failedSymbol->setColor(QColor(255, 255, 255, 178));
+    failedColumn->addWidget(failedSymbol, 0, Qt::AlignHCenter);
     failedText_ = whiteLabel(QString(), 85, failed);
     failedText_->setObjectName(QStringLiteral("desk.failedText"));
-    auto* again = new QLButton(QStringLiteral("Try again"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, failed);
+    auto* again = glassButton(QStringLiteral("Try again"), failed);
     again->setObjectName(QStringLiteral("desk.tryAgain"));
     connect(again, &QAbstractButton::clicked, this, [this] { this->open(); });
     failedColumn->addWidget(failedText_);
@@ -173,6 +195,21 @@ void DeskSessionView::setupContent() {
     pages_->addWidget(failed);
     column->addWidget(pages_, 1);
     refresh();
+}
+
+void DeskSessionView::showFace(UiKit& kit, const BotLook& look) {
+    if (face_) return;
+    BotViewInput input;
+    input.look = look;
+    input.key = botKey_;
+    input.size = 56;
+    input.animated = true;
+    auto* face = new BotView(kit, input, openingColumn_->parentWidget());
+    face->setFixedSize(56, 56);
+    face->setObjectName(QStringLiteral("desk.face"));
+    // Above the words, under the space that centres the stack.
+    openingColumn_->insertWidget(1, face, 0, Qt::AlignHCenter);
+    face_ = face;
 }
 
 QString DeskSessionView::title() const { return machineName_.value_or(QStringLiteral("Computer")); }

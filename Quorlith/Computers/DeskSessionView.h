@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/Service/API.h"
 
 #include <QPointer>
@@ -13,6 +14,8 @@ class QLabel;
 class RequestScope;
 class QStackedWidget;
 class QLMenuButton;
+class QVBoxLayout;
+class UiKit;
 
 // The sheet of the workspace's own desktop on the server: asks the desk service for a ticket (again
 // every 3 s, at most 12 times, while it says it is setting the computer up), opens the session's viewer
@@ -30,8 +33,12 @@ public:
     // The same sheet over any desk service and session store; it stops its run when it closes.
     [[nodiscard]] static QDialog* sheet(API api, DeskSessions& sessions, const QString& botKey, const QString& botName, int retryMs,
                                         QWidget* parent);
-    [[nodiscard]] static QDialog* sheet(AccountSession& account, const QString& botKey, const QString& botName,
+    // `kit` draws the bot's face (the main bot's look) while the session opens; none: no face.
+    [[nodiscard]] static QDialog* sheet(AccountSession& account, const QString& botKey, const QString& botName, UiKit* kit,
                                         QWidget* parent);
+
+    // The bot's face over the words while a session opens, 56 across, seeded by the bot's key.
+    void showFace(UiKit& kit, const BotLook& look);
 
     [[nodiscard]] Phase phase() const { return phase_; }
     [[nodiscard]] QString title() const;
@@ -71,6 +78,8 @@ private:
     QLabel* titleLabel_ = nullptr;
     QLMenuButton* more_ = nullptr;
     QStackedWidget* pages_ = nullptr;
+    QVBoxLayout* openingColumn_ = nullptr;
+    QWidget* face_ = nullptr;
     QLabel* openingText_ = nullptr;
     QLabel* openingHint_ = nullptr;
     QLabel* failedText_ = nullptr;
