@@ -105,7 +105,7 @@ QWidget* pageRowLabel(SymbolName symbol, const QString& title, const std::option
     texts->addStretch(1);
     row->addLayout(texts, 1);
     row->addSpacing(6);
-    row->addWidget(symbolImage(SymbolName("chevron.right"), 12, &Color::tertiary, label), 0, Qt::AlignVCenter);
+    row->addWidget(symbolImage(SymbolName("chevron.right"), chevronSide, &Color::tertiary, label), 0, Qt::AlignVCenter);
     setPageRowValue(label, value);
     return label;
 }

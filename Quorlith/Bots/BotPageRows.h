@@ -16,6 +16,8 @@ class QWidget;
 namespace BotPageRows {
 
 inline constexpr qreal dividerInset = 38;
+// The rows' chevrons stand at the footnote size, as a symbol set in that text style does.
+inline constexpr qreal chevronSide = 10;
 
 // A symbol drawn as a picture in one of the appearance's colours. Pictures do not follow a new
 // appearance on their own: `redrawSymbols` draws every one under a widget again.

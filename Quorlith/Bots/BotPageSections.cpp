@@ -193,7 +193,7 @@ void BotPage::refreshSections() {
                 auto* number = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 1, label);
                 number->setObjectName(QStringLiteral("botpage.learned.total"));
                 line->addWidget(number, 0, Qt::AlignVCenter);
-                line->addWidget(new BotPageRows::SymbolPicture(SymbolName("chevron.right"), 12, &Color::tertiary, label));
+                line->addWidget(new BotPageRows::SymbolPicture(SymbolName("chevron.right"), BotPageRows::chevronSide, &Color::tertiary, label));
                 row = rowButton(QStringLiteral("botpage.learned.all"), label, QString());
                 connect(static_cast<QAbstractButton*>(row), &QAbstractButton::clicked, this,
                         [this] { nav_->push(BotPageRoute{QStringLiteral("learned")}); });
@@ -350,7 +350,7 @@ void BotPage::refreshHowIWork() {
                 line->addWidget(new QLText(QStringLiteral("My look"), QLFont::body(), QLText::Tone::primary, 1, label), 0,
                                 Qt::AlignVCenter);
                 line->addStretch();
-                line->addWidget(new BotPageRows::SymbolPicture(SymbolName("chevron.right"), 12, &Color::tertiary, label));
+                line->addWidget(new BotPageRows::SymbolPicture(SymbolName("chevron.right"), BotPageRows::chevronSide, &Color::tertiary, label));
                 row = rowButton(id, label, QStringLiteral("My look"));
                 connect(row, &QAbstractButton::clicked, this, [this] {
                     if (const auto bot = agent()) BotLookSheet::present(kit_, account_.model(), *bot, this);
