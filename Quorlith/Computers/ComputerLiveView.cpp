@@ -307,12 +307,12 @@ void ComputerLiveView::refresh() {
     overlay.workingTitle = model_.botName(model_.mainBotID()) + QStringLiteral(" is working");
     overlay.workingStep = step_.value_or(stepTitle_.value_or(QStringLiteral("On it")));
     overlay.ownerDrives = hasControl();
-    picture_->setOverlay(overlay);
     {
         // The face in the working chip is the main bot's, keyed by its role.
         const std::optional<Agent> main = model_.mainBotID() ? model_.agent(*model_.mainBotID()) : std::nullopt;
         picture_->setFace(kit_, model_.mainBotLook(), main ? main->roleKey() : QStringLiteral("ops"));
     }
+    picture_->setOverlay(overlay);
 
     const bool relayKnownMissing = inputLive_ == false;
     inputRow_->setVisible(hasControl() && !relayKnownMissing);

@@ -2,12 +2,13 @@
 
 #include "Quorlith/Computers/LiveScreenGeometry.h"
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -58,6 +59,29 @@ private:
     QHBoxLayout* row_;
 };
 
+// The user drives: an orange frame, 3 wide, corners of 2, over the whole area; it takes no clicks.
+class ControlFrame final : public QWidget {
+public:
+    explicit ControlFrame(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("live.frame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(QColor(255, 149, 0), 3, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 2, 2);
+    }
+};
+
+// Where the chip comes from and goes to: below the bottom edge, its own height and the inset away.
+const QLTransition::Far chipFar{.offset = QPointF(0, LivePictureArea::chipInset), .edge = Qt::BottomEdge};
+
 }
 
 LivePictureArea::LivePictureArea(QWidget* parent) : QWidget(parent) {
@@ -79,16 +103,18 @@ LivePictureArea::LivePictureArea(QWidget* parent) : QWidget(parent) {
     column->addWidget(chipStep_);
     chip->row()->addLayout(column, 1);
     chip->row()->addWidget(new QLSpinner(chip), 0, Qt::AlignVCenter);
-    chipFade_ = new QGraphicsOpacityEffect(chip);
-    chipFade_->setOpacity(0);
-    chip->setGraphicsEffect(chipFade_);
     chip->hide();
+    border_ = new ControlFrame(this);
+    // Clear until the user takes control; it fades in from there.
+    QLTransition::fadeTo(border_, 0, overlayMotion(), nullptr);
+    border_->hide();
 }
 
 LivePictureArea::~LivePictureArea() = default;
 
 void LivePictureArea::setFace(UiKit* kit, const BotLook& look, const QString& key) {
     if (!kit) return;
+    kit_ = kit;
     BotViewInput input;
     input.look = look;
     input.key = key;
@@ -101,53 +127,60 @@ void LivePictureArea::setFace(UiKit* kit, const BotLook& look, const QString& ke
     } else if (face_->input().look != look || face_->input().key != key) {
         face_->setInput(input);
     }
-    placeChip();
+    placeOverlays();
 }
 
-void LivePictureArea::moveTo(QPointer<QVariantAnimation>& running, double& value, double target) {
-    // Already on its way there: a redraw of the same state leaves the motion alone.
-    if (running && running->endValue().toDouble() == target) return;
-    if (running) {
-        running->disconnect();
-        running->stop();
-    }
-    if (value == target) return;
-    running = QLMotion::run(this, value, target, overlayMotion(), [this, &value](const QVariant& step) {
-        value = step.toDouble();
-        placeChip();
-        update();
-    });
-}
-
-void LivePictureArea::placeChip() {
-    // Bottom, inset 12 from the area's edges; on its way in or out it stands lower by what is left
-    // of its way, down to just below the bottom edge.
+void LivePictureArea::placeOverlays() {
+    // The chip at the bottom, inset 12 from the area's edges; the frame over everything.
     const int height = chipWidget_->sizeHint().height();
-    const int travel = int(std::lround((1 - chip_) * (height + chipInset)));
-    chipWidget_->setGeometry(int(chipInset), this->height() - int(chipInset) - height + travel, width() - 2 * int(chipInset), height);
-    chipFade_->setOpacity(chip_);
-    chipWidget_->setVisible(chip_ > 0 && !image_.isNull());
+    chipWidget_->setGeometry(int(chipInset), this->height() - int(chipInset) - height, width() - 2 * int(chipInset), height);
+    border_->setGeometry(rect());
+    border_->raise();
+}
+
+void LivePictureArea::showChip(bool shown) {
+    if (shown == chipShown_) return;
+    chipShown_ = shown;
+    const LowPower* power = kit_ ? &kit_->lowPower() : nullptr;
+    if (shown) {
+        chipWidget_->show();
+        QLTransition::arrive(chipWidget_, chipFar, overlayMotion(), power);
+    } else {
+        QLTransition::leave(chipWidget_, chipFar, overlayMotion(), power, [chip = QPointer<QWidget>(chipWidget_), this] {
+            // Called back only for the leave that stood: a newer arrival replaced any other.
+            if (chip && !chipShown_) chip->hide();
+        });
+    }
 }
 
 void LivePictureArea::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    placeChip();
+    placeOverlays();
 }
 
 void LivePictureArea::setImage(QImage image) {
     image_ = std::move(image);
-    placeChip();
+    // The chips stand on a picture: none without one.
+    showChip(overlay_.working && !image_.isNull());
     update();
 }
 
 void LivePictureArea::setZoom(double zoom, bool animated) {
     const double target = LiveScreenGeometry::clampZoom(zoom);
-    if (animated) return moveTo(zoomMotion_, zoom_, target);
+    // Already on its way there: a redraw of the same state leaves the motion alone.
+    if (animated && zoomMotion_ && zoomMotion_->endValue().toDouble() == target) return;
     if (zoomMotion_) {
         zoomMotion_->disconnect();
         zoomMotion_->stop();
     }
     if (target == zoom_) return;
+    if (animated) {
+        zoomMotion_ = QLMotion::run(this, zoom_, target, overlayMotion(), [this](const QVariant& step) {
+            zoom_ = step.toDouble();
+            update();
+        });
+        return;
+    }
     zoom_ = target;
     update();
 }
@@ -162,9 +195,14 @@ void LivePictureArea::setOverlay(Overlay overlay) {
     if (description != accessibleDescription()) setAccessibleDescription(description);
     chipTitle_->setText(overlay_.workingTitle);
     chipStep_->setText(overlay_.workingStep);
-    moveTo(borderMotion_, border_, overlay_.ownerDrives ? 1.0 : 0.0);
-    moveTo(chipMotion_, chip_, overlay_.working ? 1.0 : 0.0);
-    placeChip();
+    const LowPower* power = kit_ ? &kit_->lowPower() : nullptr;
+    if (overlay_.ownerDrives != borderShown_) {
+        borderShown_ = overlay_.ownerDrives;
+        border_->show();
+        QLTransition::fadeTo(border_, borderShown_ ? 1.0 : 0.0, overlayMotion(), power);
+    }
+    showChip(overlay_.working && !image_.isNull());
+    placeOverlays();
     update();
 }
 
@@ -187,14 +225,6 @@ void LivePictureArea::paintEvent(QPaintEvent*) {
     const QRectF statusBox(10, 10, 10 + 8 + 6 + metrics.horizontalAdvance(overlay_.status) + 10, metrics.height() + 12);
     paintChip(painter, statusBox, overlay_.status, &dot);
 
-    if (border_ > 0) {
-        // The user drives: an orange frame, 3 wide, corners of 2, that takes no clicks.
-        QPen border(Color::withOpacity(orange, border_), 3, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        border.setMiterLimit(10);
-        painter.setPen(border);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 2, 2);
-    }
 }
 
 void LivePictureArea::paintChip(QPainter& painter, const QRectF& box, const QString& text, const QColor* dot) const {

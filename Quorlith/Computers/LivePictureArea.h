@@ -9,7 +9,6 @@
 #include <QWidget>
 
 class BotView;
-class QGraphicsOpacityEffect;
 class QLText;
 class QVariantAnimation;
 class UiKit;
@@ -20,10 +19,10 @@ class UiKit;
 // zoom gestures (pinch, Ctrl+wheel, Ctrl+plus/minus); the owner decides what they do. Return or Space
 // counts as a double click.
 //
-// Motion: the border and the working chip move on the overlay spring (0.5 s, critically damped; the
-// 0.18 s ease-in-out under reduced motion) when who drives changes; the chip rises in from the bottom
-// edge as it fades in and sinks as it fades out. An animated zoom moves the shown zoom on the same
-// spring; a pinch follows the fingers at once.
+// Motion, through the kit's transitions on the overlay spring (0.5 s, critically damped; the 0.18 s
+// ease-in-out under reduced motion, nothing under low power): when who drives changes the orange frame
+// fades in or out and the working chip arrives from the bottom edge or leaves towards it. An animated
+// zoom moves the drawn zoom on the same spring; a pinch follows the fingers at once.
 class LivePictureArea final : public QWidget {
     Q_OBJECT
 public:
@@ -47,13 +46,12 @@ public:
     [[nodiscard]] double zoom() const { return zoom_; }
     void setOverlay(Overlay overlay);
     [[nodiscard]] const Overlay& overlay() const { return overlay_; }
-    // The face in the working chip: the main bot's look and key (none without a kit: no face).
+    // The face in the working chip: the main bot's look and key (none without a kit: no face, and the
+    // transitions take no low-power setting).
     void setFace(UiKit* kit, const BotLook& look, const QString& key);
 
-    // How far the border and the working chip have come in, 0 ... 1.
-    [[nodiscard]] double borderShown() const { return border_; }
-    [[nodiscard]] double chipShown() const { return chip_; }
     [[nodiscard]] QWidget* workingChip() const { return chipWidget_; }
+    [[nodiscard]] QWidget* border() const { return border_; }
     // The animation the overlays and the double-click zoom run on.
     [[nodiscard]] static QLMotion::Animation overlayMotion() { return QLMotion::spring(0.5, 1.0); }
 
@@ -78,8 +76,8 @@ protected:
 private:
     void paintChip(QPainter& painter, const QRectF& box, const QString& text, const QColor* dot) const;
     void zoomStep(double factor);
-    void placeChip();
-    void moveTo(QPointer<QVariantAnimation>& running, double& value, double target);
+    void placeOverlays();
+    void showChip(bool shown);
 
     QImage image_;
     double zoom_ = 1.0;
@@ -87,13 +85,12 @@ private:
     bool pinching_ = false;
     bool doubleClicked_ = false;
     Overlay overlay_;
-    double border_ = 0;
-    double chip_ = 0;
-    QPointer<QVariantAnimation> borderMotion_;
-    QPointer<QVariantAnimation> chipMotion_;
+    UiKit* kit_ = nullptr;
     QPointer<QVariantAnimation> zoomMotion_;
+    QWidget* border_ = nullptr;
+    bool borderShown_ = false;
     QWidget* chipWidget_ = nullptr;
-    QGraphicsOpacityEffect* chipFade_ = nullptr;
+    bool chipShown_ = false;
     BotView* face_ = nullptr;
     QLText* chipTitle_ = nullptr;
     QLText* chipStep_ = nullptr;

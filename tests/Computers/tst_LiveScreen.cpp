@@ -7,6 +7,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Computers/DeskSessions.h"
@@ -288,13 +289,13 @@ private Q_SLOTS:
         serveOneLiveMachine(QStringLiteral("agent"));
         auto view = makeView();
         LivePictureArea* picture = view->pictureArea();
-        // The bot drives: the working chip has come in with the main bot's face, the border is away.
-        QTRY_COMPARE(picture->chipShown(), 1.0);
-        QVERIFY(picture->workingChip()->isVisible());
+        // The bot drives: the working chip has come in with the main bot's face; no frame.
+        QTRY_VERIFY(picture->workingChip()->isVisible());
         QVERIFY(picture->workingChip()->findChild<BotView*>());
-        QCOMPARE(picture->borderShown(), 0.0);
+        QCOMPARE(QLTransition::lastRun(picture->workingChip())->transition, QLTransition::Transition::arrival);
+        QCOMPARE(QLTransition::opacity(picture->border()), 0.0);
 
-        // Taken: the button flips at once, the border comes in and the chip goes, both on their way.
+        // Taken: the button flips at once, the frame fades in and the chip leaves, on the overlay motion.
         // The rows fail from here, so no poll hands the computer back to the bot meanwhile.
         service().on("GET", listPath + QStringLiteral("?machine=m"), Response::json("{}", 500));
         const auto answer = FakeService::hold();
@@ -302,10 +303,15 @@ private Q_SLOTS:
                      Response::json(rowJson("m", true, "2026-01-01T10:00:01Z", "owner", jpegBase64(Qt::red))).held(answer));
         child<QAbstractButton>(view.get(), "live.control")->click();
         QVERIFY(view->hasControl());
-        QVERIFY(picture->borderShown() < 1.0);
-        QTRY_COMPARE(picture->borderShown(), 1.0);
-        QTRY_COMPARE(picture->chipShown(), 0.0);
-        QVERIFY(!picture->workingChip()->isVisible());
+        for (QWidget* overlay : {picture->border(), picture->workingChip()}) {
+            const std::optional<QLTransition::Run> run = QLTransition::lastRun(overlay);
+            QVERIFY(run);
+            QCOMPARE(run->transition, overlay == picture->border() ? QLTransition::Transition::opacity : QLTransition::Transition::leave);
+            QCOMPARE(run->animation.isSpring, !reduced);
+            QCOMPARE(run->animation.durationMs, motion.durationMs);
+        }
+        QCOMPARE(QLTransition::opacity(picture->border()), 1.0);
+        QTRY_VERIFY(!picture->workingChip()->isVisible());
         answer->release();
         QTRY_VERIFY(!view->busy());
         QVERIFY(view->hasControl());
