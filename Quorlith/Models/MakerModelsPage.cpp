@@ -9,6 +9,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Models/ModelPickRow.h"
 #include "Quorlith/Stores/Models/ModelCatalogStore.h"
@@ -118,8 +119,18 @@ public:
         if (!mark_ || route.kind != kind_) showMark(route.kind);
         title_->setText(route.title);
         status_->setVisible(route.status.has_value());
-        status_->setText(route.status.value_or(QString()));
-        status_->setColor(route.ready == false ? std::optional<QColor>(Color::caution()) : std::nullopt);
+        const QString status = route.status.value_or(QString());
+        const std::optional<QColor> tint = route.ready == false ? std::optional<QColor>(Color::caution()) : std::nullopt;
+        // A new state line replaces the one shown through the kit's content swap; the first is set at once.
+        if (!status_->text().isEmpty() && status_->text() != status && status_->isVisibleTo(this)) {
+            QLTransition::swap(status_, [this, status, tint] {
+                status_->setText(status);
+                status_->setColor(tint);
+            }, QLMotion::spring(0.5, 1.0), nullptr);
+        } else {
+            status_->setText(status);
+            status_->setColor(tint);
+        }
         setAccessibleName(QString::number(position + 1) + QStringLiteral(", ") + route.title +
                           (route.status ? QStringLiteral(", ") + *route.status : QString()));
         handle_->setVisible(movable);

@@ -115,7 +115,7 @@ void presentMaker(QLRowButton* button, const ModelCatalogView::Maker& maker, con
     ModelPickRow* row = pickRowOf(button);
     showLogo(row, logoOf(maker), 28);
     row->setTitle(maker.name, false);
-    row->setSecond(second);
+    row->swapSecond(second);
     row->setChecked(current.chosen && current.chosen->maker == maker.id);
     button->setAccessibleName(maker.name);
 }

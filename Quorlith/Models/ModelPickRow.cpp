@@ -4,6 +4,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QGraphicsOpacityEffect>
@@ -81,6 +82,12 @@ void ModelPickRow::setTitle(const QString& title, bool muted) {
 void ModelPickRow::setSecond(const std::optional<QString>& second) {
     second_->setText(second.value_or(QString()));
     second_->setVisible(second.has_value());
+}
+
+void ModelPickRow::swapSecond(const QString& second) {
+    if (second_->text() == second && second_->isVisibleTo(this)) return;
+    if (second_->text().isEmpty() || !second_->isVisibleTo(this)) return setSecond(second);
+    QLTransition::swap(second_, [this, second] { second_->setText(second); }, QLMotion::spring(0.5, 1.0), nullptr);
 }
 
 void ModelPickRow::setIcon(QWidget* icon, const QString& key) {

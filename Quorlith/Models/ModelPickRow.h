@@ -38,6 +38,9 @@ public:
     void setTitle(const QString& title, bool muted);
     // No second line: none shows.
     void setSecond(const std::optional<QString>& second);
+    // A new second line through the kit's content swap (the old words fade out as the new fade in); the
+    // first words, and the same words again, are set at once.
+    void swapSecond(const QString& second);
     // Puts `icon` in the icon slot in place of the one there; `key` names what it shows, so a caller
     // makes a new icon only when that changes.
     void setIcon(QWidget* icon, const QString& key = {});

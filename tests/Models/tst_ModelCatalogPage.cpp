@@ -5,6 +5,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Models/MakerModelsPage.h"
 #include "Quorlith/Models/ModelCatalogPage.h"
@@ -259,6 +260,43 @@ private Q_SLOTS:
         QVERIFY(row);
         QCOMPARE(QApplication::focusWidget(), row.data());
         QCOMPARE(row->objectName(), heldAfter);
+    }
+
+    void changedLinesSwapThroughTheKit() {
+        World w;
+        w.f.service.on("GET", path, FakeService::Response::json(bytes(catalogJson())));
+        w.open(ModelScope::chat());
+        QVERIFY(w.loaded());
+        QLText* second = find<ModelPickRow>(find(w.page.get(), "models.maker.claude"), {})->secondText();
+        QCOMPARE(second->text(), QStringLiteral("Claude Max"));
+        QVERIFY(!QLTransition::lastRun(second));  // the first words are set at once
+
+        // A maker's new line, and then a route's new state, replace the old through a content swap.
+        w.f.service.on("GET", path, FakeService::Response::json(changedCatalog([](QJsonArray& makers) {
+            editMaker(makers, 0, [](QJsonObject& maker) { maker["sub"] = "On two computers"; });
+        })));
+        QVERIFY(await(w.f.catalog->load()).ok());
+        QCOMPARE(second->text(), QStringLiteral("On two computers"));
+        QCOMPARE(QLTransition::lastRun(second)->transition, QLTransition::Transition::swap);
+
+        w.page->openMaker(QStringLiteral("claude"));
+        QTRY_VERIFY(w.page->makerPage()->isVisible());
+        auto* status = find<QLText>(find(w.page->makerPage(), "models.route.0"), "status");
+        QCOMPARE(status->text(), QStringLiteral("Signed out"));
+        w.f.service.on("GET", path, FakeService::Response::json(changedCatalog([](QJsonArray& makers) {
+            editMaker(makers, 0, [](QJsonObject& maker) {
+                QJsonArray routes = maker["routes"].toArray();
+                QJsonObject first = routes.at(0).toObject();
+                first["status"] = "Signed in on Studio";
+                first["ready"] = true;
+                routes.replace(0, first);
+                maker["routes"] = routes;
+            });
+        })));
+        QVERIFY(await(w.f.catalog->load()).ok());
+        QCOMPARE(status->text(), QStringLiteral("Signed in on Studio"));
+        QCOMPARE(QLTransition::lastRun(status)->transition, QLTransition::Transition::swap);
+        QCOMPARE(status->color(), QLText::toneColor(QLText::Tone::secondary));
     }
 
     void loadStates() {
