@@ -1,5 +1,6 @@
 #include "Quorlith/Mind/MindView.h"
 
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/NavStack.h"
@@ -10,6 +11,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/BusinessView.h"
 #include "Quorlith/Mind/MindBotsView.h"
@@ -24,6 +26,7 @@
 #include "Quorlith/Stores/Mind/NeedsLook.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -494,8 +497,25 @@ std::optional<QString> MindView::statusLine() const { return MindPageText::statu
 
 QString MindView::query() const { return search_->text(); }
 
+namespace {
+
+bool hasDigit(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+}
+
+// A count changes by rolling its figures (the spring of the page's loads, the 0.18 s curve under
+// reduced motion); a line whose words change otherwise, or the first words, are set at once.
+void rollCount(QLText* text, const QString& shown, const LowPower* power) {
+    if (text->text() == shown) return;
+    if (hasDigit(text->text()) && hasDigit(shown)) return QLTransition::rollTo(text, shown, QLMotion::spring(0.5, 1.0), power);
+    text->setText(shown);
+}
+
+}
+
 void MindView::render() {
-    sentence_->setText(sentence());
+    const LowPower* power = &kit_.lowPower();
+    rollCount(sentence_, sentence(), power);
     const std::optional<QString> status = statusLine();
     status_->setText(status.value_or(QString()));
     status_->setVisible(status.has_value());
@@ -510,10 +530,10 @@ void MindView::render() {
     expand_->raise();
 
     const std::optional<qint64> facts = brain_ ? brain_->factCount : std::nullopt;
-    notesCount_->setText(facts ? MindPageText::grouped(*facts) : QString());
+    rollCount(notesCount_, facts ? MindPageText::grouped(*facts) : QString(), power);
     notesCount_->setVisible(facts.has_value());
     if (account_) {
-        botsCount_->setText(MindPageText::grouped(MindRoster::of(account_->model()).count()));
+        rollCount(botsCount_, MindPageText::grouped(MindRoster::of(account_->model()).count()), power);
         // Skills are a door unless the service is known to lack the bots' tools: nothing records a
         // feature as present, so waiting for that would hide the door for good.
         const bool skills = !account_->features().isMissing(ServerFeatures::Feature::tools);
@@ -521,7 +541,7 @@ void MindView::render() {
         skillsDivider_->setVisible(skills);
     }
     const std::optional<qint64> skillCount = brain_ ? brain_->skillCount : std::nullopt;
-    skillsCount_->setText(skillCount ? MindPageText::grouped(*skillCount) : QString());
+    rollCount(skillsCount_, skillCount ? MindPageText::grouped(*skillCount) : QString(), power);
     skillsCount_->setVisible(skillCount.has_value());
 }
 

@@ -2,6 +2,7 @@
 // and the page itself against a local service (summary, graph, doors, focus, refresh).
 
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Mind/MindPageText.h"
 #include "Quorlith/Mind/MindRoster.h"
 #include "Quorlith/Graph/OrbitSearchPanel.h"
@@ -385,6 +386,18 @@ private Q_SLOTS:
         QVERIFY(!page.failed());
         QCOMPARE(page.sentence(), QStringLiteral("I know 3 things about the business."));
         QCOMPARE(world.service().count("GET", "/api/world/brain"), 3);
+
+        // A new count rolls its figures in the sentence and on the Notes door, on the loads' spring.
+        world.service().on("GET", "/api/world/brain", FakeService::Response::json(R"({"counts":{"facts":5}})"));
+        account->mindFocus().bump();
+        QVERIFY(reloaded.wait());
+        for (const char* name : {"mind.sentence", "mind.door.notes.count"}) {
+            const std::optional<QLTransition::Run> run = QLTransition::lastRun(page.findChild<QLText*>(name));
+            QVERIFY2(run && run->transition == QLTransition::Transition::roll, name);
+            QCOMPARE(run->animation.response, 0.5);
+            QCOMPARE(run->animation.dampingFraction, 1.0);
+        }
+        QCOMPARE(page.findChild<QLText*>("mind.sentence")->text(), QStringLiteral("I know 5 things about the business."));
     }
 
     void focusAskedBeforeAGraphOpensOnceOneArrives() {
