@@ -11,6 +11,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/QLUnderlinedField.h"
 #include "Quorlith/Design/ScrollColumn.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -345,12 +346,19 @@ void NewBotPage::pickExample(const Example& example) {
     setExamplesOpen(false);
 }
 
+QLMotion::Animation NewBotPage::lookMotion() { return QLMotion::spring(0.2, 1.0); }
+
 void NewBotPage::refresh() {
     const QString trimmed = name_->text().trimmed();
     hello_->setText(trimmed.isEmpty() ? QStringLiteral("Give me a name.") : QStringLiteral("Hi. I am ") + trimmed + QLatin1Char('.'));
     BotViewInput input = preview_->input();
-    input.look = BotLook{botShapeKindFromString(shape_).value_or(BotShapeKind::squircle), hexOf(color_), std::nullopt};
-    preview_->setInput(input);
+    const BotLook look{botShapeKindFromString(shape_).value_or(BotShapeKind::squircle), hexOf(color_), std::nullopt};
+    if (look != input.look) {
+        input.look = look;
+        // A picked shape or colour passes from the old look into the new on the look's spring (the
+        // 0.18 s curve under reduced motion), through the kit's content swap.
+        QLTransition::swap(preview_, [this, input] { preview_->setInput(input); }, lookMotion(), &kit_.lowPower());
+    }
     const bool loading = phase_.is(QLButtonPhase::Case::loading);
     create_->setText(loading ? QStringLiteral("Creating") : QStringLiteral("Create"));
     create_->setEnabled(!loading && !trimmed.isEmpty());

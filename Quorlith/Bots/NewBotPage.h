@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Service/API.h"
 
@@ -53,6 +54,8 @@ public:
                                           const QString& color);
     // The colour text of a colour: "#..." as it is, a palette name looked up, else graphite.
     [[nodiscard]] static QString hexOf(const QString& color);
+    // The spring a change of the preview's look moves on.
+    [[nodiscard]] static QLMotion::Animation lookMotion();
 
     // Starts the create (the Create button, Return); nothing while one runs or the name is blank.
     void create();

@@ -1,6 +1,9 @@
 #include "Quorlith/Bots/CreateAgentSheet.h"
 #include "Quorlith/Bots/NewBotPage.h"
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/LookPickers.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/Bots/BotsListWorld.h"
 #include "tests/support/RequestBarrier.h"
@@ -140,6 +143,16 @@ private Q_SLOTS:
         QCOMPARE(form->name(), QStringLiteral("Atlas"));
         QCOMPARE(form->shape(), QStringLiteral("squircle"));
         QCOMPARE(form->color(), QStringLiteral("blue"));
+
+        // A picked shape passes into the preview on the look's spring.
+        auto* preview = form->findChild<BotView*>(QStringLiteral("newbot.face"));
+        for (BotLookCell* cell : form->findChild<BotShapePicker*>(QStringLiteral("newbot.shapes"))->cells())
+            if (cell->name() == QLatin1String("gem")) cell->click();
+        QCOMPARE(form->shape(), QStringLiteral("gem"));
+        const std::optional<QLTransition::Run> run = QLTransition::lastRun(preview);
+        QVERIFY(run && run->transition == QLTransition::Transition::swap);
+        QCOMPARE(run->animation.durationMs, NewBotPage::lookMotion().durationMs);
+        QVERIFY(preview->input().look.shape == BotShapeKind::gem);
     }
 
     void madeOnceThenToldThenClosed() {
