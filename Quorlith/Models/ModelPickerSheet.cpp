@@ -12,6 +12,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Models/AddYourAISheet.h"
@@ -111,6 +112,10 @@ public:
             check_->setAccessibleName(QStringLiteral("In use"));
             check_->setPixmap(Glyphs::pixmap("checkmark", 14, Color::ink(), devicePixelRatioF()));
             line_->addWidget(check_);
+            check_->show();
+            // The mark of the model now in use comes in from half its size as it fades in, on the pick's
+            // spring (the 0.18 s curve under reduced motion).
+            QLTransition::arrive(check_, QLTransition::Far{.scale = 0.5}, ModelPickerSheet::pickMotion(), nullptr);
         } else if (!inUse && check_) {
             delete check_;
             check_ = nullptr;
@@ -468,6 +473,8 @@ void ModelPickerSheet::setQuery(const QString& query) {
     if (search_->text() != query) search_->setText(query);
     rebuild();
 }
+
+QLMotion::Animation ModelPickerSheet::pickMotion() { return QLMotion::spring(0.2, 0.85); }
 
 void ModelPickerSheet::pick(const Row& row, const EngineChoice& engine) {
     store_.choose(engine, row.model);

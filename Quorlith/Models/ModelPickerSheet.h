@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Wire/EngineRecords.h"
 #include "Quorlith/Wire/ModelRecords.h"
@@ -68,6 +69,8 @@ public:
     [[nodiscard]] KeyedRows* rows() const { return rows_; }
 
     static constexpr int closeDelayMs = 220;
+    // The spring a pick moves on: the mark of the model in use comes in on it.
+    [[nodiscard]] static QLMotion::Animation pickMotion();
 
 protected:
     void showEvent(QShowEvent* event) override;

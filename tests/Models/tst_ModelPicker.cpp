@@ -1,5 +1,6 @@
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Models/ModelPickerSheet.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
@@ -107,7 +108,11 @@ private Q_SLOTS:
         QCOMPARE(store.selection()->engineId, QString("key:openai"));
         QCOMPARE(store.selection()->model, std::optional<QString>("o3"));
         QCOMPARE(sheet.picked(), 1);
-        QVERIFY(sheet.findChild<QWidget*>("picker.model.key:openai.o3")->findChild<QWidget*>("picker.inUse"));
+        QWidget* mark = sheet.findChild<QWidget*>("picker.model.key:openai.o3")->findChild<QWidget*>("picker.inUse");
+        QVERIFY(mark);
+        // It comes in on the pick's spring.
+        QCOMPARE(QLTransition::lastRun(mark)->transition, QLTransition::Transition::arrival);
+        QCOMPARE(QLTransition::lastRun(mark)->animation.durationMs, ModelPickerSheet::pickMotion().durationMs);
         QVERIFY(sheet.isVisible());
         QVERIFY(closed.isEmpty());
         QVERIFY(closed.wait());
