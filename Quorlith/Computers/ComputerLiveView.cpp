@@ -180,6 +180,9 @@ void ComputerLiveView::setupContent() {
     typeField_->setObjectName(QStringLiteral("live.type"));
     typeField_->setPlaceholderText(QStringLiteral("Type on the computer"));
     typeField_->setMinimumHeight(40);
+    // A capsule 40 high with 14 inside on each side, on the sheet's own colour, as the keys beside it.
+    typeField_->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid palette(mid); border-radius: 20px; padding: 0 14px; background: transparent; }"));
     connect(typeField_, &QLineEdit::returnPressed, this, &ComputerLiveView::sendTyped);
     inputLayout->addWidget(typeField_, 1);
     for (const auto& [key, symbol] : {std::pair{QStringLiteral("Return"), QStringLiteral("\u23CE")},
