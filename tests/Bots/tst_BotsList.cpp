@@ -139,10 +139,14 @@ private Q_SLOTS:
         bots->service().on(get, AgentsView::threadsPath, FakeService::Response::json(R"([{"agentId":"b1","pendingApprovals":2,"unread":false}])"));
         bots->model().setMainBotID(QStringLiteral("b1"));
         open();
-        auto* count = row("b1")->findChild<QLText*>(QStringLiteral("agents.waiting.count"));
-        auto* dot = row("b1")->findChild<QWidget*>(QStringLiteral("agents.waiting.dot"));
-        auto* star = row("b1")->findChild<QWidget*>(QStringLiteral("agents.mainStar"));
-        QVERIFY(count && dot && star && star->isVisible());
+        // The waiting count arrives with the threads, which may answer after the list on a busy machine.
+        const auto part = [this](const char* name) { return row("b1") ? row("b1")->findChild<QWidget*>(QLatin1String(name)) : nullptr; };
+        QTRY_VERIFY(part("agents.waiting.count") && part("agents.waiting.dot") && part("agents.mainStar") &&
+                    part("agents.mainStar")->isVisible() && part("agents.waiting.dot")->isVisible());
+        auto* count = qobject_cast<QLText*>(part("agents.waiting.count"));
+        QWidget* dot = part("agents.waiting.dot");
+        QWidget* star = part("agents.mainStar");
+        QVERIFY(count);
         const auto centre = [](QWidget* widget) { return widget->grab().toImage().pixelColor(widget->width() / 2, widget->height() / 2); };
         // The star's lightness range over its box: dark marks on a light page, light ones on a dark page.
         const auto starRange = [star] {
