@@ -1,6 +1,7 @@
 #include "Quorlith/Shell/MacLaunchWait.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
@@ -57,6 +58,13 @@ MacLaunchWait::MacLaunchWait(const LowPower* power, QWidget* parent) : QWidget(p
     help_->setPalette(palette);
     help_->hide();
     column->addWidget(help_, 0, Qt::AlignHCenter);
+    // The explanation takes the secondary colour of the appearance in force.
+    new AppearanceWatch(this, [this] {
+        QPalette palette = help_->palette();
+        if (palette.color(QPalette::WindowText) == Color::secondary()) return;
+        palette.setColor(QPalette::WindowText, Color::secondary());
+        help_->setPalette(palette);
+    });
     column->addStretch(1);
 
     wait_.setSingleShot(true);

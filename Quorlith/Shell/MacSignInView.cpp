@@ -1,6 +1,7 @@
 #include "Quorlith/Shell/MacSignInView.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -27,6 +28,13 @@ QLabel* line(const QString& text, const QFont& font, QWidget* parent, std::optio
         label->setPalette(palette);
     }
     return label;
+}
+
+void ink(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    if (palette.color(QPalette::WindowText) == color) return;
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
 }
 
 }
@@ -97,6 +105,11 @@ MacSignInView::MacSignInView(Session& session, WebAuthSession& web, QWidget* par
     connect(&session_, &Session::changed, this, &MacSignInView::refresh);
     connect(&web_, &WebAuthSession::waitingChanged, this, &MacSignInView::refresh);
     setFocusPolicy(Qt::StrongFocus);
+    // The secondary line and the red message take the colours of the appearance in force.
+    new AppearanceWatch(this, [this] {
+        ink(line_, Color::secondary());
+        ink(message_, Color::red());
+    });
     refresh();
 }
 

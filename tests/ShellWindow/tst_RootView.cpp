@@ -1,5 +1,6 @@
 #include "Quorlith/Computers/ConnectMacSheet.h"
 #include "Quorlith/Computers/DeskTexts.h"
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
@@ -248,6 +249,28 @@ private Q_SLOTS:
         QCOMPARE(root->stage(), Stage::signIn);
         checkSwap(MacRootView::phaseResponse);
         world->kit().desktop().setReduceMotionOverride(std::nullopt);
+    }
+
+    // The sign-in's secondary line and red message and the launch wait's explanation take the colours
+    // of the appearance in force, also after a switch.
+    void secondaryWordsFollowTheAppearance() {
+        makeRoot();
+        QVERIFY(await(session->restore()).ok());
+        MacSignInView* view = root->signInView();
+        QVERIFY(view);
+        MacLaunchWait wait;
+        const auto lightness = [](const QWidget* label) { return label->palette().color(QPalette::WindowText).lightness(); };
+        auto* line = view->findChild<QLabel*>(QStringLiteral("signin.line"));
+        auto* help = wait.findChild<QLabel*>(QStringLiteral("launch.help"));
+        QVERIFY(line && help);
+        QVERIFY(lightness(line) < 128 && lightness(help) < 128);
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        QVERIFY(lightness(line) > 128 && lightness(help) > 128);
+        QCOMPARE(view->messageLabel().palette().color(QPalette::WindowText), Color::red());
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        QVERIFY(lightness(line) < 128 && lightness(help) < 128);
+        QCOMPARE(view->messageLabel().palette().color(QPalette::WindowText), Color::red());
     }
 
     void signInFailureShowsTheMessage() {
