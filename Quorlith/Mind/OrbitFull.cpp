@@ -1,7 +1,10 @@
 #include "Quorlith/Mind/OrbitFull.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Graph/OrbitCamera.h"
@@ -279,9 +282,18 @@ void OrbitFull::syncScene() {
     scene_->setInputs(std::move(inputs));
 }
 
+void OrbitFull::showPanel(QWidget* panel, bool wanted) {
+    const bool coming = wanted && panel->isHidden();
+    panel->setVisible(wanted);
+    if (!coming) return;
+    // It fades in as it rises from the bottom edge, on the panels' spring.
+    QLTransition::fadeTo(panel, 0, QLMotion::Animation{}, &kit_.lowPower());
+    QLTransition::fadeTo(panel, 1, QLMotion::spring(0.25, 1.0), &kit_.lowPower());
+}
+
 void OrbitFull::syncPanels() {
     // The search panel, and its rows when the query or the graph changed.
-    search_->setVisible(state_.searching);
+    showPanel(search_, state_.searching);
     if (state_.searching) {
         if (shownQuery_ != state_.query) {
             QList<std::pair<int, QString>> rows;
@@ -325,7 +337,7 @@ void OrbitFull::syncPanels() {
     }
     const OrbitGraph::Node* node = state_.looking ? nullptr : state_.selectedNode();
     if (node) card_->setTexts(node->name, OrbitFullState::cardLine(*node, state_.links(*node)), state_.statusLine(*node));
-    card_->setVisible(node != nullptr);
+    showPanel(card_, node != nullptr);
 
     // The replay bar, while a replay runs.
     if (state_.replay && !replay_) {

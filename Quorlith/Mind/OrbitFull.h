@@ -66,6 +66,8 @@ private:
     void sync();
     void syncScene();
     void syncPanels();
+    // Shows or hides a bottom panel; one that comes fades in as it rises.
+    void showPanel(QWidget* panel, bool wanted);
     void syncSheets();
     void placeOverlays();
     void movePanel(QWidget* panel, QRect target);

@@ -2,6 +2,7 @@
 // the node card, the settings sheet driving the scene (skills, replay, list), the needs-a-look card,
 // the fly-in to a focus, and the note reader seam. Also writes a picture of the view for a look.
 
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Graph/OrbitCamera.h"
 #include "Quorlith/Graph/OrbitNodeCard.h"
@@ -92,6 +93,10 @@ private Q_SLOTS:
         child<QAbstractButton>(*full, "orbit.search")->click();
         auto* panel = child<OrbitSearchPanel>(*full, "orbit.searchPanel");
         QVERIFY(panel->isVisible());
+        // It fades in as it rises, on the panels' spring.
+        const std::optional<QLTransition::Run> fade = QLTransition::lastRun(panel);
+        QVERIFY(fade && fade->transition == QLTransition::Transition::opacity && !fade->atOnce);
+        QVERIFY(fade->animation.isSpring && fade->animation.response == 0.25 && fade->animation.dampingFraction == 1.0);
         QTest::keyClicks(panel->field(), QStringLiteral("PLAN"));
         QCOMPARE(panel->rows().size(), 3);  // both plans and the planning skill, by name
         QVERIFY(panel->rows().first()->isVisible());
