@@ -4,6 +4,7 @@
 #include "Quorlith/BotFace/LookPickers.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLUnderlinedField.h"
@@ -157,6 +158,8 @@ std::optional<int> BirthScreen::gesture(QPoint travel) {
     return std::nullopt;
 }
 
+QLMotion::Animation BirthScreen::faceMotion() { return QLMotion::spring(0.24, 0.82); }
+
 void BirthScreen::picked() { needs_.kit.haptics().selection(); }
 
 void BirthScreen::sync() {
@@ -177,7 +180,9 @@ void BirthScreen::sync() {
     BotViewInput input = needs_.face.input();
     if (!(input.look == look)) {
         input.look = look;
-        needs_.face.setInput(input);
+        // A new face (a tap, a swipe, a pick) cross-fades in from the old one on the face's spring.
+        BotView& face = needs_.face;
+        QLTransition::swap(&face, [&face, input] { face.setInput(input); }, faceMotion(), &needs_.kit.lowPower());
     }
 }
 

@@ -33,6 +33,9 @@ public:
     // What a drag from press to release does to the face: a step of the shape (+1 leftwards, -1
     // rightwards), a tap (0), or nothing.
     [[nodiscard]] static std::optional<int> gesture(QPoint travel);
+    // The curve every change of the face runs on: the 0.24 s spring, or the 0.18 s ease-in-out under
+    // reduced motion.
+    [[nodiscard]] static QLMotion::Animation faceMotion();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

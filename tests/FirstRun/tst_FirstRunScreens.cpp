@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QFileDialog>
 #include <QMenu>
 #include <QStandardPaths>
@@ -202,11 +203,17 @@ private Q_SLOTS:
         QVERIFY(s.rig.store->botShape() != shape);
         QVERIFY(s.rig.store->botColor() != color);
         QCOMPARE(s.kit->haptics().selectionCount(), 2);
-        // A picked shape carries the selected mark.
+        // A picked shape carries the selected mark (once the face's entrance has put down its fade).
+        QTRY_VERIFY(!qobject_cast<QGraphicsOpacityEffect*>(face->graphicsEffect()));
         auto* circle = s.named(QStringLiteral("look.face.circle"));
         QVERIFY(circle);
         qobject_cast<QAbstractButton*>(circle)->click();
         QCOMPARE(s.rig.store->botShape(), QStringLiteral("circle"));
+        // The new face cross-fades in on the face's spring.
+        const std::optional<QLTransition::Run> changed = QLTransition::lastRun(face);
+        QVERIFY(changed);
+        QCOMPARE(changed->transition, QLTransition::Transition::swap);
+        QCOMPARE(changed->animation.durationMs, BirthScreen::faceMotion().durationMs);
     }
 
     // A change of mode cross-fades the link row and the sentence field on the mode's spring; a file that
