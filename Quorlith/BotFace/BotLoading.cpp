@@ -2,6 +2,7 @@
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/Typography.h"
 
@@ -39,9 +40,15 @@ BotLoading::BotLoading(UiKit& kit, const BotLook& look, const QString& key, doub
     if (words) {
         label_ = new QLabel(*words, this);
         label_->setFont(QLFont::subheadline());
-        QPalette palette = label_->palette();
-        palette.setColor(QPalette::WindowText, adaptiveSecondaryLabel());
-        label_->setPalette(palette);
+        // In the secondary colour of the appearance in force, also after a switch.
+        const auto ink = [label = label_] {
+            QPalette palette = label->palette();
+            if (palette.color(QPalette::WindowText) == adaptiveSecondaryLabel()) return;
+            palette.setColor(QPalette::WindowText, adaptiveSecondaryLabel());
+            label->setPalette(palette);
+        };
+        ink();
+        new AppearanceWatch(label_, ink);
         label_->setAlignment(Qt::AlignCenter);
         stack->addWidget(label_, 0, Qt::AlignHCenter);
     }

@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -110,9 +111,15 @@ BotStage::BotStage(UiKit& kit, Input input, QWidget* parent)
     if (input_.detail) {
         QLabel* detail = makeLabel(*input_.detail, QLFont::subheadline(), words_);
         detail->setMaximumWidth(300);
-        QPalette palette = detail->palette();
-        palette.setColor(QPalette::WindowText, adaptiveSecondaryLabel());
-        detail->setPalette(palette);
+        // In the secondary colour of the appearance in force, also after a switch.
+        const auto ink = [detail] {
+            QPalette palette = detail->palette();
+            if (palette.color(QPalette::WindowText) == adaptiveSecondaryLabel()) return;
+            palette.setColor(QPalette::WindowText, adaptiveSecondaryLabel());
+            detail->setPalette(palette);
+        };
+        ink();
+        new AppearanceWatch(detail, ink);
         wordStack->addWidget(detail, 0, Qt::AlignHCenter);
     }
     words_->setAccessibleName(input_.detail ? input_.line + QLatin1Char('\n') + *input_.detail : input_.line);

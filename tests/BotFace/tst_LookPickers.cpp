@@ -209,6 +209,30 @@ private Q_SLOTS:
         for (const QTimer* timer : timers) QVERIFY(!timer->isActive());
     }
 
+    // The words under the bot, and the stage's detail, take the secondary colour of the appearance in
+    // force, also after a switch.
+    void secondaryWordsFollowTheAppearance() {
+        BotLoading loading(*kit, BotLook::defaultLook(u"ops"), QStringLiteral("ops"), 48, QStringLiteral("Reading"));
+        BotStage::Input in;
+        in.look = BotLook::defaultLook(u"ops");
+        in.key = QStringLiteral("ops");
+        in.size = 72;
+        in.line = QStringLiteral("I could not reach your workspace.");
+        in.detail = QStringLiteral("The server took too long to answer.");
+        BotStage stage(*kit, in);
+        QLabel* detail = nullptr;
+        for (QLabel* label : stage.findChildren<QLabel*>())
+            if (label->text() == *in.detail) detail = label;
+        QVERIFY(detail);
+        const auto lightness = [](const QWidget* label) { return label->palette().color(QPalette::WindowText).lightness(); };
+        QVERIFY(lightness(loading.wordsLabel()) < 128 && lightness(detail) < 128);
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        QVERIFY(lightness(loading.wordsLabel()) > 128 && lightness(detail) > 128);
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        QVERIFY(lightness(loading.wordsLabel()) < 128 && lightness(detail) < 128);
+    }
+
     void reducedMotionPulsesInstead() {
         kit->desktop().setReduceMotionOverride(true);
         BotLoading loading(*kit, BotLook::defaultLook(u"ops"), QStringLiteral("ops"), 48);
