@@ -197,6 +197,8 @@ protected:
 private:
     // The computer's low-power state, which stills the row's motion (none known without the kit).
     [[nodiscard]] const LowPower* lowPower() const;
+    // The user's turn has been drawn once: what changes after comes with its motion.
+    bool shownOnce_ = false;
     // A piece of the body: the widget that shows it, kept while `make` gives it back.
     struct Piece {
         QString key;

@@ -7,6 +7,7 @@
 #include "Quorlith/Design/ColorHelpers.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 
@@ -73,6 +74,7 @@ void MessageRow::updateUser() {
         widget->show();
     };
     const std::optional<QString> symbol = reactionSymbol(message.reaction);
+    const bool badgeWasShown = reaction_ && !reaction_->isHidden();
     if (symbol && !reaction_) {
         // The reaction hangs off the bubble's bottom-leading corner: 10 left, 12 down.
         reaction_ = new QWidget(content_);
@@ -93,9 +95,21 @@ void MessageRow::updateUser() {
     if (symbol) {
         auto* badge = reaction_->findChild<QLabel*>(QStringLiteral("message.reaction"));
         badge->setAccessibleName(QStringLiteral("Reacted: ") + *message.reaction);
-        badge->setProperty("symbol", *symbol);
-        if (const auto name = SymbolName::find(*symbol))
-            badge->setPixmap(Glyphs::pixmap(*name, 12, Color::ink(), devicePixelRatioF()));
+        const QString before = badge->property("symbol").toString();
+        const auto draw = [this, badge, symbol = *symbol] {
+            badge->setProperty("symbol", symbol);
+            if (const auto name = SymbolName::find(symbol))
+                badge->setPixmap(Glyphs::pixmap(*name, 12, Color::ink(), devicePixelRatioF()));
+        };
+        // A reaction that arrives pops in from its centre as it fades in; another key swaps the
+        // symbol inside the same badge; both on the reaction's bouncy spring.
+        const QLMotion::Animation pop = QLMotion::spring(0.35, 0.6);
+        if (!badgeWasShown) {
+            draw();
+            if (shownOnce_) QLTransition::arrive(badge, {0.01, Qt::AlignCenter, {}, std::nullopt}, pop, lowPower());
+        } else if (before != *symbol) {
+            QLTransition::replaceSymbol(badge, draw, pop, lowPower());
+        }
         if (QSpacerItem* gap = reaction_->layout()->itemAt(2)->spacerItem())
             gap->changeSize(qMax(0, userText_->sizeHint().width() - 18), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
         reaction_->layout()->invalidate();
@@ -121,13 +135,20 @@ void MessageRow::updateUser() {
     auto* status = static_cast<QLabel*>(sentStatus_);
     const QString statusSymbol = sending ? QStringLiteral("clock") : QStringLiteral("checkmark");
     if (status->property("symbol").toString() != statusSymbol) {
-        status->setProperty("symbol", statusSymbol);
-        status->setAccessibleName(sending ? QStringLiteral("Sending") : QStringLiteral("Sent"));
-        status->setToolTip(status->accessibleName());
-        status->setPixmap(Glyphs::pixmap(sending ? SymbolName("clock") : SymbolName("checkmark"), 10, Color::tertiary(),
-                                         devicePixelRatioF()));
+        const bool hadSymbol = !status->property("symbol").toString().isEmpty();
+        const auto draw = [this, status, statusSymbol, sending] {
+            status->setProperty("symbol", statusSymbol);
+            status->setAccessibleName(sending ? QStringLiteral("Sending") : QStringLiteral("Sent"));
+            status->setToolTip(status->accessibleName());
+            status->setPixmap(Glyphs::pixmap(sending ? SymbolName("clock") : SymbolName("checkmark"), 10, Color::tertiary(),
+                                             devicePixelRatioF()));
+        };
+        // Sent: the clock gives way to the checkmark with the symbol's replace.
+        if (hadSymbol) QLTransition::replaceSymbol(status, draw, QLMotion::spring(0.25, 1.0), lowPower());
+        else draw();
     }
     status->setVisible(!failed() && inputs_.isLatest);
+    const bool noteWasShown = notSent_ && !notSent_->isHidden();
     if (failed() && !notSent_) {
         auto* note = new QLTextButton(QStringLiteral("Not sent. Click to try again."), QLTextButtonStyle{false, QLFont::footnote()}, content_);
         note->setObjectName(QStringLiteral("chat.user.notSent"));
@@ -138,5 +159,11 @@ void MessageRow::updateUser() {
         notSent_ = note;
         place(note, stack->count(), Qt::AlignRight);
     }
-    if (notSent_) notSent_->setVisible(failed());
+    if (notSent_) {
+        // The note fades in as the message turns failed (not for a row made failed).
+        const bool appears = failed() && !noteWasShown;
+        notSent_->setVisible(failed());
+        if (appears && shownOnce_) QLTransition::arrive(notSent_, {}, QLMotion::spring(0.2, 1.0), lowPower());
+    }
+    shownOnce_ = true;
 }

@@ -10,6 +10,8 @@
 #include "Quorlith/ChatScreen/MessageRowParts.h"
 #include "Quorlith/ChatScreen/MessageRowRules.h"
 #include "Quorlith/ChatScreen/ReplyActionGlyph.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Platform/SecretStore.h"
@@ -93,6 +95,8 @@ private Q_SLOTS:
     void equalInputsDoNotRebuild();
     void planKeepsItsStateAcrossRebuilds_data();
     void planKeepsItsStateAcrossRebuilds();
+    void userTurnMotion_data();
+    void userTurnMotion();
 };
 
 void MessageRowTest::joinedNamesTable_data() {
@@ -641,6 +645,52 @@ void MessageRowTest::planKeepsItsStateAcrossRebuilds() {
     QVERIFY(!shownPlan()->ran());
     QVERIFY(shownPlan()->runButton()->isEnabled());
     QCOMPARE(shownPlan()->steps(), QStringList{QStringLiteral("A")});
+}
+
+// The user's turn on screen: sent, the clock is replaced by the checkmark; a reaction that arrives
+// pops in on its bouncy spring and another key replaces its symbol; the "Not sent" note fades in as
+// the message fails. Under Reduce Motion each runs on the 0.18 s curve and nothing moves.
+void MessageRowTest::userTurnMotion_data() {
+    QTest::addColumn<bool>("reduce");
+    QTest::newRow("springs") << false;
+    QTest::newRow("reduced") << true;
+}
+
+void MessageRowTest::userTurnMotion() {
+    QFETCH(bool, reduce);
+    RowWorld world;
+    world.kit->desktop().setReduceMotionOverride(reduce);
+    MessageRowActions actions;
+    actions.onRetrySend = [] {};
+    auto row = world.row(chatMessage("local-q1", 1, "user", "done", "Hello there"), true, actions);
+    row->resize(500, row->heightForWidth(500));
+    row->show();
+    QVERIFY(QTest::qWaitForWindowExposed(row.get()));
+    const auto ran = [reduce](QWidget* widget, QLTransition::Transition transition, double response) {
+        const std::optional<QLTransition::Run> run = QLTransition::lastRun(widget);
+        if (!run || run->atOnce || run->transition != transition || run->moves == reduce) return false;
+        return reduce ? run->animation.durationMs == 180 : run->animation.response == response;
+    };
+    auto* status = row->findChild<QLabel*>(QStringLiteral("chat.user.status"));
+    QVERIFY(status);
+    QVERIFY(!QLTransition::lastRun(status));
+    row->setInputs({chatMessage("q1", 1, "user", "done", "Hello there"), true, std::nullopt});
+    QCOMPARE(status->accessibleName(), QStringLiteral("Sent"));
+    QVERIFY(ran(status, QLTransition::Transition::symbol, 0.25));
+
+    row->setInputs({chatMessage("q1", 1, "user", "done", "Hello there", {{"reaction", "like"}}), true, std::nullopt});
+    auto* badge = row->findChild<QLabel*>(QStringLiteral("message.reaction"));
+    QVERIFY(badge);
+    QVERIFY(ran(badge, QLTransition::Transition::arrival, 0.35));
+    row->setInputs({chatMessage("q1", 1, "user", "done", "Hello there", {{"reaction", "love"}}), true, std::nullopt});
+    QVERIFY(ran(badge, QLTransition::Transition::symbol, 0.35));
+
+    row->setInputs({chatMessage("q1", 1, "user", "failed", "Hello there"), true, std::nullopt});
+    auto* note = row->findChild<QWidget*>(QStringLiteral("chat.user.notSent"));
+    QVERIFY(note && note->isVisible());
+    const std::optional<QLTransition::Run> fade = QLTransition::lastRun(note);
+    QVERIFY(fade && !fade->atOnce && fade->transition == QLTransition::Transition::arrival && !fade->moves);
+    world.kit->desktop().setReduceMotionOverride(std::nullopt);
 }
 
 QL_TEST(MessageRowTest)
