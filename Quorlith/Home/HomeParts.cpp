@@ -11,6 +11,7 @@
 #include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Design/QLEntrance.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Shimmer.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/BotFace/UiKit.h"
@@ -98,6 +99,26 @@ bool insideAnEffect(const QWidget* widget) {
 }
 
 namespace {
+
+// The purple dot of a running job: it breathes, its opacity going from 1 to 0.55 and back while it
+// shows (the kit's pulse of placeholder shapes).
+class BreathingDot final : public QWidget {
+public:
+    explicit BreathingDot(QWidget* parent) : QWidget(parent), pulse_(new Shimmer(*this, true)) { setFixedSize(7, 7); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(pulse_->opacity());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xAF, 0x52, 0xDE));
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    Shimmer* pulse_;
+};
 
 // Brings a team cell to a member's pose: the face, the badge, the words and the names it is read by.
 void showMember(QWidget* cell, const TeamMember& member, const LowPower* power) {
@@ -384,9 +405,8 @@ void HomeStart::render() {
             stack->setSpacing(10);
             auto* line = new QHBoxLayout;
             line->setSpacing(6);
-            auto* dot = new QLabel(content);
-            dot->setFixedSize(7, 7);
-            dot->setStyleSheet(QStringLiteral("background: #AF52DE; border-radius: 3px;"));
+            auto* dot = new BreathingDot(content);
+            dot->setObjectName(QStringLiteral("start.dot"));
             line->addWidget(dot);
             line->addWidget(namedText(0, QLFont::subheadline(QFont::Medium), QLText::Tone::secondary, 1, content));
             line->addStretch(1);

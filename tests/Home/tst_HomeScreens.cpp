@@ -8,6 +8,7 @@
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Shimmer.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
@@ -185,6 +186,27 @@ private Q_SLOTS:
         w.window->kit().desktop().setReduceMotionOverride(false);
         QVERIFY(reduced && reduced->transition == QLTransition::Transition::arrival && !reduced->animation.isSpring &&
                 reduced->animation.durationMs == 180 && !reduced->moves);
+    }
+
+    // The setup card's running job: its purple dot breathes while it shows.
+    void theRunningJobsDotBreathes() {
+        ScreenWorld w;
+        const QJsonObject job{{"id", "j1"}, {"title", "Price the new blend"}, {"gets", "A price list"}, {"agent", "Juno"},
+                              {"state", "running"}, {"progress", 0.42}};
+        const QJsonObject quick{{"business", "Harbor"}, {"read", "A roaster"}, {"startedAt", HomeJson::isoAgo(60)},
+                                {"pages", QJsonArray{}}, {"tasks", QJsonArray{job}}};
+        w.service().on("GET", "/api/world/setup", FakeService::Response::json(HomeJson::bytes(QJsonObject{{"quickStart", quick}})));
+        w.service().on("GET", "/api/world/home", FakeService::Response::json(HomeJson::bytes(HomeJson::home({}))));
+        auto host = std::make_unique<QWidget>();
+        host->resize(700, 900);
+        auto* view = new HomeView(w.needs(), host.get());
+        view->resize(700, 900);
+        host->show();
+        QWidget* dot = nullptr;
+        QVERIFY(waitUntil([&] { return (dot = view->start()->findChild<QWidget*>("start.dot")) && dot->isVisible(); }));
+        auto* pulse = dot->findChild<Shimmer*>();
+        QVERIFY(pulse && pulse->running() && pulse->reduceMotion());
+        QVERIFY(textsUnder(view->start()).contains(QStringLiteral("Juno is working")));
     }
 
     // A reload keeps the rows and tiles of the records that stay, updated in place: the keyboard stays
