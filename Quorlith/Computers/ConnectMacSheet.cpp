@@ -5,6 +5,7 @@
 #include "Quorlith/Computers/FilesAccessRow.h"
 #include "Quorlith/Computers/GrantPickers.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/Transitions.h"
@@ -171,6 +172,7 @@ QWidget* ConnectMacSheet::makeConnectStep() {
         line->setSpacing(10);
         auto* glyph = new QLGlyph(symbol, 16, false, row);
         glyph->setColor(Color::secondary());
+        new AppearanceWatch(glyph, [glyph] { glyph->setColor(Color::secondary()); });
         line->addWidget(glyph);
         line->addWidget(new QLText(text, QLFont::body(QFont::DemiBold), QLText::Tone::primary, 1, row), 1);
         rows.append(row);
@@ -329,6 +331,7 @@ QWidget* ConnectMacSheet::makeAIStep() {
     line->setSpacing(10);
     auto* terminal = new QLGlyph("terminal", 18, false, page);
     terminal->setColor(Color::secondary());
+    new AppearanceWatch(terminal, [terminal] { terminal->setColor(Color::secondary()); });
     line->addWidget(terminal, 0, Qt::AlignTop);
     auto* words = new QVBoxLayout;
     words->setSpacing(2);

@@ -9,6 +9,7 @@
 #include "Quorlith/Computers/MacRemoteSection.h"
 #include "Quorlith/Computers/MacStatusLabel.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLButton.h"
@@ -452,7 +453,10 @@ void DeskView::rebuildFolders() {
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 6, 0, 6);
             auto* symbol = new QLGlyph("folder", 16, false, row);
+            symbol->setObjectName(QStringLiteral("symbol"));
+            // In the secondary colour of the appearance shown, also after a change of it.
             symbol->setColor(Color::secondary());
+            new AppearanceWatch(symbol, [symbol] { symbol->setColor(Color::secondary()); });
             line->addWidget(symbol, 0, Qt::AlignVCenter);
             auto* names = new QVBoxLayout;
             const QString last = QFileInfo(folder.path).fileName();

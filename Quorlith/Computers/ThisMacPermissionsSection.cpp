@@ -3,6 +3,7 @@
 #include "Quorlith/Computers/DeskSheet.h"
 #include "Quorlith/Computers/DeskTexts.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
@@ -46,6 +47,11 @@ ThisMacPermissionsSection::ThisMacPermissionsSection(DeskNeeds needs, QWidget* p
     line->addLayout(words, 1);
     auto* chevron = new QLGlyph("chevron.right", 11, false, content);
     chevron->setColor(Color::tertiary());
+    // The glyphs take the colours of a new appearance.
+    new AppearanceWatch(this, [this, chevron] {
+        chevron->setColor(Color::tertiary());
+        update();
+    });
     line->addWidget(chevron, 0, Qt::AlignVCenter);
     row_ = new QLRowButton(content, this);
     row_->setObjectName(QStringLiteral("computer.permissions"));

@@ -113,12 +113,12 @@ void ApprovalSections::addDesigned(const Approval& approval, const ApprovalDesig
 
     std::optional<QString> impact = design.impact;
     if (!impact && approval.card) impact = approval.card->impact;
-    if (impact) addLabel(QStringLiteral("approval.impact"), *impact, "chart.line.uptrend.xyaxis", Color::secondary(), true);
+    if (impact) addLabel(QStringLiteral("approval.impact"), *impact, "chart.line.uptrend.xyaxis", &Color::secondary, true);
 
     if (design.risk && design.risk->line) {
         const bool high = design.risk->level == QStringLiteral("high");
         addLabel(QStringLiteral("approval.risk"), *design.risk->line, high ? SymbolName("exclamationmark.shield") : SymbolName("shield"),
-                 high ? Color::caution() : Color::secondary(), false);
+                 high ? &Color::caution : &Color::secondary, false);
     }
 }
 
@@ -155,10 +155,13 @@ void ApprovalSections::addPlain(const Approval& approval, const QString& botName
             struck.setStrikeOut(true);
             row->addWidget(new QLText(*card.change->before, struck, QLText::Tone::secondary, 1, box));
             auto* arrow = new QLabel(box);
-            arrow->setPixmap(Glyphs::pixmap("arrow.right", 10, Color::tertiary(), devicePixelRatioF()));
+            const auto tintArrow = [arrow] { arrow->setPixmap(Glyphs::pixmap("arrow.right", 10, Color::tertiary(), arrow->devicePixelRatioF())); };
+            tintArrow();
+            new AppearanceWatch(arrow, tintArrow);
             row->addWidget(arrow);
             auto* after = new QLText(*card.change->after, mono, QLText::Tone::primary, 1, box);
             after->setColor(Color::positive());
+            new AppearanceWatch(after, [after] { after->setColor(Color::positive()); });
             row->addWidget(after);
             row->addStretch(1);
             stack->addLayout(row);
@@ -166,7 +169,7 @@ void ApprovalSections::addPlain(const Approval& approval, const QString& botName
         layout->addWidget(box);
         sections_ << QStringLiteral("change");
     }
-    if (card.impact) addLabel(QStringLiteral("impact"), *card.impact, "chart.line.uptrend.xyaxis", Color::secondary(), false);
+    if (card.impact) addLabel(QStringLiteral("impact"), *card.impact, "chart.line.uptrend.xyaxis", &Color::secondary, false);
 }
 
 void ApprovalSections::addPreview(const QString& kind, const std::optional<QString>& title, const QString& body,
@@ -211,7 +214,7 @@ void ApprovalSections::addPreview(const QString& kind, const std::optional<QStri
     sections_ << QStringLiteral("thing:") + kind;
 }
 
-void ApprovalSections::addLabel(const QString& name, const QString& text, SymbolName symbol, const QColor& color, bool monospaced) {
+void ApprovalSections::addLabel(const QString& name, const QString& text, SymbolName symbol, std::function<QColor()> color, bool monospaced) {
     auto* row = new QWidget(this);
     row->setObjectName(name);
     row->setProperty("symbol", symbol.toString());
@@ -219,11 +222,18 @@ void ApprovalSections::addLabel(const QString& name, const QString& text, Symbol
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* icon = new QLabel(row);
-    icon->setPixmap(Glyphs::pixmap(symbol, 12, color, devicePixelRatioF()));
+    icon->setObjectName(QStringLiteral("symbol"));
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* label = new QLText(text, monospaced ? monospacedDigits(QLFont::footnote()) : QLFont::footnote(), QLText::Tone::secondary, 0, row);
-    label->setColor(color);
     layout->addWidget(label, 1);
+    // The symbol and the words in the colour of the appearance shown, also after a change of it.
+    const auto tint = [icon, label, symbol, color = std::move(color)] {
+        const QColor now = color();
+        icon->setPixmap(Glyphs::pixmap(symbol, 12, now, icon->devicePixelRatioF()));
+        label->setColor(now);
+    };
+    tint();
+    new AppearanceWatch(row, tint);
     static_cast<QVBoxLayout*>(this->layout())->addWidget(row);
     sections_ << name.section(QLatin1Char('.'), -1);
 }

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class LowPower;
 class QLText;
 class QToolButton;
@@ -44,7 +46,8 @@ private:
     void addDesigned(const Approval& approval, const ApprovalDesign& design, const QString& botName);
     void addPlain(const Approval& approval, const QString& botName);
     void addPreview(const QString& kind, const std::optional<QString>& title, const QString& body, const QString& botName);
-    void addLabel(const QString& name, const QString& text, SymbolName symbol, const QColor& color, bool monospaced);
+    // `color` is asked again after a change of appearance.
+    void addLabel(const QString& name, const QString& text, SymbolName symbol, std::function<QColor()> color, bool monospaced);
 
     QStringList sections_;
     bool showPreview_ = false;

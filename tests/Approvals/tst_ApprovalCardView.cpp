@@ -423,7 +423,8 @@ private Q_SLOTS:
     // appearance shown, also after a change of it.
     void symbolsFollowTheAppearance() {
         ApprovalScreenWorld w;
-        ApprovalSections sections(approvalOf("p", {{"card", QJsonObject{{"finding", "f"}, {"preview", QJsonObject{{"kind", "email"}, {"body", "Hi"}}}}}}),
+        ApprovalSections sections(approvalOf("p", {{"card", QJsonObject{{"finding", "f"}, {"impact", "Saves an hour"},
+                                                                          {"preview", QJsonObject{{"kind", "email"}, {"body", "Hi"}}}}}}),
                                   "q");
         ApprovalHeldLine held(w.clock, nullptr, QStringLiteral("Sending"), w.clock.now().addSecs(30), std::nullopt,
                               []() -> QCoro::Task<> { co_return; }, [] {});
@@ -441,7 +442,9 @@ private Q_SLOTS:
             return QList<int>{densest(sections.findChild<QToolButton*>(QStringLiteral("approval.preview"))->icon().pixmap(14).toImage()),
                               densest(held.findChild<QLabel*>(QStringLiteral("approval.held.mark"))->pixmap().toImage()),
                               densest(audit.findChild<QLabel*>(QStringLiteral("approval.audit.symbol"))->pixmap().toImage()),
-                              255 - spinner->color().lightness()};  // paper: the other way round
+                              255 - spinner->color().lightness(),  // paper: the other way round
+                              densest(sections.findChild<QWidget*>(QStringLiteral("impact"))->findChild<QLabel*>(QStringLiteral("symbol"))
+                                          ->pixmap().toImage())};
         };
         const auto all = [](const QList<int>& values, auto test) { return std::all_of(values.begin(), values.end(), test); };
         QVERIFY(all(lightness(), [](int l) { return l < 160; }));

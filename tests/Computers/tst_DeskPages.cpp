@@ -7,6 +7,7 @@
 #include "Quorlith/Computers/MacComputerPage.h"
 #include "Quorlith/Computers/MacRemoteSection.h"
 #include "Quorlith/Computers/ThisMacPermissionsSection.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
@@ -27,6 +28,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QJsonObject>
@@ -226,6 +228,23 @@ private Q_SLOTS:
         QTRY_VERIFY(child<QWidget>(page.get(), QStringLiteral("mac.folder")));
         auto* row = child<QWidget>(page.get(), QStringLiteral("mac.folder"));
         QCOMPARE(child<QLText>(row, QStringLiteral("name"))->text(), QStringLiteral("Projects"));
+        // The folder's symbol takes the secondary colour of a new appearance.
+        auto* symbol = child<QLGlyph>(row, QStringLiteral("symbol"));
+        const auto inkLightness = [symbol] {
+            QImage image(symbol->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            symbol->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            QColor densest(Qt::transparent);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).alpha() > densest.alpha()) densest = image.pixelColor(x, y);
+            return densest.lightness();
+        };
+        QVERIFY(inkLightness() < 160);
+        world->kit().desktop().setDarkOverride(true);
+        QTRY_VERIFY(inkLightness() > 175);
+        world->kit().desktop().setDarkOverride(false);
+        QTRY_VERIFY(inkLightness() < 160);
         QVERIFY(!child<QLText>(folders, QStringLiteral("empty"))->isVisibleTo(folders));
 
         // A second grant, and the permission polls, leave the first row (and the keyboard on its
