@@ -16,6 +16,7 @@
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Business/BusinessStore.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -191,6 +192,14 @@ void BusinessReviewPage::updateRow(QWidget* row, const BusinessProposal& proposa
     auto* open = row->findChild<QLRowButton*>();
     open->setObjectName(QStringLiteral("review.row.") + QString::number(index));
     open->setAccessibleName(words.isEmpty() ? title : title + QStringLiteral(", ") + words);
+}
+
+void BusinessReviewPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A change of appearance draws the ticks again in the ink and secondary colour it brings.
+    if (event->type() != QEvent::PaletteChange && event->type() != QEvent::ApplicationPaletteChange) return;
+    for (auto* tick : findChildren<QToolButton*>()) tick->setProperty("chosen", QVariant());
+    render();
 }
 
 void BusinessReviewPage::render() {

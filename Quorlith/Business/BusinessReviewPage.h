@@ -37,6 +37,9 @@ Q_SIGNALS:
     // A save went through (a pushed page is closed by then).
     void saved();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void render();
     void setPhase(QLButtonPhase phase);

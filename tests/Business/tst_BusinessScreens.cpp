@@ -13,6 +13,7 @@
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Stores/AccountSession.h"
@@ -28,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 using Response = FakeService::Response;
@@ -219,6 +221,13 @@ private Q_SLOTS:
         auto* save = review.findChild<QLCapsuleButton*>(QStringLiteral("review.save"));
         QCOMPARE(save->text(), QStringLiteral("Save 3"));
         const int ticks = haptics.selectionCount();
+        // A change of appearance draws the ticks again in its colours.
+        auto* tick = review.findChild<QToolButton*>(QStringLiteral("review.check.0"));
+        QVERIFY(tick);
+        const qint64 lightTick = tick->icon().cacheKey();
+        rig.world.kit().desktop().setDarkOverride(true);
+        QTRY_VERIFY(tick->icon().cacheKey() != lightTick);
+        rig.world.kit().desktop().setDarkOverride(std::nullopt);
         review.setEdit(QStringLiteral("p1"), QStringLiteral("(207) 555-0142"));
         review.setEdit(QStringLiteral("p2"), QString());
         review.toggle(QStringLiteral("p3"));
