@@ -19,6 +19,7 @@
 #include "Quorlith/Stores/Mind/MindFocus.h"
 
 #include <QDialog>
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -283,12 +284,29 @@ void OrbitFull::syncScene() {
 }
 
 void OrbitFull::showPanel(QWidget* panel, bool wanted) {
-    const bool coming = wanted && panel->isHidden();
-    panel->setVisible(wanted);
-    if (!coming) return;
-    // It fades in as it rises from the bottom edge, on the panels' spring.
-    QLTransition::fadeTo(panel, 0, QLMotion::Animation{}, &kit_.lowPower());
-    QLTransition::fadeTo(panel, 1, QLMotion::spring(0.25, 1.0), &kit_.lowPower());
+    if (panelsWanted_.contains(panel) == wanted) {
+        if (wanted) panel->show();
+        return;
+    }
+    const QLMotion::Animation spring = QLMotion::spring(0.25, 1.0);
+    if (wanted) {
+        // It fades in as it rises from the bottom edge (the rise is the column's), on the panels' spring.
+        panelsWanted_.insert(panel);
+        panel->show();
+        QLTransition::arrive(panel, QLTransition::Far{}, spring, &kit_.lowPower());
+        return;
+    }
+    // It sinks to the bottom edge as it fades, then takes no room; the keyboard comes back to the view
+    // at once.
+    panelsWanted_.remove(panel);
+    if (QWidget* focused = QApplication::focusWidget(); focused && (focused == panel || panel->isAncestorOf(focused))) setFocus();
+    QPointer<OrbitFull> self(this);
+    QPointer<QWidget> going(panel);
+    QLTransition::leave(panel, QLTransition::Far{.edge = Qt::BottomEdge}, spring, &kit_.lowPower(), [self, going] {
+        if (!self || !going || self->panelsWanted_.contains(going)) return;
+        going->hide();
+        self->placeOverlays();
+    });
 }
 
 void OrbitFull::syncPanels() {

@@ -3,6 +3,7 @@
 #include "Quorlith/Views/OrbitFullState.h"
 
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -101,6 +102,7 @@ private:
     std::optional<QString> shownQuery_;
     QString loggedSelection_;
     QHash<QWidget*, int> panelTops_;  // where each shown panel is headed
+    QSet<QWidget*> panelsWanted_;     // the bottom panels that show or are on their way in
     bool syncing_ = false;
     bool again_ = false;
 };

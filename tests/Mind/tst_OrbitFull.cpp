@@ -95,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(panel->isVisible());
         // It fades in as it rises, on the panels' spring.
         const std::optional<QLTransition::Run> fade = QLTransition::lastRun(panel);
-        QVERIFY(fade && fade->transition == QLTransition::Transition::opacity && !fade->atOnce);
+        QVERIFY(fade && fade->transition == QLTransition::Transition::arrival && !fade->atOnce);
         QVERIFY(fade->animation.isSpring && fade->animation.response == 0.25 && fade->animation.dampingFraction == 1.0);
         QTest::keyClicks(panel->field(), QStringLiteral("PLAN"));
         QCOMPARE(panel->rows().size(), 3);  // both plans and the planning skill, by name
@@ -103,7 +103,11 @@ private Q_SLOTS:
         QVERIFY(panel->height() >= 4 * 44);  // three rows and the field, laid out at once
         QVERIFY(!panel->showsNothing());
         key(*panel->field(), Qt::Key_Return);
-        QVERIFY(!panel->isVisible());
+        // It sinks and fades on the same spring, the keyboard back on the view at once.
+        const std::optional<QLTransition::Run> sink = QLTransition::lastRun(panel);
+        QVERIFY(sink && sink->transition == QLTransition::Transition::leave && !sink->atOnce && sink->moves);
+        QVERIFY(!panel->field()->hasFocus());
+        QTRY_VERIFY(!panel->isVisible());
         QCOMPARE(full->state().selected(), std::optional<int>(0));
         QCOMPARE(full->scene()->inputs().selected, std::optional<int>(0));
         QCOMPARE(full->scene()->inputs().request, (std::optional<OrbitRequest>(OrbitRequest{OrbitRequest::Ask::flyTo, 0, 1})));
@@ -117,7 +121,8 @@ private Q_SLOTS:
         key(*full, Qt::Key_Right);
         QCOMPARE(full->state().selected(), std::optional<int>(1));
         key(*full, Qt::Key_Escape);
-        QVERIFY(!full->state().selected() && !card->isVisible());
+        QVERIFY(!full->state().selected());
+        QTRY_VERIFY(!card->isVisible());
         QCOMPARE(closed.size(), 0);
         key(*full, Qt::Key_Escape);
         QCOMPARE(closed.size(), 1);
@@ -278,7 +283,7 @@ private Q_SLOTS:
         child<QAbstractButton>(*sheet, "orbit.needslook")->click();
         auto* card = child<NeedsLookCard>(*full, "needslook.card");
         QVERIFY(card && card->isVisible());
-        QVERIFY(!child<OrbitNodeCard>(*full, "orbit.card")->isVisible());
+        QTRY_VERIFY(!child<OrbitNodeCard>(*full, "orbit.card")->isVisible());
         // The card brings its first item into view and the view keeps looking.
         QCOMPARE(full->state().selected(), std::optional<int>(0));
         QVERIFY(full->state().looking);
@@ -307,7 +312,7 @@ private Q_SLOTS:
         QCOMPARE(full->state().selectedNode()->slug, QStringLiteral("bot:ops"));
         drag(QPoint(-55, 70));
         QVERIFY(!full->state().selected());
-        QVERIFY(!card->isVisible());
+        QTRY_VERIFY(!card->isVisible());
     }
 
     void focusFliesInAfterAMoment() {
