@@ -15,6 +15,7 @@
 #include "Quorlith/Stores/Business/EnrichStore.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -72,8 +73,9 @@ QWidget* sourceLine(const QString& source, const std::optional<QString>& url, co
     line->setSpacing(3);
     auto* words = new QLText(text, QLFont::caption(), QLText::Tone::secondary, 0, content);
     line->addWidget(words);
-    auto* arrow = new QLabel(content);
-    arrow->setPixmap(Glyphs::pixmap("arrow.up.right", 9, Color::secondary(), content->devicePixelRatioF()));
+    auto* arrow = new QLGlyph("arrow.up.right", 9, false, content);
+    arrow->setObjectName(QStringLiteral("enrich.sourceArrow"));
+    arrow->setColor(Color::secondary());
     line->addWidget(arrow, 0, Qt::AlignTop);
     line->addStretch(1);
     auto* button = new QLRowButton(content, parent);
@@ -254,6 +256,13 @@ EnrichmentSections::EnrichmentSections(QLEnrichment e, EnrichStore& store, QWidg
 
     connect(&store, &EnrichStore::changed, this, &EnrichmentSections::updateOffers);
     updateOffers();
+}
+
+void EnrichmentSections::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange) return;
+    // The secondary colour of the appearance now in force, for the source lines' arrows.
+    for (QLGlyph* arrow : findChildren<QLGlyph*>(QStringLiteral("enrich.sourceArrow"))) arrow->setColor(Color::secondary());
 }
 
 void EnrichmentSections::updateOffers() {

@@ -41,6 +41,9 @@ public:
     // scheme; invalid for anything else, which then shows as plain text.
     [[nodiscard]] static QUrl webLink(const QString& value);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void updateOffers();
     void confirm(const QLPaidOffer& offer);

@@ -16,6 +16,7 @@
 #include "Quorlith/Views/ContextSettingsButton.h"
 #include "Quorlith/Views/QLTip.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -100,9 +101,9 @@ LeadsView::LeadsView(API api, ServerFeatures& features, LeadListStore* store, QW
     // Drawn as it paints, so it follows an appearance switch.
     enrichLine->addWidget(new QLGlyph("magnifyingglass", 16, false, enrichContent), 0, Qt::AlignVCenter);
     enrichLine->addWidget(new QLText(QStringLiteral("Enrich a company"), QLFont::body(), QLText::Tone::primary, 1, enrichContent), 1);
-    auto* chevron = new QLabel(enrichContent);
-    chevron->setPixmap(Glyphs::pixmap("chevron.right", 10, Color::tertiary(), devicePixelRatioF()));
-    enrichLine->addWidget(chevron);
+    chevron_ = new QLGlyph("chevron.right", 10, false, enrichContent);
+    chevron_->setColor(Color::tertiary());
+    enrichLine->addWidget(chevron_, 0, Qt::AlignVCenter);
     auto* enrichRow = new QLRowButton(enrichContent, enrichSection_);
     enrichRow->setObjectName(QStringLiteral("leads.enrich"));
     enrichRow->setAccessibleName(QStringLiteral("Enrich a company"));
@@ -166,6 +167,12 @@ LeadsView::LeadsView(API api, ServerFeatures& features, LeadListStore* store, QW
 LeadsView::~LeadsView() = default;
 
 bool LeadsView::enrichmentOn() const { return !features_.isMissing(ServerFeatures::Feature::enrich); }
+
+void LeadsView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The tertiary colour of the appearance now in force.
+    if (event->type() == QEvent::PaletteChange && chevron_) chevron_->setColor(Color::tertiary());
+}
 
 void LeadsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

@@ -10,6 +10,7 @@ class LeadListModel;
 class LeadListStore;
 class NavStack;
 class Preferences;
+class QLGlyph;
 class QLTipRow;
 class QLText;
 class QListView;
@@ -52,9 +53,12 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void render();
+
+    QLGlyph* chevron_ = nullptr;
 
     API api_;
     ServerFeatures& features_;
