@@ -2,6 +2,7 @@
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLText.h"
@@ -106,6 +107,8 @@ ApprovalRow::ApprovalRow(UiKit& kit, AppModel& model, ApprovalActions& actions, 
     stack->addWidget(problemLabel_);
     row->addLayout(stack, 1);
     present();
+    // The risk word's colour is the appearance's: a change of it sets the row again.
+    new AppearanceWatch(this, [this] { present(); });
 }
 
 void ApprovalRow::setApproval(const Approval& approval) {

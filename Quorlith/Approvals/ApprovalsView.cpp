@@ -5,6 +5,7 @@
 #include "Quorlith/Approvals/ApprovalsEmpty.h"
 #include "Quorlith/Approvals/HistoryRow.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLSegmentTab.h"
@@ -42,6 +43,13 @@
 #include <algorithm>
 
 namespace {
+
+// A tool button's symbol in a colour of the appearance shown, also after a change of it.
+void tintSymbol(QToolButton* button, SymbolName symbol, qreal side, QColor (*color)()) {
+    const auto tint = [button, symbol, side, color] { button->setIcon(QIcon(Glyphs::pixmap(symbol, side, color(), button->devicePixelRatioF()))); };
+    tint();
+    new AppearanceWatch(button, tint);
+}
 
 bool isPending(const Approval& approval) { return approval.status == QLatin1String("pending"); }
 
@@ -130,7 +138,7 @@ ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, QWidget* parent)
     refresh->setToolTip(QStringLiteral("Refresh (F5)"));
     refresh->setAccessibleName(QStringLiteral("Refresh"));
     refresh->setAutoRaise(true);
-    refresh->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 16, Color::ink(), devicePixelRatioF())));
+    tintSymbol(refresh, SymbolName("arrow.clockwise"), 16, &Color::ink);
     connect(refresh, &QToolButton::clicked, this, &ApprovalsView::startLoad);
     bar->addWidget(refresh);
     // The settings that belong to this screen, in a sheet the host shows.
@@ -348,7 +356,7 @@ void ApprovalsView::pushDetail(const Approval& approval) {
     back->setAccessibleName(QStringLiteral("Back"));
     back->setAutoRaise(true);
     back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    back->setIcon(QIcon(Glyphs::pixmap("chevron.left", 14, Color::ink(), devicePixelRatioF())));
+    tintSymbol(back, SymbolName("chevron.left"), 14, &Color::ink);
     header->addWidget(back);
     QPointer<ApprovalsView> self(this);
     QPointer<QWidget> pagePointer(page);
@@ -500,7 +508,7 @@ void ApprovalsView::rebuildList() {
             retry->setText(entry.text);
             retry->setAutoRaise(true);
             retry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            retry->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 12, Color::secondary(), devicePixelRatioF())));
+            tintSymbol(retry, SymbolName("arrow.clockwise"), 12, &Color::secondary);
             retry->setFont(QLFont::footnote());
             connect(retry, &QToolButton::clicked, this, reload);
             line->addWidget(retry);

@@ -5,6 +5,8 @@
 #include "Quorlith/Approvals/HistoryRow.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Stores/Approvals/ApprovalHistoryStore.h"
@@ -323,6 +325,16 @@ private Q_SLOTS:
         ApprovalRow risky(*w.kit, w.model, w.world.actions, approvalOf("d", {{"dangerous", true}}), [] {});
         QCOMPARE(risky.findChild<QLText*>(QStringLiteral("approval.row.risk"))->text(), QStringLiteral("High risk"));
         QVERIFY(risky.findChild<QLText*>(QStringLiteral("approval.row.confirm")));
+
+        // The risk word takes the colour of a new appearance.
+        ApprovalRow low(*w.kit, w.model, w.world.actions, approvalOf("l", {{"tier", "low"}}), [] {});
+        auto* word = low.findChild<QLText*>(QStringLiteral("approval.row.risk"));
+        const QColor light = word->color();
+        w.kit->desktop().setDarkOverride(true);
+        QTRY_VERIFY(word->color() != light);
+        QCOMPARE(word->color(), Color::secondary());
+        w.kit->desktop().setDarkOverride(false);
+        QTRY_COMPARE(word->color(), light);
     }
 
     void detailAlwaysAllow() {
