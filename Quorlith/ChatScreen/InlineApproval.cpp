@@ -1,10 +1,19 @@
 #include "Quorlith/ChatScreen/InlineApproval.h"
 
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Stores/Chat/ApprovalsPoller.h"
 
 #include <QFrame>
 #include <QVBoxLayout>
+
+namespace {
+
+// The card's coming and going: the expansion spring (0.4, 0.86).
+QLMotion::Animation motion() { return QLMotion::spring(0.4, 0.86); }
+
+}
 
 InlineApproval::InlineApproval(QString id, ApprovalsPoller& poller, ApprovalCardNeeds needs, QWidget* parent)
     : QWidget(parent), id_(std::move(id)), poller_(poller), needs_(std::move(needs)) {
@@ -48,8 +57,18 @@ void InlineApproval::apply(const QList<Approval>& approvals) {
     if (!approval_) return;  // not listed yet: keep waiting
     gone_ = true;
     poller_.unwatch(this);
-    if (card_) retireWidget(card_, nullptr);
-    card_ = nullptr;
+    // The card goes back up out of the top edge as it fades, then takes no room.
+    if (QWidget* card = std::exchange(card_, nullptr)) {
+        QLTransition::fadeTo(divider_, 0, motion(), &needs_.kit.lowPower());
+        QLTransition::leave(card, {1, Qt::AlignCenter, {}, Qt::TopEdge}, motion(), &needs_.kit.lowPower(),
+                            [self = QPointer<InlineApproval>(this), card = QPointer<QWidget>(card)] {
+                                if (!self) return;
+                                if (card) retireWidget(card, nullptr);
+                                self->divider_->hide();
+                                self->updateGeometry();
+                            });
+        return;
+    }
     divider_->hide();
     updateGeometry();
 }
@@ -64,6 +83,9 @@ void InlineApproval::makeCard() {
     layout()->addWidget(card_);
     divider_->show();
     updateGeometry();
+    // It comes down from the top edge as it fades in, with its divider.
+    QLTransition::arrive(card_, {1, Qt::AlignCenter, {}, Qt::TopEdge}, motion(), &needs_.kit.lowPower());
+    QLTransition::arrive(divider_, {}, motion(), &needs_.kit.lowPower());
 }
 
 #include "moc_InlineApproval.cpp"

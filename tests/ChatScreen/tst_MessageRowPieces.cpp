@@ -1,6 +1,7 @@
 // A chat row is pieces that update in place: what a person is doing in a row (a selection in the
 // answer, words typed into an approval, a choice that runs, the keyboard in a card's field) outlives
 // the stream of changes its record goes through.
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Cards/A2UIView.h"
 #include "Quorlith/ChatScreen/ChatSearchSheet.h"
 #include "Quorlith/ChatScreen/InlineApproval.h"
@@ -122,7 +123,8 @@ void MessageRowPiecesTest::inlineApprovalTakesEachPollInPlace() {
     world.service->onSequence(
         "GET", path,
         {listed({{"decision", roastQuestion}}), listed({{"decision", roastQuestion}, {"title", "Pay the invoice today"}}),
-         listed({{"decision", roastQuestion}, {"design", QJsonObject{{"state", "held"}, {"heldUntil", until}}}})});
+         listed({{"decision", roastQuestion}, {"design", QJsonObject{{"state", "held"}, {"heldUntil", until}}}}),
+         FakeService::Response::json(R"({"items":[]})")});
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     auto* approval = new InlineApproval("ap1", world.poller, world.cardNeeds(), &window);
@@ -131,6 +133,10 @@ void MessageRowPiecesTest::inlineApprovalTakesEachPollInPlace() {
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_VERIFY(approval->card());
     const QPointer<ApprovalCardView> card = approval->card();
+    // It came down from the top edge as it faded in, on the expansion spring.
+    std::optional<QLTransition::Run> run = QLTransition::lastRun(card);
+    QVERIFY(run && run->transition == QLTransition::Transition::arrival && !run->atOnce);
+    QCOMPARE(run->animation.response, 0.4);
     QPlainTextEdit* field = card->ownWordsField();
     QVERIFY(field);
     field->setFocus();
@@ -150,6 +156,16 @@ void MessageRowPiecesTest::inlineApprovalTakesEachPollInPlace() {
     QTRY_COMPARE(card->state(), ApprovalCardView::State::held);
     QCOMPARE(approval->card(), card.data());
     QVERIFY(card->heldLine());
+
+    // No longer listed: the card goes back up as it fades, then is gone.
+    QTRY_VERIFY(!world.poller.loading());
+    world.clock.advance(ApprovalsPoller::intervalMs);
+    QTRY_VERIFY(!approval->card());
+    if (card) {
+        run = QLTransition::lastRun(card);
+        QVERIFY(run && run->transition == QLTransition::Transition::leave);
+    }
+    QTRY_VERIFY(!card);
 }
 
 // A card choice pressed and running while the record changes (its words, a step, then the approval
