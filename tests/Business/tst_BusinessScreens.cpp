@@ -227,7 +227,7 @@ private Q_SLOTS:
         const qint64 lightTick = tick->icon().cacheKey();
         rig.world.kit().desktop().setDarkOverride(true);
         QTRY_VERIFY(tick->icon().cacheKey() != lightTick);
-        rig.world.kit().desktop().setDarkOverride(std::nullopt);
+        rig.world.kit().desktop().setDarkOverride(false);
         review.setEdit(QStringLiteral("p1"), QStringLiteral("(207) 555-0142"));
         review.setEdit(QStringLiteral("p2"), QString());
         review.toggle(QStringLiteral("p3"));
