@@ -61,8 +61,9 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFont(QLFont::caption2(QFont::Bold));
     }
+    [[nodiscard]] const QString& text() const { return text_; }
     void set(int count, bool capsule) {
-        text_ = QLocale().toString(count);
+        text_ = QString::number(count);
         capsule_ = capsule;
         const QFontMetrics metrics(font());
         setFixedSize(metrics.horizontalAdvance(text_) + 12, metrics.height() + 4);
@@ -140,11 +141,21 @@ void showMember(QWidget* cell, const TeamMember& member, const LowPower* power) 
     // The badge has no meta-object of its own: it is found by its name.
     if (auto* badge = static_cast<TeamBadge*>(cell->findChild<QWidget*>(QStringLiteral("team.badge")))) {
         const bool shows = member.pose == TeamMember::Pose::waiting || (member.pose == TeamMember::Pose::done && member.count > 0);
-        if (shows) {
+        const bool wasShown = !badge->isHidden();
+        const auto place = [badge, &member] {
             badge->set(member.count, member.pose == TeamMember::Pose::waiting);
             badge->move(qMin(72 - badge->width(), 10 + 52 - badge->width() / 2 + 8), 0);
+        };
+        const bool moves = !insideAnEffect(badge);
+        if (shows && wasShown && badge->text() != QString::number(member.count) && moves) {
+            // A new count replaces the old one in place, on the pose's spring.
+            QLTransition::swap(badge, place, HomeTeam::poseAnimation(), power);
+        } else if (shows) {
+            place();
         }
         badge->setVisible(shows);
+        // A badge that comes grows from nearly nothing about its centre as it fades in.
+        if (shows && !wasShown && moves) QLTransition::arrive(badge, QLTransition::Far{.scale = 0.05}, HomeTeam::poseAnimation(), power);
     }
     if (auto* name = cell->findChild<QLText*>(QStringLiteral("team.name"))) name->setText(member.name);
     // A new pose word cross-fades in on the pose's spring.

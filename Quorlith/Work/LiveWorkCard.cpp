@@ -219,8 +219,14 @@ void LiveWorkCard::refresh() {
     row_->setCursor(hint.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
 
     const int running = LiveWorkRules::runningTaskCount(job);
+    const QString tasksText = LiveWorkRules::runningTasksText(running);
+    const bool tasksShown = !tasks_->isHidden();
     tasks_->setVisible(isWaiting && running > 0);
-    tasks_->setText(LiveWorkRules::runningTasksText(running));
+    // A new count replaces the old one on the row's spring.
+    if (tasksShown && tasks_->isVisibleTo(this) && tasks_->text() != tasksText)
+        QLTransition::swap(tasks_, [this, tasksText] { tasks_->setText(tasksText); }, rowAnimation(), &kit_.lowPower());
+    else
+        tasks_->setText(tasksText);
     tasks_->setAccessibleName(tasks_->text());
     tasks_->setAccessibleName(LiveWorkRules::runningTasksText(running));
 
