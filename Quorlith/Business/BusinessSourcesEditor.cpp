@@ -9,6 +9,7 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/FileRead.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -39,6 +40,8 @@ QLUnderlinedField* linkField(const QString& placeholder, const QString& name, co
     return field;
 }
 
+QIcon addIcon(SymbolName glyph, const QWidget* parent) { return QIcon(Glyphs::pixmap(glyph, 14, Color::primary(), parent->devicePixelRatioF())); }
+
 QToolButton* addButton(const QString& text, SymbolName glyph, const QString& name, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
@@ -46,7 +49,7 @@ QToolButton* addButton(const QString& text, SymbolName glyph, const QString& nam
     button->setAccessibleName(text);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setIcon(QIcon(Glyphs::pixmap(glyph, 14, Color::primary(), parent->devicePixelRatioF())));
+    button->setIcon(addIcon(glyph, parent));
     button->setFont(QLFont::subheadline());
     return button;
 }
@@ -103,6 +106,14 @@ BusinessSourcesEditor::BusinessSourcesEditor(QWidget* parent) : QWidget(parent) 
     fileGroup->addWidget(noteText_);
     layout->addLayout(fileGroup);
     render();
+}
+
+void BusinessSourcesEditor::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The add buttons' symbols in the text colour of the appearance now in force.
+    if (event->type() != QEvent::PaletteChange) return;
+    addFiles_->setIcon(addIcon("doc", this));
+    addPhotos_->setIcon(addIcon("photo.on.rectangle", this));
 }
 
 void BusinessSourcesEditor::addLink() {

@@ -43,6 +43,9 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void add(BusinessSources::File file);
     void setNote(std::optional<QString> note);

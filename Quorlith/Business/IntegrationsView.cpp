@@ -99,6 +99,7 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
     refreshButton->setAccessibleName(QStringLiteral("Refresh"));
     refreshButton->setAutoRaise(true);
     refreshButton->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 16, Color::ink(), devicePixelRatioF())));
+    refreshButton_ = refreshButton;
     connect(refreshButton, &QToolButton::clicked, this, &IntegrationsView::refresh);
     bar->addWidget(refreshButton);
     rootLayout->addLayout(bar);
@@ -232,6 +233,13 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
     connect(store_.get(), &ConnectorsStore::changed, this, &IntegrationsView::recompute);
     connect(&needs_.features, &ServerFeatures::changed, this, &IntegrationsView::render);
     recompute();
+}
+
+void IntegrationsView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The refresh symbol in the ink of the appearance now in force.
+    if (event->type() == QEvent::PaletteChange && refreshButton_)
+        refreshButton_->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 16, Color::ink(), devicePixelRatioF())));
 }
 
 bool IntegrationsView::eventFilter(QObject* watched, QEvent* event) {

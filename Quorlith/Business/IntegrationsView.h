@@ -24,6 +24,7 @@ class QLRowButton;
 class QScrollArea;
 class QLText;
 class QLButton;
+class QToolButton;
 class QVBoxLayout;
 class Router;
 class ServerFeatures;
@@ -87,6 +88,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void recompute();
@@ -116,6 +118,7 @@ private:
     KeyedRows* pickTiles_;
     QLRowButton* seeAllButton_;
     QScrollArea* chipsScroll_ = nullptr;
+    QToolButton* refreshButton_ = nullptr;
     QLText* seeAllText_;
     KeyedRows* groupSections_;
     QWidget* flatPart_;

@@ -78,6 +78,7 @@ LeadsView::LeadsView(API api, ServerFeatures& features, LeadListStore* store, QW
     refreshButton->setAccessibleName(QStringLiteral("Refresh"));
     refreshButton->setAutoRaise(true);
     refreshButton->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 16, Color::ink(), devicePixelRatioF())));
+    refresh_ = refreshButton;
     connect(refreshButton, &QToolButton::clicked, this, &LeadsView::refresh);
     bar->addWidget(refreshButton);
     // The settings that belong to this screen, in a sheet the host shows.
@@ -171,7 +172,9 @@ bool LeadsView::enrichmentOn() const { return !features_.isMissing(ServerFeature
 void LeadsView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // The tertiary colour of the appearance now in force.
-    if (event->type() == QEvent::PaletteChange && chevron_) chevron_->setColor(Color::tertiary());
+    if (event->type() != QEvent::PaletteChange) return;
+    if (chevron_) chevron_->setColor(Color::tertiary());
+    if (refresh_) refresh_->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 16, Color::ink(), devicePixelRatioF())));
 }
 
 void LeadsView::showEvent(QShowEvent* event) {

@@ -14,6 +14,7 @@ class QLGlyph;
 class QLTipRow;
 class QLText;
 class QListView;
+class QToolButton;
 class ServerFeatures;
 
 // The company form, as a page of the leads screen's stack.
@@ -59,6 +60,7 @@ private:
     void render();
 
     QLGlyph* chevron_ = nullptr;
+    QToolButton* refresh_ = nullptr;
 
     API api_;
     ServerFeatures& features_;

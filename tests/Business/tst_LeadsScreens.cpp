@@ -201,6 +201,7 @@ private Q_SLOTS:
         QCOMPARE(world.service().requests(GET, QStringLiteral("/api/world/enrich")).last().path,
                  QStringLiteral("/api/world/enrich?subject=lead%3Alead-1"));
         // Blue while a run can start, in the blue of the appearance in force; grey while one runs.
+        world.kit().desktop().setDarkOverride(false);
         QCOMPARE(page.runRow()->tone(), QColor(0x00, 0x7A, 0xFF));
         world.kit().desktop().setDarkOverride(true);
         QCOMPARE(page.runRow()->tone(), QColor(0x0A, 0x84, 0xFF));
