@@ -12,6 +12,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/FixedTokens.h"
+#include "tests/support/InkLightness.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
 
@@ -77,15 +78,7 @@ private Q_SLOTS:
     void tabSymbolsFollowTheAppearance() {
         QPointer<MacSettingsWindow> window = MacSettingsWindow::open(slot, *controller);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        // The lightness of the symbol's most covered pixel, on each tab.
-        const auto ink = [&window](int tab) {
-            const QImage image = window->tabs()->tabIcon(tab).pixmap(QSize(16, 16)).toImage();
-            QColor most(Qt::transparent);
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x)
-                    if (image.pixelColor(x, y).alpha() > most.alpha()) most = image.pixelColor(x, y);
-            return most.lightness();
-        };
+        const auto ink = [&window](int tab) { return inkLightness(window->tabs()->tabIcon(tab).pixmap(QSize(16, 16)).toImage()); };
         QVERIFY(ink(0) < 128 && ink(1) < 128);
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
         settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);

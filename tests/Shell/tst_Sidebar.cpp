@@ -21,6 +21,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/FixedTokens.h"
+#include "tests/support/InkLightness.h"
 #include "tests/support/KitTest.h"
 #include "tests/support/PaintCount.h"
 #include "tests/support/ScriptedOwnerCheck.h"
@@ -233,11 +234,7 @@ private Q_SLOTS:
             QImage image(status->size(), QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
             status->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-            QColor most(Qt::transparent);
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x)
-                    if (image.pixelColor(x, y).alpha() > most.alpha()) most = image.pixelColor(x, y);
-            return most.lightness();
+            return inkLightness(image);
         };
         QVERIFY(ink() < 128);
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
