@@ -358,6 +358,10 @@ private Q_SLOTS:
         }
         QVERIFY(view.keeper().pillShown());
         QTRY_VERIFY(view.findChild<JumpPill*>() && view.findChild<JumpPill*>()->isVisible());
+        // It grew and rose into place on the short curve.
+        const std::optional<QLTransition::Run> came = QLTransition::lastRun(view.findChild<JumpPill*>());
+        QVERIFY(came && came->transition == QLTransition::Transition::arrival);
+        QCOMPARE(came->animation.response, QLMotion::systemReduceMotion() ? 0.0 : 0.24);
         const QPersistentModelIndex far = readingRow();
         const int farAt = list->visualRect(far).top();
         more(6);
