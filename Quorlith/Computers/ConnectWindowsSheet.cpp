@@ -3,7 +3,6 @@
 #include "Quorlith/Computers/ConnectSheetParts.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLForm.h"
-#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -16,23 +15,6 @@
 #include <QPointer>
 
 namespace {
-
-// A button whose label leads with a spinner while its request runs: the spinner and the words side by
-// side, 8 apart.
-QWidget* withSpinner(QLTextButton* button, QLSpinner*& spinner) {
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    spinner = new QLSpinner(row);
-    spinner->setObjectName(button->objectName() + QStringLiteral(".spinner"));
-    spinner->hide();
-    line->addWidget(spinner, 0, Qt::AlignVCenter);
-    line->addWidget(button, 0, Qt::AlignVCenter);
-    line->addStretch(1);
-    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    return row;
-}
 
 QString lineProblem(const APIError& error) {
     if (error.kind() == APIError::Kind::conflict || (error.kind() == APIError::Kind::server && error.status() == 409))
@@ -210,7 +192,7 @@ void ConnectWindowsSheet::setupContent() {
     tryAgain_ = new QLTextButton(QStringLiteral("Try again"), QLTextButtonStyle{});
     tryAgain_->setObjectName(QStringLiteral("windows.tryAgain"));
     connect(tryAgain_, &QAbstractButton::clicked, this, &ConnectWindowsSheet::getLine);
-    naming_ = form_->addSection(QStringLiteral("Name this PC"), {name_, withSpinner(get_, getSpinner_), tryAgain_}, QStringLiteral(" "));
+    naming_ = form_->addSection(QStringLiteral("Name this PC"), {name_, get_, tryAgain_}, QStringLiteral(" "));
 
     lineText_ = ConnectSheetParts::codeText(QString(), QStringLiteral("windows.line"));
     auto* buttons = new QWidget;
@@ -238,8 +220,7 @@ void ConnectWindowsSheet::setupContent() {
     newLine_ = new QLTextButton(QStringLiteral("Get a new line"), QLTextButtonStyle{});
     newLine_->setObjectName(QStringLiteral("windows.newLine"));
     connect(newLine_, &QAbstractButton::clicked, this, &ConnectWindowsSheet::getLine);
-    sendRow_ = withSpinner(send_, sendSpinner_);
-    statusSection_ = form_->addSection(std::nullopt, {status_, timeLeft_, sendRow_, newLine_}, QStringLiteral(" "));
+    statusSection_ = form_->addSection(std::nullopt, {status_, timeLeft_, send_, newLine_}, QStringLiteral(" "));
 }
 
 void ConnectWindowsSheet::showState() {
@@ -253,7 +234,8 @@ void ConnectWindowsSheet::showState() {
     name_->setEnabled(!loading);
     get_->setText(loading ? QStringLiteral("Getting the line") : QStringLiteral("Get the install line"));
     get_->setEnabled(!loading && !name.isEmpty());
-    getSpinner_->setVisible(loading);
+    // Its spinner leads the words while the line is being made.
+    get_->setBusy(loading);
     tryAgain_->setEnabled(!loading && !name.isEmpty());
     QLForm::showRow(tryAgain_, problem_.has_value());
     ConnectSheetParts::setFooter(naming_,
@@ -280,8 +262,8 @@ void ConnectWindowsSheet::showState() {
     timeLeft_->setText(left.value_or(QString()));
     QLForm::showRow(timeLeft_, phase_ == Phase::waiting && left);
     send_->setEnabled(!sendingJob_ && !firstJob_);
-    sendSpinner_->setVisible(sendingJob_);
-    QLForm::showRow(sendRow_, phase_ == Phase::online);
+    send_->setBusy(sendingJob_);
+    QLForm::showRow(send_, phase_ == Phase::online);
     QLForm::showRow(newLine_, phase_ == Phase::expired);
     const std::optional<QString> footer = firstJob_ ? firstJob_ : problem_;
     ConnectSheetParts::setFooter(statusSection_, footer, !firstJob_ && problem_ ? std::optional<QColor>(Color::caution()) : std::nullopt);

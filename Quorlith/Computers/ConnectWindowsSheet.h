@@ -14,7 +14,6 @@
 
 class MachineWatch;
 class QLForm;
-class QLSpinner;
 class QLText;
 class QLTextButton;
 class QLabel;
@@ -82,7 +81,6 @@ private:
     QLineEdit* name_;
     QWidget* naming_ = nullptr;
     QLTextButton* get_ = nullptr;
-    QLSpinner* getSpinner_ = nullptr;
     QLTextButton* tryAgain_ = nullptr;
     QWidget* lineSection_ = nullptr;
     QWidget* stepsSection_ = nullptr;
@@ -92,8 +90,6 @@ private:
     QWidget* status_ = nullptr;
     QLText* timeLeft_ = nullptr;
     QLTextButton* send_ = nullptr;
-    QWidget* sendRow_ = nullptr;
-    QLSpinner* sendSpinner_ = nullptr;
     QLTextButton* newLine_ = nullptr;
     ConnectSheetParts::KeyboardPlace keyboard_;
     MachineWatch* watch_;

@@ -3,6 +3,7 @@
 #include "Quorlith/Computers/ConnectWindowsSheet.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Stores/Computers/MachineWatch.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
@@ -241,7 +242,7 @@ private Q_SLOTS:
         QSignalSpy phases(&sheet, &ConnectWindowsSheet::phaseChanged);
         sheet.nameField()->returnPressed();
         QVERIFY(!sheet.nameField()->isEnabled());  // fixed while its line is made
-        QVERIFY(sheet.findChild<QWidget*>(QStringLiteral("windows.get.spinner"))->isVisibleTo(&sheet));
+        QVERIFY(sheet.findChild<QLTextButton*>(QStringLiteral("windows.get"))->busy());
         QTRY_COMPARE(sheet.phase(), ConnectWindowsSheet::Phase::waiting);
         QCOMPARE(sheet.line(), QStringLiteral("irm install.ps1 | iex"));
         QCOMPARE(shown(&sheet, QStringLiteral("windows.timeLeft")), QStringLiteral("15:00 left"));
@@ -283,7 +284,7 @@ private Q_SLOTS:
         QVERIFY(button(&fresh, QStringLiteral("windows.firstJob"))->isEnabled());
         f.service.on("POST", jobsPath, FakeService::Response::json(R"({"job":{"id":"j1"}})"));
         button(&fresh, QStringLiteral("windows.firstJob"))->click();
-        QVERIFY(fresh.findChild<QWidget*>(QStringLiteral("windows.firstJob.spinner"))->isVisibleTo(&fresh));
+        QVERIFY(fresh.findChild<QLTextButton*>(QStringLiteral("windows.firstJob"))->busy());
         QTRY_COMPARE(fresh.firstJob(), QStringLiteral("Sent. The answer shows in your chat."));
         QVERIFY(!button(&fresh, QStringLiteral("windows.firstJob"))->isEnabled());
         const QJsonObject job = QJsonDocument::fromJson(f.service.requests("POST", jobsPath).last().body).object();
