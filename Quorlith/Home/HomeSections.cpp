@@ -279,6 +279,7 @@ void HomeView::renderStrip(const HomeRules::Strip& figures) {
         return;
     }
     numbers_ = new NumbersStrip(items, figures.footnote, stripFrame_);
+    numbers_->setLowPower(&needs_.kit.lowPower());
     stripFrame_->layout()->addWidget(numbers_);
 }
 

@@ -1,7 +1,11 @@
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/NumbersStrip.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Home/HomePages.h"
 #include "Quorlith/Home/HomeView.h"
+#include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
@@ -35,8 +39,8 @@ struct World {
         return HomeNeeds{*window, window->kit(), account->model(), window->router(), account->home(), account->api(), cards,
                          context.yourName(), context.notices(), context.preferences(), account->markdown(), nullptr};
     }
-    void serveHome(const QJsonArray& events) {
-        QJsonObject home = HomeJson::home({}, events);
+    void serveHome(const QJsonArray& events, const QJsonObject& brief = {}) {
+        QJsonObject home = HomeJson::home({}, events, brief);
         home.insert("events", events);
         world.service().on("GET", "/api/world/home", FakeService::Response::json(HomeJson::bytes(home)));
     }
@@ -67,6 +71,41 @@ private Q_SLOTS:
         QTRY_VERIFY(row && row->findChild<QLRow*>()->metaText() && row->findChild<QLRow*>()->metaText()->text() == "Failed, click to see why");
         QCOMPARE(view->findChild<QWidget*>("home.done.e1"), row.data());
         QTRY_VERIFY(row->findChild<QLDot*>());
+    }
+
+    // While the computer saves power, a figure of the strip that changes takes its new value at once
+    // in its own cell; once power is back, the next change rolls.
+    void stripFiguresFollowThePowerState() {
+        World w;
+        const auto collected = [](int cents) {
+            return QJsonObject{{"date", "x"}, {"stripe", QJsonObject{{"state", "read"}, {"label", "Shop sales"}, {"chargesCents", cents}, {"mrrCents", 0}}}};
+        };
+        w.serveHome({}, collected(482300));
+        auto host = std::make_unique<QWidget>();
+        host->resize(700, 900);
+        auto* view = new HomeView(w.needs(), host.get());
+        view->resize(700, 900);
+        host->show();
+        QTRY_VERIFY(view->findChild<NumbersStrip*>());
+        auto* strip = view->findChild<NumbersStrip*>();
+        QTRY_VERIFY(strip->isVisible() && !strip->rolling());
+        QLText* figure = strip->cells().first()->findChild<QLText*>(QStringLiteral("numbersValue"));
+        const QString before = figure->text();
+
+        w.window->kit().lowPower().setOverride(true);
+        w.serveHome({}, collected(512300));
+        await(w.account->home().refresh());
+        QTRY_VERIFY(figure->text() != before);
+        const QString saving = figure->text();
+        QVERIFY(QLTransition::lastRun(figure)->atOnce);
+        QVERIFY(!strip->rolling());
+
+        w.window->kit().lowPower().setOverride(false);
+        w.serveHome({}, collected(612300));
+        await(w.account->home().refresh());
+        QTRY_VERIFY(figure->text() != saving);
+        QVERIFY(!QLTransition::lastRun(figure)->atOnce);
+        QCOMPARE(view->findChild<NumbersStrip*>(), strip);
     }
 
     // The working-now page makes the shell's section once and hands it each later answer, so what a
