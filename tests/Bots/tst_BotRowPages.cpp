@@ -267,6 +267,8 @@ private Q_SLOTS:
         QCOMPARE(valueText->accessibleName(), valueText->text());
         QVERIFY(valueText->rolling());  // the changed digit rolls in
         QTRY_VERIFY(!valueText->rolling());
+        // The number's cell holds the whole number, never cut short.
+        QVERIFY(!valueText->findChild<QLText*>("botlimit.number")->isCut());
         QVERIFY(save->isEnabled());
         page.findChild<QToolButton*>("botlimit.down")->click();
         QVERIFY(!save->isEnabled());  // back at the stored limit

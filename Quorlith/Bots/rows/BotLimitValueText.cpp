@@ -61,5 +61,6 @@ void BotLimitValueText::setValue(qint64 value, bool animated) {
 
 void BotLimitValueText::fitNumber() {
     const QFontMetrics metrics(number_->textFont());
-    number_->setFixedWidth(int(QString::number(value_).size()) * digitWidth(metrics));
+    const int cell = int(QString::number(value_).size()) * digitWidth(metrics);
+    number_->setFixedWidth(std::max(cell, number_->sizeHint().width()));
 }
