@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -129,6 +130,14 @@ ConnectedAppsView::ConnectedAppsView(API api, UiKit& kit, AppModel& model, QWidg
 }
 
 ConnectedAppsView::~ConnectedAppsView() = default;
+
+void ConnectedAppsView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The mode menus' symbol in the ink of the appearance now in force.
+    if (event->type() != QEvent::PaletteChange) return;
+    for (QLMenuButton* mode : findChildren<QLMenuButton*>())
+        mode->setIcon(QIcon(Glyphs::pixmap("hand.raised", 14, Color::ink(), devicePixelRatioF())));
+}
 
 void ConnectedAppsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
