@@ -24,8 +24,10 @@ public:
         const QFontMetricsF metrics(QLFont::body());
         full_ = metrics.horizontalAdvance(QString(48, QLatin1Char('x')));
         lineHeight_ = metrics.height();
-        setMinimumHeight(int(6 * lineHeight_ + 5 * 8));
     }
+    // Its height as a hint, not a minimum: the body is as tall as the state it shows.
+    [[nodiscard]] QSize sizeHint() const override { return {int(full_), int(6 * lineHeight_ + 5 * 8)}; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, int(6 * lineHeight_ + 5 * 8)}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -110,6 +112,22 @@ NoteBody::State NoteBody::stateOf(const std::optional<QString>& words, bool fail
     return failed ? State::failed : State::loading;
 }
 
+QSize NoteBody::sizeHint() const {
+    const QWidget* shown = stack_->currentWidget();
+    return shown ? shown->sizeHint() : QWidget::sizeHint();
+}
+
+bool NoteBody::hasHeightForWidth() const {
+    const QWidget* shown = stack_->currentWidget();
+    return shown && shown->hasHeightForWidth();
+}
+
+int NoteBody::heightForWidth(int width) const {
+    const QWidget* shown = stack_->currentWidget();
+    if (!shown) return QWidget::heightForWidth(width);
+    return shown->hasHeightForWidth() ? shown->heightForWidth(width) : shown->sizeHint().height();
+}
+
 QLMotion::Animation NoteBody::wordsAnimation() { return QLMotion::spring(0.2, 1.0); }
 
 void NoteBody::present(std::optional<QString> words, bool failed, std::optional<QString> fallback) {
@@ -131,6 +149,12 @@ void NoteBody::present(std::optional<QString> words, bool failed, std::optional<
             markdown_->setText(NoteText::noteReadableText(*words));
             stack_->setCurrentWidget(markdown_);
             break;
+        }
+        // Only the state shown takes room: a short text does not stand over the loading lines' height.
+        for (int i = 0; i < stack_->count(); ++i) {
+            QWidget* page = stack_->widget(i);
+            if (!policies_.contains(page)) policies_.insert(page, page->sizePolicy());
+            page->setSizePolicy(page == stack_->currentWidget() ? policies_.value(page) : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
         }
         updateGeometry();
     };

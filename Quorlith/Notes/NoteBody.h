@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QSizePolicy>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -31,6 +33,10 @@ public:
     void present(std::optional<QString> words, bool failed, std::optional<QString> fallback);
 
     [[nodiscard]] State state() const { return state_; }
+    // The size of the state shown, not of the tallest of them.
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override;
+    [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] static State stateOf(const std::optional<QString>& words, bool failed);
     // The spring a change of the words is drawn on (the 0.18 s curve under reduced motion).
     [[nodiscard]] static QLMotion::Animation wordsAnimation();
@@ -38,6 +44,7 @@ public:
 private:
     State state_ = State::loading;
     std::optional<QString> words_;
+    QHash<QWidget*, QSizePolicy> policies_;  // each state's own size policy, while another shows
     std::function<void()> write_;
     std::function<void()> retry_;
     QStackedLayout* stack_ = nullptr;
