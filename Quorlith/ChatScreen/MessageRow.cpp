@@ -74,6 +74,7 @@ bool MessageRow::setInputs(Inputs inputs) {
         delete content_;
         pieces_.clear();
         header_ = body_ = strip_ = answerBubble_ = reaction_ = more_ = sentStatus_ = notSent_ = nullptr;
+        headerWanted_.reset();
         headerLabel_ = logos_ = userText_ = nullptr;
         face_ = nullptr;
         answer_ = nullptr;

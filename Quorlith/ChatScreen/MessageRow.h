@@ -199,6 +199,8 @@ private:
     [[nodiscard]] const LowPower* lowPower() const;
     // The user's turn has been drawn once: what changes after comes with its motion.
     bool shownOnce_ = false;
+    // Whether the reply's header is wanted on screen (none before its first drawing).
+    std::optional<bool> headerWanted_;
     // A piece of the body: the widget that shows it, kept while `make` gives it back.
     struct Piece {
         QString key;

@@ -13,6 +13,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/AppLinks.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -66,6 +67,8 @@ void MessageRow::updateReply() {
         static_cast<QVBoxLayout*>(content_->layout())->insertWidget(0, header_);
         header_->show();
         retireWidget(old, header_);
+        // A new header takes its place as it stands, without motion.
+        headerWanted_.reset();
     }
     refreshFace();
     refreshHeader();
@@ -168,12 +171,29 @@ void MessageRow::refreshFace() {
         face_->setInput(input);
 }
 
-QString MessageRow::headerText() const { return header_ && !header_->isHidden() ? headerLabel_->text() : QString(); }
+QString MessageRow::headerText() const { return header_ && headerWanted_.value_or(false) ? headerLabel_->text() : QString(); }
 
 void MessageRow::refreshHeader() {
     if (!header_) return;
     const bool running = isReplyRunning();
-    header_->setVisible(running);
+    if (!headerWanted_) {
+        header_->setVisible(running);
+    } else if (*headerWanted_ != running) {
+        // It comes in growing from 0.6 at its leading edge as it fades in, and goes the same way as
+        // the reply settles, on the row's settling spring (0.15 s late, but not under Reduce Motion).
+        const QLTransition::Far far{0.6, Qt::AlignLeft | Qt::AlignVCenter, {}, std::nullopt};
+        const QLMotion::Animation curve = QLMotion::spring(0.2, 1.0);
+        if (running) {
+            header_->setVisible(true);
+            QLTransition::arrive(header_, far, curve, lowPower());
+        } else {
+            QLTransition::leave(header_, far, QLMotion::reduceMotion() ? curve : curve.delayed(0.15), lowPower(),
+                                [self = QPointer<MessageRow>(this), header = QPointer<QWidget>(header_)] {
+                                    if (self && header && !self->headerWanted_.value_or(false)) header->hide();
+                                });
+        }
+    }
+    headerWanted_ = running;
     const QString speaker = speakerName(inputs_.message, cast());
     if (isWaitingForText() && !inputs_.message.jobId) {
         QPalette palette = headerLabel_->palette();

@@ -690,6 +690,19 @@ void MessageRowTest::userTurnMotion() {
     QVERIFY(note && note->isVisible());
     const std::optional<QLTransition::Run> fade = QLTransition::lastRun(note);
     QVERIFY(fade && !fade->atOnce && fade->transition == QLTransition::Transition::arrival && !fade->moves);
+
+    // A reply's header leaves as the reply settles, shrinking to 0.6 at its leading edge, 0.15 s late.
+    auto reply = world.row(chatMessage("r1", 2, "assistant", "working", ""));
+    reply->resize(500, reply->heightForWidth(500));
+    reply->show();
+    QVERIFY(QTest::qWaitForWindowExposed(reply.get()));
+    QPointer<QWidget> header = reply->findChild<QWidget*>(QStringLiteral("chat.reply.header"));
+    QVERIFY(header && header->isVisible());
+    reply->setInputs({chatMessage("r1", 2, "assistant", "done", "All done."), true, std::nullopt});
+    QCOMPARE(reply->headerText(), QString());
+    QVERIFY(ran(header, QLTransition::Transition::leave, 0.2));
+    QCOMPARE(QLTransition::lastRun(header)->animation.delayMs, reduce ? 0 : 150);
+    QTRY_VERIFY(!header->isVisible());
     world.kit->desktop().setReduceMotionOverride(std::nullopt);
 }
 
