@@ -335,15 +335,25 @@ void NewBotPage::lookChanged() {
 
 void NewBotPage::setExamplesOpen(bool open) {
     examplesOpen_ = open;
+    // Opened again while a pick folds it away: the list turns back instead of going.
+    if (open && QLTransition::running(exampleList_)) QLTransition::arrive(exampleList_, {}, exampleMotion(), &kit_.lowPower());
     exampleList_->setVisible(open);
     static_cast<Chevron*>(chevron_)->setOpen(open);
 }
 
+QLMotion::Animation NewBotPage::exampleMotion() { return QLMotion::spring(0.25, 1.0); }
+
 void NewBotPage::pickExample(const Example& example) {
     ++picks_;
     kit_.haptics().selection();
-    purpose_->setPlainText(example.text);
-    setExamplesOpen(false);
+    // On the example's spring: the purpose takes the example's words and the list folds away.
+    const LowPower* power = &kit_.lowPower();
+    QLTransition::swap(purpose_, [this, text = example.text] { purpose_->setPlainText(text); }, exampleMotion(), power);
+    examplesOpen_ = false;
+    static_cast<Chevron*>(chevron_)->setOpen(false);
+    QLTransition::leave(exampleList_, {}, exampleMotion(), power, [list = QPointer<QWidget>(exampleList_), this] {
+        if (list && !examplesOpen_) list->hide();
+    });
 }
 
 QLMotion::Animation NewBotPage::lookMotion() { return QLMotion::spring(0.2, 1.0); }

@@ -54,8 +54,9 @@ public:
                                           const QString& color);
     // The colour text of a colour: "#..." as it is, a palette name looked up, else graphite.
     [[nodiscard]] static QString hexOf(const QString& color);
-    // The spring a change of the preview's look moves on.
+    // The spring a change of the preview's look moves on, and the one a picked example moves on.
     [[nodiscard]] static QLMotion::Animation lookMotion();
+    [[nodiscard]] static QLMotion::Animation exampleMotion();
 
     // Starts the create (the Create button, Return); nothing while one runs or the name is blank.
     void create();

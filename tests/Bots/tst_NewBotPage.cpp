@@ -139,6 +139,12 @@ private Q_SLOTS:
         form->findChild<QAbstractButton*>(QStringLiteral("newbot.example.Collections"))->click();
         QCOMPARE(form->purpose(), QStringLiteral("Chase late invoices and tell me who still owes."));
         QVERIFY(!form->examplesOpen());
+        // The list folds away on the example's spring, and the purpose takes the words through a swap.
+        QWidget* list = form->findChild<QAbstractButton*>(QStringLiteral("newbot.example.Collections"))->parentWidget();
+        QCOMPARE(QLTransition::lastRun(list)->transition, QLTransition::Transition::leave);
+        QCOMPARE(QLTransition::lastRun(list)->animation.durationMs, NewBotPage::exampleMotion().durationMs);
+        QCOMPARE(QLTransition::lastRun(purposeField())->transition, QLTransition::Transition::swap);
+        QTRY_VERIFY(!list->isVisible());
         QCOMPARE(form->picks(), 1);
         QCOMPARE(form->name(), QStringLiteral("Atlas"));
         QCOMPARE(form->shape(), QStringLiteral("squircle"));
