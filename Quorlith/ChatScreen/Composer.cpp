@@ -19,6 +19,7 @@
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Platform/Haptics.h"
@@ -330,7 +331,7 @@ void Composer::setDraft(const QString& text) {
 void Composer::setEditing(bool editing) {
     if (editing_ == editing) return;
     editing_ = editing;
-    banner_->setVisible(editing_);
+    refresh();
     Q_EMIT editingChanged(editing_);
 }
 
@@ -371,13 +372,25 @@ void Composer::refresh() {
     mode_->setAccessibleName(modeLabel);
     mode_->setToolTip(modeLabel);
 
-    stop_->setVisible(isBusy);
-    talk_->setVisible(!isBusy && !sendable);
+    // What comes into the capsule comes on its short spring: the stop button grows from its centre,
+    // the talk button and the listening row fade in, the editing banner rises from the bottom edge.
+    const QLMotion::Animation motion = QLMotion::spring(0.25, 1.0);
+    const auto appear = [this, &motion](QWidget* widget, bool shown, const QLTransition::Far& far) {
+        const bool arrives = shown && widget->isHidden();
+        widget->setVisible(shown);
+        if (arrives) QLTransition::arrive(widget, far, motion, &kit_.lowPower());
+    };
+    appear(stop_, isBusy, {0.01, Qt::AlignCenter, {}, std::nullopt});
+    appear(talk_, !isBusy && !sendable, {});
     talk_->setSystemName(isListening ? SymbolName("checkmark") : SymbolName("mic"));
     const QString talkLabel = isListening ? QStringLiteral("Done") : QStringLiteral("Talk");
     talk_->setAccessibleName(talkLabel);
     talk_->setToolTip(talkLabel);
-    send_->setSymbol(sendable ? SymbolName("arrow.up") : SymbolName("waveform"));
+    // Send and voice mode trade places with the symbol's replace.
+    const SymbolName sendSymbol = sendable ? SymbolName("arrow.up") : SymbolName("waveform");
+    if (!(send_->symbol() == sendSymbol))
+        QLTransition::replaceSymbol(send_, [this, sendSymbol] { send_->setSymbol(sendSymbol); }, QLMotion::spring(0.2, 1.0),
+                                    &kit_.lowPower());
     const QString label = sendLabel();
     send_->setAccessibleName(label);
     send_->setToolTip(label);
@@ -386,10 +399,10 @@ void Composer::refresh() {
     problem_->setText(problem.value_or(QString()));
     problem_->setStyleSheet(QStringLiteral("color: %1;").arg(Color::caution().name()));
     problem_->setVisible(problem.has_value());
-    listeningRow_->setVisible(isListening);
+    appear(listeningRow_, isListening, {});
     modelLoading_->setVisible(isListening && dictation_->modelLoading());
     inputRow_->setVisible(!isListening);
-    banner_->setVisible(editing_);
+    appear(banner_, editing_, {1, Qt::AlignCenter, {}, Qt::BottomEdge});
     refreshModel();
 }
 

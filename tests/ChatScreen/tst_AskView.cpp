@@ -372,6 +372,8 @@ private Q_SLOTS:
         view->setDraft(QStringLiteral("Second"));
         QCOMPARE(view->composer()->sendLabel(), QStringLiteral("Send, it reaches Zed next"));
         QVERIFY(view->composer()->stopButton()->isVisibleTo(view.get()));
+        const std::optional<QLTransition::Run> grew = QLTransition::lastRun(view->composer()->stopButton());
+        QVERIFY(grew && grew->transition == QLTransition::Transition::arrival);
         QVERIFY(view->composer()->sendButton()->isVisibleTo(view.get()));
         QTest::keyClick(view->composer()->field(), Qt::Key_Return);
         QCOMPARE(view->sent(), 2);
@@ -428,6 +430,9 @@ private Q_SLOTS:
         QCOMPARE(view->draft(), QStringLiteral("Old words"));
         QVERIFY(view->editing());
         QVERIFY(view->composer()->editingBanner()->isVisibleTo(view.get()));
+        // The banner rises in from the bottom edge.
+        const std::optional<QLTransition::Run> rose = QLTransition::lastRun(view->composer()->editingBanner());
+        QVERIFY(rose && rose->transition == QLTransition::Transition::arrival);
         view->setDraft(QStringLiteral("Better words"));
         QTest::keyClick(view->composer()->field(), Qt::Key_Return);
         QVERIFY(!view->editing());
