@@ -149,6 +149,8 @@ private Q_SLOTS:
         InboxScreenWorld w;
         // The Inbox's reads are passed on to the stand-in; nothing of its answers is kept here.
         w.service().forwardUnscripted(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+        // The passing-on server runs in this process: its compressors would count in the client's figure.
+        w.service().setCompression(false);
         const qint64 residentBefore = residentKiB();
         PauseProbe probe;
         InboxView view(w.needs());
@@ -156,11 +158,13 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         // A step of the scroll is what one turn of the loop does for it: the change, the layouts it
-        // asked for, the window's pixels.
+        // asked for, the window's pixels, and the rows it let go deleted (outside a running loop, as
+        // here, processEvents() keeps what was deleted later until one runs).
         const auto settle = [&view] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             view.repaint();
             QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         };
         probe.take();
         await(w.account->inbox().load());

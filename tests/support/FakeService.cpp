@@ -87,6 +87,7 @@ struct FakeService::Impl {
     std::thread thread;
     int port = 0;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> compression{true};
     mutable std::mutex mutex;
     QMap<QString, Route> routes;
     QList<Request> log;
@@ -194,6 +195,9 @@ struct FakeService::Impl {
     }
 
     httplib::Server::HandlerResponse handle(const httplib::Request& req, httplib::Response& res, QByteArray body) {
+        // The server compresses an answer by what the request accepts, read after the handler; the
+        // request is the server's own, handed to the handler as const only.
+        if (!compression) const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
         Request request;
         request.method = QString::fromStdString(req.method);
         request.path = QString::fromStdString(req.target);
@@ -383,6 +387,8 @@ void FakeService::editForwarded(std::function<QByteArray(const QString& path, co
     std::lock_guard lock(impl_->mutex);
     impl_->forwardEdit = std::move(edit);
 }
+
+void FakeService::setCompression(bool on) { impl_->compression = on; }
 
 QList<FakeService::Request> FakeService::requests() const {
     std::lock_guard lock(impl_->mutex);

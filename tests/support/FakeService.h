@@ -130,6 +130,11 @@ public:
     // came): the same workspace answered a second, different time. Called on the server's thread.
     void editForwarded(std::function<QByteArray(const QString& path, const QByteArray& body)> edit);
 
+    // Answers are compressed as the client accepts, as the service's are (on at first). Off, every answer
+    // goes as it is: a figure of the memory of the process this server runs in then leaves out the
+    // server's own encoders.
+    void setCompression(bool on);
+
     [[nodiscard]] QList<Request> requests() const;
     [[nodiscard]] QList<Request> requests(const QString& method, const QString& path) const;
     [[nodiscard]] int count(const QString& method, const QString& path) const;
