@@ -131,7 +131,7 @@ struct PocketSphinxRecognizer::Worker {
         std::array<float, blockFrames> samples{};
     };
 
-    explicit Worker(Model m) : model(std::move(m)), ring(queueBlocks) {}
+    explicit Worker(Model m) : model(std::move(m)) {}
     ~Worker() {
         {
             const std::lock_guard<std::mutex> guard(lock);
@@ -143,8 +143,11 @@ struct PocketSphinxRecognizer::Worker {
         if (config) ps->freeConfig(config);
     }
 
+    // The queue's room (some megabytes) is taken when dictation is first asked for, not by every
+    // client that merely has the model installed; the audio thread only pushes into it afterwards.
     void ensureThread() {
         const std::lock_guard<std::mutex> guard(lock);
+        if (ring.empty()) ring.resize(queueBlocks);
         if (!thread.joinable()) thread = std::thread([this] {
             pthread_setname_np(pthread_self(), "speech");
             run();
