@@ -4,6 +4,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Transitions.h"
 
 #include <QPainter>
 
@@ -21,8 +22,11 @@ ReplyActionGlyph::ReplyActionGlyph(const QString& symbol, const QString& label, 
 
 void ReplyActionGlyph::setSymbol(const QString& symbol) {
     if (symbol_ == symbol) return;
-    symbol_ = symbol;
-    update();
+    // The old symbol gives way to the new one in place, with the symbol's replace.
+    QLTransition::replaceSymbol(this, [this, symbol] {
+        symbol_ = symbol;
+        update();
+    }, QLMotion::animation(QLMotion::Kind::tap), nullptr);
 }
 
 void ReplyActionGlyph::setLabel(const QString& label) {

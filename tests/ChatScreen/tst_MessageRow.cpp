@@ -355,6 +355,9 @@ void MessageRowTest::copyFeedbackRunsFromFirstPress() {
     row->copyReply();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Read this page item"));
     QCOMPARE(row->stripGlyphs().first()->symbol(), QStringLiteral("checkmark"));
+    // One glyph, its symbol replaced in place.
+    const std::optional<QLTransition::Run> swapped = QLTransition::lastRun(row->stripGlyphs().first());
+    QVERIFY(swapped && swapped->transition == QLTransition::Transition::symbol);
     world.clock.advance(500);
     row->copyReply();
     QCOMPARE(row->copied(), 2);
