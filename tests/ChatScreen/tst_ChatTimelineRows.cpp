@@ -425,6 +425,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&timeline.window));
         QTRY_VERIFY(timeline.view->rowWidget(QStringLiteral("m2")));
         QVERIFY(!QLTransition::lastRun(timeline.view->rowWidget(QStringLiteral("m2"))));
+        // Rows arrive once the list shows them (it keeps them unseen until they rest after opening).
+        QTRY_VERIFY(timeline.view->keeper().revealed());
 
         // The curve a transition runs on: the spring of the given response, or the reduced 0.18 s.
         const auto onCurve = [reduce](const std::optional<QLTransition::Run>& run, double response) {
