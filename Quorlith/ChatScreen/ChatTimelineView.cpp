@@ -493,6 +493,7 @@ void ChatTimelineView::placeSkeleton() {
     }
     const int turns = rows_->shownEntries() == 0 ? 2 : 1;
     if (skeletonRow_ && list_->indexWidget(shownIndex(row)) == skeletonRow_ && turns == skeletonTurns_) return;
+    const bool arrives = !skeletonRow_;
     auto* holder = new QWidget;
     holder->setAutoFillBackground(false);
     auto* inset = new QVBoxLayout(holder);
@@ -502,6 +503,8 @@ void ChatTimelineView::placeSkeleton() {
     skeletonRow_ = holder;
     list_->setIndexWidget(shownIndex(row), holder);
     Q_EMIT delegate_->sizeHintChanged(shownIndex(row));
+    // A skeleton that comes (not one made again with another count of turns) fades in.
+    if (arrives) QLTransition::arrive(holder, {}, QLMotion::spring(0.25, 1.0), &kit_.lowPower());
 }
 
 void ChatTimelineView::followSend() {

@@ -1,5 +1,6 @@
 // The message row: its rules as tables, then rows of every kind built offscreen over a local server.
 
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/ChatScreen/ChatMediaItem.h"
 #include "Quorlith/ChatScreen/ChatSkeleton.h"
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
@@ -218,6 +219,9 @@ void MessageRowContentTest::skeletonWhileCatchingUp() {
     QCOMPARE(view.skeleton()->accessibleName(), QStringLiteral("Catching up"));
     QCOMPARE(view.skeleton()->shapes().size(), 2 * 3);  // two turns: question and two reply lines each
     QVERIFY(view.skeleton()->isVisible());
+    // It faded in as it came.
+    const std::optional<QLTransition::Run> came = QLTransition::lastRun(view.skeleton()->parentWidget());
+    QVERIFY(came && came->transition == QLTransition::Transition::arrival && !came->moves);
     QTRY_COMPARE(reading->waiting(), 1);
     reading->release();
     QTRY_VERIFY(!world.store->catchingUp());
