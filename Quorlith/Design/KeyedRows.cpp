@@ -357,9 +357,31 @@ void KeyedRows::chainForTab(const QList<QWidget*>& rows) { chainRows(this, rows)
 
 void KeyedRows::retire(QWidget* row, qsizetype oldIndex, const QList<QWidget*>& next) {
     if (!row) return;
+    if (sendOff(row)) return;
     QWidget* heir = nullptr;
     if (!next.isEmpty()) heir = next.at(std::min<qsizetype>(oldIndex, next.size() - 1));
     retireWidget(row, heir);
+}
+
+bool KeyedRows::sendOff(QWidget* row) {
+    if (!leave_ || !row->isVisible()) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == row || row->isAncestorOf(focus))) return false;
+    if (!openPopupsOf(row).isEmpty()) return false;
+    // Out of the layout (its item is gone) but kept where it stands, under the rows that close up over
+    // its place as it fades. Tab and the pointer pass it by from now on.
+    if (layout()->indexOf(row) >= 0) layout()->removeWidget(row);
+    row->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* inside : row->findChildren<QWidget*>()) inside->setFocusPolicy(Qt::NoFocus);
+    row->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    row->lower();
+    const QPointer<QWidget> alive(row);
+    leave_(row, [alive] {
+        if (!alive) return;
+        alive->hide();
+        alive->deleteLater();
+    });
+    return true;
 }
 
 void KeyedRows::insertFresh(const QList<QWidget*>& next, const QSet<QWidget*>& fresh) {

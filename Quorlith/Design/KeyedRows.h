@@ -78,6 +78,12 @@ public:
     // place on the page: the screen's arrival, e.g. QLTransition::arrive with the look its list asks
     // for. The first fill shows its rows with the page, as they are.
     void setArrival(std::function<void(QWidget* row)> arrive) { arrival_ = std::move(arrive); }
+    // What a row whose key went does as it goes, e.g. QLTransition::leave with the look its list asks
+    // for, calling `done` once it has left. The row leaves the list at once (its key no longer counts
+    // and may come back as a new row; Tab and pointer pass it by) but stays drawn where it stood until
+    // `done`, which deletes it. A row that holds the keyboard or shows a popup of its own is not
+    // animated away under the person: it goes as without a leave.
+    void setLeave(std::function<void(QWidget* row, std::function<void()> done)> leave) { leave_ = std::move(leave); }
 
 
     [[nodiscard]] QWidget* row(const QString& key) const { return rows_.value(key); }
@@ -96,6 +102,7 @@ public:
 
 private:
     void retire(QWidget* row, qsizetype oldIndex, const QList<QWidget*>& next);
+    [[nodiscard]] bool sendOff(QWidget* row);
     void relayout(const QList<QWidget*>& next, QHash<QWidget*, QLayoutItem*>& taken);
     void insertFresh(const QList<QWidget*>& next, const QSet<QWidget*>& fresh);
     void chainForTab(const QList<QWidget*>& rows);
@@ -106,6 +113,7 @@ private:
     QList<QLRowDivider*> dividers_;
     qsizetype made_ = 0;
     std::function<void(QWidget*)> arrival_;
+    std::function<void(QWidget*, std::function<void()>)> leave_;
 };
 
 // Takes a widget off its page the way a kept row leaves: the keyboard moves to `heir` first (or along

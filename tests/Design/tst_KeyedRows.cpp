@@ -1,6 +1,8 @@
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Platform/LowPower.h"
+#include "tests/Design/DesignTest.h"
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
@@ -444,6 +446,91 @@ private Q_SLOTS:
         QVERIFY(!QLTransition::lastRun(page.rows->row("a")));
         QTRY_VERIFY(!QLTransition::running(page.rows->row("d")));
         QVERIFY(!page.rows->row("d")->graphicsEffect());
+    }
+
+    // A row whose key went leaves the list at once but stays drawn in its place while its leave runs
+    // (on the given curve, the short fade under reduced motion, at once on low power), then is deleted;
+    // its key coming back meanwhile makes a new row that works.
+    void goneRowsLeaveThroughTheScreensLeave_data() {
+        QTest::addColumn<bool>("reduce");
+        QTest::addColumn<bool>("lowPower");
+        QTest::newRow("animated") << false << false;
+        QTest::newRow("reduced") << true << false;
+        QTest::newRow("low power") << false << true;
+    }
+    void goneRowsLeaveThroughTheScreensLeave() {
+        QFETCH(bool, reduce);
+        QFETCH(bool, lowPower);
+        DesignEnvironment environment(reduce);
+        LowPower power(false);
+        power.setOverride(lowPower);
+        Page page;
+        page.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page.window));
+        QStringList left;
+        page.rows->setLeave([&left, &power](QWidget* row, std::function<void()> done) {
+            left << row->objectName();
+            QLTransition::leave(row, {0.96}, QLMotion::spring(0.24, 0.82), &power, std::move(done));
+        });
+        page.set(items({"a", "b", "c"}));
+        QPointer<QWidget> b = page.rows->row("b");
+        const QRect stood = b->geometry();
+        page.set(items({"a", "c"}));
+
+        QCOMPARE(left, QStringList{"b"});
+        QCOMPARE(page.rows->keys(), (QStringList{"a", "c"}));
+        QCOMPARE(page.order(), (QStringList{"a", "c"}));
+        const std::optional<QLTransition::Run> run = QLTransition::lastRun(b);
+        QVERIFY(run);
+        QCOMPARE(run->transition, QLTransition::Transition::leave);
+        QCOMPARE(run->atOnce, lowPower);
+        QCOMPARE(run->moves, !reduce && !lowPower);
+        if (reduce) {
+            QVERIFY(!run->animation.isSpring);
+            QCOMPARE(run->animation.durationMs, 180);
+        } else if (!lowPower) {
+            QVERIFY(run->animation.isSpring);
+            QCOMPARE(run->animation.response, 0.24);
+            QCOMPARE(run->animation.dampingFraction, 0.82);
+        }
+        // Still drawn where it stood, but Tab passes it by.
+        QVERIFY(b && b->isVisible());
+        QCOMPARE(b->geometry(), stood);
+        page.rows->row("a")->setFocus();
+        QTest::keyClick(page.rows->row("a"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), page.rows->row("c"));
+
+        page.set(items({"a", "b", "c"}));
+        QWidget* back = page.rows->row("b");
+        QVERIFY(back && back != b);
+        QCOMPARE(page.order(), (QStringList{"a", "b", "c"}));
+        QCOMPARE(QApplication::focusWidget(), page.rows->row("c"));
+        QTest::keyClick(page.rows->row("c"), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), back);
+        QTRY_VERIFY(!b);
+        QCOMPARE(page.rows->row("b"), back);
+        QVERIFY(back->isVisible());
+    }
+
+    // A row that holds the keyboard is not animated away under the person: it goes at once, and the
+    // keyboard moves to the row now in its place.
+    void rowWithTheKeyboardGoesAtOnceDespiteALeave() {
+        Page page;
+        page.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page.window));
+        bool asked = false;
+        page.rows->setLeave([&asked](QWidget*, const std::function<void()>& done) {
+            asked = true;
+            done();
+        });
+        page.set(items({"a", "b", "c"}));
+        QPointer<QWidget> b = page.rows->row("b");
+        b->setFocus();
+        page.set(items({"a", "c"}));
+        QVERIFY(!asked);
+        QVERIFY(!b->isVisible());
+        QCOMPARE(QApplication::focusWidget(), page.rows->row("c"));
+        QTRY_VERIFY(!b);
     }
 };
 
