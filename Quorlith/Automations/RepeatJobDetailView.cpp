@@ -189,21 +189,16 @@ void RepeatJobDetailView::makePage() {
     form_->addSection(QStringLiteral("Steps"), {steps_},
                       QStringLiteral("Code steps run the same way every time. Only the judgment step reads with a model, the one picked in Settings, Models."));
 
-    // Run now stays where it is while the job runs (the keyboard may be on it); the spinner beside it
-    // says it works, and a press then does nothing.
-    auto* runLine = new QWidget;
-    auto* line = new QHBoxLayout(runLine);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    // While the job runs, Run now shows a spinner in place of its label. It stays enabled so the
+    // keyboard stays on it (a disabled button drops the focus); a press then does nothing.
     runNow_ = new QLButton(QStringLiteral("Run now"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false});
     runNow_->setSymbol(SymbolName("play.fill"));
     runNow_->setObjectName(QStringLiteral("repeatJob.runNow"));
     connect(runNow_, &QAbstractButton::clicked, this, &RepeatJobDetailView::runNow);
+    auto* runLine = new QWidget;
+    auto* line = new QHBoxLayout(runLine);
+    line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(runNow_);
-    running_ = new QLSpinner(nullptr, 16);
-    running_->setObjectName(QStringLiteral("repeatJob.running"));
-    running_->setAccessibleName(QStringLiteral("Running"));
-    line->addWidget(running_);
     line->addStretch(1);
     form_->addSection(std::nullopt, {runLine});
 
@@ -304,7 +299,9 @@ void RepeatJobDetailView::render() {
         },
         [](JobStepRow* row, const QLSavedStep& step) { row->setStep(step); });
 
-    running_->setVisible(store_->busy().contains(job.id));
+    const bool running = store_->busy().contains(job.id);
+    runNow_->setOverlay(running ? QLButton::Overlay::spinner : QLButton::Overlay::none);
+    runNow_->setLabelOpacity(running ? 0 : 1);
 
     noRuns_->setVisible(job.runs.isEmpty());
     runs_->setVisible(!job.runs.isEmpty());

@@ -61,7 +61,6 @@ private:
     QLSwitch* on_ = nullptr;
     KeyedRows* steps_ = nullptr;
     QLButton* runNow_ = nullptr;
-    QLSpinner* running_ = nullptr;
     QLText* noRuns_ = nullptr;
     VirtualColumn* runs_ = nullptr;
     QWidget* errorSection_ = nullptr;

@@ -8,6 +8,7 @@
 #include "Quorlith/Automations/SavedRunView.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Stores/Computers/HomeBaseLoader.h"
 #include "Quorlith/Home/HomeView.h"
 #include "Quorlith/Design/NavStack.h"
@@ -656,7 +657,7 @@ private Q_SLOTS:
     }
 
     // A job's page made once: Run now flips the job busy and back, and the control holding the
-    // keyboard, the scroll and every control stay; the spinner shows only while it runs.
+    // keyboard, the scroll and every control stay; a spinner takes the label's place only while it runs.
     void aJobPageKeepsTheKeyboardAndScrollWhileItRuns() {
         Place p(manyJobs(1));
         QVERIFY(p.page);
@@ -668,15 +669,16 @@ private Q_SLOTS:
         auto* detail = qobject_cast<RepeatJobDetailView*>(p.page->stack()->top());
         QVERIFY(detail);
         auto* on = find<QAbstractButton>(detail, QStringLiteral("repeatJob.on"));
-        auto* runNow = find<QAbstractButton>(detail, QStringLiteral("repeatJob.runNow"));
-        QWidget* running = find(detail, QStringLiteral("repeatJob.running"));
+        auto* runNow = find<QLButton>(detail, QStringLiteral("repeatJob.runNow"));
+        const auto running = [runNow] { return runNow->overlay() == QLButton::Overlay::spinner && runNow->labelOpacity() == 0; };
+        const auto resting = [runNow] { return runNow->overlay() == QLButton::Overlay::none && runNow->labelOpacity() == 1; };
         QScrollBar* scroll = detail->findChild<QLForm*>()->verticalScrollBar();
         QTRY_VERIFY(runNow->isVisible() && scroll->maximum() > 0);
         scroll->setValue(scroll->maximum() / 2);
         const int place = scroll->value();
         runNow->setFocus();
         QCOMPARE(QApplication::focusWidget(), runNow);
-        QVERIFY(!running->isVisible());
+        QVERIFY(resting());
 
         const auto running0 = FakeService::hold();
         p.world.service().on(QStringLiteral("POST"), list + QStringLiteral("/j0"),
@@ -684,15 +686,15 @@ private Q_SLOTS:
         QTest::keyClick(runNow, Qt::Key_Space);
         QTRY_COMPARE(running0->waiting(), 1);
         QVERIFY(p.world.account()->repeatJobs().busy().contains(QStringLiteral("j0")));
-        QVERIFY(running->isVisible());
+        QVERIFY(running());
         QCOMPARE(QApplication::focusWidget(), runNow);
         runNow->click();  // a second press while it runs sends nothing
         running0->release();
         QTRY_VERIFY(p.world.account()->repeatJobs().busy().isEmpty());
         QCOMPARE(p.world.service().count(QStringLiteral("POST"), list + QStringLiteral("/j0")), 1);
-        QTRY_VERIFY(!running->isVisible());
+        QTRY_VERIFY(resting());
         QCOMPARE(find<QAbstractButton>(detail, QStringLiteral("repeatJob.on")), on);
-        QCOMPARE(find<QAbstractButton>(detail, QStringLiteral("repeatJob.runNow")), runNow);
+        QCOMPARE(find<QLButton>(detail, QStringLiteral("repeatJob.runNow")), runNow);
         QCOMPARE(QApplication::focusWidget(), runNow);
         QCOMPARE(scroll->value(), place);
         QCOMPARE(find<QLText>(detail, QStringLiteral("repeatJob.title"))->text(), QStringLiteral("Job 0 (1)"));
