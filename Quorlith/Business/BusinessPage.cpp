@@ -51,15 +51,46 @@ QLabel* chevron(QWidget* parent) {
 }
 
 // The bar that marks the chosen row in the wide layout: a capsule 3 wide in the ink colour, as tall as
-// the row less 12 above and below; the colour is read as it paints, so it follows the appearance.
+// the row less 12 above and below, 10 to the left of the row's leading edge, so it stands in the
+// column's margin. It is a child of the column (a row's own frame would clip it) and follows the row
+// as the row or any frame around it moves; the colour is read as it paints, so it follows the
+// appearance.
 class SelectionBar final : public QFrame {
 public:
-    explicit SelectionBar(QWidget* parent) : QFrame(parent) {
-        setFixedWidth(3);
+    static constexpr int offset = 10;
+
+    SelectionBar(QWidget* row, QWidget* column) : QFrame(column), row_(row) {
+        setObjectName(QStringLiteral("business.row.bar"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(row, &QObject::destroyed, this, &QObject::deleteLater);
+        watch();
+        hide();
+    }
+
+    [[nodiscard]] QWidget* row() const { return row_; }
+
+    void setChosen(bool chosen) {
+        chosen_ = chosen;
+        watch();
+        follow();
     }
 
 protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide: follow(); break;
+        case QEvent::ParentChange:
+            watch();
+            follow();
+            break;
+        default: break;
+        }
+        return false;
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -69,9 +100,26 @@ protected:
         painter.setBrush(Color::ink());
         painter.drawRoundedRect(capsule, capsule.width() / 2, capsule.width() / 2);
     }
-};
 
-QFrame* selectionBar(QWidget* parent) { return new SelectionBar(parent); }
+private:
+    // The row and every frame between it and the column (a filter installed twice is kept once).
+    void watch() {
+        for (QWidget* frame = row_; frame && frame != parentWidget(); frame = frame->parentWidget()) frame->installEventFilter(this);
+    }
+
+    void follow() {
+        if (!row_ || !parentWidget()) return;
+        const bool shows = chosen_ && parentWidget()->isAncestorOf(row_) && row_->isVisibleTo(parentWidget());
+        if (shows) {
+            setGeometry(QRect(row_->mapTo(parentWidget(), QPoint(0, 0)) - QPoint(offset, 0), QSize(3, row_->height())));
+            raise();
+        }
+        setVisible(shows);
+    }
+
+    QPointer<QWidget> row_;
+    bool chosen_ = false;
+};
 
 QString introFor(const BusinessProfileView& profile) {
     return profile.emptyWords.value_or(
@@ -288,17 +336,8 @@ void BusinessPage::makeProfile() {
 }
 
 QLRowButton* BusinessPage::makeRow(QWidget* content, const QString& name, const BusinessPane& target) {
-    auto* line = new QHBoxLayout;
-    line->setContentsMargins(0, 0, 0, 0);
-    auto* holder = new QWidget;
-    // The bar that marks the chosen row in the wide layout.
-    QFrame* bar = selectionBar(holder);
-    bar->setObjectName(QStringLiteral("business.row.bar"));
-    bar->hide();
-    line->addWidget(bar);
-    line->addWidget(content, 1);
-    holder->setLayout(line);
-    auto* button = new QLRowButton(holder);
+    auto* button = new QLRowButton(content);
+    new SelectionBar(button, full_->parentWidget());
     button->setObjectName(name);
     connect(button, &QAbstractButton::clicked, this, [this, target] { open(target); });
     return button;
@@ -308,13 +347,8 @@ void BusinessPage::markRow(QLRowButton* row, const BusinessPane& target) const {
     const bool chosen = wide_ && pane_ == target;
     row->setCheckable(wide_);
     row->setChecked(chosen);
-    if (auto* bar = row->findChild<QFrame*>(QStringLiteral("business.row.bar"))) {
-        bar->setVisible(chosen);
-        // The bar's place stays taken in the wide layout so the rows' text does not shift.
-        QSizePolicy policy = bar->sizePolicy();
-        policy.setRetainSizeWhenHidden(wide_);
-        bar->setSizePolicy(policy);
-    }
+    for (auto* bar : full_->parentWidget()->findChildren<SelectionBar*>(Qt::FindDirectChildrenOnly))
+        if (bar->row() == row) bar->setChosen(chosen);
 }
 
 QWidget* BusinessPage::makeFieldRow(const BusinessField& field) {

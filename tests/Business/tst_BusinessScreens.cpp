@@ -86,6 +86,27 @@ private Q_SLOTS:
         QCOMPARE(page.paneWidget()->objectName(), QStringLiteral("business.pane.empty"));
         page.open(BusinessPane::field(QStringLiteral("hours")));
         QCOMPARE(page.paneWidget()->objectName(), QStringLiteral("business.fieldPage"));
+        // The chosen row's bar stands 10 into the column's margin, 3 wide and as tall as the row; the
+        // rows' texts do not move for it, and it follows the choice.
+        const auto barOf = [&page](const QString& rowName) -> QWidget* {
+            auto* row = page.findChild<QWidget*>(rowName);
+            for (QWidget* bar : page.findChildren<QWidget*>(QStringLiteral("business.row.bar")))
+                if (bar->isVisibleTo(&page) && bar->geometry().topLeft() + QPoint(10, 0) == row->mapTo(bar->parentWidget(), QPoint(0, 0)) &&
+                    bar->size() == QSize(3, row->height()))
+                    return bar;
+            return nullptr;
+        };
+        auto* hours = page.findChild<QWidget*>(QStringLiteral("business.field.hours"));
+        auto* learn = page.findChild<QWidget*>(QStringLiteral("business.learn"));
+        QVERIFY(waitUntil([&] { return barOf(QStringLiteral("business.field.hours")) != nullptr; }));
+        QVERIFY(!barOf(QStringLiteral("business.learn")));
+        QCOMPARE(hours->findChild<QLText*>(QStringLiteral("field.title"))->mapTo(&page, QPoint(0, 0)).x() - hours->mapTo(&page, QPoint(0, 0)).x(), 0);
+        const int learnLeft = learn->mapTo(&page, QPoint(0, 0)).x();
+        page.open(BusinessPane::learn());
+        QVERIFY(waitUntil([&] { return barOf(QStringLiteral("business.learn")) != nullptr; }));
+        QVERIFY(!barOf(QStringLiteral("business.field.hours")));
+        QCOMPARE(learn->mapTo(&page, QPoint(0, 0)).x(), learnLeft);
+        page.open(BusinessPane::field(QStringLiteral("hours")));
         // A reload without that field leaves the pane's empty words.
         rig.service().on(GET, BusinessStore::profilePath, Response::json(R"({"fields":[{"key":"name","title":"Name"}]})"));
         page.reload();
