@@ -255,14 +255,6 @@ struct Plan {
 
 // A widget counts as on screen when its window is shown and nothing above it is hidden; a row just
 // put into a shown layout counts although its own show is still to come.
-// Whether something around the widget is drawn through a graphics effect (an entrance under way): the
-// widget is painted into that effect's drawing then, and Qt cannot nest another effect's inside it.
-bool insideAnEffect(const QWidget* widget) {
-    for (const QWidget* above = widget->parentWidget(); above && !above->isWindow(); above = above->parentWidget())
-        if (above->graphicsEffect()) return true;
-    return false;
-}
-
 bool onScreen(const QWidget* widget, bool itself) {
     if (!widget->window()->isVisible()) return false;
     if (itself) return widget->isVisible();
@@ -274,7 +266,7 @@ bool onScreen(const QWidget* widget, bool itself) {
 Plan plan(const QWidget* widget, const QLMotion::Animation& animation, const LowPower* power, bool itself) {
     Plan chosen;
     chosen.reduced = QLMotion::systemReduceMotion();
-    chosen.atOnce = (power && power->enabled()) || !onScreen(widget, itself) || insideAnEffect(widget);
+    chosen.atOnce = (power && power->enabled()) || !onScreen(widget, itself);
     if (chosen.atOnce) return chosen;
     chosen.animation = chosen.reduced && animation.isSpring ? QLMotion::easeInOut(QLMotion::reducedSeconds) : animation;
     if (chosen.animation.durationMs <= 0 && chosen.animation.delayMs <= 0) chosen.atOnce = true;

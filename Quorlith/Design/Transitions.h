@@ -20,9 +20,8 @@ class QWidget;
 // in it: QLMotion::animation(kind) for a kind's spring, QLMotion::spring(response, damping) for a
 // spring of the screen's own (both become the 0.18 s ease-in-out under reduced motion), or a plain
 // curve such as QLMotion::easeInOut(seconds). Then, read when the transition starts:
-//  - low power (`power` enabled; null means not known, so off), a widget not on screen, or one inside a
-//    widget drawn through a graphics effect (an entrance still under way): nothing moves, the end state
-//    shows at once;
+//  - low power (`power` enabled; null means not known, so off), or a widget not on screen: nothing
+//    moves, the end state shows at once;
 //  - the desktop's reduce-motion setting: no scale and no offset, only fades, and a spring given
 //    anyway runs as the 0.18 s ease-in-out.
 //

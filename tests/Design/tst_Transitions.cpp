@@ -7,7 +7,6 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QPointer>
-#include <QGraphicsOpacityEffect>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -211,17 +210,6 @@ private Q_SLOTS:
         QLTransition::leave(stage.target, {}, QLMotion::animation(QLMotion::Kind::listInsert), nullptr, [&left] { left = true; });
         QTRY_VERIFY(left);
         QCOMPARE(stage.target->graphicsEffect(), shadow);
-
-        // Inside a widget drawn through an effect (an entrance under way), nested drawing cannot be.
-        Stage entering(false);
-        QVERIFY(QTest::qWaitForWindowExposed(&entering.window));
-        auto* inner = new QWidget(entering.target);
-        inner->resize(40, 20);
-        inner->show();
-        entering.target->setGraphicsEffect(new QGraphicsOpacityEffect);
-        QLTransition::fadeTo(inner, 0.5, QLMotion::animation(QLMotion::Kind::listInsert), nullptr);
-        QVERIFY(QLTransition::lastRun(inner)->atOnce);
-        QCOMPARE(QLTransition::opacity(inner), 0.5);
     }
 };
 
