@@ -62,7 +62,7 @@ private Q_SLOTS:
     void heldLineTickRepaintsOnlyTheCount() {
         ApprovalScreenWorld w;
         QWidget frame;
-        auto* line = new ApprovalHeldLine(w.clock, QStringLiteral("Sending"), w.clock.now().addSecs(30), std::nullopt,
+        auto* line = new ApprovalHeldLine(w.clock, nullptr, QStringLiteral("Sending"), w.clock.now().addSecs(30), std::nullopt,
                                           []() -> QCoro::Task<> { co_return; }, [] {}, &frame);
         frame.resize(400, 60);
         frame.show();
