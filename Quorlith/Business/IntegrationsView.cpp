@@ -204,6 +204,10 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
     flatLayout->setContentsMargins(0, 0, 0, 0);
     flatLayout->setSpacing(0);
     flatTiles_ = makeGrid(QStringLiteral("connectors.list"), flatPart_);
+    // A tile that leaves the flat list shrinks to 0.96 about its centre as it fades out.
+    flatTiles_->setLeave([this](QWidget* tile, std::function<void()> done) {
+        QLTransition::leave(tile, QLTransition::Far{.scale = 0.96}, screenMotion(), &needs_.kit.lowPower(), std::move(done));
+    });
     flatLayout->addWidget(flatTiles_);
     emptyHolder_ = new QWidget(flatPart_);
     auto* emptyLayout = new QVBoxLayout(emptyHolder_);

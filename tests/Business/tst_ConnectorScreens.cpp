@@ -472,7 +472,24 @@ private Q_SLOTS:
         QCOMPARE(view.mode(), IntegrationsView::Mode::flat);
         QVERIFY(onTheCurve(QLTransition::lastRun(chips)));
         QVERIFY(onTheCurve(QLTransition::lastRun(main)));
-        const std::optional<QLTransition::Run> arrival = QLTransition::lastRun(view.findChild<QWidget*>(QStringLiteral("connector.dropbox")));
+        // Tiles changing inside the list's cross-fade take their places at once; a search changes the
+        // list without one. A tile leaving the flat list shrinks to 0.96 as it fades and goes once it
+        // has left; one entering grows from 0.96, both on the screen's curve.
+        QTRY_VERIFY(!QLTransition::running(main));
+        auto* flat = view.findChild<KeyedRows*>(QStringLiteral("connectors.list"));
+        QPointer<QWidget> dropbox = flat->row(QStringLiteral("dropbox"));
+        QVERIFY(dropbox);
+        view.setQuery(QStringLiteral("no such connector"));
+        QCOMPARE(view.mode(), IntegrationsView::Mode::flat);
+        QVERIFY(flat->isEmpty());
+        const std::optional<QLTransition::Run> leave = QLTransition::lastRun(dropbox);
+        QVERIFY(leave && leave->transition == QLTransition::Transition::leave);
+        QVERIFY(onTheCurve(leave));
+        QCOMPARE(leave->moves, !reduced);
+        QVERIFY(dropbox->isVisible());
+        QTRY_VERIFY(!dropbox);
+        view.setQuery(QString());
+        const std::optional<QLTransition::Run> arrival = QLTransition::lastRun(flat->row(QStringLiteral("dropbox")));
         QVERIFY(arrival && arrival->transition == QLTransition::Transition::arrival);
         QVERIFY(onTheCurve(arrival));
         QCOMPARE(arrival->moves, !reduced);
