@@ -6,6 +6,7 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLChevron.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -20,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSet>
@@ -42,17 +42,6 @@ const QSet<QString>& offeredColors() {
     return names;
 }
 
-// The "Start from an example" chevron, turned a quarter while the list is open.
-class Chevron final : public QLabel {
-public:
-    explicit Chevron(QWidget* parent) : QLabel(parent) { setOpen(false); }
-    void setOpen(bool open) {
-        QPixmap glyph = Glyphs::pixmap("chevron.right", 12, Color::tertiary(), devicePixelRatioF());
-        if (open) glyph = glyph.transformed(QTransform().rotate(90), Qt::SmoothTransformation);
-        setPixmap(glyph);
-        setProperty("open", open);
-    }
-};
 
 }
 
@@ -214,9 +203,9 @@ NewBotPage::NewBotPage(UiKit& kit, AppModel& model, API api, std::function<void(
     toggleTitle->setColor(Color::ink());
     toggleRow->addWidget(toggleTitle);
     toggleRow->addStretch(1);
-    auto* chevron = new Chevron(toggleContent);
-    chevron_ = chevron;
-    toggleRow->addWidget(chevron);
+    chevron_ = new QLChevron(12, toggleContent);
+    chevron_->setObjectName(QStringLiteral("newbot.examples.chevron"));
+    toggleRow->addWidget(chevron_);
     auto* toggle = new QLRowButton(toggleContent, column_);
     toggle->setObjectName(QStringLiteral("newbot.examples"));
     toggle->setAccessibleName(QStringLiteral("Start from an example"));
@@ -338,10 +327,12 @@ void NewBotPage::setExamplesOpen(bool open) {
     // Opened again while a pick folds it away: the list turns back instead of going.
     if (open && QLTransition::running(exampleList_)) QLTransition::arrive(exampleList_, {}, exampleMotion(), &kit_.lowPower());
     exampleList_->setVisible(open);
-    static_cast<Chevron*>(chevron_)->setOpen(open);
+    chevron_->setOpen(open, toggleMotion());
 }
 
 QLMotion::Animation NewBotPage::exampleMotion() { return QLMotion::spring(0.25, 1.0); }
+
+QLMotion::Animation NewBotPage::toggleMotion() { return QLMotion::spring(0.4, 0.86); }
 
 void NewBotPage::pickExample(const Example& example) {
     ++picks_;
@@ -350,7 +341,7 @@ void NewBotPage::pickExample(const Example& example) {
     const LowPower* power = &kit_.lowPower();
     QLTransition::swap(purpose_, [this, text = example.text] { purpose_->setPlainText(text); }, exampleMotion(), power);
     examplesOpen_ = false;
-    static_cast<Chevron*>(chevron_)->setOpen(false);
+    chevron_->setOpen(false, exampleMotion());
     QLTransition::leave(exampleList_, {}, exampleMotion(), power, [list = QPointer<QWidget>(exampleList_), this] {
         if (list && !examplesOpen_) list->hide();
     });

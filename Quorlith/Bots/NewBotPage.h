@@ -19,6 +19,7 @@ class BotColorPicker;
 class BotShapePicker;
 class BotView;
 class QLButton;
+class QLChevron;
 class QLText;
 class QLTextButton;
 class QLineEdit;
@@ -57,6 +58,8 @@ public:
     // The spring a change of the preview's look moves on, and the one a picked example moves on.
     [[nodiscard]] static QLMotion::Animation lookMotion();
     [[nodiscard]] static QLMotion::Animation exampleMotion();
+    // The examples list opening or closing from its row.
+    [[nodiscard]] static QLMotion::Animation toggleMotion();
 
     // Starts the create (the Create button, Return); nothing while one runs or the name is blank.
     void create();
@@ -125,6 +128,6 @@ private:
     BotColorPicker* colors_;
     QPlainTextEdit* purpose_;
     QWidget* exampleList_;
-    QWidget* chevron_;
+    QLChevron* chevron_;
     QLText* problem_;
 };

@@ -5,6 +5,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/QLChevron.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Design/QLForm.h"
@@ -53,51 +54,6 @@ QLabel* symbolLabel(SymbolName name, QWidget* parent) {
 }
 
 }  // namespace
-
-// The finished list's chevron, a quarter turn clockwise while the list is open; drawn in the tertiary
-// colour read while painting, so it follows a change of appearance.
-class FinishedChevron final : public QWidget {
-public:
-    explicit FinishedChevron(QWidget* parent) : QWidget(parent) {
-        setFixedSize(12, 12);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setProperty("turn", 0.0);
-    }
-    // `animated`: the list was opened or closed now, so the chevron turns on the list's curve.
-    void setOpen(bool open, bool animated) {
-        const qreal turn = open ? 90 : 0;
-        if (qFuzzyCompare(target_ + 1, turn + 1)) return;
-        target_ = turn;
-        if (turning_) turning_->stop();
-        if (!animated || !isVisible()) {
-            setTurn(turn);
-            return;
-        }
-        QPointer<FinishedChevron> self(this);
-        turning_ = QLMotion::run(this, property("turn").toReal(), turn, BackgroundTasksSheet::finishedMotion(), [self](const QVariant& value) {
-            if (self) self->setTurn(value.toReal());
-        });
-    }
-    [[nodiscard]] QVariantAnimation* turning() const { return turning_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(width() / 2.0, height() / 2.0);
-        painter.rotate(property("turn").toReal());
-        Glyphs::paint(painter, QRectF(-6, -6, 12, 12), SymbolName("chevron.right"), Color::tertiary());
-    }
-
-private:
-    void setTurn(qreal turn) {
-        setProperty("turn", turn);
-        update();
-    }
-
-    qreal target_ = 0;
-    QPointer<QVariantAnimation> turning_;
-};
 
 BackgroundTasksSheet::BackgroundTasksSheet(UiKit& kit, LiveJob& job, std::function<void()> stop, QString botName, QWidget* parent)
     : QDialog(parent), kit_(kit), botName_(std::move(botName)), job_(&job), stop_(std::move(stop)) {
@@ -199,7 +155,7 @@ void BackgroundTasksSheet::setupContent() {
     finishedCount_->setObjectName(QStringLiteral("tasks.finished.count"));
     toggleRow->addWidget(finishedCount_, 0, Qt::AlignVCenter);
     toggleRow->addStretch(1);
-    finishedChevron_ = new FinishedChevron(toggleLine);
+    finishedChevron_ = new QLChevron(12, toggleLine);
     finishedChevron_->setObjectName(QStringLiteral("tasks.finished.chevron"));
     toggleRow->addWidget(finishedChevron_, 0, Qt::AlignVCenter);
     finishedToggle_ = new QLRowButton(toggleLine, finishedBlock_);
@@ -261,7 +217,8 @@ void BackgroundTasksSheet::refresh() {
     finishedCount_->setText(QString::number(finished.size()));
     finishedToggle_->setAccessibleDescription(QStringLiteral("%1 finished").arg(finished.size()));
     finishedToggle_->setChecked(showFinished_);
-    finishedChevron_->setOpen(showFinished_, turnNow_);
+    // Opened or closed now: the chevron turns on the list's curve.
+    finishedChevron_->setOpen(showFinished_, turnNow_ ? std::optional(finishedMotion()) : std::nullopt);
     // Closing, the finished rows stay until they have faded out.
     finishedRows_->setItems<QLRow>(showFinished_ || closing_ ? finished : QList<Item>(), keyOf, make, update);
     // Opened now: the finished rows come in on the list's spring.

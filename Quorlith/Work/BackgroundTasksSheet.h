@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-class FinishedChevron;
+class QLChevron;
 class KeyedRows;
 class VirtualColumn;
 class LiveJob;
@@ -101,7 +101,7 @@ private:
     QWidget* finishedBlock_ = nullptr;
     QAbstractButton* finishedToggle_ = nullptr;
     QLText* finishedCount_ = nullptr;
-    FinishedChevron* finishedChevron_ = nullptr;
+    QLChevron* finishedChevron_ = nullptr;
     KeyedRows* finishedRows_ = nullptr;
     QWidget* stepsPage_ = nullptr;
     QLabel* stepsTitle_ = nullptr;

@@ -2,6 +2,8 @@
 #include "Quorlith/Bots/NewBotPage.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/LookPickers.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/QLChevron.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Wire/Json.h"
@@ -17,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -129,6 +132,34 @@ private Q_SLOTS:
         QCOMPARE(nameField()->text(), flag.repeated(30));
         purposeField()->setPlainText(QString(250, QLatin1Char('x')));
         QCOMPARE(purposeField()->toPlainText().size(), 200);
+    }
+
+    // The examples chevron turns a quarter on the row's spring as the list opens, and back on the
+    // example's spring when a pick folds the list; under Reduce Motion both take the short ease.
+    void theExamplesChevronTurns_data() {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduce motion") << true;
+    }
+    void theExamplesChevronTurns() {
+        QFETCH(bool, reduced);
+        bots->kit().desktop().setReduceMotionOverride(reduced);
+        makeForm();
+        auto* chevron = form->findChild<QLChevron*>(QStringLiteral("newbot.examples.chevron"));
+        QVERIFY(chevron);
+        QCOMPARE(chevron->turn(), 0.0);
+        const auto onCurve = [reduced](QVariantAnimation* turn, qreal to, const QLMotion::Animation& spring) {
+            if (!turn || turn->endValue().toReal() != to) return false;
+            if (reduced) return turn->duration() == 180 && turn->easingCurve().type() == QEasingCurve::InOutQuad;
+            return turn->duration() == spring.durationMs;
+        };
+        form->findChild<QAbstractButton*>(QStringLiteral("newbot.examples"))->click();
+        QVERIFY(onCurve(chevron->turning(), 90, QLMotion::springAnimation(0.4, 0.86)));
+        QTRY_COMPARE(chevron->turn(), 90.0);
+        form->findChild<QAbstractButton*>(QStringLiteral("newbot.example.Outreach"))->click();
+        QVERIFY(onCurve(chevron->turning(), 0, QLMotion::springAnimation(0.25, 1.0)));
+        QTRY_COMPARE(chevron->turn(), 0.0);
+        bots->kit().desktop().setReduceMotionOverride(false);
     }
 
     void anExampleFillsThePurposeOnly() {
