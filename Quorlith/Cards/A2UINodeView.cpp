@@ -97,8 +97,11 @@ bool drawsAsBefore(const A2UISurface& before, const A2UISurface& after, const QS
         return (!a && !b) || (a && b && *a == *b);
     };
     if (now->kind == A2UIKind::button) return same(now->props.value(QStringLiteral("child")).toString());
-    if (now->kind == A2UIKind::choicePicker)
-        return std::all_of(now->childIDs().cbegin(), now->childIDs().cend(), same);
+    if (now->kind == A2UIKind::choicePicker) {
+        // One list: the ids are made afresh by each call.
+        const QStringList children = now->childIDs();
+        return std::all_of(children.cbegin(), children.cend(), same);
+    }
     return true;
 }
 
