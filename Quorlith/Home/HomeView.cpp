@@ -204,6 +204,10 @@ HomeView::HomeView(HomeNeeds needs, QWidget* parent) : QWidget(parent), needs_(s
         body->addWidget(needsHeader_);
         needsCards_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 12, -1}, needsYou_);
         needsCards_->setObjectName(QStringLiteral("home.needsyou"));
+        // A card that leaves the shown three shrinks to 0.96 about its centre as it fades out.
+        needsCards_->setLeave([this](QWidget* card, std::function<void()> done) {
+            QLTransition::leave(card, QLTransition::Far{.scale = 0.96}, cardAnimation(), &needs_.kit.lowPower(), std::move(done));
+        });
         body->addWidget(needsCards_);
     }
     if (needs_.firstRunCard)

@@ -171,6 +171,23 @@ private Q_SLOTS:
         QCOMPARE(cards->row(QStringLiteral("apr-0")), kept);  // the cards that stay are kept where they are
         QCOMPARE(headline->text(), QStringLiteral("3 things need you."));
         QVERIFY(springOf(headline, QLTransition::Transition::swap, 0.5));
+        // A card leaving the shown ones goes the way it came, still drawn until it has left.
+        struct OnHide final : QObject {
+            std::optional<QLTransition::Run> run;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (event->type() == QEvent::Hide) run = QLTransition::lastRun(static_cast<QWidget*>(watched));
+                return false;
+            }
+        } hidden;
+        QPointer<QWidget> leaving = cards->row(QStringLiteral("apr-2"));
+        leaving->installEventFilter(&hidden);
+        w.service().on("GET", "/api/world/home", FakeService::Response::json(HomeJson::bytes(HomeJson::home({"One", "Two"}, {}, brief))));
+        view->refresh();
+        QTRY_VERIFY(!leaving);
+        QCOMPARE(cards->count(), 2);
+        QVERIFY(!cards->row(QStringLiteral("apr-2")));
+        QVERIFY(hidden.run && hidden.run->transition == QLTransition::Transition::leave && !hidden.run->atOnce && hidden.run->moves);
+        QVERIFY(hidden.run->animation.isSpring && hidden.run->animation.response == 0.3);
 
         auto* holder = view->findChild<QWidget*>("home.briefHolder");
         view->toggleBrief();
