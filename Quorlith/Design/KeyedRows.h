@@ -19,7 +19,7 @@ class QLRowDivider;
 //
 // A refresh hands it the records in their new order: the row of a key that stays is kept and updated in
 // place, a new key gets a new row, rows whose order changed are moved, and rows whose key went leave the
-// page at once and are deleted once control returns. So a row that holds the keyboard, text a person
+// page at once (or through the screen's leave, see setLeave) and are deleted once control returns. So a row that holds the keyboard, text a person
 // typed, an open menu or a running animation lives exactly as long as its record:
 // - a row taken away while it has the keyboard hands it to its neighbour first (the row now in its
 //   place, else the one before), so the next key lands somewhere sensible;
