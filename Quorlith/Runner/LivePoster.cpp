@@ -38,7 +38,11 @@ LivePoster::LivePoster(MacRunner* runner, QString job, MacRunner::Config config,
     sends_->setParent(this);
 }
 
-LivePoster::~LivePoster() = default;
+LivePoster::~LivePoster() {
+    // A flush waiting out the gap between two partial posts ends now instead of when the gap is over.
+    stopped_ = true;
+    flushWait_->cancel();
+}
 
 void LivePoster::stamp() { at_.store(time_.nowMs()); }
 
@@ -124,7 +128,8 @@ QCoro::Task<> LivePoster::flushPartials(QPointer<LivePoster> self) {
     while (self && self->pending_ && !self->stopped_) {
         const qint64 waitMs = self->partialAt_ ? partialGapMs - (self->time_.nowMs() - *self->partialAt_) : 0;
         if (waitMs > 0) {
-            co_await self->time_.sleep(double(waitMs) / 1000.0, nullptr);
+            const CancelToken ended = self->flushWait_;
+            co_await self->time_.sleep(double(waitMs) / 1000.0, ended);
             continue;
         }
         const QString sending = *std::exchange(self->pending_, std::nullopt);

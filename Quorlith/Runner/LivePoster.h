@@ -75,6 +75,8 @@ private:
     std::optional<qint64> partialAt_;
     std::optional<QString> pending_;  // the newest partial answer not yet sent
     bool flushing_ = false;           // a flush is waiting for its turn or posting
+    // Ends a flush's wait for its turn when the poster goes, so the flush ends with it.
+    const CancelToken flushWait_ = std::make_shared<Cancellation>();
     bool stopped_ = false;
     bool stillPosted_ = false;
 
