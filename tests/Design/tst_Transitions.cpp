@@ -8,6 +8,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QPointer>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace {
@@ -161,7 +162,10 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&stage->window));
             QLTransition::leave(stage->target, {}, QLMotion::animation(QLMotion::Kind::listInsert), nullptr, [&left] { left = true; });
             delete stage->target;
-            QTest::qWait(1);
+            // Its driver and animations went with it, and nothing it queued calls back.
+            QVERIFY(stage->window.findChildren<QVariantAnimation*>().isEmpty());
+            QVERIFY(stage->window.findChildren<QObject*>(QStringLiteral("qlTransitions")).isEmpty());
+            QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             QVERIFY(!left);
         }

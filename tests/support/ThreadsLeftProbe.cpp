@@ -4,18 +4,22 @@
 
 #include <QTest>
 
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <pthread.h>
 
 namespace {
-std::atomic<bool> release{false};
-
+// A thread left waiting on what never comes, until the process ends.
 void leaveRunning(const char* name) {
     std::thread([name] {
         if (name) pthread_setname_np(pthread_self(), name);
-        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Made once and never destroyed: the exit must not take them from under the waiting threads.
+        static auto* const lock = new std::mutex;
+        static auto* const never = new std::condition_variable;
+        std::unique_lock held(*lock);
+        never->wait(held, [] { return false; });
     }).detach();
 }
 }
