@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         page.setTab(ApprovalsView::Tab::history);
         VirtualColumn* rows = page.historyRows();
-        QTRY_COMPARE_WITH_TIMEOUT(rows->count(), 3000, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(rows->count(), 3000, QLTest::waitMs);
         QTRY_VERIFY(rows->row(QStringLiteral("d00000")));
         for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
         QVERIFY2(rows->madeCount() < 60, qPrintable(QString::number(rows->madeCount())));

@@ -56,7 +56,7 @@ private Q_SLOTS:
         page.show();
         QVERIFY(QTest::qWaitForWindowActive(&page));
         VirtualColumn* runs = page.runRows();
-        QTRY_COMPARE_WITH_TIMEOUT(runs->count(), 2000, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(runs->count(), 2000, QLTest::waitMs);
         settle();
         QVERIFY2(runs->madeCount() < 60, qPrintable(QString::number(runs->madeCount())));
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(runs);
@@ -102,7 +102,7 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         VirtualColumn* steps = view.stepRows();
-        QTRY_COMPARE_WITH_TIMEOUT(steps->count(), 1500, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(steps->count(), 1500, QLTest::waitMs);
         settle();
         QVERIFY2(steps->madeCount() < 60, qPrintable(QString::number(steps->madeCount())));
         QScrollBar* bar = view.findChild<QLForm*>()->verticalScrollBar();
@@ -116,7 +116,7 @@ private Q_SLOTS:
         f.service.on(QStringLiteral("GET"), path, FakeService::Response::json(runningJob(1501)));
         QTRY_COMPARE(clock.nextAlarmDelay(), qint64(RunView::waitingPollMs));
         clock.advance(RunView::waitingPollMs);
-        QTRY_COMPARE_WITH_TIMEOUT(steps->count(), 1501, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(steps->count(), 1501, QLTest::waitMs);
         settle();
         QCOMPARE(bar->value(), place);
         QVERIFY(shown);

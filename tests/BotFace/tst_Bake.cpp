@@ -463,7 +463,7 @@ private Q_SLOTS:
 
 private:
     static bool waitUntilFinished(QFuture<BotBake>& future) {
-        return QTest::qWaitFor([&future] { return future.isFinished(); }, 30000);
+        return QTest::qWaitFor([&future] { return future.isFinished(); }, QLTest::waitMs);
     }
 };
 

@@ -38,7 +38,7 @@ struct Shown {
 bool waitForLoop(BotLayerView* view) {
     if (view->loopBake()) return true;
     QSignalSpy installed(view, &BotLayerView::loopInstalled);
-    return installed.wait(30000);
+    return installed.wait(QLTest::waitMs);
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(loading.bot()->input().trick->trick == BotTrick::lookAround);
         QCOMPARE(BotLoading::periodMs, 2900);
         const QUuid first = loading.bot()->input().trick->id;
-        QTRY_COMPARE_WITH_TIMEOUT(loading.lookArounds(), 2, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(loading.lookArounds(), 2, QLTest::waitMs);
         QVERIFY(loading.bot()->input().trick->id != first);  // a fresh trigger replays the trick
         QCOMPARE(loading.botOpacity(), 1.0);
         loading.hide();
@@ -454,7 +454,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&stage));
         QVERIFY(stage.actionButton());
         QTest::mouseClick(stage.actionButton()->button(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(stage.celebrated(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(stage.celebrated(), 1, QLTest::waitMs);
         QCOMPARE(kit->haptics().successCount(), 1);
     }
 

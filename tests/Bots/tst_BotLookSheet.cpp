@@ -95,7 +95,7 @@ private Q_SLOTS:
         QSignalSpy finished(sheet.get(), &BotLookSheet::saveFinished);
         held->push(R"({"error":"Looks cannot change while the bot runs."})");
         held->finish();
-        QVERIFY(finished.wait());
+        QVERIFY(finished.wait(QLTest::waitMs));
         QVERIFY(sheet->isVisible());
         QCOMPARE(sheet->note(), std::optional<QString>(QStringLiteral("Looks cannot change while the bot runs.")));
         QCOMPARE(sheet->findChild<QLText*>(QStringLiteral("lookSheet.note"))->text(), *sheet->note());
@@ -112,7 +112,7 @@ private Q_SLOTS:
         QSignalSpy accepted(sheet.get(), &QDialog::accepted);
         sheet->setColor(QStringLiteral("green"));
         sheet->save();
-        QVERIFY(accepted.wait());
+        QVERIFY(accepted.wait(QLTest::waitMs));
         QCOMPARE(bots->model().overrides().value(QStringLiteral("writer")).color, std::optional<QString>(QStringLiteral("green")));
         QVERIFY(!sheet->note());
     }

@@ -532,7 +532,7 @@ private Q_SLOTS:
         QSignalSpy loaded(&view, &AgentsView::loadFinished);
         view.resize(700, 600);
         view.show();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         bots->model().setMainBotID(QStringLiteral("hire-1"));
         QVERIFY(view.stack()->push(QStringLiteral("hire-1")));
         auto* botPage = qobject_cast<BotPage*>(view.stack()->top());

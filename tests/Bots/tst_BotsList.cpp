@@ -44,7 +44,7 @@ class TestBotsList : public QObject {
         QSignalSpy loaded(view.get(), &AgentsView::loadFinished);
         view->resize(700, 600);
         view->show();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
     }
     QWidget* row(const QString& id) { return view->findChild<QWidget*>(QStringLiteral("agents.row.") + id); }
 
@@ -107,7 +107,7 @@ private Q_SLOTS:
         QSignalSpy loaded(view.get(), &AgentsView::loadFinished);
         view->show();
         QVERIFY(!view->stage());  // never the stage before the first load ended
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QVERIFY(view->stage());
         QVERIFY(view->stage()->isVisible());
         QVERIFY(!view->plusButton()->isVisible());
@@ -265,7 +265,7 @@ private Q_SLOTS:
         QCOMPARE(view->stack()->depth(), 1);
         threads->push("[]");
         threads->finish();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QCoreApplication::processEvents();
         QCOMPARE(view->stack()->depth(), 1);
         QCOMPARE(view->stack()->topRoute().toString(), QStringLiteral("b9"));

@@ -61,7 +61,7 @@ private Q_SLOTS:
             result.called = true;
             result.sample = std::move(sample);
         });
-        QTRY_VERIFY_WITH_TIMEOUT(result.called, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(result.called, QLTest::waitMs);
         QVERIFY2(result.sample, "the system decoder read no audio from an in-memory WAV");
         const DecodedSample& sample = *result.sample;
         QCOMPARE(sample.format.sampleRate, 16000);
@@ -80,7 +80,7 @@ private Q_SLOTS:
             result.called = true;
             result.sample = std::move(sample);
         });
-        QTRY_VERIFY_WITH_TIMEOUT(result.called, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(result.called, QLTest::waitMs);
         QVERIFY(!result.sample);
     }
 
@@ -92,7 +92,7 @@ private Q_SLOTS:
         DecodeOnlyAudio audio;
         VoiceSamplePlayer player(net.api(service.base(), &tokens), audio);
         player.toggle(QStringLiteral("ember"), QStringLiteral("Ada"));
-        QTRY_COMPARE_WITH_TIMEOUT(player.playing(), std::optional<QString>(QStringLiteral("ember")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(player.playing(), std::optional<QString>(QStringLiteral("ember")), QLTest::waitMs);
         QVERIFY(!player.problem());
         audio.played = 50;  // inside the tone: (-9 + 50) / 50
         QVERIFY(std::abs(player.level() - 0.819) < 0.005);

@@ -110,7 +110,7 @@ private Q_SLOTS:
         // A reload without that field leaves the pane's empty words.
         rig.service().on(GET, BusinessStore::profilePath, Response::json(R"({"fields":[{"key":"name","title":"Name"}]})"));
         page.reload();
-        QVERIFY(waitUntil([&] { return page.paneWidget() && page.paneWidget()->objectName() == QLatin1String("business.pane.empty"); }, 15000));
+        QVERIFY(waitUntil([&] { return page.paneWidget() && page.paneWidget()->objectName() == QLatin1String("business.pane.empty"); }, QLTest::waitMs));
     }
 
     // A read that changes what the profile found changes the found card in place: "Review" keeps the

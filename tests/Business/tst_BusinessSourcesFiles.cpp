@@ -24,13 +24,13 @@ private Q_SLOTS:
         // A pipe dropped among the sources: nothing waits on it, and the files beside it are added.
         BusinessSourcesEditor editor;
         const Outcome<void> added =
-            await(editor.addFiles({fifo, menu.fileName(), dir.filePath(QStringLiteral("menu-link.txt"))}), 5000);
+            await(editor.addFiles({fifo, menu.fileName(), dir.filePath(QStringLiteral("menu-link.txt"))}), QLTest::waitMs);
         QVERIFY(added.ok());
         QCOMPARE(editor.sources().files.size(), 1);
         QCOMPARE(editor.sources().files.at(0).data, QByteArray("Soup"));
         // The last refusal stands: a link is not followed.
         QCOMPARE(editor.note(), std::optional<QString>(QStringLiteral("I could not open menu-link.txt.")));
-        QVERIFY(await(editor.addFiles({fifo}), 5000).ok());
+        QVERIFY(await(editor.addFiles({fifo}), QLTest::waitMs).ok());
         QCOMPARE(editor.note(), std::optional<QString>(QStringLiteral("I could not open orders.pipe.")));
         QCOMPARE(editor.sources().files.size(), 1);
     }

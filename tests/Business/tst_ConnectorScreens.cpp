@@ -253,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(sheet.actionButton()->objectName(), QStringLiteral("connector.connect"));
         sheet.connectNow();
         QVERIFY(sheet.busy());
-        QVERIFY(waitUntil([&] { return !sheet.busy(); }, 15000));
+        QVERIFY(waitUntil([&] { return !sheet.busy(); }, QLTest::waitMs));
         QCOMPARE(sheet.said(), std::optional<QString>(said));
         QCOMPARE(sheet.connectedCount(), said == QLatin1String("Connected") ? 1 : 0);
         // Only a sign-in that took is felt as a success.
@@ -334,7 +334,7 @@ private Q_SLOTS:
         sheet.save();
         QVERIFY(waitUntil([&] { return sheet.ok(); }));
         QCOMPARE(sheet.result(), std::optional<QString>(QStringLiteral("Connected. The live check passed.")));
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isVisible(), QLTest::waitMs);
         QCOMPARE(saved, 2);
         // Only https links to get a key.
         const QByteArray bare = "{\"id\":\"a\",\"name\":\"A\",\"category\":\"\",\"kind\":\"k\",\"summary\":\"\",\"state\":\"\",\"fields\":[]";

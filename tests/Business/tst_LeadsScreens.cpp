@@ -257,7 +257,7 @@ private Q_SLOTS:
         request.website = QStringLiteral("a.test");
         QCoro::Task<> running = store.enrich(request);
         QVERIFY(!sections.offerRows().first()->isEnabled());
-        QVERIFY(QTest::qWaitFor([&] { return enriching->waiting() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return enriching->waiting() == 1; }, QLTest::waitMs));
         QVERIFY(!sections.offerRows().first()->isEnabled());
         enriching->release();
         QVERIFY(await(std::move(running)).ok());

@@ -103,7 +103,7 @@ private Q_SLOTS:
         const auto catchUp = FakeService::hold();
         world->service->on(QStringLiteral("GET"), threadPath, FakeService::Response::json(threadAnswer({wireMessage("late", 5)}, 5)).held(catchUp));
         auto answering = store().answerCard(request(QStringLiteral("card 1")), QStringLiteral("bot-1"));
-        QVERIFY(QTest::qWaitFor([&] { return catchUp->waiting() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return catchUp->waiting() == 1; }, QLTest::waitMs));
         QVERIFY(!answering.isReady());
         catchUp->release();
         const auto outcome = await(std::move(answering));

@@ -105,9 +105,9 @@ private Q_SLOTS:
         world->service->on(QStringLiteral("POST"), followUpPath, response);
         store().enqueueTurn(QStringLiteral("Also the receipts"), {file("a.jpg")}, std::nullopt);
         QVERIFY(waitUntil([&] { return world->sent("POST", followUpPath).size() == 1; }));
-        QVERIFY(waitUntil([&] { return store().queued().isEmpty() == leavesQueue && store().followUpsUnsupported() == unsupported; }, 3000));
+        QVERIFY(waitUntil([&] { return store().queued().isEmpty() == leavesQueue && store().followUpsUnsupported() == unsupported; }, QLTest::waitMs));
         // The offer is over once its request is (answered, refused or timed out): the state is final.
-        QTRY_COMPARE_WITH_TIMEOUT(world->scope.inFlight(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(world->scope.inFlight(), 0, QLTest::waitMs);
         QCOMPARE(store().queued().isEmpty(), leavesQueue);
         QCOMPARE(store().followUpsUnsupported(), unsupported);
         const QJsonObject body = bodyOf(world->sent("POST", followUpPath).first());

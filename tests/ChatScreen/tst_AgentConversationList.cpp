@@ -90,7 +90,7 @@ private Q_SLOTS:
         auto view = open();
         QSignalSpy resets(&view->rows(), &QAbstractItemModel::modelReset);
         // Bounded well above what the decoding takes on a busy machine.
-        QTRY_COMPARE_WITH_TIMEOUT(view->rows().rowCount(), 2001, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->rows().rowCount(), 2001, QLTest::waitMs);
         QTRY_VERIFY(rested(*view));
         QTRY_VERIFY(view->rowWidget(QStringLiteral("ap1")));
         const qsizetype near = view->rowWidgets().size();

@@ -162,7 +162,7 @@ private Q_SLOTS:
         // "Done" is not settled: still making, with the answer's sentence.
         QVERIFY(stack.isMaking());
         QCOMPARE(stack.lineText(), QStringLiteral("Still drawing."));
-        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 2, QLTest::waitMs);
         QCOMPARE(stack.shownMedia().size(), 1);
         QVERIFY(!stack.polling());
         auto* item = stack.findChild<ChatMediaItem*>();

@@ -21,7 +21,7 @@ QStringList menuTitlesAfter(const std::function<void()>& open) {
     QStringList titles;
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()), QLTest::waitMs);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         for (QAction* action : menu->actions())
             if (!action->isSeparator()) titles << action->text();
@@ -29,7 +29,7 @@ QStringList menuTitlesAfter(const std::function<void()>& open) {
         menu->close();
     });
     open();
-    if (!QTest::qWaitFor([&] { return seen; }, 2000)) return {QStringLiteral("no menu opened")};
+    if (!QTest::qWaitFor([&] { return seen; }, QLTest::waitMs)) return {QStringLiteral("no menu opened")};
     return titles;
 }
 
@@ -78,7 +78,7 @@ class ChatKeyboardTest : public QObject {
 
     static bool ready(Timeline& timeline) {
         if (!QTest::qWaitForWindowActive(&timeline.window)) return false;
-        return QTest::qWaitFor([&] { return timeline.view->rowWidget("b2") && timeline.view->rowWidget("u1"); }, 5000);
+        return QTest::qWaitFor([&] { return timeline.view->rowWidget("b2") && timeline.view->rowWidget("u1"); }, QLTest::waitMs);
     }
 
 private Q_SLOTS:
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QVERIFY2(inside && timeline.view->rowWidget("b1")->isAncestorOf(inside),
                  inside ? inside->metaObject()->className() : "no focus");
         QTimer::singleShot(0, [] {
-            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()), 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()), QLTest::waitMs);
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             for (QAction* action : menu->actions())
                 if (action->text() == QLatin1String("What I knew")) menu->setActiveAction(action);
@@ -230,7 +230,7 @@ private Q_SLOTS:
         auto* book = new QPushButton(QStringLiteral("Book it"), row);
         row->layout()->addWidget(date);
         row->layout()->addWidget(book);
-        QVERIFY(QTest::qWaitFor([&] { return date->isVisible() && book->isVisible(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return date->isVisible() && book->isVisible(); }, QLTest::waitMs));
 
         date->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

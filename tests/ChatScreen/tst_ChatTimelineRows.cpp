@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&timeline.window));
         ChatTimelineView& view = *timeline.view;
         ChatTimelineList* list = view.list();
-        QTRY_VERIFY_WITH_TIMEOUT(!view.keeper().nextDue() && view.keeper().revealed(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.keeper().nextDue() && view.keeper().revealed(), QLTest::waitMs);
         QCOMPARE(view.rows().rowCount(), 300);
         ChatRowDelegate measuring(view.rows(), *timeline.world.model, timeline.world.store->live());
         // Every row in view against its height measured afresh.
@@ -213,7 +213,7 @@ private Q_SLOTS:
             QCoreApplication::sendPostedEvents();
             return !view.keeper().nextDue() && view.keeper().revealed();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), QLTest::waitMs);
         list->scrollToEnd();
         QTRY_VERIFY(settled() && list->atBottom() && view.keeper().follow());
 
@@ -266,7 +266,7 @@ private Q_SLOTS:
             QCoreApplication::sendPostedEvents();
             return !view.keeper().nextDue() && view.keeper().revealed();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), QLTest::waitMs);
         view.showMessage(QStringLiteral("m50"));
         QTRY_VERIFY(settled() && view.rowWidget(QStringLiteral("m50")));
         MessageRow* row = view.rowWidget(QStringLiteral("m50"));
@@ -326,7 +326,7 @@ private Q_SLOTS:
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(list->viewport(), &event);
         };
-        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), QLTest::waitMs);
         QTRY_VERIFY(view.rowWidget(QStringLiteral("r")));
         list->scrollToEnd();
         QTRY_VERIFY(settled() && list->atBottom() && view.keeper().follow());

@@ -156,10 +156,10 @@ private Q_SLOTS:
         const QString fifo = folder.filePath(QStringLiteral("pipe.jpg"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         ComposerAttachments attachments;
-        QCOMPARE(await(attachments.addFiles({QUrl::fromLocalFile(fifo)}), 5000).value, std::optional<int>(0));
+        QCOMPARE(await(attachments.addFiles({QUrl::fromLocalFile(fifo)}), QLTest::waitMs).value, std::optional<int>(0));
         QVERIFY(attachments.note()->contains(QLatin1String("pipe.jpg")));
         attachments.clearNote();
-        QCOMPARE(await(attachments.addPhotos({QUrl::fromLocalFile(fifo)}), 5000).value, std::optional<int>(0));
+        QCOMPARE(await(attachments.addPhotos({QUrl::fromLocalFile(fifo)}), QLTest::waitMs).value, std::optional<int>(0));
         QVERIFY(attachments.note()->contains(QLatin1String("pipe.jpg")));
         // 60,000 x 60,000 pixels claimed in a few bytes.
         const QUrl huge = file(QStringLiteral("huge.ppm"), QByteArray("P6\n60000 60000\n255\n") + QByteArray(64, 'x'));

@@ -247,7 +247,7 @@ private Q_SLOTS:
         QVERIFY(candidates.indexOf(nvm + QStringLiteral("v22.2.0/bin/node")) < candidates.indexOf(nvm + QStringLiteral("v22.11.0/bin/node")));
         QVERIFY(candidates.indexOf(nvm + QStringLiteral("v22.11.0/bin/node")) < candidates.indexOf(nvm + QStringLiteral("v20.1.0/bin/node")));
 
-        const auto found = await(findNode(), 30000);
+        const auto found = await(findNode(), QLTest::waitMs);
         QVERIFY(found.ok());
         QCOMPARE(found.value->value_or(QString()), nvm + QStringLiteral("v22.2.0/bin/node"));
         QCOMPARE(QString::fromUtf8(readAll(fakeRoot() + QStringLiteral("/tried"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
@@ -259,7 +259,7 @@ private Q_SLOTS:
     void preparationHandsOverTheLaunchAndStartsTheTools() {
         fake(QStringLiteral("launch.out"), "note\n{\"computer\":true,\"args\":[\"--mcp-config\",\"{}\"],\"env\":{\"A\":\"1\"}}\nbye\n");
         const auto first = await(prepareWith(world_->context(), node_, script_, QStringLiteral("job 5"), QStringLiteral("claude-code"),
-                                             QDir::homePath(), QStringLiteral("command")), 30000);
+                                             QDir::homePath(), QStringLiteral("command")), QLTest::waitMs);
         QVERIFY(first.ok());
         QVERIFY(first.value->ready);
         QCOMPARE(first.value->launch->args.value_or(QStringList()), (QStringList{QStringLiteral("--mcp-config"), QStringLiteral("{}")}));
@@ -272,12 +272,12 @@ private Q_SLOTS:
 
         writeFile(dir + QStringLiteral("/STOP"), "stop\n");
         const auto second = await(prepareWith(world_->context(), node_, script_, QStringLiteral("job 5"), QStringLiteral("claude-code"),
-                                              QDir::homePath(), QStringLiteral("command")), 30000);
+                                              QDir::homePath(), QStringLiteral("command")), QLTest::waitMs);
         QVERIFY(second.ok() && second.value->ready);
         QVERIFY(!QFile::exists(dir + QStringLiteral("/STOP")));
 
         world_->serves.end(dir);
-        QVERIFY(waitUntil([&] { return !world_->serves.running(dir); }, 5000));
+        QVERIFY(waitUntil([&] { return !world_->serves.running(dir); }, QLTest::waitMs));
     }
 
     void theToolsStayOff_data() {
@@ -297,7 +297,7 @@ private Q_SLOTS:
         fake(QStringLiteral("launch.out"), output);
         fake(QStringLiteral("launch.status"), status);
         const auto prepared = await(prepareWith(world_->context(), node_, script_, QStringLiteral("j"), QStringLiteral("codex-cli"), QDir::homePath(),
-                                                QStringLiteral("command")), 30000);
+                                                QStringLiteral("command")), QLTest::waitMs);
         QVERIFY(prepared.ok());
         QVERIFY(!prepared.value->ready);
         QCOMPARE(prepared.value->reason.value_or(QString()), reason);
@@ -328,7 +328,7 @@ private Q_SLOTS:
                                             {QStringLiteral("workspace"), QStringLiteral("wrkspc_abc123")}};
         const auto ran = await(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-8")), QStringLiteral("anthropic"),
                                           QStringLiteral("claude-x"), values, QStringLiteral("command"), QStringLiteral("Tidy it"),
-                                          control, sink()), 30000);
+                                          control, sink()), QLTest::waitMs);
         QVERIFY2(ran.ok(), qPrintable(ran.errorText()));
         QVERIFY(*ran.value);
         QVERIFY((*ran.value)->ok);
@@ -356,7 +356,7 @@ private Q_SLOTS:
         QVERIFY(!calls.contains("sk-secret") && !calls.contains(doc.value(QStringLiteral("answerKey")).toString().toUtf8()));
 
         // The tail read the events written before the end, then ended the watch and the run's key.
-        QVERIFY(waitUntil([&] { return steps_.size() == 1; }, 5000));
+        QVERIFY(waitUntil([&] { return steps_.size() == 1; }, QLTest::waitMs));
         QCOMPARE(steps_.first().n, 2002);
         QCOMPARE(steps_.first().text, QStringLiteral("Clicked"));
         QVERIFY(!world_->watch.job());
@@ -369,7 +369,7 @@ private Q_SLOTS:
         fake(QStringLiteral("job.status"), "2");
         const auto ran = await(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-9")), QStringLiteral("openai"),
                                           QStringLiteral("gpt"), {}, QStringLiteral("command"), QStringLiteral("p"),
-                                          std::make_shared<JobControl>(60, testKillGrace), sink()), 30000);
+                                          std::make_shared<JobControl>(60, testKillGrace), sink()), QLTest::waitMs);
         const auto error = ran.errorAs<RunError>();
         QVERIFY(error);
         QCOMPARE(error->words, QStringLiteral("This computer has no screen for that."));
@@ -380,7 +380,7 @@ private Q_SLOTS:
         fake(QStringLiteral("job.hang"), "1");
         const auto timed = await(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-10")), QStringLiteral("openai"),
                                             QStringLiteral("gpt"), {}, QStringLiteral("command"), QStringLiteral("p"),
-                                            std::make_shared<JobControl>(1, testKillGrace), sink()), 30000);
+                                            std::make_shared<JobControl>(1, testKillGrace), sink()), QLTest::waitMs);
         QVERIFY(timed.errorAs<RunError>());
         QCOMPARE(timed.errorAs<RunError>()->reason.value_or(QString()), QStringLiteral("timeout"));
         QCOMPARE(timed.errorAs<RunError>()->detail.value_or(QString()), QStringLiteral("1"));
@@ -388,9 +388,9 @@ private Q_SLOTS:
         auto control = std::make_shared<JobControl>(60, testKillGrace);
         auto stopped = begin(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-11")), QStringLiteral("openai"),
                                         QStringLiteral("gpt"), {}, QStringLiteral("command"), QStringLiteral("p"), control, sink()));
-        QVERIFY(waitUntil([&] { return control->pid() > 0; }, 10000));
+        QVERIFY(waitUntil([&] { return control->pid() > 0; }, QLTest::waitMs));
         control->stop(JobControl::By::owner);
-        QVERIFY(waitUntil([&] { return stopped->finished; }, 10000));
+        QVERIFY(waitUntil([&] { return stopped->finished; }, QLTest::waitMs));
         QCOMPARE(stopped->errorText(), QStringLiteral("Stopped on this Mac."));
         // The job control told the tools too, through the folder's stop file.
         QCOMPARE(readAll(*PrivateFolder::root() + QStringLiteral("/computer/job-11/STOP")), QByteArray("stop\n"));
@@ -399,7 +399,7 @@ private Q_SLOTS:
     void aProviderTheToolsCannotCallFallsBack() {
         const auto ran = await(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-12")), QStringLiteral("gemini"),
                                           QStringLiteral("g"), {}, QStringLiteral("command"), QStringLiteral("p"),
-                                          std::make_shared<JobControl>(60, testKillGrace), sink()), 30000);
+                                          std::make_shared<JobControl>(60, testKillGrace), sink()), QLTest::waitMs);
         QVERIFY(ran.ok());
         QVERIFY(!*ran.value);
         QCOMPARE(steps_.size(), 1);

@@ -173,7 +173,7 @@ private Q_SLOTS:
         QPointer<ComputerEventTail> tail = makeTail();
         tail->start();
         appendFile(events_, "{\"kind\":\"start\",\"seq\":1}\n{\"kind\":\"action\",\"seq\":2,\"say\":\"a\"}\n");
-        QVERIFY(waitUntil([&] { return steps_.size() == 1; }, 3000));
+        QVERIFY(waitUntil([&] { return steps_.size() == 1; }, QLTest::waitMs));
         QVERIFY(world_->watch.job());
         appendFile(events_, "{\"kind\":\"action\",\"seq\":3,\"say\":\"last words\"}\n");
         tail->finish();

@@ -75,7 +75,7 @@ public:
         return waitUntil([&] {
             fd_ = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             return fd_ >= 0;
-        }, 15000);
+        }, QLTest::waitMs);
     }
     // Gives the next read of the tools `bytes`, whole (its end comes with the next pipe or close()).
     bool handOver(const QByteArray& bytes) {
@@ -157,7 +157,7 @@ class ComputerScriptTest final : public QObject {
         return waitUntil([&] {
             xevOutput_ += xev_.readAllStandardOutput();
             return xevOutput_.count("(WM_NAME)") > before;
-        }, 10000);
+        }, QLTest::waitMs);
     }
 
     // Runs the test's MCP client (the SDK's own) against the tools' MCP server, as an AI tool would.
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] {
             number += xvfb_.readAllStandardOutput();
             return number.contains('\n');
-        }, 20000));
+        }, QLTest::waitMs));
         previousDisplay_ = qgetenv("DISPLAY");
         qputenv("DISPLAY", ":" + number.trimmed());
         qunsetenv("XDG_SESSION_TYPE");
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] {
             xevOutput_ += xev_.readAllStandardOutput();
             return xevOutput_.contains("MapNotify");
-        }, 20000));
+        }, QLTest::waitMs));
         const QRegularExpressionMatch outer =
             QRegularExpression(QStringLiteral("Outer window is (0x[0-9a-f]+)")).match(QString::fromLatin1(xevOutput_));
         QVERIFY(outer.hasMatch());
@@ -286,7 +286,7 @@ private Q_SLOTS:
     // the owner sees each action, and after the owner's Stop they do nothing more.
     void anAIToolActsThroughTheMcpServer() {
         const auto prepared = await(prepareWith(world_->context(), node_, script_, QStringLiteral("job-mcp"), QStringLiteral("claude-code"),
-                                                QDir::homePath(), QStringLiteral("full_ops")), 30000);
+                                                QDir::homePath(), QStringLiteral("full_ops")), QLTest::waitMs);
         QVERIFY(prepared.ok());
         QVERIFY2(prepared.value->ready, qPrintable(prepared.value->reason.value_or(QString())));
         const QStringList args = prepared.value->launch->args.value_or(QStringList());
@@ -310,9 +310,9 @@ private Q_SLOTS:
         QCOMPARE(results.at(1).value(QStringLiteral("text")).toString(), QStringLiteral("Screenshot of 640 by 480 pixels."));
         QVERIFY(results.at(1).value(QStringLiteral("image")).toInt() > 100);
         QCOMPARE(results.at(2).value(QStringLiteral("isError")), QJsonValue(false));
-        QVERIFY(waitUntil([&] { return clicksAt("150,160") == before + 1; }, 10000));
+        QVERIFY(waitUntil([&] { return clicksAt("150,160") == before + 1; }, QLTest::waitMs));
 
-        QVERIFY(waitUntil([&] { return steps_.size() == 2; }, 10000));
+        QVERIFY(waitUntil([&] { return steps_.size() == 2; }, QLTest::waitMs));
         QCOMPARE(steps_.at(0).text, QStringLiteral("Looked at the screen"));
         QCOMPARE(steps_.at(0).tool.value_or(QString()), QStringLiteral("screenshot"));
         QCOMPARE(steps_.at(1).text, QStringLiteral("Clicked at 150, 160"));
@@ -324,8 +324,7 @@ private Q_SLOTS:
         world_->watch.stop();
         QVERIFY(QFile::exists(files.dir + QStringLiteral("/STOP")));
         // The tools say when they have seen it; only then may the file go.
-        QVERIFY(waitUntil([&] { return readAll(files.dir + QStringLiteral("/events.jsonl")).contains("\"kind\":\"stopped\""); },
-                          10000));
+        QVERIFY(waitUntil([&] { return readAll(files.dir + QStringLiteral("/events.jsonl")).contains("\"kind\":\"stopped\""); }, QLTest::waitMs));
         QFile::remove(files.dir + QStringLiteral("/STOP"));
         const int pressesBefore = presses();
         const QList<QJsonObject> after = callTools(files.dir, QStringLiteral("job-mcp"),
@@ -337,7 +336,7 @@ private Q_SLOTS:
         QCOMPARE(presses(), pressesBefore);
 
         tail->finish();
-        QVERIFY(waitUntil([&] { return !world_->serves.running(files.dir); }, 10000));
+        QVERIFY(waitUntil([&] { return !world_->serves.running(files.dir); }, QLTest::waitMs));
         QVERIFY(readAll(files.dir + QStringLiteral("/events.jsonl")).contains("\"kind\":\"stopped\""));
     }
 
@@ -345,7 +344,7 @@ private Q_SLOTS:
     // pointer and keys only after the owner said yes once, with a signed answer.
     void theToolsKeepToTheOwnersRules() {
         const auto prepared = await(prepareWith(world_->context(), node_, script_, QStringLiteral("job-rules"), QStringLiteral("claude-code"),
-                                                QDir::homePath(), QStringLiteral("command")), 30000);
+                                                QDir::homePath(), QStringLiteral("command")), QLTest::waitMs);
         QVERIFY(prepared.ok() && prepared.value->ready);
         const ComputerSessionFiles files = *prepared.value->files;
         writeFile(files.dir + QStringLiteral("/permissions.json"), "{\"screenRecording\":false,\"accessibility\":true}");
@@ -371,12 +370,12 @@ private Q_SLOTS:
         QCOMPARE(results.at(2).value(QStringLiteral("isError")), QJsonValue(false));
         QCOMPARE(results.at(3).value(QStringLiteral("isError")), QJsonValue(false));
         QCOMPARE(asked, QStringList{QStringLiteral("May I use the mouse and keyboard on this computer for this job?")});
-        QVERIFY(waitUntil([&] { return clicksAt("150,160") == before + 2; }, 10000));
-        QVERIFY(waitUntil([&] { return steps_.size() == 4; }, 10000));
+        QVERIFY(waitUntil([&] { return clicksAt("150,160") == before + 2; }, QLTest::waitMs));
+        QVERIFY(waitUntil([&] { return steps_.size() == 4; }, QLTest::waitMs));
         QCOMPARE(steps_.first().status, QStringLiteral("failed"));
         QCOMPARE(steps_.at(1).text, QStringLiteral("Waiting for you: May I use the mouse and keyboard on this computer for this job?"));
         tail->finish();
-        QVERIFY(waitUntil([&] { return !world_->serves.running(files.dir); }, 10000));
+        QVERIFY(waitUntil([&] { return !world_->serves.running(files.dir); }, QLTest::waitMs));
     }
 
     // A provider-key job run inside the tools: the model's screenshot and click go through, its question
@@ -397,7 +396,7 @@ private Q_SLOTS:
                                     QStringLiteral("full_ops"), QStringLiteral("Click the test window"), control,
                                     [this](const CLIRun::Step& step) { steps_.append(step); }));
         ControlWatch& watch = world_->watch;
-        QVERIFY(waitUntil([&] { return !watch.asks().isEmpty() || run->finished; }, 30000));
+        QVERIFY(waitUntil([&] { return !watch.asks().isEmpty() || run->finished; }, QLTest::waitMs));
         QVERIFY2(!run->finished, qPrintable(run->errorText()));
         const ControlWatch::Ask ask = watch.asks().first();
         QCOMPARE(ask.say, QStringLiteral("Click the window?"));
@@ -419,14 +418,14 @@ private Q_SLOTS:
         // The owner's answer takes the name; the waiting read then ends empty, and the next one finds it.
         watch.answer(ask.id, true);
         pipe.close();
-        QVERIFY(waitUntil([&] { return run->finished; }, 30000));
+        QVERIFY(waitUntil([&] { return run->finished; }, QLTest::waitMs));
         QVERIFY2(run->ok(), qPrintable(run->errorText()));
         QVERIFY(*run->value);
         const JobResult result = **run->value;
         QVERIFY2(result.ok, qPrintable(result.error.value_or(QString())));
         QCOMPARE(result.output.value_or(QString()), QStringLiteral("Clicked the window."));
         QCOMPARE(result.model.value_or(QString()), QStringLiteral("claude-test"));
-        QVERIFY(waitUntil([&] { return clicksAt("150,160") == before + 1; }, 10000));
+        QVERIFY(waitUntil([&] { return clicksAt("150,160") == before + 1; }, QLTest::waitMs));
 
         const QList<FakeService::Request> requests = provider.requests(QStringLiteral("POST"), QStringLiteral("/v1/messages"));
         QCOMPARE(requests.size(), 4);
@@ -454,7 +453,7 @@ private Q_SLOTS:
                                     QStringLiteral("full_ops"), QStringLiteral("p"), std::make_shared<JobControl>(120, testKillGrace),
                                     [this](const CLIRun::Step& step) { steps_.append(step); }));
         ControlWatch& watch = world_->watch;
-        QVERIFY(waitUntil([&] { return !watch.asks().isEmpty() || run->finished; }, 30000));
+        QVERIFY(waitUntil([&] { return !watch.asks().isEmpty() || run->finished; }, QLTest::waitMs));
         QVERIFY2(!run->finished, qPrintable(run->errorText()));
         const ControlWatch::Ask ask = watch.asks().first();
         QVERIFY2(QRegularExpression(QStringLiteral("^ask-[0-9a-f]{32}$")).match(ask.id).hasMatch(), qPrintable(ask.id));
@@ -465,7 +464,7 @@ private Q_SLOTS:
             dir + QStringLiteral("/answers/") + ComputerFiles::safeName(ask.id) + QStringLiteral(".json"),
             ComputerFiles::answerDocument(key, QStringLiteral("job-forged"), ask.id, ComputerFiles::sayHash(QStringLiteral("Delete the notes?")),
                                           true)));
-        QVERIFY(waitUntil([&] { return run->finished; }, 30000));
+        QVERIFY(waitUntil([&] { return run->finished; }, QLTest::waitMs));
         QVERIFY2(run->ok(), qPrintable(run->errorText()));
         const QList<FakeService::Request> requests = provider.requests(QStringLiteral("POST"), QStringLiteral("/v1/messages"));
         QCOMPARE(requests.size(), 2);
@@ -491,11 +490,11 @@ private Q_SLOTS:
                                     QStringLiteral("full_ops"), QStringLiteral("p"), std::make_shared<JobControl>(120, testKillGrace),
                                     [this](const CLIRun::Step& step) { steps_.append(step); }));
         ControlWatch& watch = world_->watch;
-        QVERIFY(waitUntil([&] { return !watch.asks().isEmpty() || run->finished; }, 30000));
+        QVERIFY(waitUntil([&] { return !watch.asks().isEmpty() || run->finished; }, QLTest::waitMs));
         QVERIFY(!run->finished);
         const QString dir = *watch.folder();
         watch.stop();  // no stop of the job's process here: only the tools' own reading of "STOP"
-        QVERIFY(waitUntil([&] { return run->finished; }, 15000));
+        QVERIFY(waitUntil([&] { return run->finished; }, QLTest::waitMs));
         QVERIFY2(run->ok(), qPrintable(run->errorText()));
         const JobResult result = **run->value;
         QVERIFY(!result.ok);

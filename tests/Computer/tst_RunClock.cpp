@@ -99,7 +99,7 @@ private Q_SLOTS:
         sends.enqueue([&log, gate] { return record(&log, QStringLiteral("A"), gate); });
         sends.enqueue([&log] { return record(&log, QStringLiteral("B"), std::nullopt); });
         sends.enqueue([&log] { return record(&log, QStringLiteral("C"), std::nullopt); });
-        QVERIFY(QTest::qWaitFor([&] { return !log.isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !log.isEmpty(); }, QLTest::waitMs));
         QCoreApplication::processEvents();
         QCOMPARE(log, QStringList{QStringLiteral("A starts")});
         gate.complete(true);

@@ -102,7 +102,7 @@ public:
         const WorkOSTokens tokens = signIn_->issue(3600, email);
         if (!await(context_->tokens().save(tokens)).ok()) return false;
         if (!await(context_->session().restore()).ok()) return false;
-        return QTest::qWaitFor([this] { return context_->account() != nullptr; }, 5000);
+        return QTest::qWaitFor([this] { return context_->account() != nullptr; }, QLTest::waitMs);
     }
 
 private:

@@ -223,11 +223,11 @@ private Q_SLOTS:
         QSignalSpy checked(sheet.data(), &ConnectMacSheet::finishChecked);
         QTest::keyClick(sheet, Qt::Key_Return);
         if (closes) {
-            QTRY_VERIFY_WITH_TIMEOUT(!sheet, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!sheet, QLTest::waitMs);
             QVERIFY(asked());
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(sheet->step(), Step::ai, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->step(), Step::ai, QLTest::waitMs);
         QCOMPARE(text(sheet, QStringLiteral("connectMac.signedIn")), QStringLiteral("Nothing yet."));
         QCOMPARE(sheet->cliEngines().size(), 1);
         QVERIFY(!asked());

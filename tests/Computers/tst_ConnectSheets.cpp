@@ -81,16 +81,16 @@ ConnectWindowsSheet* windowsWaiting(SheetFixture& f) {
     auto* sheet = new ConnectWindowsSheet(f.api(), nullptr, [&f] { return f.now; }, 20, 20);
     sheet->nameField()->setText(QStringLiteral("Office PC"));
     sheet->getLine();
-    if (!QTest::qWaitFor([sheet] { return sheet->phase() == ConnectWindowsSheet::Phase::waiting; })) return sheet;
+    if (!QTest::qWaitFor([sheet] { return sheet->phase() == ConnectWindowsSheet::Phase::waiting; }, QLTest::waitMs)) return sheet;
     f.service.clearRequests();
-    (void)QTest::qWaitFor([&f] { return f.service.count("GET", machinesPath) >= 2; });
+    (void)QTest::qWaitFor([&f] { return f.service.count("GET", machinesPath) >= 2; }, QLTest::waitMs);
     return sheet;
 }
 
 ConnectWindowsSheet* windowsOnline(SheetFixture& f) {
     ConnectWindowsSheet* sheet = windowsWaiting(f);
     f.service.on("GET", machinesPath, FakeService::Response::json(machines("Office PC", true)));
-    (void)QTest::qWaitFor([sheet] { return sheet->phase() == ConnectWindowsSheet::Phase::online; });
+    (void)QTest::qWaitFor([sheet] { return sheet->phase() == ConnectWindowsSheet::Phase::online; }, QLTest::waitMs);
     return sheet;
 }
 
@@ -150,7 +150,7 @@ private Q_SLOTS:
             << HeldCase{[](SheetFixture& f) -> QDialog* {
                             f.service.on("GET", machinesPath, FakeService::Response::json("{}"));
                             auto* sheet = new ConnectMacLinkSheet(f.api(), QUrl(QStringLiteral("https://example.com/download")), nullptr, 20);
-                            (void)QTest::qWaitFor([&f] { return f.service.count("GET", machinesPath) >= 2; });
+                            (void)QTest::qWaitFor([&f] { return f.service.count("GET", machinesPath) >= 2; }, QLTest::waitMs);
                             return sheet;
                         },
                         "", "", "mac.copy",
@@ -221,7 +221,7 @@ private Q_SLOTS:
         sheet.nameField()->setText(QStringLiteral("  Office PC \n"));
         QSignalSpy changed(&sheet, &ConnectWindowsSheet::stateChanged);
         button(&sheet, QStringLiteral("windows.get"))->click();
-        QVERIFY(changed.wait());
+        QVERIFY(changed.wait(QLTest::waitMs));
         QCOMPARE(sheet.phase(), ConnectWindowsSheet::Phase::naming);
         QCOMPARE(sheet.problem(), problem);
         QVERIFY(button(&sheet, QStringLiteral("windows.tryAgain"))->isVisibleTo(&sheet));
@@ -356,7 +356,7 @@ private Q_SLOTS:
         ConnectServerSheet sheet(f.api(), nullptr, 20);
         QSignalSpy changed(&sheet, &ConnectServerSheet::stateChanged);
         button(&sheet, QStringLiteral("server.make"))->click();
-        QVERIFY(changed.wait());
+        QVERIFY(changed.wait(QLTest::waitMs));
         QCOMPARE(sheet.command().value_or(QString()), command);
         QCOMPARE(sheet.problem().value_or(QString()), problem);
         const QJsonObject sent = QJsonDocument::fromJson(f.service.requests("POST", codesPath).first().body).object();

@@ -287,7 +287,7 @@ private Q_SLOTS:
         QSignalSpy scanned(&section, &MacCLISection::scanned);
         section.show();
         QVERIFY(child<QLText>(&section, QStringLiteral("mac.cli.looking"))->isVisible());
-        QVERIFY(scanned.wait(20000));
+        QVERIFY(scanned.wait(QLTest::waitMs));
         QVERIFY(!child<QLText>(&section, QStringLiteral("mac.cli.looking"))->isVisible());
 
         auto* claude = child<QWidget>(&section, QStringLiteral("mac.cli.claude-code"));
@@ -304,7 +304,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&section));
         child(codex, QStringLiteral("copy"))->setFocus(Qt::TabFocusReason);
         child(&section, QStringLiteral("mac.cli.check"))->click();
-        QVERIFY(scanned.wait(20000));
+        QVERIFY(scanned.wait(QLTest::waitMs));
         QCOMPARE(child<QWidget>(&section, QStringLiteral("mac.cli.codex-cli")), codex);
         QCOMPARE(QApplication::focusWidget(), child<QWidget>(codex, QStringLiteral("copy")));
         QCOMPARE(section.rows()->madeCount(), 2);
@@ -317,7 +317,7 @@ private Q_SLOTS:
         // The spinner stands inside the button's own label while the search runs.
         QVERIFY(child<QLCapsuleButton>(&section, QStringLiteral("mac.cli.check"))->busy());
         QVERIFY(child<QLCapsuleButton>(&section, QStringLiteral("mac.cli.check"))->findChild<QLSpinner*>()->isVisible());
-        QVERIFY(scanned.wait(20000));
+        QVERIFY(scanned.wait(QLTest::waitMs));
         QVERIFY(!child<QLCapsuleButton>(&section, QStringLiteral("mac.cli.check"))->busy());
         QVERIFY(child<QLText>(&section, QStringLiteral("mac.cli.none"))->isVisible());
         QCOMPARE(child(&section, QStringLiteral("mac.cli.check"))->text(), QStringLiteral("Check again"));
@@ -369,7 +369,7 @@ private Q_SLOTS:
         button->click();  // disabled while the request runs: one request
         QVERIFY(!button->isEnabled());
         QVERIFY(child<QLCapsuleButton>(&section, QStringLiteral("mac.remote.default"))->busy());  // its spinner in its label
-        QVERIFY(settled.wait(10000));
+        QVERIFY(settled.wait(QLTest::waitMs));
         QVERIFY(!child<QLCapsuleButton>(&section, QStringLiteral("mac.remote.default"))->busy());
         QCOMPARE(world->service().count("PUT", path), 1);
         const QJsonObject preferred{{QStringLiteral("preferred"), true}};
@@ -377,7 +377,7 @@ private Q_SLOTS:
         QCOMPARE(child<QLText>(&section, QStringLiteral("mac.remote.defaultWords"))->text(),
                  QStringLiteral("Work goes to this computer first."));
         button->click();
-        QVERIFY(settled.wait(10000));
+        QVERIFY(settled.wait(QLTest::waitMs));
         QCOMPARE(child<QLText>(&section, QStringLiteral("mac.remote.defaultWords"))->text(), QStringLiteral("That computer is not yours."));
         QVERIFY(button->isEnabled());
     }
@@ -470,7 +470,7 @@ private Q_SLOTS:
         QCOMPARE(world->permissions().opened, QStringList{QStringLiteral("Privacy_AllFiles")});
 
         world->permissions().files = true;
-        QTRY_VERIFY_WITH_TIMEOUT(child<QWidget>(&row, QStringLiteral("permissions.files.allowed"))->isVisible(), 2 * FilesAccessRow::pollMs);
+        QTRY_VERIFY_WITH_TIMEOUT(child<QWidget>(&row, QStringLiteral("permissions.files.allowed"))->isVisible(), QLTest::waitMs);
         QCOMPARE(world->desk().filesAccess(), DeskModel::FilesAccess::allowed);
     }
 
@@ -515,7 +515,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
         auto* note = child<QLText>(page.get(), QStringLiteral("mac.page.unfenced"));
         auto* toggle = child<QAbstractButton>(page.get(), QStringLiteral("mac.page.runUnfenced"));
-        QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), QLTest::waitMs);
         QCOMPARE(note->text(), Fence::unavailableSentence());
         QVERIFY(toggle->isVisible());
         QVERIFY(!toggle->isChecked());

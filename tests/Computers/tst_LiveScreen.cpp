@@ -668,7 +668,7 @@ private Q_SLOTS:
         process.start(QStringLiteral(QL_REMOTE_VIEW_BINARY), QStringList{});
         QVERIFY(process.waitForStarted(10000));
         process.write(service().base().toEncoded() + "/viewer?path=websockify%3Ftoken%3Dabc\n");
-        QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), QLTest::waitMs);
         QCOMPARE(process.readLine().trimmed(), QByteArray("loaded"));
         QCOMPARE(service().count("GET", "/viewer"), 1);
         // The command line never held the address.

@@ -185,7 +185,7 @@ private Q_SLOTS:
             f.service.on("PUT", "/api/world/machines/PC", FakeService::Response::json("{}", 500));
             QSignalSpy changed(&page, &MachineSettingsView::stateChanged);
             page.makeDefault();
-            QVERIFY(changed.wait());
+            QVERIFY(changed.wait(QLTest::waitMs));
             const QList<QLText*> saying = [&] {
                 QList<QLText*> found;
                 for (QLText* text : page.findChildren<QLText*>())
@@ -203,7 +203,7 @@ private Q_SLOTS:
             f.service.on("POST", "/api/world/home-base/machines/tok-1/revoke", FakeService::Response::json("{}", 500));
             QSignalSpy changed(&page, &MachineSettingsView::stateChanged);
             page.removeComputer();
-            QVERIFY(changed.wait());
+            QVERIFY(changed.wait(QLTest::waitMs));
             QCOMPARE(page.problem(), failed);
             QVERIFY(!pageSays(&page, failed));
             QVERIFY(!page.removed());

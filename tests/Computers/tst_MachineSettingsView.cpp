@@ -311,7 +311,7 @@ private Q_SLOTS:
 
         f.service.on("POST", jobsPath, FakeService::Response::json(R"({"error":"Routing sends this kind of job elsewhere."})", 409));
         button(&page, "machinePage.sendJob")->click();
-        QVERIFY(changed.wait());
+        QVERIFY(changed.wait(QLTest::waitMs));
         QCOMPARE(shown(&page, "machinePage.jobNote"), QStringLiteral("Routing sends this kind of job elsewhere."));
         button(&page, "machinePage.changeRouting")->click();
         QVERIFY(page.routingSheet());
@@ -321,12 +321,12 @@ private Q_SLOTS:
 
         f.service.on("POST", jobsPath, FakeService::Response::json("{}", 502));
         button(&page, "machinePage.sendJob")->click();
-        QVERIFY(changed.wait());
+        QVERIFY(changed.wait(QLTest::waitMs));
         QVERIFY(!showsControl(&page, "machinePage.changeRouting"));
 
         f.service.on("POST", jobsPath, FakeService::Response::json(R"({"job":{"id":"j1"}})"));
         button(&page, "machinePage.sendJob")->click();
-        QVERIFY(changed.wait());
+        QVERIFY(changed.wait(QLTest::waitMs));
         QCOMPARE(shown(&page, "machinePage.jobNote"), QStringLiteral("Sent to PC. The answer shows in your chat."));
     }
 
@@ -340,7 +340,7 @@ private Q_SLOTS:
         QSignalSpy changed(&page, &MachineSettingsView::stateChanged);
         page.removeComputer();
         QVERIFY(!button(&page, "machinePage.remove")->isEnabled());  // while it runs
-        QVERIFY(changed.wait());
+        QVERIFY(changed.wait(QLTest::waitMs));
         QVERIFY(!page.removed());
         QCOMPARE(shown(&page, "machinePage.jobNote"), QStringLiteral("The server could not do that right now. Try again."));
         QStringList order;
@@ -350,7 +350,7 @@ private Q_SLOTS:
 
         f.service.on("POST", "/api/world/home-base/machines/code-1/revoke", FakeService::Response::json("{}"));
         page.removeComputer();
-        QVERIFY(changed.wait());
+        QVERIFY(changed.wait(QLTest::waitMs));
         QVERIFY(page.removed());
         QVERIFY(!button(&page, "machinePage.remove")->isEnabled());
         bool said = false;
@@ -369,7 +369,7 @@ private Q_SLOTS:
         QSignalSpy changed(&page, &MachineSettingsView::stateChanged);
         button(&page, "machinePage.useDefault")->click();
         QCOMPARE(button(&page, "machinePage.useDefault")->text(), QStringLiteral("Saving"));
-        QVERIFY(changed.wait());
+        QVERIFY(changed.wait(QLTest::waitMs));
         QCOMPARE(QJsonDocument::fromJson(f.service.requests("PUT", "/api/world/machines/A%20B").first().body).object(),
                  (QJsonObject{{"preferred", true}}));
         QVERIFY(page.machine().isDefault);

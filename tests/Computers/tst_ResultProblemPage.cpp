@@ -40,14 +40,14 @@ private Q_SLOTS:
         QVERIFY(!line->isVisible());
 
         QVERIFY(world.signIn());
-        QTRY_VERIFY_WITH_TIMEOUT(line->isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(line->isVisible(), QLTest::waitMs);
         QCOMPARE(page.findChild<QLText*>(QStringLiteral("computer.resultProblem.text"))->text(), MacRunner::unsavedResultText);
         const int claims = service.count("POST", QStringLiteral("/api/home-base/jobs/claim"));
 
         // The service takes it at the next try: the line goes, and work is claimed again.
         service.on("POST", QStringLiteral("/api/home-base/jobs/job-1"), FakeService::Response::json(R"({"ok":true})"));
-        QTRY_VERIFY_WITH_TIMEOUT(!line->isVisible(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(service.count("POST", QStringLiteral("/api/home-base/jobs/claim")) > claims, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!line->isVisible(), QLTest::waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(service.count("POST", QStringLiteral("/api/home-base/jobs/claim")) > claims, QLTest::waitMs);
     }
 };
 

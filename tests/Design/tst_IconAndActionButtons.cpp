@@ -52,7 +52,7 @@ Q_SIGNALS:
 // Lets the button's work go and waits until the button is back at rest (after its success pause).
 void finishWork(WorkGate& gate, QLActionButton& button) {
     gate.open();
-    QTRY_VERIFY_WITH_TIMEOUT(button.phase().is(QLButtonPhase::Case::idle), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(button.phase().is(QLButtonPhase::Case::idle), QLTest::waitMs);
 }
 
 class TestIconButton : public QObject {
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(successes, 0);
         QElapsedTimer clock;
         clock.start();
-        QTRY_COMPARE_WITH_TIMEOUT(successes, 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(successes, 1, QLTest::waitMs);
         QVERIFY(clock.elapsed() > 700);
         // Back at rest means the work's task has ended: onSuccess can never come a second time.
         QVERIFY(button.phase().is(QLButtonPhase::Case::idle));
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QTest::mouseClick(button.button(), Qt::LeftButton);
         QVERIFY(!button.spinnerShown());
         QCOMPARE(button.button()->labelOpacity(), 1.0);
-        QTRY_VERIFY_WITH_TIMEOUT(button.spinnerShown(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(button.spinnerShown(), QLTest::waitMs);
         QVERIFY(clock.elapsed() >= 140);  // the label stayed for the first 0.15 s
         QCOMPARE(button.button()->overlay(), QLButton::Overlay::spinner);
         QCOMPARE(button.button()->labelOpacity(), 0.0);
@@ -299,7 +299,7 @@ private Q_SLOTS:
         button->show();
         QTest::mouseClick(button->button(), Qt::LeftButton);
         delete button;
-        QTRY_COMPARE_WITH_TIMEOUT(successes, 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(successes, 1, QLTest::waitMs);
     }
 
     void primarySpinsInPaper() {

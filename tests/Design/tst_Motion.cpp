@@ -102,7 +102,7 @@ private Q_SLOTS:
         QVariantAnimation* second = QLMotion::motion(&target, "minimumWidth", 40, QLMotion::Kind::cardMelt);
         QVERIFY(!running || running->state() != QAbstractAnimation::Running);
         QSignalSpy ended(second, &QAbstractAnimation::finished);
-        QVERIFY(ended.wait(2000));
+        QVERIFY(ended.wait(QLTest::waitMs));
         QCOMPARE(target.minimumWidth(), 40);
     }
 };

@@ -362,7 +362,7 @@ private Q_SLOTS:
         // accessibility bus (the DesignScreenReader entry runs this there; anywhere else it skips).
         if (qEnvironmentVariableIsEmpty("QL_REQUIRE_READER") && !QAccessible::isActive())
             QSKIP("no accessibility bridge here; the DesignScreenReader entry runs this with one");
-        QTRY_VERIFY2_WITH_TIMEOUT(QAccessible::isActive(), "the accessibility bridge did not start", 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(QAccessible::isActive(), "the accessibility bridge did not start", QLTest::waitMs);
         Page page;
         page.set(items(300));
         // Exposed is enough (the display there has no window manager to make the window active).

@@ -44,7 +44,7 @@ PendingSetup setupWith(const QString& website, const QString& about = {}) {
 }
 
 bool settled(FirstRunAttach& attach) {
-    return QTest::qWaitFor([&attach] { return !attach.running(); }, 10000);
+    return QTest::qWaitFor([&attach] { return !attach.running(); }, QLTest::waitMs);
 }
 
 }
@@ -95,7 +95,7 @@ private Q_SLOTS:
         attach->moveIn();
         QVERIFY(attach->running());
         attach->moveIn();  // returns at once
-        QVERIFY(QTest::qWaitFor([&] { return reading->waiting() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return reading->waiting() == 1; }, QLTest::waitMs));
         QVERIFY(attach->running());
         reading->release();
         QVERIFY(settled(*attach));

@@ -64,10 +64,10 @@ private Q_SLOTS:
         QVERIFY(s.slow());
         QCOMPARE(s.stepLine(), FirstRunStore::slowLine);
         QVERIFY(s.goHomeShown());
-        QVERIFY(QTest::qWaitFor([&] { return reading->waiting() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return reading->waiting() == 1; }, QLTest::waitMs));
         QVERIFY(!s.answer());
         reading->release();
-        QTRY_VERIFY_WITH_TIMEOUT(s.answer(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.answer(), QLTest::waitMs);
         rig.clock.advance(50);
         QCOMPARE(s.stages().at(0).done, std::optional<QString>(QStringLiteral("Read harbor.com")));
         QCOMPARE(s.stages().at(1).done, std::optional<QString>(QStringLiteral("Found 6 services")));
@@ -89,7 +89,7 @@ private Q_SLOTS:
         QVERIFY(arrival);
         QCOMPARE(arrival->host, std::optional<QString>(QStringLiteral("harbor.com")));
         QCOMPARE(arrival->trade, std::optional<QString>(QStringLiteral("roaster")));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.server.count(QStringLiteral("PUT"), identity), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.server.count(QStringLiteral("PUT"), identity), 1, QLTest::waitMs);
         const QJsonObject sent = Json::parse(rig.server.requests(QStringLiteral("POST"), quickStart).first().body).toObject();
         QCOMPARE(sent.value(QStringLiteral("website")).toString(), QStringLiteral("https://www.harbor.com"));
         QCOMPARE(sent.value(QStringLiteral("links")).toArray(), QJsonArray({QStringLiteral("instagram.com/harbor")}));
@@ -113,12 +113,12 @@ private Q_SLOTS:
         const double go = s.marks().value(QStringLiteral("go"));
         // The server answers by arrival: the second go may only start once the first read has reached
         // it, or the two connections could arrive the other way round.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.server.count(QStringLiteral("POST"), quickStart), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.server.count(QStringLiteral("POST"), quickStart), 1, QLTest::waitMs);
         rig.clock.advance(500);
         s.startReading();
-        QTRY_VERIFY_WITH_TIMEOUT(s.answer(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.answer(), QLTest::waitMs);
         first->release();
-        QTRY_VERIFY_WITH_TIMEOUT(!repliesOut(rig), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!repliesOut(rig), QLTest::waitMs);
         QCoreApplication::processEvents();
         QCOMPARE(s.work().state, FirstRunStore::Work::State::reading);
         QCOMPARE(s.marks().value(QStringLiteral("go")), go);
@@ -164,12 +164,12 @@ private Q_SLOTS:
         menu.data = "%PDF";
         s.addFile(menu);
         s.startReading();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.server.count(QStringLiteral("POST"), BusinessStore::readPath), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.server.count(QStringLiteral("POST"), BusinessStore::readPath), 1, QLTest::waitMs);
         const QJsonObject sent = Json::parse(rig.server.requests(QStringLiteral("POST"), BusinessStore::readPath).first().body).toObject();
         QCOMPARE(sent.value(QStringLiteral("files")).toArray().first().toObject().value(QStringLiteral("data")).toString(),
                  QString::fromLatin1(QByteArray("%PDF").toBase64()));
         QVERIFY(!sent.contains(QStringLiteral("website")));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.server.count(QStringLiteral("POST"), quickStart), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.server.count(QStringLiteral("POST"), quickStart), 1, QLTest::waitMs);
         const QJsonObject ask = Json::parse(rig.server.requests(QStringLiteral("POST"), quickStart).first().body).toObject();
         QCOMPARE(ask.value(QStringLiteral("about")).toString().size(), 300);
         QVERIFY(!ask.contains(QStringLiteral("website")));
@@ -183,7 +183,7 @@ private Q_SLOTS:
         s.setLink(QStringLiteral("harbor.com"));
         s.startReading();
         QVERIFY(s.previewOnly());
-        QTRY_VERIFY_WITH_TIMEOUT(s.answer(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.answer(), QLTest::waitMs);
         runUntilSettled(rig);
         QCOMPARE(s.work().state, FirstRunStore::Work::State::done);
         QCOMPARE(s.didRows().first().title, QStringLiteral("Write your playbook"));
@@ -230,7 +230,7 @@ private Q_SLOTS:
         s.setAbout(QStringLiteral("We roast"));
         s.setUseSentence(sentence);
         s.startReading();
-        QTRY_COMPARE_WITH_TIMEOUT(s.work().state, FirstRunStore::Work::State::failed, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.work().state, FirstRunStore::Work::State::failed, QLTest::waitMs);
         QCOMPARE(s.work().failure, std::optional<FirstRunFailure>(failure));
         QVERIFY(s.stages().isEmpty());
         QVERIFY(!s.goHomeShown());

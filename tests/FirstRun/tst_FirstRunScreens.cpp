@@ -72,7 +72,7 @@ struct Screens {
         open(FirstRunStore::Mode::signedIn);
         rig.store->setUseSentence(sentence);
         rig.store->setScreen(FirstRunStore::Screen::show);
-        if (!QTest::qWaitFor([this] { return screen<ShowScreen>() != nullptr; })) return nullptr;
+        if (!QTest::qWaitFor([this] { return screen<ShowScreen>() != nullptr; }, QLTest::waitMs)) return nullptr;
         return screen<ShowScreen>();
     }
     QWidget* named(const QString& id) const { return view->findChild<QWidget*>(id); }

@@ -160,11 +160,11 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         if (homepage) {
-            const auto outcome = await(rig.service->readHomepage(QUrl(rig.base.toString() + path), &cancel), 8000);
+            const auto outcome = await(rig.service->readHomepage(QUrl(rig.base.toString() + path), &cancel), QLTest::waitMs);
             QVERIFY(outcome.finished);
             QVERIFY(outcome.ok() && !*outcome.value);
         } else {
-            const auto outcome = await(rig.service->research(ask(), &cancel), 8000);
+            const auto outcome = await(rig.service->research(ask(), &cancel), QLTest::waitMs);
             QVERIFY(outcome.finished);
             QCOMPARE(errorOf(outcome), std::optional<FirstRunError>(LiveFirstRunService::mapQuickStartError(APIError::timeout())));
         }

@@ -263,7 +263,7 @@ private Q_SLOTS:
         s.confirmName();
         QCOMPARE(s.botName(), QString(24, QLatin1Char('w')));
         QCOMPARE(s.screen(), FirstRunStore::Screen::show);
-        QTRY_VERIFY_WITH_TIMEOUT(s.botSaved(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.botSaved(), QLTest::waitMs);
         const QJsonObject sent = Json::parse(rig.server.requests(QStringLiteral("PUT"), QStringLiteral("/api/world/agent-identity")).first().body).toObject();
         QCOMPARE(sent.value(QStringLiteral("name")).toString(), QString(24, QLatin1Char('w')));
         QCOMPARE(sent.value(QStringLiteral("key")).toString(), QStringLiteral("ops"));

@@ -150,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(play);
         QCOMPARE(play->accessibleName(), QStringLiteral("Pause"));
         now = 1.6;
-        QVERIFY(hidden.wait(2000));  // the 0.1 s tick
+        QVERIFY(hidden.wait(QLTest::waitMs));  // the 0.1 s tick
         QCOMPARE(hidden.last().first().value<QSet<int>>(), (QSet<int>{1, 2}));
         const int written = hidden.size();
         play->click();

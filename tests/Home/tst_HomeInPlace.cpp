@@ -124,14 +124,14 @@ private Q_SLOTS:
                                 [&updates](QWidget*, const OpsTasksView& ops) { updates << ops.working.value(0).title; }});
         QSignalSpy loaded(&working, &WorkingNowView::loaded);
         working.show();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QPointer<QLineEdit> section = working.content()->findChild<QLineEdit*>("shell.section");
         QVERIFY(section);
         section->setFocus();
         QTest::keyClicks(section, "typed");
         w.world.service().on("GET", "/api/world/ops-tasks", FakeService::Response::json(HomeJson::ops({"Roasting the Geisha lot"})));
         working.load();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QCOMPARE(made, 1);
         QVERIFY(section && section->isVisible());
         QCOMPARE(section->text(), QStringLiteral("typed"));

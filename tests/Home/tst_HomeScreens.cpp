@@ -257,7 +257,7 @@ private Q_SLOTS:
         const auto reload = [&w] {
             QSignalSpy ended(&w.account->home(), &HomeModel::loadEnded);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
-            return ended.wait() && waitUntil([&w] { return w.account->home().loading() == 0; });
+            return ended.wait(QLTest::waitMs) && waitUntil([&w] { return w.account->home().loading() == 0; });
         };
 
         auto* row = view->findChild<QLRowButton*>("home.done.e0");
@@ -309,13 +309,13 @@ private Q_SLOTS:
         HomePageView page(w.account->api(), w.account->markdown(), QStringLiteral("reports/weekly"), QStringLiteral("Weekly"));
         QSignalSpy loaded(&page, &HomePageView::loaded);
         page.show();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QCOMPARE(page.textView()->text(), QStringLiteral("Weekly numbers"));
         QCOMPARE(w.service().count("GET", path), 1);
         // A later failure leaves the page read on screen.
         w.service().on("GET", path, FakeService::Response::json(R"({"message":"Gone for now"})", 500));
         page.load();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QVERIFY(page.error());
         QVERIFY(page.textView()->isVisible());
         QVERIFY(!page.errorText()->isVisible());
@@ -324,7 +324,7 @@ private Q_SLOTS:
         HomePageView list(w.account->api(), w.account->markdown(), QStringLiteral("list"), QStringLiteral("List"));
         QSignalSpy listLoaded(&list, &HomePageView::loaded);
         list.show();
-        QVERIFY(listLoaded.wait());
+        QVERIFY(listLoaded.wait(QLTest::waitMs));
         QCOMPARE(list.errorText()->text(), QStringLiteral("Could not read this page."));
     }
 
@@ -335,7 +335,7 @@ private Q_SLOTS:
         MoneyDetailView money(w.account->api(), HomeRules::MoneyKind::collected, stripe);
         QSignalSpy loaded(&money, &MoneyDetailView::loaded);
         money.show();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QVERIFY(money.content()->findChild<QWidget*>("money.invoices")->isVisibleTo(&money));
         const QStringList texts = textsUnder(money.content());
         QVERIFY(texts.contains(QStringLiteral("Overdue since June 3")));
@@ -346,7 +346,7 @@ private Q_SLOTS:
         // A failing refresh keeps the sections and adds the failure line.
         w.service().on("GET", "/api/world/receivables", FakeService::Response::json(R"({"invoices":{"rows":{}}})"));
         money.load();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QVERIFY(money.failed());
         QVERIFY(money.content()->findChild<QWidget*>("money.invoices")->isVisibleTo(&money));
         QVERIFY(money.content()->findChild<QWidget*>("money.failed")->isVisibleTo(&money));
@@ -368,7 +368,7 @@ private Q_SLOTS:
         QVERIFY(textsUnder(working.content()).contains(WorkingNowView::failureText));
         w.service().on("GET", "/api/world/ops-tasks", FakeService::Response::json(HomeJson::ops({})));
         working.load();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QVERIFY(textsUnder(working.content()).contains(RunningNowSection::emptyText));
     }
 
@@ -379,7 +379,7 @@ private Q_SLOTS:
         LibraryView library(w.account->api(), w.world.context().preferences(), [&opened](const QLPageCard& page) { opened = page.id; });
         QSignalSpy loaded(&library, &LibraryView::loaded);
         library.show();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QCOMPARE(library.rows()->findChildren<QLRowButton*>().size(), 2);
         QCOMPARE(LibraryView::byline(library.pages().first()).section(QLatin1Char(','), 0, 0), QStringLiteral("Zev"));
         int reads = w.service().count("GET", "/api/world/pages");
@@ -393,7 +393,7 @@ private Q_SLOTS:
         // The same answer again makes no row; the row of a page that stays is the one there was.
         const qsizetype made = library.list()->madeCount();
         library.load();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QCOMPARE(library.list()->madeCount(), made);
         QCOMPARE(library.rows()->findChildren<QLRowButton*>().value(0), plan);
         ++reads;
@@ -406,7 +406,7 @@ private Q_SLOTS:
         w.service().on("GET", "/api/world/pages", FakeService::Response::json(HomeJson::bytes(QJsonObject{{"pages", QJsonArray{broken}}})));
         library.setKind(QStringLiteral("all"));
         library.load();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QVERIFY(library.error());
         QCOMPARE(library.rows()->findChildren<QLRowButton*>().size(), 2);
         QVERIFY(library.rows()->findChild<QWidget*>("library.error")->isVisibleTo(&library));

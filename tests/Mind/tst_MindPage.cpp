@@ -282,7 +282,7 @@ private Q_SLOTS:
         QSignalSpy reloaded(&page, &MindView::reloaded);
         page.resize(900, 900);
         page.show();
-        QVERIFY(reloaded.wait());
+        QVERIFY(reloaded.wait(QLTest::waitMs));
         QCOMPARE(page.findChild<QLText*>("mind.sentence")->text(), QStringLiteral("I know 1,234 things about the business."));
         QCOMPARE(page.statusLine().value_or(QString()), QStringLiteral("1 needs a look."));
         // The bot of another kind is gone from the graph with its edge; Nova carries her current name.
@@ -370,19 +370,19 @@ private Q_SLOTS:
         MindView page(*account, world.kit(), navigator, {});
         QSignalSpy reloaded(&page, &MindView::reloaded);
         page.show();
-        QVERIFY(reloaded.wait());
+        QVERIFY(reloaded.wait(QLTest::waitMs));
         QVERIFY(page.failed());
         QCOMPARE(page.sentence(), QStringLiteral("I could not read what I know right now."));
         QVERIFY(page.findChild<QWidget*>("mind.retry")->isVisible());
 
         world.service().on("GET", "/api/world/brain", FakeService::Response::json(R"({"counts":{"facts":3}})"));
         QTest::mouseClick(page.findChild<QWidget*>("mind.retry"), Qt::LeftButton);
-        QVERIFY(reloaded.wait());
+        QVERIFY(reloaded.wait(QLTest::waitMs));
         QCOMPARE(page.sentence(), QStringLiteral("I know 3 things about the business."));
         // A later failure keeps the summary and reports nothing.
         world.service().on("GET", "/api/world/brain", FakeService::Response::json("[]"));
         account->mindFocus().bump();  // a new revision reloads the page
-        QVERIFY(reloaded.wait());
+        QVERIFY(reloaded.wait(QLTest::waitMs));
         QVERIFY(!page.failed());
         QCOMPARE(page.sentence(), QStringLiteral("I know 3 things about the business."));
         QCOMPARE(world.service().count("GET", "/api/world/brain"), 3);
@@ -390,7 +390,7 @@ private Q_SLOTS:
         // A new count rolls its figures in the sentence and on the Notes door, on the loads' spring.
         world.service().on("GET", "/api/world/brain", FakeService::Response::json(R"({"counts":{"facts":5}})"));
         account->mindFocus().bump();
-        QVERIFY(reloaded.wait());
+        QVERIFY(reloaded.wait(QLTest::waitMs));
         for (const char* name : {"mind.sentence", "mind.door.notes.count"}) {
             const std::optional<QLTransition::Run> run = QLTransition::lastRun(page.findChild<QLText*>(name));
             QVERIFY2(run && run->transition == QLTransition::Transition::roll, name);
@@ -452,7 +452,7 @@ private Q_SLOTS:
         QSignalSpy reloaded(&page, &MindView::reloaded);
         page.resize(900, 800);
         page.show();
-        QVERIFY(reloaded.wait());
+        QVERIFY(reloaded.wait(QLTest::waitMs));
         page.setFull(true);
         QPointer<OrbitFull> full = page.findChild<OrbitFull*>();
         QVERIFY(full);
@@ -468,7 +468,7 @@ private Q_SLOTS:
 
         // The same graph on a new revision, then a changed one on the periodic refresh.
         account->mindFocus().bump();
-        QVERIFY(reloaded.wait());
+        QVERIFY(reloaded.wait(QLTest::waitMs));
         QByteArray changed = compactGraph;
         changed.replace(R"("flags")", R"("updatedAt":[0,1700000000,0,0,0],"flags")");
         world.service().on("GET", compactPath, FakeService::Response::json(changed));
@@ -496,7 +496,7 @@ private Q_SLOTS:
         MindView page(*account, world.kit(), navigator, {});
         QSignalSpy reloaded(&page, &MindView::reloaded);
         page.show();
-        QVERIFY(reloaded.wait());
+        QVERIFY(reloaded.wait(QLTest::waitMs));
         // The timer runs while the page shows in an active application, every 60 s.
         auto* timer = page.findChild<QTimer*>("mind.refreshTimer");
         QCOMPARE(timer->interval(), 60000);

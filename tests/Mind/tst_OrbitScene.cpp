@@ -88,15 +88,15 @@ struct SceneRig {
             (void)canvas->grab();
             return;
         }
-        QVERIFY(QTest::qWaitFor([canvas] { return !canvas->framePending(); }, 20000));
+        QVERIFY(QTest::qWaitFor([canvas] { return !canvas->framePending(); }, QLTest::waitMs));
         const int before = canvas->openGLFrames();
         canvas->requestFrame();
-        QVERIFY(QTest::qWaitFor([canvas, before] { return canvas->openGLFrames() > before; }, 20000));
+        QVERIFY(QTest::qWaitFor([canvas, before] { return canvas->openGLFrames() > before; }, QLTest::waitMs));
     }
     // The render host, once it knows whether OpenGL can draw here.
     OrbitRenderHost* renderHost() const {
         OrbitRenderHost* made = scene->canvas()->renderHost();
-        if (made) (void)QTest::qWaitFor([made] { return made->support() != OrbitRenderHost::Support::unknown; }, 20000);
+        if (made) (void)QTest::qWaitFor([made] { return made->support() != OrbitRenderHost::Support::unknown; }, QLTest::waitMs);
         return made;
     }
 };

@@ -79,7 +79,7 @@ private Q_SLOTS:
         SpiritPane pane(account->api(), QStringLiteral("nova & co"), QStringLiteral("Nova"), world.context().preferences());
         QSignalSpy loaded(&pane, &SpiritPane::loaded);
         pane.show();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QCOMPARE(world.service().requests("GET", "/api/world/spirit").first().path, QStringLiteral("/api/world/spirit?agent=nova%20%26%20co"));
         QCOMPARE(pane.findChild<QLText*>("spirit.text")->text(), QStringLiteral("Warm and brief."));
         QVERIFY(pane.findChild<QLText*>("spirit.changed")->text().startsWith(QStringLiteral("Changed ")));
@@ -98,7 +98,7 @@ private Q_SLOTS:
         SpiritPane pane(account->api(), QStringLiteral("nova"), QStringLiteral("Nova"), world.context().preferences());
         QSignalSpy loaded(&pane, &SpiritPane::loaded);
         pane.show();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QCOMPARE(pane.findChild<QLText*>("spirit.empty")->text(),
                  QStringLiteral("No Spirit yet. Write a few lines on how Nova should sound and what it should keep in mind."));
         QVERIFY(!pane.findChild<QWidget*>("spirit.changed")->isVisible());
@@ -123,7 +123,7 @@ private Q_SLOTS:
         SpiritPane pane(account->api(), QStringLiteral("nova"), QStringLiteral("Nova"), world.context().preferences());
         QSignalSpy loaded(&pane, &SpiritPane::loaded);
         pane.show();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         world.service().clearRequests();
         QVERIFY(await(pane.forget(QStringLiteral("a&b+c"))).ok());
         QCOMPARE(world.service().requests("DELETE", "/api/world/memory").first().path,
@@ -199,7 +199,7 @@ private Q_SLOTS:
         const auto putting = FakeService::hold();
         world.service().on("PUT", "/api/world/spirit", FakeService::Response::json(R"({"agentId":"nova","text":"Tidied","max":500})").held(putting));
         QCoro::Task<> saving = sheet->save();
-        QVERIFY(QTest::qWaitFor([&] { return putting->waiting() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return putting->waiting() == 1; }, QLTest::waitMs));
         sheet->findChild<QPlainTextEdit*>("spirit.editor.text")->setPlainText(QStringLiteral("Old"));
         sheet->cancel();  // clean now: closes at once while the save is on its way
         QVERIFY(saved.isEmpty());

@@ -98,7 +98,7 @@ private Q_SLOTS:
         BusinessView page(account->api(), world.kit(), account->model());
         QSignalSpy loaded(&page, &BusinessView::loaded);
         page.show();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QVERIFY(page.headerLine().startsWith(QStringLiteral("Every bot reads this before it answers. Changed ")));
         QVERIFY(page.findChild<QWidget*>("business.card.rules"));
         QVERIFY(page.findChild<QWidget*>("business.card.about"));
@@ -163,7 +163,7 @@ private Q_SLOTS:
         BusinessView page(account->api(), world.kit(), account->model());
         QSignalSpy loaded(&page, &BusinessView::loaded);
         page.show();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         WorkspaceSectionEditor* editor = page.edit(page.doc()->mainSections().at(1));  // about
         QPointer<WorkspaceSectionEditor> alive(editor);
         QCOMPARE(editor->text(), QStringLiteral("  A print shop.  "));

@@ -115,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(QLTransition::lastRun(mark)->animation.durationMs, ModelPickerSheet::pickMotion().durationMs);
         QVERIFY(sheet.isVisible());
         QVERIFY(closed.isEmpty());
-        QVERIFY(closed.wait());
+        QVERIFY(closed.wait(QLTest::waitMs));
         QVERIFY(!sheet.isVisible());
         QTRY_VERIFY(world->service().count("POST", "/api/world/engines") >= 1);
         // The saved pick names the engine and the model, and never a time of the client's.

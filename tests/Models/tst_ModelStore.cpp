@@ -55,7 +55,7 @@ private Q_SLOTS:
         QSignalSpy refreshed(f.models.get(), &ModelStore::refreshed);
         auto refreshing = f.models->refresh();
         // The models read goes out beside the held providers read and is answered first.
-        QVERIFY(QTest::qWaitFor([&] { return providers->waiting() == 1 && f.service.count("GET", modelsPath) == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return providers->waiting() == 1 && f.service.count("GET", modelsPath) == 1; }, QLTest::waitMs));
         providers->release();
         QVERIFY(await(std::move(refreshing)).ok());
         QVERIFY(f.models->loaded());
@@ -99,7 +99,7 @@ private Q_SLOTS:
         const auto reading = FakeService::hold();
         answer(f, providersPath, {{"providers", QJsonArray{}}}, reading);
         auto first = f.models->refresh();
-        QVERIFY(QTest::qWaitFor([&] { return reading->waiting() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return reading->waiting() == 1; }, QLTest::waitMs));
         auto second = f.models->refresh();
         reading->release();
         QVERIFY(await(std::move(second)).ok());

@@ -255,7 +255,7 @@ private Q_SLOTS:
                  QString("cli:codex-cli@Studio"));
         QCOMPARE(sent["computers"].toObject()["Studio"].toObject()["engines"].toArray().size(), 1);
         QVERIFY(!sent.contains("updatedBy"));
-        QTRY_COMPARE_WITH_TIMEOUT(editor->phase(), QLButtonPhase::idle(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->phase(), QLButtonPhase::idle(), QLTest::waitMs);
         QTRY_VERIFY(saveButton() && saveButton()->text() == QString("Save routing"));
 
         // The menus drive the same edits: "Default" takes the primary back, a bot's "Remove" drops its rule.
@@ -450,7 +450,7 @@ private Q_SLOTS:
         QTRY_COMPARE(editor->phase(), QLButtonPhase::success());
         QCOMPARE(save->text(), QString("Saved"));
         QVERIFY(holds(save));
-        QTRY_COMPARE_WITH_TIMEOUT(editor->phase(), QLButtonPhase::idle(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->phase(), QLButtonPhase::idle(), QLTest::waitMs);
         QCOMPARE(save->text(), QString("Save routing"));
         QVERIFY(holds(save));
         QVERIFY(holds(saveButton()));

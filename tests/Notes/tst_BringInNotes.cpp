@@ -106,7 +106,7 @@ private Q_SLOTS:
         write(dir.filePath("a.csv"), "x");
         BringInNotes sheet(*f.account, {});
         sheet.picked({dir.path()});
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.reading(), runLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.reading(), QLTest::waitMs);
         QCOMPARE(sheet.problem(), std::optional<QString>(QStringLiteral("No notes were found in what you picked.")));
         QCOMPARE(f.service().count("POST", importPath), 0);
     }
@@ -148,7 +148,7 @@ private Q_SLOTS:
         BringInNotes sheet(*f.account, [&] { ++done; });
         QSignalSpy ended(&sheet, &BringInNotes::runEnded);
         sheet.picked({dir.path()});
-        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, runLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, QLTest::waitMs);
         QList<FakeService::Request> sent = f.service().requests("POST", importPath);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(bodyOf(sent.at(0)).value("files").toArray().size(), 400);
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(bringThemIn->isEnabled());
         bringThemIn->click();
         QVERIFY(!sheet.findChild<QWidget*>("import.pick")->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, runLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, QLTest::waitMs);
         QCOMPARE(sheet.problem(), std::optional<QString>(QStringLiteral(
                      "The import is paused for now. Batches before this one were brought in; nothing after it was.")));
         QVERIFY(!sheet.result());
@@ -180,7 +180,7 @@ private Q_SLOTS:
         // Again: every file goes again from the first batch, without an import id; the total is this
         // run's alone.
         bringThemIn->click();
-        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 3, runLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 3, QLTest::waitMs);
         sent = f.service().requests("POST", importPath);
         QCOMPARE(sent.size(), 6);
         QCOMPARE(bodyOf(sent.at(4)).value("files").toArray().size(), 400);
@@ -216,10 +216,10 @@ private Q_SLOTS:
         QVERIFY(footer);
         QSignalSpy ended(&sheet, &BringInNotes::runEnded);
         sheet.picked({dir.path()});
-        QTRY_COMPARE_WITH_TIMEOUT(f.service().count("POST", importPath), 1, runLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.service().count("POST", importPath), 1, QLTest::waitMs);
         sheet.setSource(QStringLiteral("chatgpt_memory"));
         first->open();
-        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, runLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, QLTest::waitMs);
         const QList<FakeService::Request> sent = f.service().requests("POST", importPath);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(bodyOf(sent.at(0)).value("source").toString(), QStringLiteral("markdown"));
@@ -237,14 +237,14 @@ private Q_SLOTS:
         BringInNotes sheet(*f.account, [&] { ++done; });
         QSignalSpy ended(&sheet, &BringInNotes::runEnded);
         sheet.picked({dir.filePath("a.md")});
-        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, runLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, QLTest::waitMs);
         // A dry run's failure shows the words alone, and nothing is previewed.
         QCOMPARE(sheet.problem(), std::optional<QString>(QStringLiteral("The server could not do that right now. Try again.")));
         QVERIFY(!sheet.preview());
         QCOMPARE(bodyOf(f.service().requests("POST", importPath).at(0)).value("files").toArray().at(0).toObject().value("path").toString(),
                  QStringLiteral("a.md"));
         sheet.picked({dir.filePath("a.md")});
-        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, runLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, QLTest::waitMs);
         QVERIFY(sheet.preview());
         QVERIFY(!sheet.findChild<QAbstractButton*>("import.write")->isEnabled());
         sheet.close();

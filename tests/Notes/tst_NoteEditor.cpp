@@ -70,7 +70,7 @@ private Q_SLOTS:
         QVERIFY(save->isEnabled());
         QTest::mouseClick(save, Qt::LeftButton);
         QVERIFY(!save->isEnabled());
-        QVERIFY(closed.wait());
+        QVERIFY(closed.wait(QLTest::waitMs));
         QCOMPARE(saved, 1);
         QCOMPARE(sentBody(f.service()), (QJsonObject{{"kind", "memory"}, {"name", "Oat milk"}, {"type", "reference"},
                                                      {"body", "  We buy oat milk.\n\n"}}));
@@ -103,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(!editor.findChild<QLineEdit*>("note.editor.name")->isEnabled());
         // A kind the list does not hold goes back unchanged.
         editor.save();
-        QVERIFY(closed.wait());
+        QVERIFY(closed.wait(QLTest::waitMs));
         const QJsonObject body = sentBody(f.service());
         QCOMPARE(body.value("slug").toString(), QStringLiteral("n1"));
         QCOMPARE(body.value("type").toString(), QStringLiteral("custom-kind"));
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QCOMPARE(editor.findChild<QLineEdit*>("note.editor.name")->text(), QStringLiteral("A"));
         editor.save();
         QVERIFY(editor.problem().has_value());  // still shown while the second attempt runs
-        QVERIFY(closed.wait());
+        QVERIFY(closed.wait(QLTest::waitMs));
         QCOMPARE(saved, 1);
     }
 

@@ -101,7 +101,7 @@ private Q_SLOTS:
         QVERIFY(!edit->isEnabled());
         page.show();
         QSignalSpy loaded(&page, &NotePage::loaded);
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         // An empty service title leaves the title made from the name.
         QCOMPARE(page.titleText(), QStringLiteral("Weekly sync"));
         QVERIFY(page.originText().startsWith(QStringLiteral("From chat, changed ")));
@@ -140,7 +140,7 @@ private Q_SLOTS:
         f.world.kit().desktop().setReduceMotionOverride(true);
         qobject_cast<QAbstractButton*>(page.findChild<QWidget*>("note.body.retry"))->click();
         QSignalSpy loaded(&page, &NotePage::loaded);
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         // No body anywhere: the empty state, with Edit offered; under reduced motion it came on the
         // 0.18 s curve.
         QCOMPARE(page.body(), std::optional<QString>(QString()));
@@ -222,13 +222,13 @@ private Q_SLOTS:
         NotePage page(*f.account, QLMemoryFact{"n1", "N", {}, {}, {}}, {});
         page.show();
         QSignalSpy loaded(&page, &NotePage::loaded);
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         page.findChild<QAbstractButton*>("note.edit")->click();
         QVERIFY(page.editor());
         QCOMPARE(page.pushed(), page.editor());
         f.service().on("GET", notePath, FakeService::Response::json(R"({"body":"New"})"));
         page.editor()->save();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QTRY_VERIFY(!page.pushed());
         QCOMPARE(page.body(), std::optional<QString>(QStringLiteral("New")));
         const QJsonObject sent = QJsonDocument::fromJson(f.service().requests("POST", "/api/world/brain").at(0).body).object();

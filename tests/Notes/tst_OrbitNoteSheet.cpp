@@ -54,7 +54,7 @@ class TestOrbitNoteSheet : public QObject {
     bool shownAndRead(OrbitNoteSheet& sheet) {
         QSignalSpy loaded(sheet.root(), &OrbitNoteReader::loaded);
         sheet.show();
-        return loaded.wait();
+        return loaded.wait(QLTest::waitMs);
     }
 
 private Q_SLOTS:
@@ -162,11 +162,11 @@ private Q_SLOTS:
         QSignalSpy loaded(reader, &OrbitNoteReader::loaded);
         child<QAbstractButton>(*reader, "note.body.retry")->click();
         QVERIFY(!reader->failed());
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QCOMPARE(service().count("GET", path), 1);
         service().on("GET", path, FakeService::Response::json(R"({"body":"Three tiers: free, team, business."})"));
         reader->reload();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QVERIFY(!reader->failed());
         QCOMPARE(reader->noteBody()->state(), NoteBody::State::text);
         QVERIFY(child<QAbstractButton>(*reader, "note.edit")->isEnabled());
@@ -174,7 +174,7 @@ private Q_SLOTS:
         // A failed read after a good one keeps the text on screen.
         service().on("GET", path, FakeService::Response::empty(503));
         reader->reload();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QVERIFY(reader->failed());
         QCOMPARE(reader->body(), std::optional<QString>("Three tiers: free, team, business."));
         QCOMPARE(reader->noteBody()->state(), NoteBody::State::text);

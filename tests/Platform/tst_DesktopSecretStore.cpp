@@ -81,7 +81,7 @@ private Q_SLOTS:
         QVERIFY(keyring.waitForStarted(5000));
         keyring.write("quorlith-test");
         keyring.closeWriteChannel();
-        QTRY_VERIFY_WITH_TIMEOUT(ownedBySecretService(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ownedBySecretService(), QLTest::waitMs);
     }
 
     void cleanupTestCase() {

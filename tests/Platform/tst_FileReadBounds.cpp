@@ -59,17 +59,17 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         // Off the GUI thread as the screens read; a reader that waited on the pipe would never finish.
         QFuture<FileRead::Result> future = readFileOffThread(path, limit);
-        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), QLTest::waitMs);
         QCOMPARE(int(future.result().outcome), outcome);
         QCOMPARE(future.result().bytes, bytes);
     }
 
     void theOneArgumentFormIsBoundedToo() {
         QFuture<std::optional<QByteArray>> pipe = readFileOffThread(at(QStringLiteral("fifo")));
-        QTRY_VERIFY_WITH_TIMEOUT(pipe.isFinished(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pipe.isFinished(), QLTest::waitMs);
         QCOMPARE(pipe.result(), std::nullopt);
         QFuture<std::optional<QByteArray>> small = readFileOffThread(at(QStringLiteral("small")));
-        QTRY_VERIFY_WITH_TIMEOUT(small.isFinished(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(small.isFinished(), QLTest::waitMs);
         QCOMPARE(small.result(), std::optional<QByteArray>("hello"));
     }
 };

@@ -27,7 +27,7 @@ private Q_SLOTS:
             QVERIFY(!ProcessSignals().installed());  // one per process
             QSignalSpy quit(&signals_, &ProcessSignals::quitRequested);
             ::raise(number);
-            QVERIFY(quit.wait(5000));
+            QVERIFY(quit.wait(QLTest::waitMs));
             QCOMPARE(quit.size(), 1);
             QCOMPARE(quit.first().first().toInt(), number);
         }

@@ -345,8 +345,7 @@ void RefreshKeepsCase::answersLand() {
             for (const QNetworkReply* reply : network.findChildren<QNetworkReply*>())
                 if (reply->isRunning() && reply->request().rawHeader("Accept") != "text/event-stream") return false;
             return true;
-        },
-        5000);
+        }, QLTest::waitMs);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -276,7 +276,7 @@ private Q_SLOTS:
             written += piece;
             step(top, QStringLiteral("the words \"%1\" streamed in").arg(piece.trimmed()), [&] {
                 feed->push(serverEvent(QStringLiteral("delta"), QJsonDocument(QJsonObject{{QStringLiteral("text"), piece}}).toJson(QJsonDocument::Compact)));
-                waitUntil([&] { return replyShowing(top, written.trimmed()) != nullptr; }, 5000);
+                waitUntil([&] { return replyShowing(top, written.trimmed()) != nullptr; }, QLTest::waitMs);
             }, held, problems);
             if (i == 3) {
                 // Some of the reply being written selected too, as a person copying its start would.
@@ -302,7 +302,7 @@ private Q_SLOTS:
                             {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("title"), QStringLiteral("Huila")}, {QStringLiteral("value"), QStringLiteral("$7.15/kg")}}}}}});
                     });
                     // The block comes with the thread's next read: waited for, as the words are.
-                    waitUntil([&] { return textShown(top, QStringLiteral("The new lots")); }, 10000);
+                    waitUntil([&] { return textShown(top, QStringLiteral("The new lots")); }, QLTest::waitMs);
                 }, [&](const QString& how) {
                     QString lost = held(how);
                     if (!textShown(top, QStringLiteral("The new lots"))) lost += QStringLiteral("\nthe reply's block does not show after %1").arg(how);
@@ -319,7 +319,7 @@ private Q_SLOTS:
                         card.insert(QStringLiteral("createSurface"), create);
                         message.insert(QStringLiteral("surfaces"), QJsonArray{card});
                     });
-                    waitUntil([&] { return textShown(top, QStringLiteral("Pick a time")); }, 10000);
+                    waitUntil([&] { return textShown(top, QStringLiteral("Pick a time")); }, QLTest::waitMs);
                 }, held, problems);
             }
         }
@@ -335,7 +335,7 @@ private Q_SLOTS:
                                    QJsonDocument(QJsonObject{{QStringLiteral("state"), QStringLiteral("done")}, {QStringLiteral("body"), written}})
                                        .toJson(QJsonDocument::Compact)));
             feed->finish();
-            waitUntil([&] { return !world->account()->ask().streaming().contains(liveReplyId); }, 5000);
+            waitUntil([&] { return !world->account()->ask().streaming().contains(liveReplyId); }, QLTest::waitMs);
         }, [&](const QString& how) -> QString {
             QString lost = held(how);
             // The settled reply shows its block and its card.
@@ -544,7 +544,7 @@ private Q_SLOTS:
         step(top, QStringLiteral("the record settled elsewhere"), [&] {
             pollsLand();
             // The reads go out as the stores get to them (a token first): waited for, bounded.
-            if (target == "task") waitUntil(heldTaskDone, 15000);
+            if (target == "task") waitUntil(heldTaskDone, QLTest::waitMs);
         }, [&](const QString& how) -> QString {
             QStringList lost;
             QWidget* focus = QApplication::focusWidget();

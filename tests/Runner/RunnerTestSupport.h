@@ -236,7 +236,7 @@ struct RunnerWorld {
     explicit RunnerWorld(RunnerClock& time) : clock(time) {}
     // Requests still under way end before the network goes: a reply deleted with its manager never
     // finishes, and the coroutine waiting on it would be left suspended.
-    ~RunnerWorld() { (void)QTest::qWaitFor([this] { return settled(); }, 5000); }
+    ~RunnerWorld() { (void)QTest::qWaitFor([this] { return settled(); }, QLTest::waitMs); }
 
     // Without the computer tools, or with the given script for them.
     [[nodiscard]] std::unique_ptr<MacRunner> makeRunner() {

@@ -99,7 +99,7 @@ private Q_SLOTS:
         qputenv("DISPLAY", ":42");
         qputenv("XAUTHORITY", cookie.toUtf8());
 
-        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, *own, 30, {}, nullptr, nullptr), 20000);
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, *own, 30, {}, nullptr, nullptr), QLTest::waitMs);
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         qunsetenv("AT_SPI_BUS_ADDRESS");
         qunsetenv("DISPLAY");
@@ -132,7 +132,7 @@ private Q_SLOTS:
                                                                                            "echo \"cookie $(cat \"$XAUTHORITY\")\"\n"));
         Fence::Sight sight;
         sight.display = true;
-        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), 20000);
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), QLTest::waitMs);
         qunsetenv("DISPLAY");
         qunsetenv("XAUTHORITY");
         QVERIFY(outcome.ok());
@@ -158,9 +158,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] {
             QMutexLocker locker(&lock);
             return lines.contains(QStringLiteral("started"));
-        }, 10000));
+        }, QLTest::waitMs));
         control->stop(JobControl::By::owner);
-        const auto outcome = await(std::move(task), 20000);
+        const auto outcome = await(std::move(task), QLTest::waitMs);
         QCOMPARE(outcome.errorAs<LoginShell::Failure>()->kind(), LoginShell::Failure::Kind::stopped);
         QCOMPARE(readText(RunnerTest::record(QStringLiteral("term.txt"))), QStringLiteral("bye"));
     }
@@ -173,7 +173,7 @@ private Q_SLOTS:
         ::close(leaked);
         QCOMPARE(high, 57);
         const QString tool = writeScript(home(QStringLiteral("bin/fds")), QStringLiteral("ls /proc/self/fd\n"));
-        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr), 20000);
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr), QLTest::waitMs);
         ::close(high);
         QVERIFY(outcome.ok());
         const QStringList open = outcome.value->standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -209,7 +209,7 @@ private Q_SLOTS:
         Fence::Sight sight;
         if (full) sight.kept << granted;
         else sight.lent << granted;
-        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, granted, 30, {}, nullptr, nullptr, sight), 20000);
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, granted, 30, {}, nullptr, nullptr, sight), QLTest::waitMs);
         QVERIFY(outcome.ok());
         for (const QString& path : refused) QVERIFY2(!QFile::exists(path), qPrintable(path));
         QCOMPARE(QFile::exists(granted + QStringLiteral("/made.txt")), full);
@@ -263,7 +263,7 @@ private Q_SLOTS:
             "a.sendall(b'ok'); print('pair', b.recv(2).decode())\n").arg(abstractName, xName, pathSocket).toUtf8());
         Fence::Sight sight;
         sight.display = display;
-        const auto outcome = await(LoginShell::run(python, {script}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), 20000);
+        const auto outcome = await(LoginShell::run(python, {script}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), QLTest::waitMs);
         QLocalServer::removeServer(pathSocket);
         QVERIFY(outcome.ok());
         const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
@@ -286,7 +286,7 @@ private Q_SLOTS:
             "echo \"ssh ${SSH_AUTH_SOCK:-none}\"\necho \"gpg ${GPG_AGENT_INFO:-none}\"\n"
             "echo \"secret ${QUORLITH_TEST_SECRET:-none}\"\necho \"time ${LC_TIME:-none}\"\n"
             "echo \"tool ${ANTHROPIC_BASE_URL:-none}\"\n"));
-        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr), 20000);
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr), QLTest::waitMs);
         for (const char* name : {"SSH_AUTH_SOCK", "GPG_AGENT_INFO", "QUORLITH_TEST_SECRET", "LC_TIME", "ANTHROPIC_BASE_URL"}) qunsetenv(name);
         QVERIFY(outcome.ok());
         const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
@@ -319,7 +319,7 @@ private Q_SLOTS:
         const QString tool = writeScript(home(QStringLiteral("bin/look")), QStringLiteral(
             "if [ -e '%1/outbox.json' ]; then echo \"target seen\"; else echo \"target hidden\"; fi\n"
             "if [ -e '%2/quorlith/outbox.json' ]; then echo \"link seen\"; else echo \"link hidden\"; fi\n").arg(target, data));
-        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr), 20000);
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr), QLTest::waitMs);
         QVERIFY(outcome.ok());
         const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
         QCOMPARE(seen.value("target"), QStringLiteral("hidden"));
@@ -340,7 +340,7 @@ private Q_SLOTS:
             "if echo x >> '%1' 2>/dev/null; then echo \"write allowed\"; else echo \"write refused\"; fi\n").arg(script, other));
         Fence::Sight sight;
         sight.lent << script;
-        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), 20000);
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), QLTest::waitMs);
         QVERIFY(outcome.ok());
         const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
         QCOMPARE(seen.value("script"), QStringLiteral("// the tools"));
@@ -362,13 +362,13 @@ private Q_SLOTS:
         app.setArguments({tool});
         app.start();
         QVERIFY(app.waitForStarted(10000));
-        QVERIFY(QTest::qWaitFor([] { return pidIn(QStringLiteral("child.pid")) > 0; }, 20000));
+        QVERIFY(QTest::qWaitFor([] { return pidIn(QStringLiteral("child.pid")) > 0; }, QLTest::waitMs));
         const QList<qint64> tree{pidIn(QStringLiteral("child.pid")), pidIn(QStringLiteral("grandchild.pid")),
                                  pidIn(QStringLiteral("escaped.pid"))};
         for (const qint64 pid : tree) QVERIFY(processRuns(pid));
         ::kill(pid_t(app.processId()), SIGKILL);
         QVERIFY(app.waitForFinished(10000));
-        for (const qint64 pid : tree) QVERIFY2(QTest::qWaitFor([pid] { return !processRuns(pid); }, 5000), qPrintable(QString::number(pid)));
+        for (const qint64 pid : tree) QVERIFY2(QTest::qWaitFor([pid] { return !processRuns(pid); }, QLTest::waitMs), qPrintable(QString::number(pid)));
     }
 
     // SIGTERM ends the job as a quit does, and the application then ends on its own terms.
@@ -379,7 +379,7 @@ private Q_SLOTS:
         app.setArguments({tool});
         app.start();
         QVERIFY(app.waitForStarted(10000));
-        QVERIFY(QTest::qWaitFor([] { return pidIn(QStringLiteral("child.pid")) > 0; }, 20000));
+        QVERIFY(QTest::qWaitFor([] { return pidIn(QStringLiteral("child.pid")) > 0; }, QLTest::waitMs));
         const QList<qint64> tree{pidIn(QStringLiteral("child.pid")), pidIn(QStringLiteral("grandchild.pid")),
                                  pidIn(QStringLiteral("escaped.pid"))};
         ::kill(pid_t(app.processId()), SIGTERM);
@@ -417,7 +417,7 @@ private Q_SLOTS:
         const QString tool = writeScript(home(QStringLiteral("bin/marker")), QStringLiteral("echo ran > '%1'\n").arg(marker));
         Fence::Sight sight;
         sight.unfencedAllowed = allowed;
-        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), 20000);
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), QLTest::waitMs);
         QCOMPARE(outcome.ok(), allowed);
         QCOMPARE(QFile::exists(marker), allowed);
         if (!allowed) {

@@ -63,7 +63,7 @@ private Q_SLOTS:
         }
         // Later kills with shorter grace periods than earlier ones: the thread wakes for the nearest.
         for (std::size_t i = 0; i < groups.size(); ++i) killProcessTree(groups[i], 0.05 * double(groups.size() - i));
-        for (const auto& group : groups) QVERIFY(waitUntil([&group] { return !group->treeAlive(); }, 10000));
+        for (const auto& group : groups) QVERIFY(waitUntil([&group] { return !group->treeAlive(); }, QLTest::waitMs));
     }
 
 
@@ -183,12 +183,12 @@ private Q_SLOTS:
     void timeLimitEndsTheWholeTree() {
         const QString tool = writeScript(home(QStringLiteral("bin/stubborn")), RunnerTest::stubbornTreeScript());
         auto control = std::make_shared<JobControl>(1, testKillGrace);
-        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 1.0, {}, control, nullptr), 20000);
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 1.0, {}, control, nullptr), QLTest::waitMs);
         QCOMPARE(outcome.errorAs<LoginShell::Failure>()->kind(), LoginShell::Failure::Kind::timedOut);
         for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"}) {
             const qint64 pid = pidIn(QString::fromLatin1(name));
             QVERIFY2(pid > 0, name);
-            QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, 5000), name);
+            QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, QLTest::waitMs), name);
         }
     }
 
@@ -210,10 +210,10 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return lines.all().contains(QStringLiteral("started")); }));
         QVERIFY(waitUntil([] { return pidIn(QStringLiteral("daemon.pid")) > 0 && pidIn(QStringLiteral("orphaned.pid")) > 0; }));
         control->stop(JobControl::By::owner);
-        QCOMPARE(await(std::move(task), 20000).errorAs<LoginShell::Failure>()->kind(), LoginShell::Failure::Kind::stopped);
+        QCOMPARE(await(std::move(task), QLTest::waitMs).errorAs<LoginShell::Failure>()->kind(), LoginShell::Failure::Kind::stopped);
         for (const char* name : {"daemon.pid", "orphaned.pid"}) {
             const qint64 pid = pidIn(QString::fromLatin1(name));
-            QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, 5000), name);
+            QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, QLTest::waitMs), name);
         }
     }
 
@@ -226,7 +226,7 @@ private Q_SLOTS:
                                              RunnerTest::startRecorded(QStringLiteral("setsid sleep 1006 > /dev/null 2>&1"), QStringLiteral("left.pid")) +
                                              QStringLiteral("echo done\n"));
         auto control = std::make_shared<JobControl>(600, testKillGrace);
-        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, nullptr), 20000);
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, nullptr), QLTest::waitMs);
         QVERIFY(outcome.ok());
         QCOMPARE(outcome.value->status, 0);
         QCOMPARE(outcome.value->standardOutput, QStringLiteral("done\n"));
@@ -235,7 +235,7 @@ private Q_SLOTS:
         for (const char* name : {"sleeper.pid", "left.pid"}) {
             const qint64 pid = pidIn(QString::fromLatin1(name));
             QVERIFY2(pid > 0, name);
-            QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, 5000), name);
+            QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, QLTest::waitMs), name);
         }
     }
 
@@ -250,13 +250,13 @@ private Q_SLOTS:
         control->stop(JobControl::By::server);
         QFile::remove(stopFile);
         control->stop(JobControl::By::owner);  // the second stop neither writes nor signals
-        const auto outcome = await(std::move(task), 20000);
+        const auto outcome = await(std::move(task), QLTest::waitMs);
         QCOMPARE(outcome.errorAs<LoginShell::Failure>()->kind(), LoginShell::Failure::Kind::stopped);
         QCOMPARE(control->by(), JobControl::By::server);
         QVERIFY(!QFile::exists(stopFile));
         for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"}) {
             const qint64 pid = pidIn(QString::fromLatin1(name));
-            QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, 5000), name);
+            QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, QLTest::waitMs), name);
         }
     }
 
@@ -269,7 +269,7 @@ private Q_SLOTS:
         control->endBeforeExit(0.2);
         for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"}) {
             const qint64 pid = pidIn(QString::fromLatin1(name));
-            QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, 2000), name);
+            QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, QLTest::waitMs), name);
         }
         QCOMPARE(await(std::move(task)).errorAs<LoginShell::Failure>()->kind(), LoginShell::Failure::Kind::stopped);
     }

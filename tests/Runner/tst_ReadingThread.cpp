@@ -78,7 +78,7 @@ private Q_SLOTS:
         body += QStringLiteral("for i in 1 2 3 4 5; do echo '%1'; done\n").arg(deltaLine);
         body += QStringLiteral("echo '{\"type\":\"result\",\"result\":\"done\",\"is_error\":false}'\n");
         Seen seen;
-        const auto outcome = await(runClaude(body, std::make_shared<JobControl>(60, killGrace), seen), 30000);
+        const auto outcome = await(runClaude(body, std::make_shared<JobControl>(60, killGrace), seen), QLTest::waitMs);
         QVERIFY(outcome.ok());
         QCOMPARE(outcome.value->output, QStringLiteral("done"));
         QMutexLocker locker(&seen.lock);
@@ -101,15 +101,15 @@ private Q_SLOTS:
         auto control = std::make_shared<JobControl>(600, killGrace);
         Seen seen;
         auto task = runClaude(body, control, seen);
-        QVERIFY(waitUntil([&] { return seen.partialCount() > 100; }, 20000));
+        QVERIFY(waitUntil([&] { return seen.partialCount() > 100; }, QLTest::waitMs));
         control->stop(JobControl::By::owner);
-        const auto outcome = await(std::move(task), 20000);
+        const auto outcome = await(std::move(task), QLTest::waitMs);
         QVERIFY(!outcome.ok());
         QCOMPARE(outcome.errorAs<RunError>()->reason, QStringLiteral("stopped"));
         for (const char* name : {"grandchild.pid", "escaped.pid"}) {
             const qint64 pid = pidIn(QString::fromLatin1(name));
             QVERIFY2(pid > 0, name);
-            QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, 5000), name);
+            QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, QLTest::waitMs), name);
         }
         QMutexLocker locker(&seen.lock);
         QVERIFY(!seen.onGui);

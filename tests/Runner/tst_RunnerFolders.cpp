@@ -183,7 +183,7 @@ private Q_SLOTS:
             return FakeService::Response::json(R"({"jobs":[]})");
         });
         runner->start(config());
-        QVERIFY(QTest::qWaitFor([&] { return claims.load() > 0; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return claims.load() > 0; }, QLTest::waitMs));
         QVERIFY(!ranAtClaim.load());
         QVERIFY(!QFileInfo::exists(*earlier));
         QVERIFY(processRuns(unmarked));
@@ -199,7 +199,7 @@ private Q_SLOTS:
         qint64 pid = 0;
         QVERIFY(QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")}, QString(), &pid));
         const QString stat = QStringLiteral("/proc/%1/stat").arg(pid);
-        QVERIFY(QTest::qWaitFor([&] { return readText(stat).contains(QStringLiteral(") Z ")) || !QFile::exists(stat); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return readText(stat).contains(QStringLiteral(") Z ")) || !QFile::exists(stat); }, QLTest::waitMs));
         // Ended, and not yet reaped by Qt (no event is handled meanwhile): it must be left to Qt.
         QProcess own;
         own.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")});

@@ -114,7 +114,7 @@ private Q_SLOTS:
         job.insert("toolset", "read");  // (a full job would first try the computer tools)
         serveJobOnce(job);
         runner->start(config());
-        QVERIFY(waitUntil([&] { return result().has_value(); }, 20000));
+        QVERIFY(waitUntil([&] { return result().has_value(); }, QLTest::waitMs));
         QVERIFY(waitUntil([&] { return phases.last().kind == MacRunner::Phase::Kind::online; }));
         QVERIFY(std::any_of(phases.begin(), phases.end(), [](const MacRunner::Phase& p) {
             return p.kind == MacRunner::Phase::Kind::working && p.title == QLatin1String("Tidy the notes");
@@ -180,12 +180,12 @@ private Q_SLOTS:
         QVERIFY(await(runner->postNote(QStringLiteral("other-job"), config(), QStringLiteral("x"))).ok());  // nor its stop answer
         QVERIFY(!runner->control()->by());
         runner->stopIfCurrent(QStringLiteral("job-1"));
-        QVERIFY(await(std::move(task), 20000).ok());
+        QVERIFY(await(std::move(task), QLTest::waitMs).ok());
         const QJsonObject finished = *result();
         QCOMPARE(finished.value("error").toString(), QStringLiteral("Stopped on this Mac."));
         QCOMPARE(finished.value("reason").toString(), QStringLiteral("stopped"));
         for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"})
-            QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, 5000), name);
+            QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, QLTest::waitMs), name);
     }
 
     // The end of the runner with its account session: the running job's whole tree ends, the job is
@@ -198,15 +198,15 @@ private Q_SLOTS:
         job.insert("toolset", "none");
         serveJobOnce(job);
         runner->start(config());
-        QVERIFY(waitUntil([&] { return pidIn(QStringLiteral("escaped.pid")) > 0 && pidIn(QStringLiteral("child.pid")) > 0; }, 20000));
+        QVERIFY(waitUntil([&] { return pidIn(QStringLiteral("escaped.pid")) > 0 && pidIn(QStringLiteral("child.pid")) > 0; }, QLTest::waitMs));
 
-        QVERIFY(await(runner->shutdown(10), 20000).ok());
+        QVERIFY(await(runner->shutdown(10), QLTest::waitMs).ok());
         const std::optional<QJsonObject> finished = result();
         QVERIFY(finished);
         QCOMPARE(finished->value("ok").toBool(true), false);
         QCOMPARE(finished->value("reason").toString(), QStringLiteral("stopped"));
         for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"})
-            QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, 5000), name);
+            QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, QLTest::waitMs), name);
         QVERIFY(runner->isShutDown());
         QCOMPARE(phases.last().kind, MacRunner::Phase::Kind::notConnected);
 
@@ -265,7 +265,7 @@ private Q_SLOTS:
         job.insert("toolset", "read");
         serveJobOnce(job);
         runner->start(config());
-        QVERIFY(waitUntil([&] { return pidIn(QStringLiteral("child.pid")) > 0; }, 20000));
+        QVERIFY(waitUntil([&] { return pidIn(QStringLiteral("child.pid")) > 0; }, QLTest::waitMs));
         runner->stop();
         MacRunner::Config other = config();
         other.token = QStringLiteral("qlm_new");
@@ -276,11 +276,11 @@ private Q_SLOTS:
             for (const auto& request : service->requests("POST", QStringLiteral("/api/home-base/heartbeat")))
                 if (request.header("Authorization") == QStringLiteral("Bearer qlm_new")) return true;
             return false;
-        }, 20000));
+        }, QLTest::waitMs));
         QVERIFY(waitUntil([&] { return world->settled(); }));
         QCOMPARE(service->count("POST", claimPath), 1);
         runner->stopIfCurrent(QStringLiteral("job-1"));
-        QVERIFY(waitUntil([&] { return result().has_value(); }, 20000));
+        QVERIFY(waitUntil([&] { return result().has_value(); }, QLTest::waitMs));
         QVERIFY(waitUntil([&] { return service->count("POST", claimPath) == 2; }));
         QCOMPARE(service->requests("POST", claimPath).last().header("Authorization"), QStringLiteral("Bearer qlm_new"));
     }
@@ -305,19 +305,19 @@ private Q_SLOTS:
         job.insert("toolset", "read");
         serveJobOnce(job);
         runner->start(config());
-        QVERIFY(waitUntil([&] { return pidIn(QStringLiteral("child.pid")) > 0; }, 20000));
+        QVERIFY(waitUntil([&] { return pidIn(QStringLiteral("child.pid")) > 0; }, QLTest::waitMs));
         // The service asks for the stop once the tool runs: a heartbeat that said it before the tool
         // had started would end the job before there was a tree to end.
         if (byHeartbeat)
             service->on("POST", QStringLiteral("/api/home-base/heartbeat"), FakeService::Response::json(R"({"stopJobs":["job-1"]})"));
         QVERIFY(waitUntil([&] { return clock->requested().count(60.0) >= 2; }));  // heartbeat and renewal wait
         clock->advance(60000);
-        QVERIFY(waitUntil([&] { return !runner->currentID(); }, 20000));
+        QVERIFY(waitUntil([&] { return !runner->currentID(); }, QLTest::waitMs));
         QVERIFY(!result());
         QCOMPARE(phases.last().kind, MacRunner::Phase::Kind::online);
         QVERIFY(!world->preferences.contains(QStringLiteral("ql.mac.inflight-job")));
         for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"})
-            QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, 5000), name);
+            QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, QLTest::waitMs), name);
     }
 
     // The job's own time limit ends the tool's whole tree; the result names the limit.
@@ -332,7 +332,7 @@ private Q_SLOTS:
         QCOMPARE(made.error, QStringLiteral("Codex took longer than 0 minutes, so this Mac stopped it."));
         QCOMPARE(result()->value("detail").toString(), QStringLiteral("5"));
         for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"})
-            QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, 5000), name);
+            QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, QLTest::waitMs), name);
     }
 
     void timeLimits() {
@@ -604,7 +604,7 @@ private Q_SLOTS:
         QFile go(RunnerTest::record(QStringLiteral("go")));
         QVERIFY(go.open(QIODevice::WriteOnly));
         go.close();
-        QVERIFY(await(std::move(task), 20000).ok());
+        QVERIFY(await(std::move(task), QLTest::waitMs).ok());
         QCOMPARE(result()->value("output").toString(), QStringLiteral("Codex is signed in on this Mac."));
         QVERIFY(!QFile::exists(RunnerTest::record(QStringLiteral("stopped"))));
     }
@@ -723,7 +723,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return service->count("POST", asked) == 1; }));
         if (byLimit) clock->advance(5001);
         else runner->stopIfCurrent(QStringLiteral("job-1"));
-        QVERIFY(await(std::move(task), 20000).ok());
+        QVERIFY(await(std::move(task), QLTest::waitMs).ok());
         QVERIFY2(timer.elapsed() < 20000, "the request was not cut short");
         const QJsonObject finished = *result();
         QVERIFY(!finished.value("ok").toBool());

@@ -59,8 +59,7 @@ RunOutcome runTool(const QString& engine, const QString& body, double limit = 60
     const QString path = RunnerTest::writeTool(command, body);
     auto control = std::make_shared<JobControl>(limit, testKillGrace);
     const auto outcome = await(CLIRun::run(engine, path, QStringLiteral("Say hi."), model, Toolset::none, QDir::homePath(), {},
-                                           std::nullopt, std::nullopt, std::nullopt, control, std::nullopt, {}, {}),
-                               30000);
+                                           std::nullopt, std::nullopt, std::nullopt, control, std::nullopt, {}, {}), QLTest::waitMs);
     RunOutcome made;
     if (outcome.ok()) made.result = *outcome.value;
     made.error = outcome.errorAs<RunError>();

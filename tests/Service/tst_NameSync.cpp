@@ -95,7 +95,7 @@ private Q_SLOTS:
         auto first = sync->push(QStringLiteral("Ada"));
         auto second = sync->push(QStringLiteral("Bea"));
         auto third = sync->push(QStringLiteral("Cy"));
-        QVERIFY(QTest::qWaitFor([&] { return firstPut->waiting() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return firstPut->waiting() == 1; }, QLTest::waitMs));
         firstPut->release();
         QVERIFY(await(std::move(first)).ok());
         QVERIFY(await(std::move(second)).ok());

@@ -117,7 +117,7 @@ private Q_SLOTS:
             "quorlith could not open your saved sign-in just now. It tries again on its own; nothing was removed.")));
         QVERIFY(secrets().items().contains(itemName));
         // The keychain answers again: the retry signs in without anyone doing anything.
-        QVERIFY(waitUntil([this] { return session->phase() == Phase::signedIn; }, 3000));
+        QVERIFY(waitUntil([this] { return session->phase() == Phase::signedIn; }, QLTest::waitMs));
         QCOMPARE(session->email(), QStringLiteral("ada@example.com"));
     }
 

@@ -646,13 +646,13 @@ private Q_SLOTS:
         UserAvatar avatar(avatarNeeds(world), QStringLiteral("ada@example.com"), QStringLiteral("Ada"), 40);
         QSignalSpy loaded(&avatar, &UserAvatar::loaded);
         avatar.reload();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QCOMPARE(avatar.image().size(), QSize(8, 8));
         QCOMPARE(world.service().count(GET, profiles), 0);
         // The notice of a changed photo loads again.
         world.service().on(GET, photoPath(QStringLiteral("ada@example.com")), picture(png(4, 4, Qt::blue)));
         world.context().notices().post(UserAvatar::photoChangedNotice);
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QCOMPARE(avatar.image().size(), QSize(4, 4));
         QCOMPARE(world.service().count(GET, photoPath(QStringLiteral("ada@example.com"))), 2);
     }
@@ -685,7 +685,7 @@ private Q_SLOTS:
         UserAvatar avatar(avatarNeeds(world), maya, name, 40);
         QSignalSpy loaded(&avatar, &UserAvatar::loaded);
         avatar.reload();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         QCOMPARE(!avatar.image().isNull(), photo);
         QCOMPARE(world.service().count(GET, QStringLiteral("/pics/plain")), 0);
     }
@@ -718,12 +718,12 @@ private Q_SLOTS:
         QTRY_COMPARE(listing->waiting(), 1);
         listing->release();
         for (qsizetype i = 0; i < people.size(); ++i) {
-            QTRY_COMPARE_WITH_TIMEOUT(spies.at(i)->size(), 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(spies.at(i)->size(), 1, QLTest::waitMs);
             QCOMPARE(avatars.at(i)->image().width(), int(people.at(i).size()));  // each its own picture
         }
         QCOMPARE(world.service().count(GET, profiles), 1);
         avatars.front()->reload();
-        QTRY_COMPARE_WITH_TIMEOUT(spies.front()->size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(spies.front()->size(), 2, QLTest::waitMs);
         QCOMPARE(world.service().count(GET, profiles), 2);
     }
 
@@ -744,8 +744,8 @@ private Q_SLOTS:
         second.reload();
         QTRY_COMPARE(listing->waiting(), 1);
         listing->release();
-        QTRY_COMPARE_WITH_TIMEOUT(firstLoaded.size(), 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(secondLoaded.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(firstLoaded.size(), 1, QLTest::waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(secondLoaded.size(), 1, QLTest::waitMs);
         QVERIFY(first.image().isNull() && second.image().isNull());
     }
 

@@ -329,7 +329,7 @@ private Q_SLOTS:
         service->clearRequests();
         QElapsedTimer paced;
         paced.start();
-        QTRY_VERIFY_WITH_TIMEOUT(service->count("GET", "/api/world/ask/thread") >= 3, 6 * QuickAskView::catchUpPauseMs);
+        QTRY_VERIFY_WITH_TIMEOUT(service->count("GET", "/api/world/ask/thread") >= 3, QLTest::waitMs);
         QVERIFY2(paced.elapsed() >= 2 * QuickAskView::catchUpPauseMs - 50, qPrintable(QString::number(paced.elapsed())));
 
         // The reply finishes: the loop ends.

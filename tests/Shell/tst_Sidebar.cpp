@@ -539,7 +539,7 @@ private Q_SLOTS:
         for (BotView* face : faces) {
             QVERIFY(face->layerFace());
             BotLayerView* view = face->layerFace()->view();
-            QTRY_VERIFY_WITH_TIMEOUT(view->loopBake() != nullptr, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(view->loopBake() != nullptr, QLTest::waitMs);
             facePaints.push_back(std::make_unique<PaintCount>(view));
         }
         QCoreApplication::processEvents();
@@ -657,7 +657,7 @@ private Q_SLOTS:
                     menu->close();
                 }
                 // Closed, the menu deletes itself.
-                if (!QTest::qWaitFor([&open] { return open.isNull(); }, 2000)) seen << QStringLiteral("the menu stayed");
+                if (!QTest::qWaitFor([&open] { return open.isNull(); }, QLTest::waitMs)) seen << QStringLiteral("the menu stayed");
             }
             return seen;
         };

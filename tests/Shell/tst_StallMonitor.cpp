@@ -14,13 +14,13 @@ private Q_SLOTS:
         StallMonitor monitor([&place] { return place; }, StallMonitor::Timing{5, 80});
         QSignalSpy stalls(&monitor, &StallMonitor::stalled);
         // Let the worker's probes start coming back before the pause.
-        QVERIFY(QTest::qWaitFor([&] { return monitor.longestMs() == 0; }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return monitor.longestMs() == 0; }, QLTest::waitMs));
         place = QStringLiteral("inbox");
         QElapsedTimer held;
         held.start();
         while (held.elapsed() < 300) {
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!stalls.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!stalls.isEmpty(), QLTest::waitMs);
         const auto it = std::find_if(stalls.cbegin(), stalls.cend(), [](const QList<QVariant>& stall) { return stall.at(0).toInt() >= 250; });
         QVERIFY(it != stalls.cend());
         QCOMPARE(it->at(1).toString(), QStringLiteral("inbox"));

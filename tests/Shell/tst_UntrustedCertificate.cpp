@@ -105,7 +105,7 @@ private Q_SLOTS:
                                                R"(event stream from https://127\.0\.0\.1:\d+/api/world/ask/stream failed: )")));
         std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/api/world/ask/stream?after=private"), std::nullopt));
         QSignalSpy ended(stream.get(), &ServerEventStream::ended);
-        QVERIFY(ended.wait(10000));
+        QVERIFY(ended.wait(QLTest::waitMs));
         QCOMPARE(stream->errorText(), QStringLiteral("Could not reach the server."));
     }
 
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, refusedCertificate(QStringLiteral("sign-in service unreachable: ")));
         QTest::ignoreMessage(QtWarningMsg, "sign-in did not finish: Could not reach the sign-in service.");
         flow.firstRunView()->signInButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(message->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(message->isVisible(), QLTest::waitMs);
         QCOMPARE(message->text(), QStringLiteral("Could not reach the sign-in service."));
         QCOMPARE(flow.stage(), WelcomeFlow::Stage::firstRun);
         QVERIFY(flow.firstRunView()->signInButton()->isEnabled());

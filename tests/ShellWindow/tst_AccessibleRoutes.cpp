@@ -86,8 +86,7 @@ void settle(QWidget* top) {
                 still.start();
             }
             return still.elapsed() >= 250;
-        },
-        5000);
+        }, QLTest::waitMs);
 }
 
 // What a keyboard or screen-reader user cannot do on the window `top` shows now: controls Tab never

@@ -96,17 +96,16 @@ private Q_SLOTS:
         });
         account->runner().start(MacRunner::Config{service.base(), QStringLiteral("Studio"), QStringLiteral("qlm_t"), {}});
         QTRY_VERIFY_WITH_TIMEOUT(RunnerTest::pidIn(QStringLiteral("child.pid")) > 0 &&
-                                     RunnerTest::pidIn(QStringLiteral("escaped.pid")) > 0,
-                                 20000);
+                                     RunnerTest::pidIn(QStringLiteral("escaped.pid")) > 0, QLTest::waitMs);
         QVERIFY(!finalReport());
 
         QVERIFY(endAccount(how));
-        QTRY_VERIFY_WITH_TIMEOUT(gone, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(gone, QLTest::waitMs);
         QVERIFY2(reportWhenGone, "the job was not reported before the account session went");
         QCOMPARE(reportWhenGone->value("ok").toBool(true), false);
         QCOMPARE(reportWhenGone->value("reason").toString(), QStringLiteral("stopped"));
         for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"})
-            QTRY_VERIFY2_WITH_TIMEOUT(!RunnerTest::processRuns(RunnerTest::pidIn(QString::fromLatin1(name))), name, 5000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!RunnerTest::processRuns(RunnerTest::pidIn(QString::fromLatin1(name))), name, QLTest::waitMs);
         QCOMPARE(endReports().size(), 1);
     }
 

@@ -178,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(wait.findChild<QLabel*>(QStringLiteral("launch.help"))->isHidden());
         QVERIFY(wait.findChild<QWidget*>(QStringLiteral("launch.logo")));
         QCOMPARE(wait.stage(), MacLaunchStage::opening);
-        QTRY_COMPARE_WITH_TIMEOUT(wait.stage(), MacLaunchStage::keychainHelp, 4500);
+        QTRY_COMPARE_WITH_TIMEOUT(wait.stage(), MacLaunchStage::keychainHelp, QLTest::waitMs);
         QVERIFY2(shown.elapsed() >= 2800, qPrintable(QString::number(shown.elapsed())));  // not before its time
         QCOMPARE(wait.titleText(), QStringLiteral("Waiting for your computer"));
         auto* help = wait.findChild<QLabel*>(QStringLiteral("launch.help"));
@@ -354,13 +354,13 @@ private Q_SLOTS:
         makeRoot();
         QSignalSpy settled(root.get(), &MacRootView::setupSettled);
         QVERIFY(await(session->restore()).ok());
-        QVERIFY(settled.count() == 1 || settled.wait(5000));
+        QVERIFY(settled.count() == 1 || settled.wait(QLTest::waitMs));
         QCOMPARE(firstRun.starts, 1);
         // The name check has answered "no name" and the question now waits for the first run.
         QTRY_VERIFY(root->nameWaitsForFirstRun());
         QVERIFY(!root->askName());
         firstRun.active = false;
-        QTRY_VERIFY_WITH_TIMEOUT(root->askName(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(root->askName(), QLTest::waitMs);
         QVERIFY(!root->nameWaitsForFirstRun());
     }
 
@@ -417,7 +417,7 @@ private Q_SLOTS:
         makeRoot();
         QSignalSpy settled(root.get(), &MacRootView::setupSettled);
         QVERIFY(await(session->restore()).ok());
-        QVERIFY(settled.count() == 1 || settled.wait(5000));
+        QVERIFY(settled.count() == 1 || settled.wait(QLTest::waitMs));
         QCOMPARE(firstRun.starts, starts);
         QCOMPARE(firstRun.closes, closes);
         QCOMPARE(firstRun.moveIns, moveIns);
@@ -561,7 +561,7 @@ private Q_SLOTS:
         app.requestQuit();
         QTest::mouseClick(app.quitQuestion()->findChild<QAbstractButton*>(QStringLiteral("quit.quit")), Qt::LeftButton);
         QCOMPARE(quits, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(quits, 1, QuorlithMacApp::stopWaitMs + 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(quits, 1, QLTest::waitMs);
     }
 
     // The whole quit path with the real job runner: the job's programs (one that ignores the polite
@@ -604,17 +604,16 @@ private Q_SLOTS:
         });
         runner.start(MacRunner::Config{service.base(), QStringLiteral("Studio"), QStringLiteral("qlm_t"), {}});
         QTRY_VERIFY_WITH_TIMEOUT(RunnerTest::pidIn(QStringLiteral("child.pid")) > 0 &&
-                                     RunnerTest::pidIn(QStringLiteral("escaped.pid")) > 0,
-                                 20000);
+                                     RunnerTest::pidIn(QStringLiteral("escaped.pid")) > 0, QLTest::waitMs);
         QCOMPARE(desk.phase(), DeskStatus::Phase::working);
 
         app.requestQuit();
         QVERIFY(app.quitQuestion());
         QTest::mouseClick(app.quitQuestion()->findChild<QAbstractButton*>(QStringLiteral("quit.quit")), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(quits, 1, QuorlithMacApp::stopWaitMs + 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(quits, 1, QLTest::waitMs);
         QVERIFY(reportedAtQuit);
         for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"})
-            QTRY_VERIFY2_WITH_TIMEOUT(!RunnerTest::processRuns(RunnerTest::pidIn(QString::fromLatin1(name))), name, 5000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!RunnerTest::processRuns(RunnerTest::pidIn(QString::fromLatin1(name))), name, QLTest::waitMs);
         QJsonObject result;
         for (const auto& request : service.requests("POST", jobPath))
             if (RunnerTest::jsonOf(request.body).contains("ok")) result = RunnerTest::jsonOf(request.body);

@@ -134,7 +134,7 @@ private Q_SLOTS:
                                     view.get());
         QSignalSpy loaded(pane, &SpiritPane::loaded);
         pane->show();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(QLTest::waitMs));
         EditSpiritSheet* sheet = pane->edit();
         QVERIFY(sheet);
         QCOMPARE(shownOver(view.get()), static_cast<QDialog*>(sheet));

@@ -48,7 +48,7 @@ public:
         process.start(binaryPath(), arguments << QStringLiteral("--port") << QStringLiteral("0") << QStringLiteral("--quiet")
                                               << QStringLiteral("--exit-with-parent"));
         if (!process.waitForStarted(10000)) return;
-        waitUntil([this] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, 15000);
+        waitUntil([this] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, QLTest::waitMs);
         const QString line = QString::fromUtf8(process.readLine()).trimmed();
         const QString prefix = QStringLiteral("quorlith-standin listening on ");
         if (line.startsWith(prefix)) base = line.mid(prefix.size());
@@ -99,7 +99,7 @@ public:
             data = QJsonDocument(*body).toJson(QJsonDocument::Compact);
         }
         std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(req, method, data));
-        waitUntil([&] { return reply->isFinished(); }, 30000);
+        waitUntil([&] { return reply->isFinished(); }, QLTest::waitMs);
         return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
                 reply->rawHeader("Location"), reply->rawHeader("ETag")};
     }
@@ -126,7 +126,7 @@ public:
             }
         };
         QObject::connect(reply.get(), &QNetworkReply::readyRead, read);
-        waitUntil([&] { return enough(events) || reply->isFinished(); }, 20000);
+        waitUntil([&] { return enough(events) || reply->isFinished(); }, QLTest::waitMs);
         read();
         if (status) *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         reply->abort();

@@ -30,7 +30,7 @@ class TestCardRoutes : public QObject {
             for (const QJsonValue& message : messages)
                 if (message.toObject().value(QStringLiteral("id")).toString() == replyId) reply = message.toObject();
             return reply.value(QStringLiteral("state")).toString() == QLatin1String("done");
-        }, 20000);
+        }, QLTest::waitMs);
         return reply;
     }
 

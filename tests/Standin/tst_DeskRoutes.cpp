@@ -57,7 +57,7 @@ public:
         process.start(standinPath(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet"),
                                       QStringLiteral("--exit-with-parent")});
         if (!process.waitForStarted(10000)) return;
-        waitUntil([this] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, 15000);
+        waitUntil([this] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, QLTest::waitMs);
         const QString line = QString::fromUtf8(process.readLine()).trimmed();
         const QString prefix = QStringLiteral("quorlith-standin listening on ");
         if (line.startsWith(prefix)) base = line.mid(prefix.size());
@@ -79,7 +79,7 @@ public:
             data = QJsonDocument(*body).toJson(QJsonDocument::Compact);
         }
         std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, method, data));
-        waitUntil([&] { return reply->isFinished(); }, 30000);
+        waitUntil([&] { return reply->isFinished(); }, QLTest::waitMs);
         return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(reply->readAll()).object(),
                 reply->rawHeader("Location")};
     }
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QVERIFY(await(model.connect()).ok());
         QVERIFY(!model.problem());
         QCOMPARE(model.machineName(), std::optional<QString>(QStringLiteral("Studio")));
-        QVERIFY(waitUntil([&] { return model.phase() == DeskModel::Phase::online; }, 30000));
+        QVERIFY(waitUntil([&] { return model.phase() == DeskModel::Phase::online; }, QLTest::waitMs));
 
         const QString id = model.machineID().value_or(QString());
         QCOMPARE(standin.send("POST", QStringLiteral("/standin/machines/") + id + QStringLiteral("/revoke"), {}, QJsonObject{}, true).status, 200);
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(model.problem(), std::optional<QString>(DeskModel::revokedText));
         QCOMPARE(model.phase(), DeskModel::Phase::notConnected);
         QVERIFY(!runner.config());
-        QVERIFY(waitUntil([&] { return RunnerTest::settled(network); }, 10000));
+        QVERIFY(waitUntil([&] { return RunnerTest::settled(network); }, QLTest::waitMs));
     }
 };
 

@@ -24,7 +24,7 @@ class TestJobRoutes : public QObject, StandinHarness::Session {
                 if (message.toObject().value(QStringLiteral("id")).toString() == replyId)
                     jobId = message.toObject().value(QStringLiteral("jobId")).toString();
             return !jobId.isEmpty();
-        }, 20000);
+        }, QLTest::waitMs);
         return jobId;
     }
     QJsonObject record(const QString& jobId, int since) {
@@ -45,7 +45,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] {
             live = record(jobId, 0);
             return live.value("state").toString() == QLatin1String("done");
-        }, 20000));
+        }, QLTest::waitMs));
         // The client's own decoder takes the record.
         const HomeJobLive job = HomeJobLive::fromJson(live);
         QCOMPARE(job.title, QStringLiteral("Tidy the menu files"));
@@ -81,7 +81,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] {
             live = record(jobId, 0);
             return live.value("state").toString() == QLatin1String("failed");
-        }, 20000));
+        }, QLTest::waitMs));
         QVERIFY(live.value("error").toString().contains(QStringLiteral("permission denied")));
     }
 

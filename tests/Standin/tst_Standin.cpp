@@ -149,7 +149,7 @@ private Q_SLOTS:
         const QJsonObject tokens = local.signIn();
         const QString access = tokens.value(QStringLiteral("access_token")).toString();
         const double expiry = payloadOf(access).value(QStringLiteral("exp")).toDouble();
-        QVERIFY(waitUntil([&] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 > expiry + 0.2; }, 5000));
+        QVERIFY(waitUntil([&] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 > expiry + 0.2; }, QLTest::waitMs));
         QCOMPARE(local.send("GET", QStringLiteral("/api/world/state"), access).status, 401);
     }
 
@@ -366,13 +366,13 @@ private Q_SLOTS:
         bool sent = false;
         QObject::connect(waiting.get(), &QNetworkReply::uploadProgress, waiting.get(),
                          [&sent](qint64 done, qint64 total) { sent = sent || (total > 0 && done == total); });
-        QVERIFY(waitUntil([&] { return sent || waiting->isFinished(); }, 10000));
+        QVERIFY(waitUntil([&] { return sent || waiting->isFinished(); }, QLTest::waitMs));
         QVERIFY(!waiting->isFinished());
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(client->send("POST", QStringLiteral("/standin/jobs"), {}, QJsonObject{{QStringLiteral("title"), QStringLiteral("Count files")}},
                               {{"x-standin-key", adminKey}}).status, 201);
-        QVERIFY(waitUntil([&] { return waiting->isFinished(); }, 10000));
+        QVERIFY(waitUntil([&] { return waiting->isFinished(); }, QLTest::waitMs));
         QVERIFY(clock.elapsed() < 5000);
         const QJsonArray jobs = QJsonDocument::fromJson(waiting->readAll()).object().value(QStringLiteral("jobs")).toArray();
         QCOMPARE(jobs.size(), 1);
@@ -435,7 +435,7 @@ private Q_SLOTS:
         QList<MacRunner::Phase::Kind> phases;
         runner.setOnPhase([&phases](const MacRunner::Phase& phase) { phases << phase.kind; });
         runner.start({QUrl(standin.base), QStringLiteral("Studio"), connected.json().value(QStringLiteral("token")).toString(), {}});
-        QVERIFY(waitUntil([&] { return phases.contains(MacRunner::Phase::Kind::online); }, 30000));
+        QVERIFY(waitUntil([&] { return phases.contains(MacRunner::Phase::Kind::online); }, QLTest::waitMs));
 
         const Answer started = client.send("POST", QStringLiteral("/api/world/ask/thread"), access,
                                            turn(QStringLiteral("Have my computer find the largest files in Downloads"), QStringLiteral("job-turn")));

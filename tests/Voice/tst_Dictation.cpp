@@ -342,7 +342,7 @@ private Q_SLOTS:
         other.dictation->stop();
         QSignalSpy prepared(otherInput, &AudioInput::preparedChanged);
         late->gate.release();
-        QVERIFY(prepared.wait());
+        QVERIFY(prepared.wait(QLTest::waitMs));
         QCOMPARE(other.mic->starts, 0);
         QVERIFY(!other.dictation->listening());
     }
@@ -456,7 +456,7 @@ private Q_SLOTS:
             dictation.toggle(QString(), [&words](QString text) { words.append(text); });
             QVERIFY(dictation.listening());
             if (speak) {
-                QTRY_COMPARE_WITH_TIMEOUT(dictation.generation(), 2, 20000);
+                QTRY_COMPARE_WITH_TIMEOUT(dictation.generation(), 2, QLTest::waitMs);
                 QCOMPARE(words.last(), QStringLiteral("go forward ten meters"));
             } else {
                 QTest::qWait(2500);

@@ -57,7 +57,7 @@ private Q_SLOTS:
         sheet.show();
         QVERIFY(QTest::qWaitForWindowActive(&sheet));
         jobs.follow(QStringLiteral("job-1"), &window);
-        QTRY_COMPARE_WITH_TIMEOUT(sheet.rows(), 2000, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet.rows(), 2000, QLTest::waitMs);
         QListView* list = sheet.list();
         list->setFocus();
         list->setCurrentIndex(list->model()->index(1000, 0));
@@ -71,7 +71,7 @@ private Q_SLOTS:
             service.on("GET", followedPath, FakeService::Response::json(workingJob(2000 + more)));
             QTRY_VERIFY(clock.nextAlarmDelay() > 0);
             clock.advance(clock.nextAlarmDelay());
-            QTRY_COMPARE_WITH_TIMEOUT(sheet.rows(), 2000 + more, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(sheet.rows(), 2000 + more, QLTest::waitMs);
             QCOMPARE(sheet.liveRow(), 1999 + more);
             QCOMPARE(list->currentIndex().row(), 1000);
             QCOMPARE(QApplication::focusWidget(), list);
@@ -109,7 +109,7 @@ private Q_SLOTS:
         sheet.findChild<QAbstractButton*>(QStringLiteral("tasks.details.run"))->click();
         auto* steps = sheet.findChild<VirtualColumn*>(QStringLiteral("tasks.steps"));
         QVERIFY(steps);
-        QTRY_COMPARE_WITH_TIMEOUT(steps->count(), 1500, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(steps->count(), 1500, QLTest::waitMs);
         for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
         QVERIFY2(steps->madeCount() < 60, qPrintable(QString::number(steps->madeCount())));
         QWidget* row = steps->reveal(QStringLiteral("700#0"));
@@ -127,7 +127,7 @@ private Q_SLOTS:
         service.on("GET", followedPath, FakeService::Response::json(workingJob(1501, tasks)));
         QTRY_VERIFY(clock.nextAlarmDelay() > 0);
         clock.advance(clock.nextAlarmDelay());
-        QTRY_COMPARE_WITH_TIMEOUT(steps->count(), 1501, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(steps->count(), 1501, QLTest::waitMs);
         for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
         QCOMPARE(steps->row(QStringLiteral("700#0")), row);
         QCOMPARE(QApplication::focusWidget(), row);

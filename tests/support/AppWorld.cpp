@@ -39,20 +39,20 @@ AccountSession* AppWorld::signIn(const QString& email) {
     const WorkOSTokens tokens = signIn_->issue(3600, email);
     if (!await(context_->tokens().save(tokens)).ok()) return nullptr;
     if (!await(context_->session().restore()).ok()) return nullptr;
-    if (!QTest::qWaitFor([this] { return context_->account() != nullptr; }, 5000)) return nullptr;
+    if (!QTest::qWaitFor([this] { return context_->account() != nullptr; }, QLTest::waitMs)) return nullptr;
     return context_->account();
 }
 
 bool AppWorld::signOut() {
     QPointer<AccountSession> leaving = context_->account();
     if (!await(context_->session().signOut()).ok()) return false;
-    return QTest::qWaitFor([&leaving] { return leaving.isNull(); }, 5000);
+    return QTest::qWaitFor([&leaving] { return leaving.isNull(); }, QLTest::waitMs);
 }
 
 AccountSession* AppWorld::switchBusiness(std::optional<QString> business) {
     QPointer<AccountSession> leaving = context_->account();
     if (!await(context_->switchBusiness(std::move(business))).ok()) return nullptr;
-    if (!QTest::qWaitFor([&leaving] { return leaving.isNull(); }, 5000)) return nullptr;
+    if (!QTest::qWaitFor([&leaving] { return leaving.isNull(); }, QLTest::waitMs)) return nullptr;
     return context_->account();
 }
 

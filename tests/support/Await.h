@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Platform/Failure.h"
+#include "tests/support/Waits.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,7 +52,7 @@ struct Outcome {
 // Runs the event loop until the task ends (or the watchdog fires) and catches whatever it throws:
 // QCoro::waitFor hangs on a throwing task in this QCoro version.
 template <class T>
-Outcome<T> await(QCoro::Task<T> task, int watchdogMs = 20000) {
+Outcome<T> await(QCoro::Task<T> task, int watchdogMs = QLTest::waitMs) {
     auto outcome = std::make_shared<Outcome<T>>();
     QEventLoop loop;
     [](QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out, QPointer<QEventLoop> loop) -> QCoro::Task<> {
@@ -80,7 +81,7 @@ extern template Outcome<void> await<void>(QCoro::Task<void> task, int watchdogMs
 
 // Spins the event loop until the condition holds or the watchdog fires; returns the condition.
 template <class F>
-bool waitUntil(F condition, int watchdogMs = 10000) {
+bool waitUntil(F condition, int watchdogMs = QLTest::waitMs) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {

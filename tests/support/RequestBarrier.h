@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/FakeService.h"
+#include "tests/support/Waits.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -15,7 +16,7 @@
 inline bool requestBarrier(QNetworkAccessManager& network, const FakeService& service) {
     static const QString path = QStringLiteral("/test/barrier");
     QNetworkReply* reply = network.get(QNetworkRequest(service.base().resolved(QUrl(path))));
-    const bool answered = QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+    const bool answered = QTest::qWaitFor([reply] { return reply->isFinished(); }, QLTest::waitMs);
     reply->deleteLater();
     QCoreApplication::processEvents();
     return answered;

@@ -149,20 +149,38 @@ int main(int argc, char** argv) {
     // The service base of the application's build must never be reached from a test.
     qputenv("QLAPIBaseURL", "https://service.quorlith.invalid");
 
-    // "-class Name" runs one class; every other argument goes to QtTest.
+    // "-class Name" runs one class; "-part K/N" runs every N-th class from the K-th (one executable
+    // as several test entries, each short enough for a busy machine); every other argument goes to
+    // QtTest.
     QStringList selected;
+    int part = 0, parts = 1;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "-class") == 0 && i + 1 < argc) selected << QString::fromLocal8Bit(argv[++i]);
-        else rest.push_back(argv[i]);
+        if (qstrcmp(argv[i], "-class") == 0 && i + 1 < argc) {
+            selected << QString::fromLocal8Bit(argv[++i]);
+        } else if (qstrcmp(argv[i], "-part") == 0 && i + 1 < argc) {
+            const QStringList share = QString::fromLatin1(argv[++i]).split(QLatin1Char('/'));
+            part = share.value(0).toInt();
+            parts = share.value(1).toInt();
+            if (share.size() != 2 || parts < 1 || part < 1 || part > parts) {
+                std::fprintf(stderr, "-part takes K/N with 1 <= K <= N, not %s\n", argv[i]);
+                return 2;
+            }
+        } else {
+            rest.push_back(argv[i]);
+        }
     }
     int restCount = int(rest.size());
     QApplication app(restCount, rest.data());
     app.setApplicationName(QStringLiteral("quorlith-tests"));
 
     int failures = 0;
+    // Every entry of one executable sees its classes in the same order (the order they registered in),
+    // so the parts share them out whole and once.
+    int position = 0;
     for (const Registered& entry : registry()) {
         if (!selected.isEmpty() && !selected.contains(QString::fromLatin1(entry.name))) continue;
+        if (part && position++ % parts != part - 1) continue;
         resetTestEnvironment();
         mediaStarted = false;
         const QHash<qint64, QString> before = threadsNow();
