@@ -158,7 +158,7 @@ void VirtualColumn::sync(const QStringList& keys, const QStringList& names, std:
     const bool orderChanged = nextKeys != keys_;
     const QStringList shownBefore = shown_;
     madeNow_.clear();
-    // The rows whose records went leave at once.
+    // The rows whose records went leave: through the screen's leave, or at once.
     for (auto it = made_.begin(); it != made_.end();) {
         if (nextIndex.contains(it.key())) {
             ++it;
@@ -167,8 +167,14 @@ void VirtualColumn::sync(const QStringList& keys, const QStringList& names, std:
         QWidget* gone = it.value();
         it = made_.erase(it);
         announceGone(gone);
-        retireWidget(gone);
+        if (!sendOff(gone)) retireWidget(gone);
     }
+    // Keys that came into the list; the first fill shows with the page, as it is.
+    arriving_.clear();
+    if (filled_ && arrival_)
+        for (const QString& key : std::as_const(nextKeys))
+            if (!index_.contains(key)) arriving_.insert(key);
+    if (!nextKeys.isEmpty()) filled_ = true;
     for (const QString& key : std::as_const(keys_))
         if (!nextIndex.contains(key)) {
             forget(key);
@@ -376,6 +382,24 @@ void VirtualColumn::schedulePlace() {
     });
 }
 
+bool VirtualColumn::sendOff(QWidget* row) {
+    if (!leave_ || !row->isVisible() || personAtRow(row)) return false;
+    for (const QWidget* child : row->findChildren<QWidget*>())
+        if (child->isWindow() && child->isVisible()) return false;
+    // Kept where it stands, under the rows that close up over its place as it goes.
+    row->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* inside : row->findChildren<QWidget*>()) inside->setFocusPolicy(Qt::NoFocus);
+    row->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    row->lower();
+    const QPointer<QWidget> alive(row);
+    leave_(row, [alive] {
+        if (!alive) return;
+        alive->hide();
+        alive->deleteLater();
+    });
+    return true;
+}
+
 void VirtualColumn::release(QWidget* row) {
     const QString key = made_.key(row);
     made_.remove(key);
@@ -503,6 +527,14 @@ void VirtualColumn::place() {
         }
         row->setGeometry(0, tops_.at(index), w, heights_.at(index));
         if (row->isHidden()) row->show();
+    }
+    // Rows of keys the refresh brought, made now in their places, arrive; any made later were
+    // scrolled to.
+    if (!arriving_.isEmpty()) {
+        const QSet<QString> arriving = std::exchange(arriving_, {});
+        if (arrival_)
+            for (const QString& key : arriving)
+                if (QWidget* row = made_.value(key); row && row->isVisible()) arrival_(row);
     }
     if (sizeHint().height() != height()) updateGeometry();
     if (madeAny || released || chainStale_) {

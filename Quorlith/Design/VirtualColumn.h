@@ -24,8 +24,9 @@ class QAccessibleInterface;
 // (an edited line or text field), or what `setHolds` says it holds (work under way); so a person's
 // words, caret and menu survive any scroll and any refresh. A refresh hands the records in their new
 // order, as KeyedRows does: the made row of a key that stays is kept and updated in place, one whose
-// key went leaves at once. Keys hidden by `setHiddenKeys` (a filter) take no room and no place in the
-// reading order; their made rows are only hidden, and show again as they were.
+// key went leaves at once (or through the screen's leave, see setLeave). Keys hidden by `setHiddenKeys`
+// (a filter) take no room and no place in the reading order; their made rows are only hidden, and show
+// again as they were.
 //
 // Tab walks the made rows in their order; the scroll area brings the keyboard's row into view, which
 // makes the rows after it. A screen reader sees a list of every shown row, by name, with their count:
@@ -79,6 +80,14 @@ public:
               std::function<void(QWidget*, qsizetype)> update);
     // What else keeps a made row while it is out of view.
     void setHolds(std::function<bool(const QWidget*)> holds);
+    // What a row does as it comes into the list, as KeyedRows::setArrival: called once it stands in its
+    // place, for a key a refresh after the first fill brought and only when its row is made then (near
+    // the view); a row made because the view scrolled to it, or a filter showed it, just shows.
+    void setArrival(std::function<void(QWidget* row)> arrive) { arrival_ = std::move(arrive); }
+    // What a made row whose key went does as it goes, as KeyedRows::setLeave: it leaves the list at once
+    // (its key, Tab, the pointer and a screen reader pass it by) but stays drawn where it stood until
+    // `done`, which deletes it. A row a person is at (personAt) or that shows a popup goes at once.
+    void setLeave(std::function<void(QWidget* row, std::function<void()> done)> leave) { leave_ = std::move(leave); }
     // Keys whose rows take no room (a filter); made rows among them are hidden and kept.
     void setHiddenKeys(const QSet<QString>& hidden);
 
@@ -140,6 +149,7 @@ private:
     void announceReleased(const QString& key);
     void noteAnchor();
     void release(QWidget* row);
+    [[nodiscard]] bool sendOff(QWidget* row);
     void computeTops();
     void remember(const QString& key, int height);
     void forget(const QString& key);
@@ -158,6 +168,12 @@ private:
     std::function<QWidget*(qsizetype)> make_;
     std::function<void(QWidget*, qsizetype)> update_;
     std::function<bool(const QWidget*)> holds_;
+    std::function<void(QWidget*)> arrival_;
+    std::function<void(QWidget*, std::function<void()>)> leave_;
+    // Keys the last refresh brought (none on the first fill): their rows arrive if made by the placing
+    // that follows it.
+    QSet<QString> arriving_;
+    bool filled_ = false;
     QHash<QString, QWidget*> made_;
     // Heights by key (measured ones survive a row being let go), and each index's top and height.
     QHash<QString, int> measured_;

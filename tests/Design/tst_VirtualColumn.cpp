@@ -280,6 +280,58 @@ private Q_SLOTS:
         QCOMPARE(page.rows->height(), tall);
     }
 
+
+    // Rows of keys a refresh brings come in through the screen's arrival once they stand in their
+    // places, when they are made then; the first fill and rows made later as the view scrolls to them
+    // just show. A made row whose key went leaves the list at once (no key, no Tab) but stays drawn
+    // where it stood until its leave is done; a row a person is at goes at once.
+    void rowsComeAndGoThroughTheScreensMotion() {
+        Page page;
+        QStringList arrived;
+        QList<std::pair<QPointer<QWidget>, std::function<void()>>> leaving;
+        page.rows->setArrival([&arrived](QWidget* row) {
+            QVERIFY(row->isVisible());
+            QVERIFY(!row->geometry().isEmpty());
+            arrived << row->objectName();
+        });
+        page.rows->setLeave([&leaving](QWidget* row, std::function<void()> done) { leaving.append({row, std::move(done)}); });
+        page.set(items(200));
+        page.show();
+        QVERIFY(arrived.isEmpty());
+
+        QList<Item> next = items(200);
+        next.removeAt(1);
+        next.insert(1, Item{QStringLiteral("near"), QStringLiteral("row near")});
+        next.append(Item{QStringLiteral("far"), QStringLiteral("row far")});
+        QPointer<QWidget> r1 = page.rows->row(QStringLiteral("r1"));
+        const QRect stood = r1->geometry();
+        page.set(next);
+        QCOMPARE(arrived, QStringList{QStringLiteral("near")});
+        QCOMPARE(leaving.size(), 1);
+        QCOMPARE(leaving.first().first, r1);
+        QVERIFY(!page.rows->keys().contains(QStringLiteral("r1")) && !page.rows->row(QStringLiteral("r1")));
+        QVERIFY(!page.rows->madeRows().contains(r1.data()));
+        QVERIFY(r1->isVisible());
+        QCOMPARE(r1->geometry(), stood);
+        static_cast<FieldRow*>(page.rows->row(QStringLiteral("r0")))->field->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<FieldRow*>(page.rows->row(QStringLiteral("near")))->field);
+        leaving.first().second();
+        QTRY_VERIFY(!r1);
+
+        // The row with the keyboard is not faded away under the person.
+        QPointer<QWidget> near = page.rows->row(QStringLiteral("near"));
+        next.removeAt(1);
+        page.set(next);
+        QCOMPARE(leaving.size(), 1);
+        QVERIFY(!near->isVisible());
+        QTRY_VERIFY(!near);
+
+        page.scrollTo(page.area.verticalScrollBar()->maximum());
+        QVERIFY(page.rows->row(QStringLiteral("far")));
+        QCOMPARE(arrived, QStringList{QStringLiteral("near")});
+    }
+
     // A screen reader reads a list of every shown row by name, made or not, and their count.
     // The row at the top of the view stays where the person reads it when rows above it grow (made
     // rows re-measured) or come (new records above): the view moves with them.
@@ -419,13 +471,19 @@ private Q_SLOTS:
         QVERIFY2(gone().contains(QStringLiteral("row 0")), qPrintable(gone().join(u',')));
         QVERIFY(came().contains(QStringLiteral("row 0")));
 
-        // A made row whose record goes is told gone too.
+        // A made row whose record goes is told gone too, at once when it fades out through the
+        // screen's leave.
+        std::function<void()> left;
+        page.rows->setLeave([&left](QWidget*, std::function<void()> done) { left = std::move(done); });
         heard.clear();
         QVERIFY(page.rows->row(QStringLiteral("new")));
         next.removeLast();
         page.set(next);
+        QVERIFY(left);
         QCOMPARE(gone(), QStringList{QStringLiteral("row new")});
         QCOMPARE(came(), QStringList());
+        QCOMPARE(list->childCount(), 299);
+        left();
     }
 
     // Tab goes through the made rows in order and on past the column; the rows after the keyboard's
