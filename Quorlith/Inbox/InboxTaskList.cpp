@@ -5,13 +5,18 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Inbox/InboxTaskRow.h"
+#include "Quorlith/Platform/LowPower.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Inbox/InboxModel.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -20,6 +25,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
 
 namespace {
 
@@ -38,6 +48,8 @@ constexpr int faceSize = 22;
 constexpr int tickGlyph = 22;
 constexpr int markSide = 12;
 constexpr qreal dividerInset = 36;
+// How far a tick's symbol swells as it bounces, after the new one has come in.
+constexpr qreal bounceDepth = 0.2;
 
 int slotWidth(bool hasBot) { return hasBot ? faceSide : QLIconButton::side; }
 
@@ -61,11 +73,24 @@ class TaskRowDelegate final : public QStyledItemDelegate {
 public:
     TaskRowDelegate(InboxTaskList* list, AppModel& model) : QStyledItemDelegate(list), list_(list), model_(model) {}
 
+    // What the list moves now: rows fading in (at `arrivalShare`), and the one tick changing symbol.
+    QSet<QString> arriving;
+    qreal arrivalShare = 1;
+    struct Tick {
+        QString id;
+        bool wasTicked = false;
+        qreal progress = 0;
+        bool moves = false;
+    };
+    std::optional<Tick> tick;
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const InboxTaskItem& item = list_->taskModel()->items().at(index.row());
-        if (item.expanded && list_->openRow()) return;  // the row's own widget shows it
+        // The row's own widget shows it (opened, or closing).
+        if (list_->openRow() && list_->openRow()->task().id == item.task.id) return;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
+        if (!arriving.isEmpty() && arriving.contains(item.task.id)) painter->setOpacity(painter->opacity() * arrivalShare);
         const QRect box = option.rect;
         const qreal dpr = painter->device()->devicePixelRatioF();
         if (option.state & QStyle::State_HasFocus) {
@@ -82,12 +107,31 @@ public:
             const QPixmap face = faceOf(*item.botId, item.task.assigneeId, dpr);
             painter->drawPixmap(QPointF(box.left() + (slot - faceSize) / 2.0, top + 1), face);
         } else {
-            const QRect tick = list_->tickRect(index);
-            const QPixmap glyph = Glyphs::pixmap(item.ticked ? SymbolName("checkmark.circle.fill") : SymbolName("circle"), tickGlyph,
-                                                 item.ticked ? Color::ink() : Color::tertiary(), dpr);
-            const QSizeF glyphSize = QSizeF(glyph.size()) / glyph.devicePixelRatio();
-            painter->drawPixmap(QPointF(tick.center().x() + 0.5 - glyphSize.width() / 2, tick.center().y() + 0.5 - glyphSize.height() / 2),
-                                glyph);
+            const QRect box = list_->tickRect(index);
+            const QPointF centre(box.center().x() + 0.5, box.center().y() + 0.5);
+            const auto drawGlyph = [&](bool ticked, qreal opacity, qreal scale) {
+                if (opacity <= 0) return;
+                const QPixmap glyph = Glyphs::pixmap(ticked ? SymbolName("checkmark.circle.fill") : SymbolName("circle"), tickGlyph,
+                                                     ticked ? Color::ink() : Color::tertiary(), dpr);
+                const QSizeF glyphSize = QSizeF(glyph.size()) / glyph.devicePixelRatio();
+                painter->save();
+                painter->setOpacity(painter->opacity() * opacity);
+                painter->translate(centre);
+                painter->scale(scale, scale);
+                painter->drawPixmap(QPointF(-glyphSize.width() / 2, -glyphSize.height() / 2), glyph);
+                painter->restore();
+            };
+            if (tick && tick->id == item.task.id) {
+                // The old symbol gives way to the new in the first half; then the new one bounces (the
+                // spring's overshoot past the end squeezes it a little before it settles).
+                const qreal p = tick->progress;
+                const QLTransition::SymbolShares shares = QLTransition::symbolShares(tick->moves ? 2 * p : p, tick->moves);
+                const qreal bounce = tick->moves && p > 0.5 ? 1 + bounceDepth * std::sin(std::numbers::pi * (2 * p - 1)) : 1;
+                drawGlyph(tick->wasTicked, shares.oldOpacity, shares.oldScale);
+                drawGlyph(item.ticked, shares.newOpacity, shares.newScale * bounce);
+            } else {
+                drawGlyph(item.ticked, 1, 1);
+            }
         }
 
         // The title and meta lines sit in the middle of the band the tick (or face) takes.
@@ -174,6 +218,11 @@ private:
     mutable QHash<QString, Face> faces_;
 };
 
+TaskRowDelegate* rowDelegate(const InboxTaskList* list) { return static_cast<TaskRowDelegate*>(list->itemDelegate()); }
+
+// The tick's change of symbol, on the tick's own spring (it overshoots: the bounce).
+QLMotion::Animation tickAnimation() { return QLMotion::spring(0.3, 0.6); }
+
 bool holdsFocus(QWidget* widget) {
     QWidget* focus = QApplication::focusWidget();
     return widget && focus && (focus == widget || widget->isAncestorOf(focus));
@@ -201,6 +250,17 @@ InboxTaskList::InboxTaskList(UiKit& kit, InboxModel& inbox, AppModel& model, std
     setModel(rows_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(0);
+    // What the rows' motions run on: one each, so a tick bouncing does not stop rows fading.
+    const auto motion = [this](const char* name) {
+        auto* carrier = new QWidget(viewport());
+        carrier->setObjectName(QLatin1String(name));
+        carrier->setFixedSize(0, 0);
+        carrier->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return carrier;
+    };
+    arrivalMotion_ = motion("inbox.motion.arrival");
+    leaveMotion_ = motion("inbox.motion.leave");
+    tickMotion_ = motion("inbox.motion.tick");
 
     // Anything that changes a row changes the rows' places: the list lays them out again.
     connect(rows_, &QAbstractItemModel::dataChanged, this, [this] { changed_ = true; });
@@ -257,18 +317,160 @@ bool InboxTaskList::showsAlready(const QList<QLTask>& tasks, QDate today) const 
 
 void InboxTaskList::setTasks(const QList<QLTask>& tasks, QDate today) {
     if (showsAlready(tasks, today)) return;
+    const std::optional<QSet<QString>> checkedBefore = shownFrom_ ? std::optional(shownFrom_->checked) : std::nullopt;
     shownFrom_ = ShownFrom{tasks, today, inbox_.checked(), inbox_.expanded(), appChanges_};
     QList<InboxTaskItem> items;
     items.reserve(tasks.size());
     QHash<QString, QString> dueTexts;
     for (const QLTask& task : tasks) items.append(itemOf(task, today, dueTexts));
+    // Rows come and go in motion once the list has shown rows, while it shows.
+    const bool moving = filled_ && isVisible();
+    QSet<QString> before;
+    QList<Ghost> ghosts;
+    if (moving) {
+        before.reserve(rows_->items().size());
+        for (const InboxTaskItem& item : rows_->items()) before.insert(item.task.id);
+        ghosts = goingRows(items);
+    }
     changed_ = false;
     rows_->setItems(items);
     syncOpenRow(today);
+    if (moving) leave(std::move(ghosts));
     if (changed_) {
         scheduleDelayedItemsLayout();
         fitHeight();
     }
+    if (moving) arrive(before);
+    if (checkedBefore) bounceTicks(*checkedBefore);
+    if (!items.isEmpty()) filled_ = true;
+}
+
+QLMotion::Animation InboxTaskList::rowsAnimation() { return QLMotion::spring(0.3, 1.0); }
+
+std::pair<int, int> InboxTaskList::shownBand() const {
+    for (QWidget* at = parentWidget(); at; at = at->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(at);
+        if (!area || !area->viewport()->isAncestorOf(this)) continue;
+        const int top = mapFrom(area->viewport(), QPoint(0, 0)).y();
+        return {top, top + area->viewport()->height()};
+    }
+    return {std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max() / 2};
+}
+
+void InboxTaskList::arrive(const QSet<QString>& before) {
+    const auto [top, bottom] = shownBand();
+    QSet<QString> arriving;
+    int y = 0;
+    for (int i = 0; i < rows_->rowCount() && y <= bottom; ++i) {
+        const int h = rowHeight(rows_->index(i));
+        const QString& id = rows_->items().at(i).task.id;
+        if (y + h >= top && !before.contains(id)) arriving.insert(id);
+        y += h;
+    }
+    if (arriving.isEmpty()) return;
+    TaskRowDelegate* rows = rowDelegate(this);
+    rows->arriving = arriving;
+    rows->arrivalShare = 0;
+    viewport()->update();
+    const QPointer<InboxTaskList> self(this);
+    QLTransition::drive(arrivalMotion_, QLTransition::Transition::arrival, rowsAnimation(), &kit_.lowPower(), false,
+                        [self](qreal progress, bool done) {
+                            if (!self) return;
+                            TaskRowDelegate* rows = rowDelegate(self);
+                            rows->arrivalShare = std::clamp(progress, 0.0, 1.0);
+                            if (done) rows->arriving.clear();
+                            self->viewport()->update();
+                        });
+}
+
+QList<InboxTaskList::Ghost> InboxTaskList::goingRows(const QList<InboxTaskItem>& next) {
+    QSet<QString> staying;
+    staying.reserve(next.size());
+    for (const InboxTaskItem& item : next) staying.insert(item.task.id);
+    const auto [top, bottom] = shownBand();
+    QList<Ghost> ghosts;
+    bool laidOut = false;
+    int y = 0;
+    for (int i = 0; i < rows_->rowCount() && y <= bottom; ++i) {
+        const int h = rowHeight(rows_->index(i));
+        if (y + h >= top && !staying.contains(rows_->items().at(i).task.id)) {
+            if (!laidOut) executeDelayedItemsLayout();
+            laidOut = true;
+            // The row as it shows now, without the rows still fading under it.
+            const QRect rect(0, y, viewport()->width(), h);
+            const QList<Ghost> fading = std::exchange(ghosts_, {});
+            ghosts.append({rect, viewport()->grab(rect)});
+            ghosts_ = fading;
+        }
+        y += h;
+    }
+    return ghosts;
+}
+
+void InboxTaskList::leave(QList<Ghost> ghosts) {
+    if (ghosts.isEmpty()) return;
+    // Rows still fading from an earlier change give way to these.
+    ghosts_ = std::move(ghosts);
+    ghostShare_ = 1;
+    changed_ = true;
+    const QPointer<InboxTaskList> self(this);
+    QLTransition::drive(leaveMotion_, QLTransition::Transition::leave, rowsAnimation(), &kit_.lowPower(), false,
+                        [self](qreal progress, bool done) {
+                            if (!self) return;
+                            self->ghostShare_ = 1 - std::clamp(progress, 0.0, 1.0);
+                            self->viewport()->update();
+                            if (!done) return;
+                            self->ghosts_.clear();
+                            self->fitHeight();
+                            Q_EMIT self->settled();
+                        });
+}
+
+void InboxTaskList::bounceTicks(const QSet<QString>& before) {
+    const QSet<QString>& now = inbox_.checked();
+    if (before == now) return;
+    // The painted row whose tick changed (the opened row's tick is a button of its own).
+    std::optional<QString> changed;
+    bool wasTicked = false;
+    const auto look = [&](const QSet<QString>& from, const QSet<QString>& other, bool was) {
+        for (const QString& id : from) {
+            if (other.contains(id) || (open_ && open_->task().id == id)) continue;
+            const int row = rows_->rowOf(id);
+            if (row < 0 || rows_->items().at(row).botId) continue;
+            changed = id;
+            wasTicked = was;
+        }
+    };
+    look(before, now, true);
+    look(now, before, false);
+    if (!changed) return;
+    const QString id = *changed;
+    TaskRowDelegate* rows = rowDelegate(this);
+    rows->tick = TaskRowDelegate::Tick{id, wasTicked, 0, false};
+    const QPointer<InboxTaskList> self(this);
+    const bool moves = QLTransition::drive(tickMotion_, QLTransition::Transition::symbol, tickAnimation(), &kit_.lowPower(), true,
+                                           [self, id](qreal progress, bool done) {
+                                               if (!self) return;
+                                               std::optional<TaskRowDelegate::Tick>& tick = rowDelegate(self)->tick;
+                                               if (!tick || tick->id != id) return;
+                                               if (done)
+                                                   tick.reset();
+                                               else
+                                                   tick->progress = progress;
+                                               if (const QModelIndex index = self->indexOf(id); index.isValid())
+                                                   self->viewport()->update(self->visualRect(index));
+                                           });
+    if (rows->tick && rows->tick->id == id) rows->tick->moves = moves;
+}
+
+void InboxTaskList::paintEvent(QPaintEvent* event) {
+    // Rows that went fade where they stood, under the rows that close up over them.
+    if (!ghosts_.isEmpty() && ghostShare_ > 0) {
+        QPainter painter(viewport());
+        painter.setOpacity(ghostShare_);
+        for (const Ghost& ghost : std::as_const(ghosts_)) painter.drawPixmap(ghost.rect.topLeft(), ghost.look);
+    }
+    QListView::paintEvent(event);
 }
 
 void InboxTaskList::syncOpenRow(QDate today) {
@@ -279,43 +481,67 @@ void InboxTaskList::syncOpenRow(QDate today) {
             open = i;
             break;
         }
-    if (open_ && (open < 0 || open_->task().id != items.at(open).task.id)) {
-        // The row closed (or another opened): its widget goes, the keyboard staying in the list.
-        if (holdsFocus(open_)) setFocus(Qt::OtherFocusReason);
+    if (open_) {
         const int row = rows_->rowOf(open_->task().id);
-        if (row >= 0)
-            setIndexWidget(rows_->index(row), nullptr);  // deletes it once control returns
-        else
-            open_->deleteLater();
-        open_ = nullptr;
-        changed_ = true;
+        if (open >= 0 && open_->task().id == items.at(open).task.id) {
+            // Still open, or opened again while it was closing (its details turn back).
+            closing_ = false;
+            open_->setTask(items.at(open).task, today);
+            return;
+        }
+        if (open < 0 && row >= 0 && isVisible()) {
+            // Closed, no other row opened: the details go back up as they fade, then the widget goes.
+            closing_ = true;
+            open_->setTask(items.at(row).task, today);
+            return;
+        }
+        dropOpenRow();
     }
     if (open < 0) return;
     const InboxTaskItem& item = items.at(open);
-    if (open_) {
-        open_->setTask(item.task, today);
-        return;
-    }
     auto* row = new InboxTaskRow(kit_, inbox_, appModel_, item.task, today, openTask_);
     row->setMenuOwner(this);
     row->setAutoFillBackground(false);
     ++made_;
     open_ = row;
+    closing_ = false;
     setIndexWidget(rows_->index(int(open)), row);
     row->installEventFilter(this);
+    connect(row, &InboxTaskRow::detailsGone, this, [this, row] {
+        if (open_ != row || !closing_) return;
+        dropOpenRow();
+        scheduleDelayedItemsLayout();
+        fitHeight();
+    });
     row->detailsComeIn();
+    changed_ = true;
+}
+
+// The opened row's widget goes, the keyboard staying in the list.
+void InboxTaskList::dropOpenRow() {
+    if (!open_) return;
+    if (holdsFocus(open_)) setFocus(Qt::OtherFocusReason);
+    const int row = rows_->rowOf(open_->task().id);
+    if (row >= 0)
+        setIndexWidget(rows_->index(row), nullptr);  // deletes it once control returns
+    else
+        open_->deleteLater();
+    open_ = nullptr;
+    closing_ = false;
     changed_ = true;
 }
 
 void InboxTaskList::fitHeight() {
     int total = 0;
     for (int i = 0; i < rows_->rowCount(); ++i) total += rowHeight(rows_->index(i));
+    // Rows fading at the end keep their room until they have gone.
+    for (const Ghost& ghost : std::as_const(ghosts_)) total = std::max(total, ghost.rect.bottom() + 1);
     if (height() != total) setFixedHeight(total);
 }
 
 int InboxTaskList::rowHeight(const QModelIndex& index) const {
     const InboxTaskItem& item = rows_->items().at(index.row());
-    if (item.expanded && open_ && open_->task().id == item.task.id) {
+    if (open_ && open_->task().id == item.task.id) {
         const int across = viewport()->width() > 0 ? viewport()->width() : width();
         return open_->hasHeightForWidth() ? open_->heightForWidth(across) : open_->sizeHint().height();
     }

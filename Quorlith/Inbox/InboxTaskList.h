@@ -5,12 +5,17 @@
 #include <QDate>
 #include <QHash>
 #include <QListView>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 
-#include <optional>
-
 #include <functional>
+#include <optional>
+#include <utility>
+
+namespace QLMotion {
+struct Animation;
+}
 
 class AppModel;
 class InboxModel;
@@ -33,6 +38,12 @@ class UiKit;
 //
 // The list is as tall as its rows and never scrolls itself: the page around it scrolls, and follows
 // the current row (`currentMoved`).
+//
+// Rows that a later refresh brings fade in, and rows that go fade out where they stood, on the rows'
+// spring; only rows in the page's view move (the first fill and rows out of view just show or go). A
+// tick's change of symbol grows the new one in as the old one shrinks away, with a bounce; the opened
+// row's details go back up as they fade before its widget goes. Each of these runs on a motion of its
+// own, named "inbox.motion.arrival", "inbox.motion.leave" and "inbox.motion.tick".
 class InboxTaskList final : public QListView {
     Q_OBJECT
 public:
@@ -62,11 +73,19 @@ public:
     void toggleDone(const QModelIndex& index);
     void toggleOpen(const QModelIndex& index);
 
+    // The spring rows come and go on (the 0.18 s ease-in-out under reduced motion).
+    [[nodiscard]] static QLMotion::Animation rowsAnimation();
+    // Rows that went are still fading where they stood.
+    [[nodiscard]] bool leaving() const { return !ghosts_.isEmpty(); }
+
 Q_SIGNALS:
     // The current row moved (or its list was entered): `rect` is the row, in this list's coordinates.
     void currentMoved(const QRect& rect);
+    // The rows that went have gone (`leaving` is false again).
+    void settled();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -80,7 +99,20 @@ private:
     [[nodiscard]] InboxTaskItem itemOf(const QLTask& task, QDate today, QHash<QString, QString>& dueTexts) const;
     [[nodiscard]] bool showsAlready(const QList<QLTask>& tasks, QDate today) const;
     void syncOpenRow(QDate today);
+    void dropOpenRow();
     void fitHeight();
+    // The stretch of the list (top and bottom, in its coordinates) the page shows now.
+    [[nodiscard]] std::pair<int, int> shownBand() const;
+    // Rows of the items now that were not before, and that stand in view, fade in.
+    void arrive(const QSet<QString>& before);
+    // The rows in view of tasks that are not among `next`, as they show now.
+    struct Ghost {
+        QRect rect;
+        QPixmap look;
+    };
+    [[nodiscard]] QList<Ghost> goingRows(const QList<InboxTaskItem>& next);
+    void leave(QList<Ghost> ghosts);
+    void bounceTicks(const QSet<QString>& before);
 
     UiKit& kit_;
     InboxModel& inbox_;
@@ -88,6 +120,15 @@ private:
     std::function<void(const QString&)> openTask_;
     InboxTaskModel* rows_ = nullptr;
     QPointer<InboxTaskRow> open_;
+    // The opened row has closed: its widget stays until its details have gone.
+    bool closing_ = false;
+    // The list has shown rows once (the first fill shows as it is).
+    bool filled_ = false;
+    QList<Ghost> ghosts_;
+    qreal ghostShare_ = 1;
+    QWidget* arrivalMotion_ = nullptr;
+    QWidget* leaveMotion_ = nullptr;
+    QWidget* tickMotion_ = nullptr;
     qsizetype made_ = 0;
     bool changed_ = false;
     // What the rows were last made from, beside the Inbox's state and the workspace's bots (counted by

@@ -205,7 +205,9 @@ void InboxTaskRow::apply(const Look& look) {
         } else if (!look.expanded && wasExpanded) {
             QPointer<InboxTaskRow> self(this);
             QLTransition::leave(details_, QLTransition::Far{.edge = Qt::TopEdge}, expandAnimation(), &kit_.lowPower(), [self] {
-                if (self && !(self->shown_ && self->shown_->expanded)) self->details_->hide();
+                if (!self || (self->shown_ && self->shown_->expanded)) return;
+                self->details_->hide();
+                Q_EMIT self->detailsGone();
             });
         } else {
             details_->setVisible(look.expanded);

@@ -79,6 +79,10 @@ public:
     // One action per bot, each handing the to-do over.
     static QMenu* handOverMenu(InboxModel& inbox, AppModel& model, const QLTask& task, QWidget* owner);
 
+Q_SIGNALS:
+    // The row closed, and its details have gone back up.
+    void detailsGone();
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 

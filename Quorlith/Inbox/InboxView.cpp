@@ -17,6 +17,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Inbox/InboxApprovalRow.h"
@@ -28,6 +29,7 @@
 #include "Quorlith/Inbox/TaskDetailView.h"
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Inbox/InboxModel.h"
@@ -280,6 +282,12 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
         if (!card) return false;
         if (card->state() != ApprovalCardView::State::pending || card->settledOutcome()) return true;
         return card->ownWordsField() && !card->ownWordsField()->toPlainText().isEmpty();
+    });
+    // A card that comes into the waiting list fades in, and one that leaves fades out, on the list's
+    // spring.
+    inboxRows_->setArrival([this](QWidget* row) { QLTransition::arrive(row, {}, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower()); });
+    inboxRows_->setLeave([this](QWidget* row, std::function<void()> done) {
+        QLTransition::leave(row, {}, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower(), std::move(done));
     });
     inboxColumn->addWidget(inboxRows_);
     // A card kept for the person at it goes once they leave it (after the focus has settled: a card
@@ -566,8 +574,10 @@ void InboxView::renderInboxSection() {
         },
         [](InboxApprovalRow* row, const Approval& approval) { row->setApproval(approval); });
     const QList<QLTask>& tasks = inboxSectionTasks_;
+    // Shown before its rows change, so they come and go in motion; kept while its last ones fade.
+    if (!tasks.isEmpty()) inboxTasks_->show();
     inboxTasks_->setTasks(tasks, today());
-    inboxTasks_->setVisible(!tasks.isEmpty());
+    inboxTasks_->setVisible(!tasks.isEmpty() || inboxTasks_->leaving());
     zero_->setVisible(lists_.shownApprovals.isEmpty() && staying_.isEmpty() && tasks.isEmpty() && inbox.inboxLoaded());
     quickLine_->setVisible(inbox.adding());
 }
@@ -631,8 +641,9 @@ void InboxView::render() {
 
     // 2. Today.
     todayHeader_->trailingNote()->setText(QString::number(lists_.todayTasks.size()));
+    if (!lists_.todayTasks.isEmpty()) todaySection_->show();
     todayTasks_->setTasks(lists_.todayTasks, day);
-    todaySection_->setVisible(!lists_.todayTasks.isEmpty());
+    todaySection_->setVisible(!lists_.todayTasks.isEmpty() || todayTasks_->leaving());
 
     // 3. The places: Upcoming, Anytime and Logbook while they hold something, then Done and Library.
     QList<std::pair<QString, std::optional<qsizetype>>> places;
@@ -735,6 +746,8 @@ InboxTaskList* InboxView::taskList(const QString& title) {
                                    [this](const QString& id) { push(InboxPlace{InboxPlace::Kind::task, id}); }, content_);
     list->setAccessibleName(title);
     connect(list, &InboxTaskList::currentMoved, this, [this, list](const QRect& rect) { followCurrent(list, rect); });
+    // A list whose last rows have faded may go.
+    connect(list, &InboxTaskList::settled, this, &InboxView::render, Qt::QueuedConnection);
     return list;
 }
 

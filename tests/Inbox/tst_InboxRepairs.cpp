@@ -9,7 +9,9 @@
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 #include "Quorlith/Inbox/InboxDoneView.h"
 #include "Quorlith/Inbox/InboxTaskList.h"
+#include "Quorlith/Inbox/InboxTaskRow.h"
 #include "Quorlith/Stores/Inbox/DoneStore.h"
+#include "Quorlith/Stores/Inbox/InboxTaskModel.h"
 #include "Quorlith/Inbox/TaskDetailView.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Stores/Inbox/TaskStore.h"
@@ -335,6 +337,89 @@ private Q_SLOTS:
         const std::optional<QLTransition::Run> run = QLTransition::lastRun(done.findChild<QLText*>("done.line.d1"));
         QVERIFY(run && run->transition == QLTransition::Transition::swap && !run->atOnce);
         QVERIFY(run->animation.isSpring && run->animation.response == 0.24 && run->animation.dampingFraction == 0.82);
+    }
+
+    // Rows that a later read brings fade in, and rows that go fade out where they stood, on the rows'
+    // 0.3 s spring (the 0.18 s ease-in-out under reduced motion): approval cards and painted to-dos
+    // alike; the first fill just shows. A tick changes its symbol with a bounce on the tick's spring; an
+    // opened row's details go back up on the expansion spring before its widget goes.
+    void rowsComeAndGoInMotion_data() {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduce motion") << true;
+    }
+    void rowsComeAndGoInMotion() {
+        QFETCH(bool, reduced);
+        InboxScreenWorld w;
+        w.window->kit().desktop().setReduceMotionOverride(reduced);
+        w.serve({taskJson("t1"), taskJson("t2")}, {approvalJson("p1")});
+        InboxView view(w.needs());
+        view.resize(800, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        InboxTaskList* list = view.inboxTasks();
+        QTRY_VERIFY(list->indexOf("t2").isValid() && view.inboxRows()->row("a:p1"));
+        const auto motion = [list](const char* name) { return QLTransition::lastRun(list->findChild<QWidget*>(QLatin1String(name))); };
+        const auto onTheSpring = [reduced](const std::optional<QLTransition::Run>& run, double response, double damping) {
+            if (!run || run->atOnce) return false;
+            if (reduced) return !run->animation.isSpring && run->animation.durationMs == 180 && !run->moves;
+            return run->animation.isSpring && run->animation.response == response && run->animation.dampingFraction == damping;
+        };
+        QVERIFY(!QLTransition::lastRun(view.inboxRows()->row("a:p1")));
+        QVERIFY(!motion("inbox.motion.arrival"));
+
+        w.serve({taskJson("t1"), taskJson("t3")}, {approvalJson("p1"), approvalJson("p2")});
+        await(w.account->inbox().load());
+        QTRY_VERIFY(view.inboxRows()->row("a:p2") && list->indexOf("t3").isValid());
+        const std::optional<QLTransition::Run> card = QLTransition::lastRun(view.inboxRows()->row("a:p2"));
+        QVERIFY(card && card->transition == QLTransition::Transition::arrival);
+        QVERIFY(onTheSpring(card, 0.3, 1.0));
+        QVERIFY(!QLTransition::lastRun(view.inboxRows()->row("a:p1")));
+        QVERIFY(onTheSpring(motion("inbox.motion.arrival"), 0.3, 1.0));
+        QVERIFY(onTheSpring(motion("inbox.motion.leave"), 0.3, 1.0));
+        QCOMPARE(list->ids(), (QStringList{"t1", "t3"}));
+        QVERIFY(list->leaving());
+        QTRY_VERIFY(!list->leaving());
+
+        // A card that goes fades where it stood, then is deleted.
+        QPointer<QWidget> gone = view.inboxRows()->row("a:p2");
+        const QRect stood = gone->geometry();
+        w.serve({taskJson("t1"), taskJson("t3")}, {approvalJson("p1")});
+        await(w.account->inbox().load());
+        QTRY_COMPARE(view.inboxRows()->keys(), QStringList{"a:p1"});
+        QVERIFY(gone && gone->isVisible());
+        QCOMPARE(gone->geometry(), stood);
+        const std::optional<QLTransition::Run> leave = QLTransition::lastRun(gone);
+        QVERIFY(leave && leave->transition == QLTransition::Transition::leave);
+        QVERIFY(onTheSpring(leave, 0.3, 1.0));
+        QTRY_VERIFY(!gone);
+
+        // The tick: the new symbol comes in, then bounces.
+        w.account->inbox().toggleDone(w.account->tasks().tasks().first());
+        QTRY_VERIFY(list->indexOf("t1").data(InboxTaskModel::TickedRole).toBool());
+        const std::optional<QLTransition::Run> tick = motion("inbox.motion.tick");
+        QVERIFY(tick && tick->transition == QLTransition::Transition::symbol);
+        QVERIFY(onTheSpring(tick, 0.3, 0.6));
+        QCOMPARE(tick->moves, !reduced);
+        w.account->inbox().toggleDone(w.account->tasks().tasks().first());
+        QTRY_VERIFY(!list->indexOf("t1").data(InboxTaskModel::TickedRole).toBool());
+
+        // Closing an opened row: its widget stays while the details go back up.
+        w.account->inbox().toggleExpanded("t:t3");
+        QTRY_VERIFY(list->openRow());
+        QPointer<InboxTaskRow> opened = list->openRow();
+        w.account->inbox().toggleExpanded("t:t3");
+        const std::optional<QLTransition::Run> collapse = QLTransition::lastRun(opened->findChild<QWidget*>("inbox.details"));
+        QVERIFY(collapse && collapse->transition == QLTransition::Transition::leave);
+        if (reduced) {
+            QVERIFY(collapse->atOnce);
+        } else {
+            QCOMPARE(list->openRow(), opened.data());
+            QVERIFY(collapse->animation.isSpring && collapse->animation.response == 0.38 && collapse->animation.dampingFraction == 0.86);
+        }
+        QTRY_VERIFY(!list->openRow());
+        QTRY_VERIFY(!opened);
+        w.window->kit().desktop().setReduceMotionOverride(false);
     }
 };
 
