@@ -1,4 +1,6 @@
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/VirtualColumn.h"
+#include "Quorlith/Inbox/InboxTaskList.h"
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 #include "Quorlith/Inbox/InboxDoneView.h"
 #include "Quorlith/Stores/Inbox/DoneStore.h"
@@ -93,6 +95,41 @@ private Q_SLOTS:
         QVERIFY2(done.rowsMade() > 0 && done.rowsMade() < 60, qPrintable(QString::number(done.rowsMade())));
         QVERIFY(!done.findChild<QWidget*>("done.row.s399"));
         QVERIFY(done.rows()->row("day:Today"));
+    }
+
+    // With thousands of to-dos and hundreds of cards, the first fill shows as it is, and only rows that
+    // come in view of the page arrive: one added far below the view shows without a motion, one added
+    // at the top fades in.
+    void onlyRowsInViewArrive() {
+        InboxScreenWorld w;
+        QList<QJsonObject> tasks;
+        for (int i = 0; i < 2000; ++i) tasks.append(taskJson(QStringLiteral("t%1").arg(i)));
+        QList<QJsonObject> cards = waiting(200);
+        w.serve(tasks, cards);
+        InboxView view(w.needs());
+        view.resize(1000, 820);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.inboxTasks()->ids().size(), 2000);
+        QTRY_VERIFY(view.inboxRows()->row("a:p0"));
+        auto* arrival = view.inboxTasks()->findChild<QWidget*>("inbox.motion.arrival");
+        QVERIFY(!QLTransition::lastRun(arrival));
+
+        tasks.append(taskJson(QStringLiteral("below")));
+        cards.append(approvalJson(QStringLiteral("later"), {{"createdAt", "2020-01-01T09:00:00Z"}}));
+        w.serve(tasks, cards);
+        await(w.account->inbox().load());
+        QTRY_VERIFY(view.inboxTasks()->indexOf("below").isValid());
+        QTRY_COMPARE(view.inboxRows()->count(), 201);
+        QVERIFY(!view.inboxRows()->row("a:later"));
+        QVERIFY(!QLTransition::lastRun(arrival));
+
+        cards.prepend(approvalJson(QStringLiteral("first"), {{"createdAt", "2030-01-01T09:00:00Z"}}));
+        w.serve(tasks, cards);
+        await(w.account->inbox().load());
+        QTRY_VERIFY(view.inboxRows()->row("a:first"));
+        const std::optional<QLTransition::Run> run = QLTransition::lastRun(view.inboxRows()->row("a:first"));
+        QVERIFY(run && run->transition == QLTransition::Transition::arrival && !run->atOnce);
     }
 };
 
