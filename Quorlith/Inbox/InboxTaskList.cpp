@@ -422,7 +422,6 @@ void InboxTaskList::leave(QList<Ghost> ghosts) {
                             if (!done) return;
                             self->ghosts_.clear();
                             self->fitHeight();
-                            Q_EMIT self->settled();
                         });
 }
 

@@ -75,14 +75,10 @@ public:
 
     // The spring rows come and go on (the 0.18 s ease-in-out under reduced motion).
     [[nodiscard]] static QLMotion::Animation rowsAnimation();
-    // Rows that went are still fading where they stood.
-    [[nodiscard]] bool leaving() const { return !ghosts_.isEmpty(); }
 
 Q_SIGNALS:
     // The current row moved (or its list was entered): `rect` is the row, in this list's coordinates.
     void currentMoved(const QRect& rect);
-    // The rows that went have gone (`leaving` is false again).
-    void settled();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -574,10 +574,10 @@ void InboxView::renderInboxSection() {
         },
         [](InboxApprovalRow* row, const Approval& approval) { row->setApproval(approval); });
     const QList<QLTask>& tasks = inboxSectionTasks_;
-    // Shown before its rows change, so they come and go in motion; kept while its last ones fade.
+    // Shown before its rows change, so they come and go in motion; a list that empties goes at once.
     if (!tasks.isEmpty()) inboxTasks_->show();
     inboxTasks_->setTasks(tasks, today());
-    inboxTasks_->setVisible(!tasks.isEmpty() || inboxTasks_->leaving());
+    inboxTasks_->setVisible(!tasks.isEmpty());
     zero_->setVisible(lists_.shownApprovals.isEmpty() && staying_.isEmpty() && tasks.isEmpty() && inbox.inboxLoaded());
     quickLine_->setVisible(inbox.adding());
 }
@@ -643,7 +643,7 @@ void InboxView::render() {
     todayHeader_->trailingNote()->setText(QString::number(lists_.todayTasks.size()));
     if (!lists_.todayTasks.isEmpty()) todaySection_->show();
     todayTasks_->setTasks(lists_.todayTasks, day);
-    todaySection_->setVisible(!lists_.todayTasks.isEmpty() || todayTasks_->leaving());
+    todaySection_->setVisible(!lists_.todayTasks.isEmpty());
 
     // 3. The places: Upcoming, Anytime and Logbook while they hold something, then Done and Library.
     QList<std::pair<QString, std::optional<qsizetype>>> places;
@@ -746,8 +746,6 @@ InboxTaskList* InboxView::taskList(const QString& title) {
                                    [this](const QString& id) { push(InboxPlace{InboxPlace::Kind::task, id}); }, content_);
     list->setAccessibleName(title);
     connect(list, &InboxTaskList::currentMoved, this, [this, list](const QRect& rect) { followCurrent(list, rect); });
-    // A list whose last rows have faded may go.
-    connect(list, &InboxTaskList::settled, this, &InboxView::render, Qt::QueuedConnection);
     return list;
 }
 

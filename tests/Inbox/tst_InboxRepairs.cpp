@@ -378,8 +378,8 @@ private Q_SLOTS:
         QVERIFY(onTheSpring(motion("inbox.motion.arrival"), 0.3, 1.0));
         QVERIFY(onTheSpring(motion("inbox.motion.leave"), 0.3, 1.0));
         QCOMPARE(list->ids(), (QStringList{"t1", "t3"}));
-        QVERIFY(list->leaving());
-        QTRY_VERIFY(!list->leaving());
+        QVERIFY(QLTransition::running(list->findChild<QWidget*>("inbox.motion.leave")));
+        QTRY_VERIFY(!QLTransition::running(list->findChild<QWidget*>("inbox.motion.leave")));
 
         // A card that goes fades where it stood, then is deleted.
         QPointer<QWidget> gone = view.inboxRows()->row("a:p2");
