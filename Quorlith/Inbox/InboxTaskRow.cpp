@@ -165,7 +165,7 @@ void InboxTaskRow::apply(const Look& look) {
     }
     faceSlot_->setFixedWidth(look.botLook ? 24 : QLIconButton::side);
 
-    QFont titleFont = look.expanded ? QLFont::resized(QLFont::headline(), 1.15) : QLFont::body();
+    QFont titleFont = look.expanded ? QLFont::title3(QFont::DemiBold) : QLFont::body();
     titleFont.setStrikeOut(look.ticked);
     title_->setText(task.title);
     title_->setTextFont(titleFont);

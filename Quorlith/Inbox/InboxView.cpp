@@ -712,9 +712,13 @@ void InboxView::scrollToExpanded() {
         scrolledTo_.reset();
         return;
     }
+    // The rows of the Inbox section are scrolled to; a row of Today opens where it stands.
     QPointer<QWidget> row = inboxRows_->indexOf(*expanded) >= 0 ? inboxRows_->reveal(*expanded) : nullptr;
-    for (InboxTaskList* list : {inboxTasks_, todayTasks_})
-        if (!row && list->openRow() && InboxTaskRow::rowId(list->openRow()->task()) == *expanded) row = list->openRow();
+    if (!row && inboxTasks_->openRow() && InboxTaskRow::rowId(inboxTasks_->openRow()->task()) == *expanded) row = inboxTasks_->openRow();
+    if (!row && todayTasks_->indexOf(expanded->mid(2)).isValid()) {
+        scrolledTo_ = expanded;
+        return;
+    }
     // A row that is not there yet (an approval opened from elsewhere before the first answer) is
     // scrolled to once it is.
     if (!row) return;

@@ -96,6 +96,24 @@ private Q_SLOTS:
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
     }
 
+    // A to-do of Today opens where it stands; one of the Inbox section is brought to the middle.
+    void onlyInboxRowsAreScrolledToWhenOpened() {
+        InboxScreenWorld w;
+        w.serve({taskJson("w", {{"state", "working"}}), taskJson("i")}, {approvalJson("p1"), approvalJson("p2"), approvalJson("p3")});
+        InboxView view(w.needs());
+        view.resize(700, 500);
+        view.show();
+        QTRY_VERIFY(view.todayTasks()->indexOf("w").isValid() && view.inboxRows()->row("a:p3"));
+        auto* scroll = view.findChild<QScrollArea*>("inbox.scroll");
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        w.account->inbox().toggleExpanded("t:w");
+        QTRY_VERIFY(view.todayTasks()->openRow());
+        for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        w.account->inbox().toggleExpanded("t:i");
+        QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
+    }
+
     // A failed approve, hand-over or delete says so on its own row, where the person looks.
     void rowFailuresShowOnTheRow() {
         InboxScreenWorld w;
