@@ -9,6 +9,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Wire/ServerText.h"
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -114,15 +116,41 @@ public:
     void set(const WorldMachine& machine, bool ours) {
         machine_ = machine;
         glyph_->set(machineSymbol(machine.platform, machine.name), machine.online);
-        name_->setTextFont(QLFont::body(ours ? QFont::DemiBold : QFont::Normal));
         status_->setText(statusLine(machine));
-        check_->setVisible(ours);
+        markOurs(ours);
         toggle_->setVisible(machine.enabled.has_value());
         toggle_->setChecked(machine.enabled.value_or(false));
     }
 
 private:
+    // The chat's computer changing moves on the choice's spring: its check comes in as the old one's
+    // goes, and the name's weight cross-fades.
+    void markOurs(bool ours) {
+        const QFont::Weight weight = ours ? QFont::DemiBold : QFont::Normal;
+        if (ours_ == ours) return;
+        const bool first = !ours_.has_value();
+        ours_ = ours;
+        const LowPower* power = &sheet_.kit_.lowPower();
+        const QLMotion::Animation choice = QLMotion::spring(0.2, 0.85);
+        if (first) {
+            name_->setTextFont(QLFont::body(weight));
+            check_->setVisible(ours);
+            return;
+        }
+        QLTransition::swap(name_, [this, weight] { name_->setTextFont(QLFont::body(weight)); }, choice, power);
+        if (ours) {
+            check_->setVisible(true);
+            QLTransition::arrive(check_, {0.6, Qt::AlignCenter, {}, std::nullopt}, choice, power);
+        } else {
+            QLTransition::leave(check_, {0.6, Qt::AlignCenter, {}, std::nullopt}, choice, power,
+                                [this, check = QPointer<QLGlyph>(check_)] {
+                                    if (check && ours_ == false) check->hide();
+                                });
+        }
+    }
+
     ComputersSheet& sheet_;
+    std::optional<bool> ours_;
     WorldMachine machine_;
     MachineGlyph* glyph_;
     QLText* name_;
@@ -169,19 +197,15 @@ ComputersSheet::ComputersSheet(UiKit& kit, API api, std::function<void()> reload
     problemLine_->setPalette(palette);
     problemLine_->setWordWrap(true);
     rows->addWidget(problemLine_);
-    auto* connectRow = new QWidget(this);
-    auto* connectLine = new QHBoxLayout(connectRow);
-    connectLine->setContentsMargins(0, 0, 0, 0);
-    connectLine->setSpacing(6);
-    connectLine->addWidget(new QLGlyph("plus", 13, false, connectRow));
-    auto* connect = new QLTextButton(QStringLiteral("Connect a computer"), {false, QLFont::subheadline(QFont::DemiBold)}, connectRow);
+    // The plus is part of the button: a click on it connects a computer as the words do.
+    auto* connect = new QLTextButton(QStringLiteral("Connect a computer"), {false, QLFont::subheadline(QFont::DemiBold)}, this);
     connect->setObjectName(QStringLiteral("computers.connect"));
+    connect->setSymbol(SymbolName("plus"));
     QObject::connect(connect, &QAbstractButton::clicked, this, [this] {
         close();
         Q_EMIT openComputer();
     });
-    connectLine->addWidget(connect);
-    rows->addWidget(connectRow, 0, Qt::AlignLeft);
+    rows->addWidget(connect, 0, Qt::AlignLeft);
     rows->addStretch(1);
     refresh();
 }

@@ -5,6 +5,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Transitions.h"
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -127,8 +128,20 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(marked(), QStringList{"Annex"});
         sheet.setSelectedMachine(QStringLiteral("Studio"));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(marked(), QStringList{"Studio"});
+        // The choice moves on its spring: the new check comes in as the old one goes.
+        const auto choiceRun = [&](const QString& name) {
+            for (QWidget* check : sheet.findChildren<QLGlyph*>(QStringLiteral("computers.check")))
+                if (check->parentWidget()->findChild<QLText*>(QStringLiteral("computers.name"))->text() == name)
+                    return QLTransition::lastRun(check);
+            return std::optional<QLTransition::Run>();
+        };
+        const std::optional<QLTransition::Run> came = choiceRun(QStringLiteral("Studio"));
+        QVERIFY(came && came->transition == QLTransition::Transition::arrival && !came->atOnce);
+        QCOMPARE(came->animation.isSpring, !QLMotion::systemReduceMotion());
+        if (came->animation.isSpring) QCOMPARE(came->animation.dampingFraction, 0.85);
+        const std::optional<QLTransition::Run> went = choiceRun(QStringLiteral("Annex"));
+        QVERIFY(went && went->transition == QLTransition::Transition::leave);
+        QTRY_COMPARE(marked(), QStringList{"Studio"});
         QCOMPARE(shown<QLGlyph>(sheet, QStringLiteral("computers.check")).first()->accessibleName(), QStringLiteral("This chat uses it"));
 
         QSignalSpy picked(&sheet, &ComputersSheet::machinePicked);
@@ -142,8 +155,13 @@ private Q_SLOTS:
         for (const FakeService::Request& request : world->service->requests())
             QVERIFY(!request.path.startsWith(QLatin1String("/api/world/machines")));
 
+        // "Connect a computer" with its plus: a click on the plus connects as one on the words does.
         QSignalSpy opened(&sheet, &ComputersSheet::openComputer);
-        sheet.findChild<QLTextButton*>(QStringLiteral("computers.connect"))->click();
+        auto* connect = sheet.findChild<QLTextButton*>(QStringLiteral("computers.connect"));
+        QVERIFY(connect->isVisible());
+        for (const QLGlyph* glyph : sheet.findChildren<QLGlyph*>())
+            QVERIFY2(!(glyph->name() == SymbolName("plus")), "the plus is drawn by the button, not beside it");
+        QTest::mouseClick(connect, Qt::LeftButton, {}, QPoint(3, connect->height() / 2));
         QCOMPARE(opened.size(), 1);
         QVERIFY(!sheet.isVisible());
     }
