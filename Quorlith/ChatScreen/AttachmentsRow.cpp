@@ -53,6 +53,8 @@ void AttachmentsRow::sync() {
                                 leaving_.remove(gone);
                                 layout_->removeWidget(gone);
                                 gone->deleteLater();
+                                // The last one out takes the row with it.
+                                setVisible(!attachments_.isEmpty() || !leaving_.isEmpty());
                             });
     }
     thumbs_ = kept;
@@ -63,7 +65,8 @@ void AttachmentsRow::sync() {
         layout_->insertWidget(index++, thumb, 0, Qt::AlignVCenter);
         thumb->show();
     }
-    setVisible(!attachments_.isEmpty());
+    // The row stays while a removed thumbnail is still on its way out.
+    setVisible(!attachments_.isEmpty() || !leaving_.isEmpty());
     // A new one grows out of 0.8 as it fades in.
     for (AttachmentThumb* thumb : std::as_const(made)) QLTransition::arrive(thumb, {0.8, Qt::AlignCenter, {}, std::nullopt}, motion, nullptr);
 }

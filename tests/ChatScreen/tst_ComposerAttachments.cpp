@@ -262,8 +262,15 @@ private Q_SLOTS:
         QVERIFY(run && run->transition == QLTransition::Transition::leave);
         QTRY_VERIFY(!removed);
         QCOMPARE(attachments.files().first().data, QStringLiteral("Yg=="));
+        // The last one removed leaves as the others do, and the row goes with it once it has left.
+        QPointer<AttachmentThumb> last = kept;
         attachments.clear();
-        QVERIFY(!row->isVisible());
+        QVERIFY(row->thumbs().isEmpty());
+        QVERIFY(last);
+        QVERIFY(row->isVisible());
+        QCOMPARE(QLTransition::lastRun(last)->transition, QLTransition::Transition::leave);
+        QTRY_VERIFY(!row->isVisible());
+        QTRY_VERIFY(!last);
     }
 };
 
