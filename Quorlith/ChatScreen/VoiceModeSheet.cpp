@@ -6,6 +6,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -19,6 +20,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -39,6 +42,21 @@ public:
         symbol_ = symbol;
         update();
     }
+    // A new symbol takes the old one's place with the symbol's replace: the old one shrinks and fades
+    // about the centre as the new one grows in (a cross-fade under reduced motion).
+    void replaceSymbol(SymbolName symbol, const LowPower* power) {
+        if (symbol == symbol_) return;
+        old_ = symbol_;
+        symbol_ = symbol;
+        const QPointer<VoiceButton> self(this);
+        moves_ = QLTransition::drive(this, QLTransition::Transition::symbol, QLMotion::spring(0.25, 1.0), power, true,
+                                     [self](qreal progress, bool done) {
+                                         if (!self) return;
+                                         self->progress_ = done ? 1.0 : progress;
+                                         if (done) self->old_.reset();
+                                         self->update();
+                                     });
+    }
     void setLabel(const QString& label) {
         setAccessibleName(label);
         setToolTip(label);
@@ -55,7 +73,25 @@ protected:
         painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
         const qreal side = 24;
         const QRectF box(width() / 2.0 - side / 2, height() / 2.0 - side / 2, side, side);
-        QLGlyph::paint(painter, box, symbol_, false, filled_ ? adaptiveBackground() : Color::primary());
+        const QColor ink = filled_ ? adaptiveBackground() : Color::primary();
+        if (!old_) {
+            QLGlyph::paint(painter, box, symbol_, false, ink);
+        } else {
+            const QLTransition::SymbolShares shares = QLTransition::symbolShares(progress_, moves_);
+            const qreal pressed = painter.opacity();
+            const auto draw = [&](SymbolName name, qreal opacity, qreal scale) {
+                if (opacity <= 0) return;
+                painter.save();
+                painter.setOpacity(pressed * opacity);
+                painter.translate(box.center());
+                painter.scale(scale, scale);
+                painter.translate(-box.center());
+                QLGlyph::paint(painter, box, name, false, ink);
+                painter.restore();
+            };
+            draw(*old_, shares.oldOpacity, shares.oldScale);
+            draw(symbol_, shares.newOpacity, shares.newScale);
+        }
         if (hasFocus()) FocusRing::paint(painter, QRectF(rect()), buttonSide / 2.0, palette());
     }
     void keyPressEvent(QKeyEvent* event) override {
@@ -69,6 +105,10 @@ protected:
 
 private:
     SymbolName symbol_;
+    // The symbol on its way out while a replace runs, and how far the replace is.
+    std::optional<SymbolName> old_;
+    qreal progress_ = 1;
+    bool moves_ = false;
     bool filled_;
 };
 
@@ -219,7 +259,7 @@ void VoiceModeSheet::sync() {
     problemLine_->setVisible(problem.has_value());
     const bool send = mainLabel() == QLatin1String("Send");
     auto* main = static_cast<VoiceButton*>(main_);
-    main->setSymbol(send ? SymbolName("arrow.up") : SymbolName("mic.fill"));
+    main->replaceSymbol(send ? SymbolName("arrow.up") : SymbolName("mic.fill"), &kit_.lowPower());
     main->setLabel(mainLabel());
     keepTalking_->setVisible(hasWords() && !dictation_->listening());
     ring_->setState(dictation_->listening() ? VoiceState::listening : VoiceState::idle);

@@ -7,6 +7,7 @@
 #include "Quorlith/ChatScreen/ReopenLastChat.h"
 #include "Quorlith/ChatScreen/VoiceModeSheet.h"
 #include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Views/MainBotBadge.h"
 #include "Quorlith/Voice/Dictation.h"
 #include "Quorlith/VoiceCore/VoiceRing.h"
@@ -218,6 +219,10 @@ private Q_SLOTS:
         QCOMPARE(words->text(), QStringLiteral("Click to talk"));
         QCOMPARE(sheet.mainLabel(), QStringLiteral("Talk"));
         QVERIFY(!keepTalking->isVisible());
+        // The main button's microphone takes the arrow's place with the symbol's replace.
+        const std::optional<QLTransition::Run> replaced = QLTransition::lastRun(sheet.findChild<QAbstractButton*>(QStringLiteral("voice.main")));
+        QVERIFY(replaced && replaced->transition == QLTransition::Transition::symbol && !replaced->atOnce);
+        QCOMPARE(replaced->animation.isSpring, !QLMotion::systemReduceMotion());
 
         // Idle: the main button starts again; spaces only count as nothing.
         sheet.pressMain();
