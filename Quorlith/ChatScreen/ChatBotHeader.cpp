@@ -4,6 +4,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Views/MainBotBadge.h"
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -120,8 +122,20 @@ void ChatBotHeader::setAttention(std::optional<QPointF> attention) {
 void ChatBotHeader::setShowFace(bool shown) {
     if (showFace_ == shown) return;
     showFace_ = shown;
-    face_->setVisible(shown);
+    // The face comes up out of 0.8 of its size as it fades in, and goes down the same way; its place
+    // stays either way.
+    const QLTransition::Far small{0.8, Qt::AlignCenter, {}, std::nullopt};
+    if (shown) {
+        face_->setVisible(true);
+        QLTransition::arrive(face_, small, changeMotion(), &kit_.lowPower());
+    } else {
+        QLTransition::leave(face_, small, changeMotion(), &kit_.lowPower(), [self = QPointer<ChatBotHeader>(this)] {
+            if (self && !self->showFace_) self->face_->hide();
+        });
+    }
 }
+
+QLMotion::Animation ChatBotHeader::changeMotion() { return QLMotion::spring(0.25, 1.0); }
 
 void ChatBotHeader::setEvent(std::optional<BotEventTrigger> event) {
     if (event_ == event) return;
@@ -158,9 +172,17 @@ bool ChatBotHeader::crownShown() const {
 
 void ChatBotHeader::refresh() {
     const QString shown = name();
-    nameLabel_->setText(shown);
+    const bool crowned = crownShown();
+    // Another name (another bot, a new local name) cross-fades into place with its badge.
+    if (nameLabel_->text() != shown || crown_->isHidden() == crowned) {
+        const auto change = [this, shown, crowned] {
+            nameLabel_->setText(shown);
+            crown_->setVisible(crowned);
+        };
+        if (nameLabel_->text().isEmpty()) change();
+        else QLTransition::swap(nameButton_, change, changeMotion(), &kit_.lowPower());
+    }
     nameButton_->setAccessibleName(shown);
-    crown_->setVisible(crownShown());
     refreshFace();
 }
 

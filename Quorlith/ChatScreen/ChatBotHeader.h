@@ -12,6 +12,10 @@
 #include <functional>
 #include <optional>
 
+namespace QLMotion {
+struct Animation;
+}
+
 class AppModel;
 class BotView;
 struct BotViewInput;
@@ -76,6 +80,8 @@ private:
     void refreshFace();
     [[nodiscard]] BotViewInput faceInput() const;
     [[nodiscard]] std::optional<QString> knownAgentId() const;
+    // The header's small state changes (the face coming and going, another name) move on it.
+    [[nodiscard]] static QLMotion::Animation changeMotion();
 
     UiKit& kit_;
     AppModel& model_;

@@ -1,4 +1,7 @@
 #include "Quorlith/ChatScreen/ChatBotHeader.h"
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "tests/support/FakeService.h"
@@ -128,6 +131,38 @@ private Q_SLOTS:
         QTest::keyClick(name, Qt::Key_Return);
         QCOMPARE(presented.size(), 2);
         QCOMPARE(presented.constLast().kind, Route::Kind::botPage);
+    }
+
+    // Another name cross-fades into place; the face comes and goes out of 0.8 of its size as it
+    // fades, keeping its place. Under Reduce Motion each only fades, on the 0.18 s curve.
+    void theNameAndTheFaceMove_data() {
+        QTest::addColumn<bool>("reduce");
+        QTest::newRow("springs") << false;
+        QTest::newRow("reduced") << true;
+    }
+    void theNameAndTheFaceMove() {
+        QFETCH(bool, reduce);
+        kit->desktop().setReduceMotionOverride(reduce);
+        const auto onCurve = [reduce](const std::optional<QLTransition::Run>& run, QLTransition::Transition kind) {
+            if (!run || run->atOnce || run->transition != kind) return false;
+            if (reduce) return !run->animation.isSpring && run->animation.durationMs == 180 && !run->moves;
+            return run->animation.isSpring && run->animation.response == 0.25 && run->animation.dampingFraction == 1.0;
+        };
+        model->setAgents({agent(QStringLiteral("b1"), QStringLiteral("Zed")), agent(QStringLiteral("b2"), QStringLiteral("Ida"))});
+        QVERIFY(onCurve(QLTransition::lastRun(header->nameButton()), QLTransition::Transition::swap));
+        QCOMPARE(header->nameButton()->accessibleName(), QStringLiteral("Ida"));
+
+        const int nameTop = header->nameButton()->y();
+        header->setShowFace(false);
+        const std::optional<QLTransition::Run> went = QLTransition::lastRun(header->face());
+        QVERIFY(onCurve(went, QLTransition::Transition::leave));
+        QCOMPARE(went->moves, !reduce);
+        QTRY_VERIFY(!header->face()->isVisible());
+        QCOMPARE(header->nameButton()->y(), nameTop);
+        header->setShowFace(true);
+        QVERIFY(header->face()->isVisible());
+        QVERIFY(onCurve(QLTransition::lastRun(header->face()), QLTransition::Transition::arrival));
+        kit->desktop().setReduceMotionOverride(std::nullopt);
     }
 };
 
