@@ -5,8 +5,10 @@
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/Navigation/Router.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/OnPool.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -361,17 +363,31 @@ void AgentConversationView::render() {
     schedulePlaceRows();
 
     const bool empty = showsEmpty();
+    // The hero fades in and out on the small change's spring.
+    const QLMotion::Animation heroMotion = QLMotion::spring(0.25, 1.0);
     if (empty && !hero_) {
         // A hero made anew rises again.
         hero_ = new EmptyAsk(kit_, model_, agentId_, this);
         hero_->setContentsMargins(16, 0, 16, 0);
         static_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(list_), hero_, 1);
+        hero_->show();
+        QLTransition::arrive(hero_, {}, heroMotion, &kit_.lowPower());
     } else if (!empty && hero_) {
-        hero_->hide();
-        hero_->deleteLater();
-        hero_ = nullptr;
+        // It fades out where it stood, over the list that takes its place, and goes once it has.
+        QWidget* gone = std::exchange(hero_, nullptr);
+        layout()->removeWidget(gone);
+        gone->raise();
+        QLTransition::leave(gone, {}, heroMotion, &kit_.lowPower(), [gone = QPointer<QWidget>(gone)] {
+            if (gone) gone->deleteLater();
+        });
     }
     list_->setVisible(!empty);
+    // Rows that come once the conversation has shown something arrive; what it first shows just
+    // appears.
+    if (!arrivalsOn_ && !loading())
+        QMetaObject::invokeMethod(this, [self = QPointer<AgentConversationView>(this)] {
+            if (self) self->arrivalsOn_ = true;
+        }, Qt::QueuedConnection);
     Q_EMIT changed();
 }
 

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -255,6 +256,9 @@ private:
     StatusNote* note_ = nullptr;
     std::optional<QString> shownNote_;
     EmptyAsk* hero_ = nullptr;
+    // Rows inserted once the conversation showed something, waiting for their widget to arrive with.
+    QSet<QString> arrivals_;
+    bool arrivalsOn_ = false;
     QPointer<ChatAlarm> alarm_;
     WindowOnScreen window_;
     // Cleared first thing in the destructor: the poll loop and the loads check it after every wait,

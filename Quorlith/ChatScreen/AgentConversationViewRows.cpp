@@ -8,7 +8,9 @@
 #include "Quorlith/ChatScreen/ListKeeping.h"
 #include "Quorlith/ChatScreen/SpokenTimeline.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Chat/AskStore.h"
@@ -55,6 +57,10 @@ void AgentConversationView::setUpList() {
     });
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, &AgentConversationView::followFocus);
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &AgentConversationView::schedulePlaceRows);
+    connect(rows_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        if (!arrivalsOn_) return;
+        for (int row = first; row <= last; ++row) arrivals_.insert(rows_->identityAt(row));
+    });
     connect(rows_, &QAbstractItemModel::rowsInserted, this, &AgentConversationView::schedulePlaceRows);
     connect(rows_, &QAbstractItemModel::rowsRemoved, this, &AgentConversationView::schedulePlaceRows);
     connect(rows_, &QAbstractItemModel::rowsMoved, this, &AgentConversationView::schedulePlaceRows);
@@ -208,6 +214,10 @@ bool AgentConversationView::placeRow(int row) {
     widget->installEventFilter(this);
     ChatTimelineList::keepTabStops(widget);
     list_->setIndexWidget(index, widget);
+    // A new row comes up into place from 12 below as it fades in, on the list's row curve, as in the
+    // main chat.
+    if (arrivals_.remove(identity))
+        QLTransition::arrive(widget, {1, Qt::AlignCenter, {0, 12}, std::nullopt}, QLMotion::spring(0.38, 0.84), &kit_.lowPower());
     return true;
 }
 

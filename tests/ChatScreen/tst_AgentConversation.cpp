@@ -6,11 +6,13 @@
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/ChatScreen/JumpPill.h"
 #include "Quorlith/ChatScreen/StatusNote.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Stores/Chat/ChatTimelineModel.h"
 #include "tests/ChatScreen/RowFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 
@@ -220,7 +222,8 @@ private Q_SLOTS:
         // Loaded and empty, but the problem keeps the hero away.
         QVERIFY(view->own().has_value());
         QVERIFY(!view->showsEmpty());
-        QVERIFY(!view->findChild<EmptyAsk*>());
+        // (A hero that showed while only the own thread had come fades out.)
+        QTRY_VERIFY(!view->findChild<EmptyAsk*>());
         QVERIFY(world->settle());
         QCOMPARE(world->service->count("POST", seenPath), 0);
     }
@@ -251,6 +254,37 @@ private Q_SLOTS:
         QVERIFY(note);
         QCOMPARE(note->form(), StatusNote::Form::plain);
         QCOMPARE(note->accessibleName(), QStringLiteral("Chat is resting for a minute."));
+    }
+
+    // The hero fades in over an empty conversation and out once a message comes; a row that comes
+    // after the conversation showed arrives from 12 below as it fades in, as in the main chat.
+    void theHeroFadesAndNewRowsArrive() {
+        world->service->onSequence("GET", threadPath,
+                                   {FakeService::Response::json(threadAnswer({}, 0)),
+                                    FakeService::Response::json(threadAnswer({wireMessage("r1", 1, "assistant", "done", "Paid",
+                                                                                          {{"employeeId", "finance"}})}, 1))});
+        world->service->on("GET", detailPath, FakeService::Response::json(detailAnswer({})));
+        world->service->on("POST", seenPath, FakeService::Response::json("{}"));
+        auto view = open();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTRY_VERIFY(view->showsEmpty());
+        QPointer<EmptyAsk> hero = view->findChild<EmptyAsk*>();
+        QVERIFY(hero);
+        std::optional<QLTransition::Run> run = QLTransition::lastRun(hero);
+        QVERIFY(run && run->transition == QLTransition::Transition::arrival && !run->atOnce && !run->moves);
+        QCOMPARE(run->animation.isSpring, !QLMotion::systemReduceMotion());
+
+        QTRY_VERIFY(world->clock.nextAlarmDelay() > 0);
+        world->clock.advance(AgentConversationView::idlePollMs);
+        QTRY_VERIFY(!view->showsEmpty());
+        // Still there as it fades out over the list, then gone.
+        QVERIFY(hero);
+        QCOMPARE(QLTransition::lastRun(hero)->transition, QLTransition::Transition::leave);
+        QTRY_VERIFY(!hero);
+        QTRY_VERIFY(view->rowWidget(QStringLiteral("mr1")));
+        run = QLTransition::lastRun(view->rowWidget(QStringLiteral("mr1")));
+        QVERIFY(run && run->transition == QLTransition::Transition::arrival);
+        QCOMPARE(run->moves, !QLMotion::systemReduceMotion());
     }
 
     void pollsFasterWhileAReplyWorks() {
