@@ -107,6 +107,10 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
         for (int row = first; row <= last; ++row)
             if (rows_->kindAt(row) == ChatTimelineModel::RowKind::entry) arrivals_.insert(rows_->identityAt(row));
     });
+    // Another conversation (a new chat, one opened from search or the sidebar) takes the place of the
+    // one shown with a cross-fade, on the spring of a change of the conversation on screen.
+    connect(rows_, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { QLTransition::swap(this, {}, QLMotion::spring(0.5, 1.0), &kit_.lowPower()); });
     connect(rows_, &QAbstractItemModel::modelReset, this, [this] {
         arrivals_.clear();
         keeper_->setRows(rows_->rowCount());

@@ -404,8 +404,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!menu);
     }
     // What moves in a loaded chat, and on which curve: a new turn comes up from 12 below as it fades in,
-    // a new note grows out of 0.96 the same way, the reply's strip fades in under the pointer; rows of
-    // the first load just appear. Under Reduce Motion each only fades, on the 0.18 s curve.
+    // a new note grows out of 0.96 the same way, another chat cross-fades in, the reply's strip fades
+    // in under the pointer; rows of the first load just appear. Under Reduce Motion each only fades, on the 0.18 s curve.
     void newRowsArriveAndTheStripFades_data() {
         QTest::addColumn<bool>("reduce");
         QTest::newRow("springs") << false;
@@ -446,6 +446,14 @@ private Q_SLOTS:
         const std::optional<QLTransition::Run> note = QLTransition::lastRun(timeline.view->findChildren<StatusNote*>().first());
         QVERIFY(onCurve(note, 0.38));
         QCOMPARE(note->moves, !reduce);
+
+        // Another conversation takes the list's place with a cross-fade, on the spring of a change of
+        // the conversation on screen.
+        world.store->switchChat(QStringLiteral("c2"));
+        const std::optional<QLTransition::Run> switched = QLTransition::lastRun(timeline.view.get());
+        QVERIFY(onCurve(switched, 0.5));
+        QCOMPARE(switched->transition, QLTransition::Transition::swap);
+        if (!reduce) QCOMPARE(switched->animation.dampingFraction, 1.0);
 
         // The strip of a settled reply, on screen, under the pointer.
         auto reply = world.row(chatMessage("b9", 9, "assistant", "done", "Sure"));
