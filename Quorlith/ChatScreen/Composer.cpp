@@ -542,6 +542,9 @@ void Composer::openModels() {
     modelPopup_ = popover;
     qCInfo(lcComposerModels) << "model popover shown";
     popover->show();
+    // The catalog opens out of the model button's corner as it fades in, on the sheets' spring.
+    QLTransition::arrive(catalog, {0.96, Qt::AlignBottom | Qt::AlignRight, {}, std::nullopt},
+                         QLMotion::animation(QLMotion::Kind::sheet), &kit_.lowPower());
     // The keyboard goes on in the popover (Escape closes it, as any popup).
     popover->activateWindow();
     // Only a control of the popover's own: the chain may pass through other windows' widgets.

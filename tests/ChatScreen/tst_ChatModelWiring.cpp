@@ -19,6 +19,8 @@
 #include "Quorlith/Stores/Models/ModelStore.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
+#include "Quorlith/Design/Transitions.h"
+#include <QLayout>
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
@@ -184,6 +186,10 @@ private Q_SLOTS:
         QVERIFY(popover->isVisible());
         QCOMPARE(popover->size(), QSize(ModelCatalogPage::popoverWidth, ModelCatalogPage::popoverHeight));
         QVERIFY(popover->findChild<ModelCatalogPage*>());
+        // The catalog opens out of the button's corner as it fades in, on the sheets' spring.
+        const std::optional<QLTransition::Run> opened = QLTransition::lastRun(popover->layout()->itemAt(0)->widget());
+        QVERIFY(opened && opened->transition == QLTransition::Transition::arrival && !opened->atOnce);
+        QCOMPARE(opened->animation.response, QLMotion::animation(QLMotion::Kind::sheet).response);
         QTRY_VERIFY(popover->findChild<QWidget*>(QStringLiteral("models.maker.claude")));
         // A second press while it is open opens no second one.
         view->composer()->openModels();
