@@ -19,6 +19,7 @@
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/ChatScreen/EngineUnavailableCard.h"
 #include "Quorlith/ChatScreen/LiveSignals.h"
+#include "Quorlith/ChatScreen/QueuedTurnsStrip.h"
 #include "Quorlith/ChatScreen/ReopenLastChat.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLIconButton.h"
@@ -96,7 +97,10 @@ QCoro::Task<> AskView::ask(QString words) {
     guardDraft(words);
     // 5. Behind a running reply the turn waits.
     if (store_.isBusy(selectedAgentID_)) {
+        // The waiting turn comes into the strip on the queueing spring.
+        composer_->strip()->arriveNextOn(QLMotion::spring(0.25, 1.0));
         store_.enqueueTurn(words, files, selectedAgentID_);
+        composer_->strip()->arriveNextOn(std::nullopt);
         bumpSent();
         co_return;
     }

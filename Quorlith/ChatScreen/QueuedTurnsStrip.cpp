@@ -201,8 +201,9 @@ void QueuedTurnsStrip::setTurns(const QList<QueuedTurn>& turns, const QString& b
     // A new row comes in from its bottom trailing corner, faded and at 0.85 of its size; a row whose turn
     // went fades out where it stood and is taken out once it has.
     const QLMotion::Animation animation = QLMotion::spring(0.24, 0.82);
+    const QLMotion::Animation arrival = arrived.isEmpty() ? animation : std::exchange(nextArrival_, std::nullopt).value_or(animation);
     for (QWidget* row : std::as_const(arrived))
-        QLTransition::arrive(row, {.scale = 0.85, .anchor = Qt::AlignBottom | Qt::AlignRight}, animation, power_);
+        QLTransition::arrive(row, {.scale = 0.85, .anchor = Qt::AlignBottom | Qt::AlignRight}, arrival, power_);
     for (QWidget* row : std::as_const(gone)) {
         QLTransition::leave(row, {}, animation, power_, [this, row, alive = QPointer<QWidget>(row)] {
             leaving_.removeAll(row);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Stores/Chat/QueuedTurn.h"
 
 #include <QList>
@@ -7,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class LowPower;
 class QLText;
@@ -30,6 +32,10 @@ public:
     void setActions(Action edit, Action remove, Action sendNow);
     // Shows the turns; rows of turns that stay keep their widgets.
     void setTurns(const QList<QueuedTurn>& turns, const QString& botName);
+    // The rows that the next change of the turns brings in come on `motion` instead of the strip's own
+    // spring (none: the strip's own again): a turn queued from the chat screen moves on the screen's
+    // queueing spring.
+    void arriveNextOn(std::optional<QLMotion::Animation> motion) { nextArrival_ = std::move(motion); }
     [[nodiscard]] const QList<QueuedTurn>& turns() const { return turns_; }
     [[nodiscard]] QString caption() const;
 
@@ -54,4 +60,5 @@ private:
     // Rows whose turn went, fading out before they are taken out.
     QList<QWidget*> leaving_;
     const LowPower* power_;
+    std::optional<QLMotion::Animation> nextArrival_;
 };

@@ -389,6 +389,31 @@ private Q_SLOTS:
         QVERIFY(store->queued().isEmpty());
     }
 
+    // On screen, a turn that waits comes into the strip on the queueing spring (the strip's own for
+    // others), scaled from its corner as it fades in.
+    void aQueuedTurnComesOnTheQueueingSpring() {
+        const auto posting = FakeService::hold();
+        service->on("POST", "/api/world/ask/thread", StoredTurn::answer("First", "One.", posting));
+        auto view = makeView();
+        view->resize(800, 700);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        view->setDraft(QStringLiteral("First"));
+        view->composer()->submit();
+        QTRY_COMPARE(posting->waiting(), 1);
+        view->setDraft(QStringLiteral("Second"));
+        view->composer()->submit();
+        QTRY_COMPARE(view->composer()->strip()->turns().size(), 1);
+        QWidget* row = view->composer()->strip()->findChild<QWidget*>(QStringLiteral("chat.queue.sendNow"));
+        while (row && row->parentWidget() != view->composer()->strip()) row = row->parentWidget();
+        const std::optional<QLTransition::Run> queued = QLTransition::lastRun(row);
+        QVERIFY(queued && queued->transition == QLTransition::Transition::arrival && !queued->atOnce);
+        if (queued->animation.isSpring) QCOMPARE(queued->animation.response, 0.25);
+        else QCOMPARE(queued->animation.durationMs, 180);
+        posting->release();
+        QTRY_COMPARE(posts().size(), 2);
+    }
+
     // "Try again" on a reply asks the question before it again as the composer would: with the
     // composer's files, emptying the composer, and through the checks before sending.
     void tryAgainGoesThroughAsk() {
