@@ -394,6 +394,9 @@ private Q_SLOTS:
     void aQueuedTurnComesOnTheQueueingSpring() {
         const auto posting = FakeService::hold();
         service->on("POST", "/api/world/ask/thread", StoredTurn::answer("First", "One.", posting));
+        // An AI is connected (the screen reloads the models when it shows).
+        serveEngines(R"({"engines":[{"id":"sub:claude-code@studio","kind":"subscription","provider":"claude-code",
+          "label":"Claude Code","ready":true,"machine":"studio","models":[{"id":"opus","name":"Claude Opus"}]}]})");
         auto view = makeView();
         view->resize(800, 700);
         view->show();
