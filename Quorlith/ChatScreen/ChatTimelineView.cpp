@@ -52,6 +52,10 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
       delegate_(new ChatRowDelegate(*rows_, model, store.live(), this)), rowContext_(std::move(rowContext)) {
     // Every build of one of its message rows leaves a "row" mark.
     if (rowContext_) rowContext_->probe = &probe_;
+    // The rows follow the store through this view, not on their own: a row that goes leaves in place
+    // first, and the list takes the store's new rows once it has left (followStore).
+    QObject::disconnect(&store_, &AskStore::changed, rows_, &ChatTimelineModel::refresh);
+    connect(&store_, &AskStore::changed, this, &ChatTimelineView::followStore);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     spoken_->setSourceModel(rows_);
@@ -330,6 +334,9 @@ ChatTimelineView::~ChatTimelineView() {
     // The rows go after this object's own part; the focus moving off them is not followed.
     disconnect(qApp, nullptr, this, nullptr);
     list_->selectionModel()->disconnect(this);
+    // Nor are the rows still leaving, which go with the list.
+    for (QObject* row : std::as_const(leaving_)) disconnect(row, nullptr, this, nullptr);
+    leaving_.clear();
 }
 
 bool ChatTimelineView::anyReplyLive() const {
@@ -398,6 +405,56 @@ void ChatTimelineView::keeperChanged() {
         pill_->move(width() - pill_->width() - 14, height() - ChatTimelineList::bottomPadding - pill_->height() - 8);
         pill_->raise();
     }
+}
+
+void ChatTimelineView::followStore() {
+    // While rows leave, the list stays as it was; it takes the store's rows as they are then once the
+    // last of them has left.
+    if (!leaving_.isEmpty()) return;
+    const bool sameChat = QStringLiteral("main:") + store_.chatId().value_or(QStringLiteral("main")) == openKey_;
+    QList<QWidget*> going;
+    if (arrivalsOn_ && sameChat && list_->isVisible()) {
+        QSet<QString> staying;
+        for (const ChatEntry& entry : store_.timeline()) staying.insert(entry.identity());
+        const QRect view = list_->viewport()->rect();
+        // Only what a person sees goes by a leave; a row they are at work in (the keyboard in it, a
+        // menu of its own open) goes at once, as does everything out of view.
+        const auto goes = [&](QWidget* row) {
+            if (!row || !row->isVisible() || !view.intersects(row->geometry())) return false;
+            const QWidget* focus = QApplication::focusWidget();
+            if (focus && row->isAncestorOf(focus)) return false;
+            for (const QWidget* up = QApplication::activePopupWidget(); up; up = up->parentWidget())
+                if (up == row) return false;
+            return true;
+        };
+        for (auto it = rowWidgets_.cbegin(); it != rowWidgets_.cend(); ++it)
+            if (!staying.contains(it.key()) && goes(*it)) going.append(*it);
+        for (auto it = noteWidgets_.cbegin(); it != noteWidgets_.cend(); ++it)
+            if (!staying.contains(it.key()) && goes(*it)) going.append(*it);
+        if (!store_.catchingUp() && goes(skeletonRow_)) going.append(skeletonRow_);
+    }
+    if (going.isEmpty()) {
+        rows_->refresh();
+        return;
+    }
+    for (QWidget* row : std::as_const(going)) {
+        leaving_.insert(row);
+        // A row deleted on the way (its chat left the screen) counts as gone.
+        connect(row, &QObject::destroyed, this, [this](QObject* gone) { leftOne(gone); });
+        const auto left = [self = QPointer<ChatTimelineView>(this), row] {
+            if (self) self->leftOne(row);
+        };
+        // A turn or a note goes back down 12 as it fades, on the list's row curve; the skeleton fades.
+        if (row == skeletonRow_) QLTransition::leave(row, {}, QLMotion::spring(0.25, 1.0), &kit_.lowPower(), left);
+        else QLTransition::leave(row, {1, Qt::AlignCenter, {0, 12}, std::nullopt}, QLMotion::spring(0.38, 0.84), &kit_.lowPower(), left);
+    }
+}
+
+void ChatTimelineView::leftOne(QObject* row) {
+    if (!leaving_.remove(row) || !leaving_.isEmpty()) return;
+    // The rows that left are taken out with whatever else changed meanwhile (what went then goes at
+    // once: the change is already late).
+    rows_->refresh();
 }
 
 void ChatTimelineView::setHeroMaker(std::function<QWidget*()> make) {

@@ -191,6 +191,9 @@ protected:
 
 private:
     void refresh();
+    // The list takes the store's rows, after the rows that went have left.
+    void followStore();
+    void leftOne(QObject* row);
     void placeEarlier();
     void placeSkeleton();
     void showRowMenu(const QPoint& position);
@@ -253,6 +256,8 @@ private:
     // row's arrival; rows of a first load or of another chat just appear.
     QSet<QString> arrivals_;
     bool arrivalsOn_ = false;
+    // Rows on their way out; the list keeps the rows it has until they have all left.
+    QSet<QObject*> leaving_;
     // The empty-chat hero fades in and out.
     void showHero(QWidget* hero, bool shown);
     bool heroWanted_ = false;

@@ -1,6 +1,7 @@
 #include "Quorlith/Cards/GenUIView.h"
 #include "Quorlith/Cards/PlanCard.h"
 #include "Quorlith/ChatScreen/ChatRowDelegate.h"
+#include "Quorlith/ChatScreen/ChatSkeleton.h"
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/JumpPill.h"
 #include "Quorlith/ChatScreen/StatusNote.h"
@@ -403,6 +404,56 @@ private Q_SLOTS:
         QCOMPARE(timeline.edited, QStringList{"m3"});
         QTRY_VERIFY(!menu);
     }
+    // A row that goes leaves where it stood, back down 12 as it fades, and the list keeps its rows
+    // (a change that comes meanwhile waits) until it has left; then it takes the store's rows and
+    // stays at the newest. The skeleton of a chat that has caught up fades out the same way.
+    void aRowThatGoesLeavesFirst() {
+        Timeline timeline;
+        RowWorld& world = timeline.world;
+        world.service->on("GET", "/api/world/ask/thread",
+                          FakeService::Response::json(threadAnswer({wireMessage("m1", 1, "user", "done", "Hi"),
+                                                                    wireMessage("m2", 2, "assistant", "done", "Hello")}, 2)));
+        [](AskStore* store) -> QCoro::Task<> { co_await store->load(); }(world.store.get());
+        QTRY_VERIFY(world.store->loaded());
+        timeline.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&timeline.window));
+        QTRY_VERIFY(timeline.view->keeper().revealed());
+        world.store->apply({chatMessage("local-q-x", 3, "user", "done", "And this?")}, false);
+        QTRY_VERIFY(timeline.view->rowWidget(QStringLiteral("local-q-x")));
+        QPointer<MessageRow> going = timeline.view->rowWidget(QStringLiteral("local-q-x"));
+        const int before = timeline.view->rows().rowCount();
+
+        world.store->removeLocalRows({QStringLiteral("local-q-x")});
+        QVERIFY(going);
+        QCOMPARE(timeline.view->rows().rowCount(), before);
+        const std::optional<QLTransition::Run> left = QLTransition::lastRun(going);
+        QVERIFY(left && left->transition == QLTransition::Transition::leave && !left->atOnce);
+        QCOMPARE(left->moves, !QLMotion::systemReduceMotion());
+        world.store->addLocalNote(QStringLiteral("Connection restored."), QStringLiteral("wifi"));
+        QCOMPARE(timeline.view->rows().rowCount(), before);
+        QTRY_COMPARE(timeline.view->rows().rowOf(QStringLiteral("local-q-x")), -1);
+        QTRY_VERIFY(!going);
+        QVERIFY(timeline.view->rows().rowOf(QStringLiteral("m2")) >= 0);
+        QTRY_VERIFY(!timeline.view->findChildren<StatusNote*>().isEmpty());
+        QTRY_VERIFY(timeline.view->list()->atBottom());
+
+        // Another chat catches up behind its skeleton, which fades out once the chat has its rows.
+        const auto reading = FakeService::hold();
+        world.service->on("GET", "/api/world/ask/thread",
+                          FakeService::Response::json(threadAnswer({wireMessage("c1", 1, "user", "done", "Other")}, 1)).held(reading));
+        world.store->switchChat(QStringLiteral("c2"));
+        QTRY_VERIFY(timeline.view->skeleton());
+        QTRY_VERIFY(timeline.view->keeper().revealed());
+        reading->release();
+        QTRY_VERIFY(!world.store->catchingUp());
+        QVERIFY(timeline.view->skeleton());
+        QPointer<QWidget> skeleton = timeline.view->skeleton()->parentWidget();
+        const std::optional<QLTransition::Run> faded = QLTransition::lastRun(skeleton);
+        QVERIFY(faded && faded->transition == QLTransition::Transition::leave && !faded->moves);
+        QTRY_VERIFY(!skeleton);
+        QTRY_VERIFY(timeline.view->rows().rowOf(QStringLiteral("c1")) >= 0);
+    }
+
     // What moves in a loaded chat, and on which curve: a new turn comes up from 12 below as it fades in,
     // a new note grows out of 0.96 the same way, another chat cross-fades in, the reply's strip fades
     // in under the pointer; rows of the first load just appear. Under Reduce Motion each only fades, on the 0.18 s curve.
