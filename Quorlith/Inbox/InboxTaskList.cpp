@@ -36,14 +36,15 @@ namespace {
 // The painted row, as the row widget lays itself out:
 //
 //   | 12                                                        |
-//   | tick 44 (or face 24) | 12 | title (body)          | mark  |
+//   | tick (or face) 24    | 12 | title (body)          | mark  |
 //   |                      |    | 2, meta (footnote)    |       |
 //   |                      | 10, problem (footnote, red)         |
 //   | 12                                                        |
 //   '------ 36 ------ hairline to the end (not under the last row)
+// The tick takes a slot of 24, so titles line up with the hairlines and the opened row's details;
+// the press reaches 44 around the tick's middle.
 constexpr int padding = 12;
 constexpr int gap = 12;
-constexpr int faceSide = 24;
 constexpr int faceSize = 22;
 constexpr int tickGlyph = 22;
 constexpr int markSide = 12;
@@ -51,7 +52,8 @@ constexpr qreal dividerInset = 36;
 // How far a tick's symbol swells as it bounces, after the new one has come in.
 constexpr qreal bounceDepth = 0.2;
 
-int slotWidth(bool hasBot) { return hasBot ? faceSide : QLIconButton::side; }
+constexpr int slotWidth = 24;
+constexpr int tickReach = 44;
 
 struct Metrics {
     int title = QFontMetrics(QLFont::body()).height();
@@ -65,7 +67,7 @@ const Metrics& metrics() {
 int paintedHeight(const InboxTaskItem& item) {
     const Metrics& m = metrics();
     const int text = m.title + (item.meta.isEmpty() ? 0 : 2 + m.footnote);
-    const int top = std::max(text, item.botId ? faceSize + 1 : QLIconButton::side);
+    const int top = std::max(text, item.botId ? faceSize + 1 : slotWidth);
     return padding + top + (item.problem ? 10 + m.footnote : 0) + padding;
 }
 
@@ -101,14 +103,13 @@ public:
         }
 
         const Metrics& m = metrics();
-        const int slot = slotWidth(item.botId.has_value());
+        const int slot = slotWidth;
         const int top = box.top() + padding;
         if (item.botId) {
             const QPixmap face = faceOf(*item.botId, item.task.assigneeId, dpr);
             painter->drawPixmap(QPointF(box.left() + (slot - faceSize) / 2.0, top + 1), face);
         } else {
-            const QRect box = list_->tickRect(index);
-            const QPointF centre(box.center().x() + 0.5, box.center().y() + 0.5);
+            const QPointF centre(box.left() + slotWidth / 2.0, top + slotWidth / 2.0);
             const auto drawGlyph = [&](bool ticked, qreal opacity, qreal scale) {
                 if (opacity <= 0) return;
                 const QPixmap glyph = Glyphs::pixmap(ticked ? SymbolName("checkmark.circle.fill") : SymbolName("circle"), tickGlyph,
@@ -136,7 +137,7 @@ public:
 
         // The title and meta lines sit in the middle of the band the tick (or face) takes.
         const int textHeight = m.title + (item.meta.isEmpty() ? 0 : 2 + m.footnote);
-        const int band = std::max(textHeight, item.botId ? faceSize + 1 : QLIconButton::side);
+        const int band = std::max(textHeight, item.botId ? faceSize + 1 : slotWidth);
         const int textTop = top + (band - textHeight) / 2;
         const bool high = item.task.priority == QLatin1String("high");
         const int textLeft = box.left() + slot + gap;
@@ -563,7 +564,8 @@ InboxTaskRow* InboxTaskList::openRow() const { return open_; }
 
 QRect InboxTaskList::tickRect(const QModelIndex& index) const {
     const QRect box = visualRect(index);
-    return {box.left(), box.top() + padding, QLIconButton::side, QLIconButton::side};
+    const QPoint middle(box.left() + slotWidth / 2, box.top() + padding + slotWidth / 2);
+    return {middle.x() - tickReach / 2, middle.y() - tickReach / 2, tickReach, tickReach};
 }
 
 QMenu* InboxTaskList::showMenu(const QModelIndex& index, const QPoint& global) {

@@ -153,6 +153,8 @@ void InboxTaskRow::apply(const Look& look) {
                                      },
                                      faceSlot_);
             tick_->setObjectName(QStringLiteral("inbox.tick.") + task.id);
+            // The slot is 24 wide, as the painted rows' (the titles line up with the hairlines).
+            tick_->setFixedSize(24, 24);
             slotLayout->addWidget(tick_, 0, Qt::AlignHCenter | Qt::AlignTop);
         }
         tick_->setSystemName(look.ticked ? SymbolName("checkmark.circle.fill") : SymbolName("circle"));
@@ -163,7 +165,7 @@ void InboxTaskRow::apply(const Look& look) {
         tick_->show();
         if (face_) face_->hide();
     }
-    faceSlot_->setFixedWidth(look.botLook ? 24 : QLIconButton::side);
+
 
     QFont titleFont = look.expanded ? QLFont::title3(QFont::DemiBold) : QLFont::body();
     titleFont.setStrikeOut(look.ticked);
