@@ -18,7 +18,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,7 +72,7 @@ ChatBotHeader::ChatBotHeader(UiKit& kit, AppModel& model, std::function<void(con
     face_ = new BotView(kit_, faceInput(), faceSlot_);
     face_->setFixedSize(faceSize, faceSize);
     // The header stands on the window's own colour: the face paints it and its frames repaint only itself.
-    face_->setBackdrop([this] { return window()->palette().color(QPalette::Window); });
+    face_->setBackdrop(backdrop());
     faceLayout->addWidget(face_);
     layout->addWidget(faceSlot_, 0, Qt::AlignHCenter);
 
@@ -123,16 +126,36 @@ void ChatBotHeader::setShowFace(bool shown) {
     if (showFace_ == shown) return;
     showFace_ = shown;
     // The face comes up out of 0.8 of its size as it fades in, and goes down the same way; its place
-    // stays either way.
+    // stays either way. Its slot carries the transition: the face paints only itself, over nothing.
+    // A face drawn through the transition paints no backdrop of its own (drawn into the transition's
+    // picture, the backdrop would stand as a square around it); it takes it back once settled.
     const QLTransition::Far small{0.8, Qt::AlignCenter, {}, std::nullopt};
+    face_->setBackdrop({});
     if (shown) {
         face_->setVisible(true);
-        QLTransition::arrive(face_, small, changeMotion(), &kit_.lowPower());
+        QLTransition::arrive(faceSlot_, small, changeMotion(), &kit_.lowPower());
     } else {
-        QLTransition::leave(face_, small, changeMotion(), &kit_.lowPower(), [self = QPointer<ChatBotHeader>(this)] {
+        QLTransition::leave(faceSlot_, small, changeMotion(), &kit_.lowPower(), [self = QPointer<ChatBotHeader>(this)] {
             if (self && !self->showFace_) self->face_->hide();
         });
     }
+    backdropWhenSettled();
+}
+
+std::function<QColor()> ChatBotHeader::backdrop() {
+    return [this] { return window()->palette().color(QPalette::Window); };
+}
+
+void ChatBotHeader::backdropWhenSettled() {
+    if (!QLTransition::running(faceSlot_)) {
+        face_->setBackdrop(backdrop());
+        return;
+    }
+    const std::optional<QLTransition::Run> run = QLTransition::lastRun(faceSlot_);
+    const int wait = run ? run->animation.delayMs + run->animation.durationMs : 0;
+    QTimer::singleShot(std::max(wait, 16), this, [self = QPointer<ChatBotHeader>(this)] {
+        if (self) self->backdropWhenSettled();
+    });
 }
 
 QLMotion::Animation ChatBotHeader::changeMotion() { return QLMotion::spring(0.25, 1.0); }

@@ -19,6 +19,7 @@ struct Animation;
 class AppModel;
 class BotView;
 struct BotViewInput;
+class QColor;
 class QAbstractButton;
 class QAction;
 class QDialog;
@@ -82,6 +83,9 @@ private:
     [[nodiscard]] std::optional<QString> knownAgentId() const;
     // The header's small state changes (the face coming and going, another name) move on it.
     [[nodiscard]] static QLMotion::Animation changeMotion();
+    // The window's colour, which the face paints behind itself while it stands still.
+    [[nodiscard]] std::function<QColor()> backdrop();
+    void backdropWhenSettled();
 
     UiKit& kit_;
     AppModel& model_;

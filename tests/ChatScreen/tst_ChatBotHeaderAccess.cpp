@@ -154,14 +154,16 @@ private Q_SLOTS:
 
         const int nameTop = header->nameButton()->y();
         header->setShowFace(false);
-        const std::optional<QLTransition::Run> went = QLTransition::lastRun(header->face());
+        // (The face's slot carries its transition.)
+        QWidget* slot = header->face()->parentWidget();
+        const std::optional<QLTransition::Run> went = QLTransition::lastRun(slot);
         QVERIFY(onCurve(went, QLTransition::Transition::leave));
         QCOMPARE(went->moves, !reduce);
         QTRY_VERIFY(!header->face()->isVisible());
         QCOMPARE(header->nameButton()->y(), nameTop);
         header->setShowFace(true);
         QVERIFY(header->face()->isVisible());
-        QVERIFY(onCurve(QLTransition::lastRun(header->face()), QLTransition::Transition::arrival));
+        QVERIFY(onCurve(QLTransition::lastRun(slot), QLTransition::Transition::arrival));
         kit->desktop().setReduceMotionOverride(std::nullopt);
     }
 };
