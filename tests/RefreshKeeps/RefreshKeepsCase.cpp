@@ -335,7 +335,7 @@ void RefreshKeepsCase::settle(const QPointer<QWidget>& top, int stillMs) {
             }
             return still.elapsed() >= stillMs;
         },
-        5000 + stillMs);
+        QLTest::waitMs + stillMs);
 }
 
 void RefreshKeepsCase::answersLand() {

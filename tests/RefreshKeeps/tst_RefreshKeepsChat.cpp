@@ -545,6 +545,7 @@ private Q_SLOTS:
             pollsLand();
             // The reads go out as the stores get to them (a token first): waited for, bounded.
             if (target == "task") waitUntil(heldTaskDone, QLTest::waitMs);
+            else waitUntil([&] { return !card || card->state() != ApprovalCardView::State::pending; }, QLTest::waitMs);
         }, [&](const QString& how) -> QString {
             QStringList lost;
             QWidget* focus = QApplication::focusWidget();

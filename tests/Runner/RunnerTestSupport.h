@@ -156,6 +156,22 @@ inline QString readText(const QString& path) {
 }
 
 // Whether a process still runs (a zombie waiting to be reaped has ended).
+// The start time of a process (clock ticks after boot, field 22 of its stat line), -1 when there is none.
+inline qint64 startTimeOf(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0) return -1;
+    // After the command's name: field 3 (the state) is the first.
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    return fields.size() > 19 ? fields.at(19).toLongLong() : -1;
+}
+
+// What a shell's `read` of its own stat line takes after the id, so that `$st` holds the start time
+// (the command's name of the shells and tools these scripts run has no space in it).
+inline QString statFieldsToStart() { return QStringLiteral("_c _s _pp _pg _se _tt _tp _fl _mi _cm _ma _cx _ut _stt _cu _cs _pr _ni _nt _ir st _"); }
+
 inline bool processRuns(qint64 pid) {
     if (pid <= 0) return false;
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -168,20 +184,24 @@ inline bool processRuns(qint64 pid) {
 }
 
 // The id, in this computer's process table, of the process whose record (recordSelf, startRecorded) is
-// in the file: inside the fence a process sees only its own PID namespace, so it records its id there
-// and the namespace's name; the process with both is looked up here. 0 when nothing is recorded; when
-// the recorded process no longer runs, an id no process can have (so it counts as recorded, not running).
+// in the file: inside the fence a process sees only its own PID namespace, so it records its id there,
+// the namespace's name and its start time; the process with all three is looked up here. The start
+// time matters: a namespace's name is reused as soon as it ends and its first ids are alike in every
+// namespace, so once the recorded process is gone another job's could match the id and the name (and
+// on a busy machine a process id is soon reused too). 0 when nothing is recorded; when the recorded
+// process no longer runs, an id no process can have (so it counts as recorded, not running).
 inline qint64 pidIn(const QString& name) {
     const QStringList parts = readText(record(name)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.isEmpty()) return 0;
     const qint64 inner = parts.first().toLongLong();
-    if (parts.size() < 2) return inner;
+    if (parts.size() < 3) return inner;
     const QDir proc(QStringLiteral("/proc"));
     for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
         if (!number || QFile::symLinkTarget(proc.filePath(entry + QStringLiteral("/ns/pid"))).section(QLatin1Char('/'), -1) != parts.at(1))
             continue;
+        if (startTimeOf(pid) != parts.at(2).toLongLong()) continue;
         QFile status(proc.filePath(entry + QStringLiteral("/status")));
         if (!status.open(QIODevice::ReadOnly)) continue;
         for (const QByteArray& line : status.readAll().split('\n'))
@@ -192,15 +212,16 @@ inline qint64 pidIn(const QString& name) {
 
 // Shell lines that write the script's own id and PID namespace into the file in records(), for pidIn.
 inline QString recordSelf(const QString& file) {
-    return QStringLiteral("read -r me _ < /proc/self/stat; echo \"$me $(readlink /proc/self/ns/pid)\" > \"$RECORDS/%1\"\n").arg(file);
+    return QStringLiteral("read -r me %2 < /proc/self/stat; echo \"$me $(readlink /proc/self/ns/pid) $st\" > \"$RECORDS/%1\"\n")
+        .arg(file, statFieldsToStart());
 }
 
 // Shell lines that start `command` (run with exec, redirections included) in the background and write
 // its real id into the file, waiting until it is there.
 inline QString startRecorded(const QString& command, const QString& file) {
-    return QStringLiteral("(read -r p _ < /proc/self/stat; echo \"$p $(readlink /proc/self/ns/pid)\" > \"$RECORDS/%2.part\"; mv \"$RECORDS/%2.part\" \"$RECORDS/%2\"; exec %1) &\n"
+    return QStringLiteral("(read -r p %3 < /proc/self/stat; echo \"$p $(readlink /proc/self/ns/pid) $st\" > \"$RECORDS/%2.part\"; mv \"$RECORDS/%2.part\" \"$RECORDS/%2\"; exec %1) &\n"
                           "while [ ! -s \"$RECORDS/%2\" ]; do sleep 0.01; done\n")
-        .arg(command, file);
+        .arg(command, file, statFieldsToStart());
 }
 
 // A script body that ignores SIGTERM, starts a grandchild that ignores it too and one that leaves the
