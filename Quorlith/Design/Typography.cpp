@@ -36,5 +36,6 @@ QFont caption2(QFont::Weight weight) { return system(10, weight); }
 QFont headline() { return system(13, QFont::DemiBold); }
 QFont title2(QFont::Weight weight) { return system(17, weight); }
 QFont title3(QFont::Weight weight) { return system(15, weight); }
+QFont largeTitle(QFont::Weight weight) { return system(26, weight); }
 
 }

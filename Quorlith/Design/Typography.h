@@ -13,6 +13,8 @@ namespace QLFont {
 [[nodiscard]] QFont headline();                                        // 13 semibold
 [[nodiscard]] QFont title2(QFont::Weight weight = QFont::Normal);      // 17
 [[nodiscard]] QFont title3(QFont::Weight weight = QFont::Normal);      // 15
+// The largest heading, the head of a screen and its lead figure.
+[[nodiscard]] QFont largeTitle(QFont::Weight weight = QFont::Normal);  // 26
 // The system font at a size and weight.
 [[nodiscard]] QFont system(qreal pixelSize, QFont::Weight weight = QFont::Normal);
 // The font at `factor` times its size plus `delta`, whether it was sized in pixels or in points (the
