@@ -6,6 +6,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/Transitions.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -35,6 +36,8 @@ QLCapsuleButton::QLCapsuleButton(Look look, const QString& text, QWidget* parent
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+QLCapsuleButton::~QLCapsuleButton() = default;
+
 void QLCapsuleButton::setControlSize(QLControlSize size) {
     size_ = size;
     updateGeometry();
@@ -47,6 +50,29 @@ void QLCapsuleButton::setSymbol(std::optional<SymbolName> symbol) {
     update();
 }
 
+void QLCapsuleButton::setSymbolSide(std::optional<qreal> side) {
+    symbolSide_ = side;
+    updateGeometry();
+    update();
+}
+
+qreal QLCapsuleButton::symbolSide() const { return symbolSide_.value_or(QFontMetricsF(font()).height()); }
+
+void QLCapsuleButton::setBusyPlace(BusyPlace place) {
+    busyPlace_ = place;
+    update();
+}
+
+QRect QLCapsuleButton::spinnerGeometry() const { return busy_ && spinner_ ? spinner_->geometry() : QRect(); }
+
+void QLCapsuleButton::rollText(const QString& text, const QLMotion::Animation& animation, const LowPower* power) {
+    if (text == this->text()) return;
+    const QString from = this->text();
+    setText(text);
+    if (!roll_) roll_ = std::make_unique<QLTransition::PaintedRoll>();
+    roll_->start(this, from, text, animation, power);
+}
+
 void QLCapsuleButton::setBusy(bool busy) {
     if (busy == busy_) return;
     busy_ = busy;
@@ -56,6 +82,8 @@ void QLCapsuleButton::setBusy(bool busy) {
 }
 
 qreal QLCapsuleButton::spinnerSide() const { return std::min<qreal>(16, std::ceil(QFontMetricsF(font()).height())); }
+
+qreal QLCapsuleButton::spinnerGap() const { return text().isEmpty() && !symbol_ ? 0 : 8; }
 
 QSizeF QLCapsuleButton::padding() const { return size_ == QLControlSize::large ? QSizeF(20, 11) : QSizeF(14, 8); }
 
@@ -79,8 +107,8 @@ void QLCapsuleButton::setTint(std::optional<QColor> tint) {
 qreal QLCapsuleButton::labelWidth() const {
     const QFontMetricsF metrics(font());
     qreal width = metrics.horizontalAdvance(text());
-    if (symbol_) width += metrics.height() + (text().isEmpty() ? 0 : 6);
-    if (busy_) width += spinnerSide() + (text().isEmpty() && !symbol_ ? 0 : 8);
+    if (symbol_) width += symbolSide() + (text().isEmpty() ? 0 : 6);
+    if (busy_) width += spinnerSide() + spinnerGap();
     return std::ceil(width);
 }
 
@@ -109,18 +137,28 @@ void QLCapsuleButton::paintEvent(QPaintEvent*) {
     painter.setPen(color);
     const QFontMetricsF metrics(font());
     qreal x = bounds.center().x() - labelWidth() / 2;
-    if (busy_ && spinner_) {
+    const auto placeSpinner = [&] {
         const qreal side = spinnerSide();
         spinner_->setColor(color);
         spinner_->setGeometry(QRectF(x, bounds.center().y() - side / 2, side, side).toRect());
-        x += side + (text().isEmpty() && !symbol_ ? 0 : 8);
+    };
+    const bool spinning = busy_ && spinner_;
+    if (spinning && busyPlace_ == BusyPlace::leading) {
+        placeSpinner();
+        x += spinnerSide() + spinnerGap();
     }
     if (symbol_) {
-        const qreal side = metrics.height();
+        const qreal side = symbolSide();
         Glyphs::paint(painter, QRectF(x, bounds.center().y() - side / 2, side, side), *symbol_, color);
         x += side + (text().isEmpty() ? 0 : 6);
     }
-    painter.drawText(QRectF(x, bounds.top(), bounds.right() - x, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    const QRectF words(x, bounds.top(), bounds.right() - x, bounds.height());
+    if (roll_) roll_->paint(painter, words, Qt::AlignLeft | Qt::AlignVCenter, text());
+    else painter.drawText(words, Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (spinning && busyPlace_ == BusyPlace::trailing) {
+        x += metrics.horizontalAdvance(text()) + spinnerGap();
+        placeSpinner();
+    }
     if (FocusRing::shows(this)) FocusRing::paint(painter, capsulePath(bounds), palette());
 }
 

@@ -5,10 +5,18 @@
 #include <QAbstractButton>
 #include <QColor>
 
+#include <memory>
 #include <optional>
 
+class LowPower;
 class PressScale;
 class QLSpinner;
+namespace QLMotion {
+struct Animation;
+}
+namespace QLTransition {
+class PaintedRoll;
+}
 
 // The control sizes of the desktop's buttons; only `large` changes the capsules.
 enum class QLControlSize { mini, small, regular, large, extraLarge };
@@ -21,7 +29,11 @@ class QLCapsuleButton : public QAbstractButton {
 public:
     enum class Look { ink, outline };
 
+    // Where the busy spinner stands: before the label (the default) or after it.
+    enum class BusyPlace { leading, trailing };
+
     QLCapsuleButton(Look look, const QString& text, QWidget* parent = nullptr);
+    ~QLCapsuleButton() override;
 
     // A chip that is chosen shows in ink, one that is not in outline.
     void setLook(Look look);
@@ -29,9 +41,21 @@ public:
     void setControlSize(QLControlSize size);
     [[nodiscard]] QLControlSize controlSize() const { return size_; }
     void setSymbol(std::optional<SymbolName> symbol);
-    // While busy a small spinner leads the label, 8 before the words, in the label's colour.
+    // The symbol's side; by default one line of the label high. A key that is only a symbol sizes it
+    // for its text style.
+    void setSymbolSide(std::optional<qreal> side);
+    [[nodiscard]] qreal symbolSide() const;
+    // While busy a small spinner leads the label, 8 before the words, in the label's colour; placed
+    // trailing, it follows the words 8 after them.
     void setBusy(bool busy);
     [[nodiscard]] bool busy() const { return busy_; }
+    void setBusyPlace(BusyPlace place);
+    [[nodiscard]] BusyPlace busyPlace() const { return busyPlace_; }
+    // Where the spinner stands now, in the button's coordinates (empty while not busy).
+    [[nodiscard]] QRect spinnerGeometry() const;
+    // New words for the label with the kit's number roll: the characters that changed (a count's
+    // digits) roll into place. The words are the new ones at once.
+    void rollText(const QString& text, const QLMotion::Animation& animation, const LowPower* power);
     // The ink capsule filled with a colour of its own (an approval's green), its label in white.
     void setTint(std::optional<QColor> tint);
     [[nodiscard]] QSizeF padding() const;
@@ -51,10 +75,14 @@ protected:
 private:
     [[nodiscard]] qreal labelWidth() const;
     [[nodiscard]] qreal spinnerSide() const;
+    [[nodiscard]] qreal spinnerGap() const;
 
     Look look_;
     QLControlSize size_ = QLControlSize::regular;
     std::optional<SymbolName> symbol_;
+    std::optional<qreal> symbolSide_;
+    BusyPlace busyPlace_ = BusyPlace::leading;
+    std::unique_ptr<QLTransition::PaintedRoll> roll_;
     std::optional<QColor> tint_;
     PressScale* press_;
     bool busy_ = false;

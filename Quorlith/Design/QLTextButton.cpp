@@ -7,6 +7,7 @@
 #include "Quorlith/Design/KitAccessibility.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/Transitions.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -27,6 +28,16 @@ QLTextButton::QLTextButton(const QString& text, QLTextButtonStyle style, QWidget
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::pressed, this, [this] { animateTo(0.5); });
     connect(this, &QAbstractButton::released, this, [this] { animateTo(1.0); });
+}
+
+QLTextButton::~QLTextButton() = default;
+
+void QLTextButton::rollText(const QString& text, const QLMotion::Animation& animation, const LowPower* power) {
+    if (text == this->text()) return;
+    const QString from = this->text();
+    setText(text);
+    if (!roll_) roll_ = std::make_unique<QLTransition::PaintedRoll>();
+    roll_->start(this, from, text, animation, power);
 }
 
 void QLTextButton::setDestructiveRole(bool destructive) {
@@ -84,8 +95,12 @@ void QLTextButton::paintEvent(QPaintEvent*) {
     painter.setFont(style_.font);
     painter.setPen(textColor());
     const qreal lead = leadWidth();
+    const auto words = [&](const QRectF& box, Qt::Alignment alignment) {
+        if (roll_) roll_->paint(painter, box, alignment, text());
+        else painter.drawText(box, int(alignment), text());
+    };
     if (lead <= 0) {
-        painter.drawText(rect(), Qt::AlignCenter, text());
+        words(QRectF(rect()), Qt::AlignCenter);
     } else {
         const QFontMetricsF metrics(style_.font);
         const qreal line = std::ceil(metrics.height());
@@ -101,7 +116,7 @@ void QLTextButton::paintEvent(QPaintEvent*) {
             Glyphs::paint(painter, QRectF(x, bounds.center().y() - line / 2, line, line), *symbol_, textColor());
             x += line + 6;
         }
-        painter.drawText(QRectF(x, bounds.top(), bounds.right() - x, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        words(QRectF(x, bounds.top(), bounds.right() - x, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter);
     }
     if (FocusRing::shows(this)) {
         // Round the words, within the 44-high frame.

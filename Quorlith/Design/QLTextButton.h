@@ -6,10 +6,18 @@
 #include <QFont>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
+class LowPower;
 class QLSpinner;
 class QVariantAnimation;
+namespace QLMotion {
+struct Animation;
+}
+namespace QLTransition {
+class PaintedRoll;
+}
 
 // A button drawn as plain text (links such as "Show more", inline actions such as "Try again").
 // Colour: red for a destructive role, else the secondary text colour when quiet, else ink. Opacity 0.4
@@ -24,6 +32,7 @@ class QLTextButton final : public QAbstractButton {
     Q_OBJECT
 public:
     QLTextButton(const QString& text, QLTextButtonStyle style, QWidget* parent = nullptr);
+    ~QLTextButton() override;
 
     void setDestructiveRole(bool destructive);
     // A symbol before the words (one line high, 6 before them), in the words' colour; part of the button.
@@ -31,6 +40,9 @@ public:
     // While busy a small spinner leads the label, 8 before the words.
     void setBusy(bool busy);
     [[nodiscard]] bool busy() const { return busy_; }
+    // New words with the kit's number roll: the characters that changed (a count's digits) roll into
+    // place. The words are the new ones at once.
+    void rollText(const QString& text, const QLMotion::Animation& animation, const LowPower* power);
     [[nodiscard]] QColor textColor() const;
     // The opacity now (animated towards the pressed or resting value).
     [[nodiscard]] qreal currentOpacity() const;
@@ -56,6 +68,7 @@ private:
     QLSpinner* spinner_ = nullptr;
     qreal pressOpacity_ = 1.0;
     QPointer<QVariantAnimation> running_;
+    std::unique_ptr<QLTransition::PaintedRoll> roll_;
 };
 
 // Makes a whole row a button: the row keeps its look and only a faint highlight (ink at 0.06) shows

@@ -197,41 +197,37 @@ void Effect::draw(QPainter* painter) {
     painter->restore();
 }
 
-// The changed characters of the figure slide out and in; the ones that stay stand still.
-void Effect::paintRoll(QPainter* painter, const QLText& figure) const {
-    const Driver& d = *driver_;
-    const QFont font = figure.shownFont();
-    painter->setFont(font);
-    const QFontMetricsF metrics(font);
+// The figure's characters at a stage of its roll: lined up from the end, the changed ones slide out and
+// in (or cross-fade in place without `moves`); the ones that stay stand still. In the painter's font
+// and pen colour, each line of `box` placed by `alignment`.
+void paintRolled(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QString& from, const QString& to,
+                 qreal progress, bool moves, bool countsDown) {
+    const QFontMetricsF metrics(painter.font());
     const qreal line = metrics.lineSpacing();
-    const QRectF box = figure.rect();
-    const Qt::Alignment alignment = figure.alignment();
-    const qreal top = alignment & Qt::AlignVCenter  ? (box.height() - line) / 2
-                      : alignment & Qt::AlignBottom ? box.height() - line
-                                                    : 0;
+    const qreal top = box.top() + (alignment & Qt::AlignVCenter  ? (box.height() - line) / 2
+                                   : alignment & Qt::AlignBottom ? box.height() - line
+                                                                 : 0);
     // Where each character of a text starts, the text placed as the figure places it.
     const auto xs = [&](const QString& text) {
         const qreal width = metrics.horizontalAdvance(text);
-        const qreal start = alignment & Qt::AlignRight     ? box.width() - width
-                            : alignment & Qt::AlignHCenter ? (box.width() - width) / 2
-                                                           : 0;
+        const qreal start = box.left() + (alignment & Qt::AlignRight     ? box.width() - width
+                                          : alignment & Qt::AlignHCenter ? (box.width() - width) / 2
+                                                                         : 0);
         QList<qreal> at;
         for (qsizetype i = 0; i < text.size(); ++i) at.append(start + metrics.horizontalAdvance(text.left(i)));
         return at;
     };
-    const QString& from = d.rollFrom_;
-    const QString& to = d.rollTo_;
     const QList<qreal> fromX = xs(from);
     const QList<qreal> toX = xs(to);
-    const QColor ink = figure.color();
-    const qreal base = painter->opacity();
+    const QColor ink = painter.pen().color();
+    const qreal base = painter.opacity();
     const auto draw = [&](QChar c, qreal x, qreal dy, qreal share) {
-        painter->setOpacity(base * std::clamp(share, 0.0, 1.0));
-        painter->setPen(ink);
-        painter->drawText(QRectF(x, top + dy, metrics.horizontalAdvance(c) + 1, line), Qt::AlignLeft | Qt::AlignVCenter, QString(c));
+        painter.setOpacity(base * std::clamp(share, 0.0, 1.0));
+        painter.setPen(ink);
+        painter.drawText(QRectF(x, top + dy, metrics.horizontalAdvance(c) + 1, line), Qt::AlignLeft | Qt::AlignVCenter, QString(c));
     };
-    const qreal p = std::clamp(d.contentProgress_, 0.0, 1.0);
-    const qreal travel = d.contentMoves_ ? line * rollTravel * (d.countsDown_ ? -1 : 1) : 0;
+    const qreal p = std::clamp(progress, 0.0, 1.0);
+    const qreal travel = moves ? line * rollTravel * (countsDown ? -1 : 1) : 0;
     const qsizetype count = std::max(from.size(), to.size());
     for (qsizetype k = 1; k <= count; ++k) {
         const qsizetype i = from.size() - k;
@@ -244,6 +240,14 @@ void Effect::paintRoll(QPainter* painter, const QLText& figure) const {
         if (i >= 0) draw(from.at(i), fromX.at(i), -p * travel, 1 - p);
         if (j >= 0) draw(to.at(j), toX.at(j), (1 - p) * travel, p);
     }
+    painter.setOpacity(base);
+}
+
+void Effect::paintRoll(QPainter* painter, const QLText& figure) const {
+    const Driver& d = *driver_;
+    painter->setFont(figure.shownFont());
+    painter->setPen(figure.color());
+    paintRolled(*painter, figure.rect(), figure.alignment(), d.rollFrom_, d.rollTo_, d.contentProgress_, d.contentMoves_, d.countsDown_);
 }
 
 // The animation a transition runs on, once the switches are read; empty when nothing moves.
@@ -499,6 +503,50 @@ bool drive(QWidget* widget, Transition transition, const QLMotion::Animation& an
     });
     return moving;
 }
+
+struct PaintedRoll::State {
+    QString from;
+    QString to;
+    qreal progress = 1;
+    bool moves = false;
+    bool countsDown = false;
+    bool rolling = false;
+};
+
+PaintedRoll::PaintedRoll() : state_(std::make_shared<State>()) {}
+PaintedRoll::~PaintedRoll() = default;
+
+void PaintedRoll::start(QWidget* widget, const QString& from, const QString& to, const QLMotion::Animation& animation,
+                        const LowPower* power, bool countsDown) {
+    if (!widget || from == to) return;
+    // A roll under way gives way to this one, which starts from the words it was going to.
+    state_->from = from;
+    state_->to = to;
+    state_->countsDown = countsDown;
+    state_->progress = 0;
+    state_->rolling = true;
+    // The drive holds the state, not the roll, so a step that comes after the widget let its roll go
+    // touches nothing that is gone.
+    const std::weak_ptr<State> held = state_;
+    QPointer<QWidget> guard(widget);
+    state_->moves = drive(widget, Transition::roll, animation, power, true, [held, guard](qreal progress, bool done) {
+        const std::shared_ptr<State> state = held.lock();
+        if (!state) return;
+        state->progress = progress;
+        if (done) state->rolling = false;
+        if (guard) guard->update();
+    });
+}
+
+void PaintedRoll::paint(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QString& text) const {
+    if (!state_->rolling || text != state_->to) {
+        painter.drawText(box, int(alignment), text);
+        return;
+    }
+    paintRolled(painter, box, alignment, state_->from, state_->to, state_->progress, state_->moves, state_->countsDown);
+}
+
+bool PaintedRoll::rolling() const { return state_->rolling; }
 
 SymbolShares symbolShares(qreal progress, bool moves) {
     const qreal p = std::clamp(progress, 0.0, 1.0);

@@ -6,10 +6,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LowPower;
 class QLText;
+class QPainter;
+class QRectF;
 class QWidget;
 
 // The few transitions screens ask for when something on them changes: a row's arrival and leave, a
@@ -83,6 +86,32 @@ void rollTo(QLText* figure, const QString& text, const QLMotion::Animation& anim
 
 // What a widget was last asked for, so a screen (and its tests) can tell which motion started.
 enum class Transition { arrival, leave, opacity, swap, symbol, roll };
+
+// The number's roll for words a widget paints itself (a button's label, a badge's count): the widget
+// keeps one, starts it when its words change (its words are the new ones at once), and draws its words
+// through paint(). It rolls as rollTo() rolls a figure, on the same switches, through drive(), so it
+// is recorded as the widget's roll; unlike rollTo() it needs no effect, so it rolls inside a widget
+// that is itself drawn through one.
+class PaintedRoll {
+public:
+    PaintedRoll();
+    ~PaintedRoll();
+    PaintedRoll(const PaintedRoll&) = delete;
+    PaintedRoll& operator=(const PaintedRoll&) = delete;
+
+    // Rolls `widget`'s words from `from` to `to` (counting up unless `countsDown`); nothing when they
+    // are the same. A roll under way gives way to the new one.
+    void start(QWidget* widget, const QString& from, const QString& to, const QLMotion::Animation& animation,
+               const LowPower* power, bool countsDown = false);
+    // Draws `text` in `box`, placed by `alignment`, in the painter's font and pen colour: while a roll
+    // to these words runs, the characters that changed stand where the roll has them; otherwise plainly.
+    void paint(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QString& text) const;
+    [[nodiscard]] bool rolling() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
 
 // For a widget that draws a transition itself (a button that paints its own symbol): runs `step` from
 // 0 to 1 on what the switches leave of `animation` (a spring may pass 1 on its way), the last call with

@@ -10,6 +10,8 @@
 
 #include <QHBoxLayout>
 
+#include <cmath>
+
 class TestButtonStyle : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -245,6 +247,38 @@ private Q_SLOTS:
         QCOMPARE(capsule.padding(), QSizeF(20, 11));
         capsule.setControlSize(QLControlSize::extraLarge);
         QCOMPARE(capsule.padding(), QSizeF(14, 8));
+    }
+
+    // The busy spinner stands before the words by default and after them when placed trailing, 8 from
+    // them either way, the capsule as wide in both; a symbol given its own side widens the label by it.
+    void capsuleSpinnerPlaceAndSymbolSide() {
+        for (const auto place : {QLCapsuleButton::BusyPlace::leading, QLCapsuleButton::BusyPlace::trailing}) {
+            QLInkCapsuleButton capsule(QStringLiteral("Keep my account"));
+            const int idle = capsule.sizeHint().width();
+            capsule.setBusyPlace(place);
+            capsule.setBusy(true);
+            capsule.resize(capsule.sizeHint());
+            (void)capsule.grab();
+            const QRect spinner = capsule.spinnerGeometry();
+            QVERIFY(!spinner.isEmpty());
+            const qreal words = QFontMetricsF(capsule.font()).horizontalAdvance(capsule.text());
+            const qreal start = capsule.padding().width();
+            if (place == QLCapsuleButton::BusyPlace::leading) {
+                QCOMPARE(spinner.left(), int(start));
+            } else {
+                QVERIFY(spinner.left() >= int(start + words + 8) - 1);
+                QVERIFY(spinner.right() < capsule.width() - int(capsule.padding().width()) + 1);
+            }
+            const int side = std::min(16, int(std::ceil(QFontMetricsF(capsule.font()).height())));
+            QCOMPARE(capsule.sizeHint().width(), idle + side + 8);
+            capsule.setBusy(false);
+            QVERIFY(capsule.spinnerGeometry().isEmpty());
+        }
+        QLOutlineCapsuleButton key{QString()};
+        key.setSymbol(SymbolName("return"));
+        QCOMPARE(key.symbolSide(), QFontMetricsF(key.font()).height());
+        key.setSymbolSide(21);
+        QCOMPARE(key.sizeHint().width(), 21 + 2 * int(key.padding().width()));
     }
 
     void capsuleCornersDoNotClick() {
