@@ -41,6 +41,7 @@ public:
     void setControlSize(QLControlSize size);
     [[nodiscard]] QLControlSize controlSize() const { return size_; }
     void setSymbol(std::optional<SymbolName> symbol);
+    [[nodiscard]] std::optional<SymbolName> symbol() const { return symbol_; }
     // The symbol's side; by default one line of the label high. A key that is only a symbol sizes it
     // for its text style.
     void setSymbolSide(std::optional<qreal> side);

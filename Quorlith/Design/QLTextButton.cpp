@@ -40,6 +40,33 @@ void QLTextButton::rollText(const QString& text, const QLMotion::Animation& anim
     roll_->start(this, from, text, animation, power);
 }
 
+void QLTextButton::setDisclosure(std::optional<qreal> side) {
+    disclosure_ = side;
+    updateGeometry();
+    update();
+}
+
+void QLTextButton::setDisclosureOpen(bool open, const QLMotion::Animation* animation) {
+    if (open == disclosureOpen_) return;
+    disclosureOpen_ = open;
+    const qreal target = open ? 90 : 0;
+    if (turning_) turning_->stop();
+    if (!animation || !isVisible()) {
+        turn_ = target;
+        update();
+        return;
+    }
+    QPointer<QLTextButton> self(this);
+    turning_ = QLMotion::run(this, turn_, target, *animation, [self](const QVariant& value) {
+        if (!self) return;
+        self->turn_ = value.toReal();
+        self->update();
+    });
+}
+
+// Room taken after the words: the disclosure chevron.
+qreal QLTextButton::trailWidth() const { return disclosure_ ? *disclosure_ + 3 : 0; }
+
 void QLTextButton::setDestructiveRole(bool destructive) {
     destructiveRole_ = destructive;
     update();
@@ -77,7 +104,8 @@ qreal QLTextButton::currentOpacity() const { return isEnabled() ? pressOpacity_ 
 
 QSize QLTextButton::sizeHint() const {
     const QFontMetricsF metrics(style_.font);
-    return {int(std::ceil(metrics.horizontalAdvance(text()) + leadWidth())), int(qMax(minimumHeight, std::ceil(metrics.height())))};
+    return {int(std::ceil(metrics.horizontalAdvance(text()) + leadWidth() + trailWidth())),
+            int(qMax(minimumHeight, std::ceil(metrics.height())))};
 }
 
 void QLTextButton::animateTo(qreal target) {
@@ -99,13 +127,15 @@ void QLTextButton::paintEvent(QPaintEvent*) {
         if (roll_) roll_->paint(painter, box, alignment, text());
         else painter.drawText(box, int(alignment), text());
     };
-    if (lead <= 0) {
+    const qreal trail = trailWidth();
+    if (lead <= 0 && trail <= 0) {
         words(QRectF(rect()), Qt::AlignCenter);
     } else {
         const QFontMetricsF metrics(style_.font);
         const qreal line = std::ceil(metrics.height());
         const QRectF bounds(rect());
-        qreal x = bounds.center().x() - (metrics.horizontalAdvance(text()) + lead) / 2;
+        const qreal wordsWidth = metrics.horizontalAdvance(text());
+        qreal x = bounds.center().x() - (wordsWidth + lead + trail) / 2;
         if (busy_ && spinner_) {
             const qreal side = std::min<qreal>(16, line);
             spinner_->setColor(textColor());
@@ -117,6 +147,14 @@ void QLTextButton::paintEvent(QPaintEvent*) {
             x += line + 6;
         }
         words(QRectF(x, bounds.top(), bounds.right() - x, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter);
+        if (disclosure_) {
+            const qreal side = *disclosure_;
+            painter.save();
+            painter.translate(x + wordsWidth + 3 + side / 2, bounds.center().y());
+            painter.rotate(turn_);
+            Glyphs::paint(painter, QRectF(-side / 2, -side / 2, side, side), SymbolName("chevron.right"), textColor());
+            painter.restore();
+        }
     }
     if (FocusRing::shows(this)) {
         // Round the words, within the 44-high frame.

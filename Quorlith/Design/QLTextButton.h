@@ -43,6 +43,15 @@ public:
     // New words with the kit's number roll: the characters that changed (a count's digits) roll into
     // place. The words are the new ones at once.
     void rollText(const QString& text, const QLMotion::Animation& animation, const LowPower* power);
+    // A disclosure chevron ("chevron.right", `side` across, in the words' colour) 3 after the words,
+    // part of the label; none by default.
+    void setDisclosure(std::optional<qreal> side);
+    // Turns the chevron a quarter clockwise (open) or back, on `animation` (reduced by its maker), or
+    // at once without one or while hidden; turned again mid-way it turns back from where it stands.
+    void setDisclosureOpen(bool open, const QLMotion::Animation* animation = nullptr);
+    [[nodiscard]] bool disclosureOpen() const { return disclosureOpen_; }
+    // The chevron's turn in degrees now (0 closed, 90 open).
+    [[nodiscard]] qreal disclosureTurn() const { return turn_; }
     [[nodiscard]] QColor textColor() const;
     // The opacity now (animated towards the pressed or resting value).
     [[nodiscard]] qreal currentOpacity() const;
@@ -60,6 +69,7 @@ protected:
 private:
     void animateTo(qreal target);
     [[nodiscard]] qreal leadWidth() const;
+    [[nodiscard]] qreal trailWidth() const;
 
     QLTextButtonStyle style_;
     bool destructiveRole_ = false;
@@ -69,6 +79,10 @@ private:
     qreal pressOpacity_ = 1.0;
     QPointer<QVariantAnimation> running_;
     std::unique_ptr<QLTransition::PaintedRoll> roll_;
+    std::optional<qreal> disclosure_;
+    bool disclosureOpen_ = false;
+    qreal turn_ = 0;
+    QPointer<QVariantAnimation> turning_;
 };
 
 // Makes a whole row a button: the row keeps its look and only a faint highlight (ink at 0.06) shows
