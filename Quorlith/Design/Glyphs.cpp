@@ -1,6 +1,7 @@
 #include "Quorlith/Design/Glyphs.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Typography.h"
 
 #include <QFile>
 #include <QHash>
@@ -317,8 +318,7 @@ QFont QLScaledGlyph::font(qreal textScale) const {
     QFont font;
     font.setPixelSize(qMax(1, qRound(size(textScale))));
     font.setWeight(weight);
-    // Qt 6.4 cannot ask for tabular figures; the desktop sans fonts draw digits of one width anyway.
-    return font;
+    return monospacedDigits ? QLFont::monospacedDigits(font) : font;
 }
 
 #include "moc_Glyphs.cpp"

@@ -38,15 +38,6 @@ protected:
     }
 };
 
-// Whether every digit of a font takes the same advance, so figures that change keep their width.
-bool tabularDigits(const QFont& font) {
-    const QFontMetricsF metrics(font);
-    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
-    for (char digit = '1'; digit <= '9'; ++digit)
-        if (!qFuzzyCompare(metrics.horizontalAdvance(QLatin1Char(digit)), zero)) return false;
-    return true;
-}
-
 // The figures' face: title 2, semibold, in a rounded face where the desktop has one, with digits of
 // one width. Qt 6.4 cannot ask a font for its tabular figures, so a face whose digits differ in width
 // gives way to one of the common desktop faces whose digits do not.
@@ -62,10 +53,10 @@ QFont figureFont() {
         return font;
     };
     for (const QString& family : rounded)
-        if (installed.contains(family) && tabularDigits(in(family))) return in(family);
-    if (tabularDigits(base)) return base;
+        if (installed.contains(family) && QLFont::hasEqualWidthDigits(in(family))) return in(family);
+    if (QLFont::hasEqualWidthDigits(base)) return base;
     for (const QString& family : tabular)
-        if (installed.contains(family) && tabularDigits(in(family))) return in(family);
+        if (installed.contains(family) && QLFont::hasEqualWidthDigits(in(family))) return in(family);
     return base;
 }
 

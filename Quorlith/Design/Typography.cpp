@@ -1,5 +1,7 @@
 #include "Quorlith/Design/Typography.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 
 namespace QLFont {
@@ -24,6 +26,28 @@ QFont sizedLike(QFont font, const QFont& like) {
         font.setPixelSize(like.pixelSize());
     else
         font.setPointSizeF(like.pointSizeF());
+    return font;
+}
+
+bool hasEqualWidthDigits(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (!qFuzzyCompare(metrics.horizontalAdvance(QLatin1Char(digit)), zero)) return false;
+    return true;
+}
+
+QFont monospacedDigits(QFont font) {
+    if (hasEqualWidthDigits(font)) return font;
+    static const QStringList faces{QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+                                   QStringLiteral("Cantarell")};
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& face : faces) {
+        if (!installed.contains(face)) continue;
+        QFont other = font;
+        other.setFamilies({face});
+        if (hasEqualWidthDigits(other)) return other;
+    }
     return font;
 }
 

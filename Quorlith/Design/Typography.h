@@ -22,4 +22,11 @@ namespace QLFont {
 [[nodiscard]] QFont resized(QFont font, qreal factor, qreal delta = 0);
 // The font at the size of `like`, in the unit `like` uses.
 [[nodiscard]] QFont sizedLike(QFont font, const QFont& like);
+// Whether every digit of the font takes the same advance, measured.
+[[nodiscard]] bool hasEqualWidthDigits(const QFont& font);
+// The font for a figure whose digits must keep one width (a count that changes in place). Qt 6.4 has
+// no switch for a face's tabular figures, so this measures: the font itself when its digits already
+// take one width (the common desktop sans faces draw them so), else the first installed common face
+// whose digits do, at the same size and weight; the font unchanged when there is none.
+[[nodiscard]] QFont monospacedDigits(QFont font);
 }

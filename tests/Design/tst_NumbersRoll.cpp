@@ -200,6 +200,14 @@ private Q_SLOTS:
         const QFontMetricsF metrics(figureOf(strip.cells().first())->textFont());
         for (char digit = '1'; digit <= '9'; ++digit)
             QCOMPARE(metrics.horizontalAdvance(QLatin1Char(digit)), metrics.horizontalAdvance(QLatin1Char('0')));
+        // The kit's figure font keeps the style's size and weight and gives its digits one width.
+        for (const QFont& style : {QLFont::caption2(QFont::Bold), QLFont::footnote(), QLFont::subheadline(), QLFont::headline(),
+                                   QLFont::largeTitle(QFont::Bold)}) {
+            const QFont figure = QLFont::monospacedDigits(style);
+            QVERIFY(QLFont::hasEqualWidthDigits(figure));
+            QCOMPARE(figure.pixelSize(), style.pixelSize());
+            QCOMPARE(figure.weight(), style.weight());
+        }
     }
 };
 
