@@ -185,9 +185,13 @@ void ComputerLiveView::setupContent() {
         QStringLiteral("QLineEdit { border: 1px solid palette(mid); border-radius: 20px; padding: 0 14px; background: transparent; }"));
     connect(typeField_, &QLineEdit::returnPressed, this, &ComputerLiveView::sendTyped);
     inputLayout->addWidget(typeField_, 1);
-    for (const auto& [key, symbol] : {std::pair{QStringLiteral("Return"), QStringLiteral("\u23CE")},
-                                      std::pair{QStringLiteral("Backspace"), QStringLiteral("\u232B")}}) {
-        auto* button = new QLOutlineCapsuleButton(symbol, inputRow_);
+    // Each key a circle 40 across holding its symbol at the subheadline's semibold size, in ink.
+    const qreal keySymbol = QLScaledGlyph{15, QFont::DemiBold, 1.4}.size();
+    for (const auto& [key, symbol] : {std::pair{QStringLiteral("Return"), SymbolName("return")},
+                                      std::pair{QStringLiteral("Backspace"), SymbolName("delete.left")}}) {
+        auto* button = new QLOutlineCapsuleButton(QString(), inputRow_);
+        button->setSymbol(symbol);
+        button->setSymbolSide(keySymbol);
         button->setObjectName(QStringLiteral("live.key.") + key);
         button->setAccessibleName(key);
         button->setToolTip(key);
@@ -217,6 +221,8 @@ void ComputerLiveView::setupContent() {
     controlButton_->setControlSize(QLControlSize::large);
     controlButton_->setFont(QLFont::body(QFont::DemiBold));
     controlButton_->setMinimumHeight(44);
+    // As wide as the area allows.
+    controlButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(controlButton_, &QAbstractButton::clicked, this, &ComputerLiveView::toggleControl);
     problemLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::primary, 0, controls);
     problemLine_->setObjectName(QStringLiteral("live.problem"));

@@ -317,7 +317,8 @@ void ComputerView::build() {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(14);
-        statusSymbol_ = new QLGlyph(SymbolName("server.rack"), 30, false, row);
+        // The symbol stands at the large title's size.
+        statusSymbol_ = new QLGlyph(SymbolName("server.rack"), QLFont::largeTitle().pixelSize(), false, row);
         statusSymbol_->setObjectName(QStringLiteral("computer.symbol"));
         line->addWidget(statusSymbol_);
         auto* column = new QVBoxLayout;

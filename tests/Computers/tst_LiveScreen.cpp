@@ -6,6 +6,7 @@
 #include "Quorlith/Computers/LiveScreenGeometry.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Platform/Notices.h"
@@ -345,10 +346,16 @@ private Q_SLOTS:
         field->setText("hello");
         view->sendTyped();
         QCOMPARE(field->text(), QString());
-        view->sendKey("Return");
+        // The keys are symbol circles named for assistive technology by their key.
+        for (const auto& [key, symbol] : {std::pair{"Return", SymbolName("return")}, std::pair{"Backspace", SymbolName("delete.left")}}) {
+            auto* button = child<QLCapsuleButton>(view.get(), QStringLiteral("live.key.") + QLatin1String(key));
+            QVERIFY(button->text().isEmpty() && button->symbol() == symbol);
+            QCOMPARE(button->accessibleName(), QLatin1String(key));
+        }
+        child<QAbstractButton>(view.get(), "live.key.Return")->click();
         const QRectF shown = LiveScreenGeometry::shownRect(QSizeF(view->pictureArea()->size()), QSizeF(view->image().size()), 1);
         QTest::mouseClick(view->pictureArea(), Qt::LeftButton, {}, shown.center().toPoint());
-        view->sendKey("Backspace");
+        child<QAbstractButton>(view.get(), "live.key.Backspace")->click();
 
         for (int answered = 0; answered < 4; ++answered) {
             QTRY_COMPARE(service().count("POST", inputPath), answered + 1);
