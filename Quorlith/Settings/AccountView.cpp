@@ -3,6 +3,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -13,19 +14,28 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int columnWidth = 640;
 
-QFrame* divider(QWidget* parent, int inset = 0) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("color:%1;margin-left:%2px").arg(Color::separator().name(QColor::HexArgb)).arg(inset));
-    return line;
-}
+// The glass card of a pending deletion: a faint fill and hairline in ink, radius 24, read as it paints
+// so it follows a change of appearance.
+class GlassCard final : public QWidget {
+public:
+    explicit GlassCard(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Color::withOpacity(Color::ink(), 0.10), 1));
+        painter.setBrush(Color::withOpacity(Color::ink(), 0.04));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
+    }
+};
 
 QWidget* factRow(const QString& label, QLText* value, QWidget* parent) {
     auto* row = new QWidget(parent);
@@ -49,9 +59,12 @@ AccountView::AccountView(API api, Session& session, Present present, QWidget* pa
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setAccessibleName(QStringLiteral("Account"));
+    // The page stands on the paper colour, painted behind the scrolled column.
+    scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto* page = new QWidget;
     scroll->setWidget(page);
+    page->setAutoFillBackground(false);
     auto* centred = new QHBoxLayout(page);
     auto* holder = new QWidget(page);
     holder->setMaximumWidth(columnWidth);
@@ -70,17 +83,15 @@ AccountView::AccountView(API api, Session& session, Present present, QWidget* pa
     email_->setObjectName(QStringLiteral("account.email"));
     workspace_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 1, facts);
     workspace_->setObjectName(QStringLiteral("account.workspace"));
-    factsLayout->addWidget(divider(facts));
+    factsLayout->addWidget(new QLRowDivider(0, facts));
     factsLayout->addWidget(factRow(QStringLiteral("Email"), email_, facts));
-    factsLayout->addWidget(divider(facts, 16));
+    factsLayout->addWidget(new QLRowDivider(16, facts));
     factsLayout->addWidget(factRow(QStringLiteral("Workspace"), workspace_, facts));
-    factsLayout->addWidget(divider(facts));
+    factsLayout->addWidget(new QLRowDivider(0, facts));
     column->addWidget(facts);
 
-    card_ = new QFrame(holder);
+    card_ = new GlassCard(holder);
     card_->setObjectName(QStringLiteral("account.card"));
-    card_->setStyleSheet(QStringLiteral("#account\\.card{border-radius:24px;background:%1;border:1px solid %2}")
-                             .arg(Color::withOpacity(Color::ink(), 0.04).name(QColor::HexArgb), Color::withOpacity(Color::ink(), 0.10).name(QColor::HexArgb)));
     auto* cardLayout = new QVBoxLayout(card_);
     cardLayout->setContentsMargins(16, 16, 16, 16);
     cardLayout->setSpacing(10);
@@ -94,6 +105,8 @@ AccountView::AccountView(API api, Session& session, Present present, QWidget* pa
     keep_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     keep_->setMinimumHeight(44);
     keep_->setObjectName(QStringLiteral("account.keep"));
+    // While the request runs its spinner follows the words.
+    keep_->setBusyPlace(QLCapsuleButton::BusyPlace::trailing);
     keep_->setAccessibleName(QStringLiteral("Keep my account"));
     connect(keep_, &QAbstractButton::clicked, this, &AccountView::keepAccount);
     cardLayout->addWidget(keep_);
@@ -103,14 +116,14 @@ AccountView::AccountView(API api, Session& session, Present present, QWidget* pa
     auto* groupLayout = new QVBoxLayout(deleteGroup_);
     groupLayout->setContentsMargins(0, 0, 0, 0);
     groupLayout->setSpacing(0);
-    groupLayout->addWidget(divider(deleteGroup_));
+    groupLayout->addWidget(new QLRowDivider(0, deleteGroup_));
     delete_ = new QLButton(QStringLiteral("Delete account"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::regular, true}, deleteGroup_);
     delete_->setObjectName(QStringLiteral("account.delete"));
     delete_->setDestructiveRole(true);
     delete_->setMinimumHeight(52);
     connect(delete_, &QAbstractButton::clicked, this, &AccountView::openDeletion);
     groupLayout->addWidget(delete_);
-    groupLayout->addWidget(divider(deleteGroup_));
+    groupLayout->addWidget(new QLRowDivider(0, deleteGroup_));
     column->addWidget(deleteGroup_);
     never_ = new QLText(QStringLiteral("This workspace can never be deleted."), QLFont::footnote(), QLText::Tone::secondary, 0, holder);
     never_->setObjectName(QStringLiteral("account.never"));
@@ -125,6 +138,11 @@ AccountView::AccountView(API api, Session& session, Present present, QWidget* pa
     connect(store_.get(), &AccountStore::changed, this, &AccountView::render);
     if (session_) connect(session_, &Session::changed, this, &AccountView::render);
     render();
+}
+
+void AccountView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Color::paper());
 }
 
 AccountView::~AccountView() {

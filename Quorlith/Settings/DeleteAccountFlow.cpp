@@ -41,6 +41,15 @@ QLCapsuleButton* redCapsule(const QString& text, QWidget* parent) {
     return button;
 }
 
+// The copy's controls: the glass (outline) capsule, the full width and at least 44 high.
+QLCapsuleButton* glassCapsule(const QString& text, QWidget* parent) {
+    auto* button = new QLOutlineCapsuleButton(text, parent);
+    button->setFont(QLFont::body());
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setMinimumHeight(44);
+    return button;
+}
+
 QLText* bullet(const QString& words, QWidget* parent) {
     return new QLText(QStringLiteral("\u2022  ") + words, QLFont::subheadline(), QLText::Tone::primary, 0, parent);
 }
@@ -91,12 +100,14 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
                                                    "from Settings. After that it cannot be undone. A short record that the deletion happened is kept.")
                                         .arg(waitDays_),
                                     QLFont::subheadline(), QLText::Tone::secondary, 0, one));
-    copy_ = new QLButton(QStringLiteral("Get a copy of my data first"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::regular, true}, one);
+    copy_ = glassCapsule(QStringLiteral("Get a copy of my data first"), one);
+    // While the copy is made its spinner follows the words.
+    copy_->setBusyPlace(QLCapsuleButton::BusyPlace::trailing);
     copy_->setObjectName(QStringLiteral("account.delete.export"));
     copy_->setAccessibleName(QStringLiteral("Get a copy of my data first"));
     connect(copy_, &QAbstractButton::clicked, this, &DeleteAccountFlow::makeCopy);
     oneLayout->addWidget(copy_);
-    save_ = new QLButton(QStringLiteral("Save your copy"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::regular, true}, one);
+    save_ = glassCapsule(QStringLiteral("Save your copy"), one);
     save_->setObjectName(QStringLiteral("account.delete.save"));
     save_->setAccessibleName(QStringLiteral("Save your copy"));
     save_->setSymbol(SymbolName("square.and.arrow.up"));
@@ -143,10 +154,19 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
     name_ = new QLUnderlinedField(QLUnderlinedField::Line::hairline, two);
     name_->setObjectName(QStringLiteral("account.delete.name"));
     name_->setPlaceholderText(QStringLiteral("Workspace name"));
+    // The text with 10 above and below and only the hairline under it, no box.
+    name_->setFrame(false);
+    // No correction of what is typed: the name is compared as it stands.
+    name_->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    name_->setTextMargins(0, 10, 0, 10);
+    QPalette clear = name_->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    name_->setPalette(clear);
     name_->setAccessibleName(QStringLiteral("Workspace name"));
     connect(name_, &QLineEdit::textEdited, this, &DeleteAccountFlow::setTyped);
     twoLayout->addWidget(name_);
     confirm_ = redCapsule(QStringLiteral("Delete my account"), two);
+    confirm_->setBusyPlace(QLCapsuleButton::BusyPlace::trailing);
     confirm_->setObjectName(QStringLiteral("account.delete.confirm"));
     confirm_->setAccessibleName(QStringLiteral("Delete my account"));
     connect(confirm_, &QAbstractButton::clicked, this, &DeleteAccountFlow::deleteWorkspace);
@@ -325,8 +345,7 @@ void DeleteAccountFlow::refresh() {
     kept_->setAccessibleName(kept_->text());
     copy_->setVisible(!exportPath_);
     copy_->setEnabled(!exporting_);
-    copy_->setOverlay(exporting_ ? QLButton::Overlay::spinner : QLButton::Overlay::none);
-    copy_->setLabelOpacity(exporting_ ? 0.4 : 1);
+    copy_->setBusy(exporting_);
     save_->setVisible(exportPath_.has_value());
     confirm_->setEnabled(nameMatches() && !working_);
     confirm_->setBusy(working_);

@@ -74,8 +74,8 @@ private:
     std::optional<QString> problem_;
     QStackedWidget* steps_;
     QLButton* cancel_;
-    QLButton* copy_;
-    QLButton* save_;
+    QLCapsuleButton* copy_;
+    QLCapsuleButton* save_;
     QLCapsuleButton* confirm_;
     QLineEdit* name_;
     QLText* problemLine_;

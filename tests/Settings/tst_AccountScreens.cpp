@@ -1,6 +1,8 @@
 // The account page and the deletion flow over a signed-in account and the fake service: the facts,
 // the pending deletion, "Keep my account", the copy of the data and the deletion itself.
 
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Service/Session.h"
@@ -28,6 +30,14 @@ const QString POST = QStringLiteral("POST");
 const QString deletion = AccountStore::deletionPath;
 QJsonObject body(const FakeService::Request& request) { return Json::parse(request.body).toObject(); }
 QString text(QWidget& root, const char* name) { return root.findChild<QLText*>(QString::fromLatin1(name))->text(); }
+// The busy spinner stands after the capsule's words (once the capsule has been drawn).
+bool spinnerFollowsTheWords(const QLCapsuleButton& capsule) {
+    const qreal words = QFontMetricsF(capsule.font()).horizontalAdvance(capsule.text());
+    const QRect spinner = capsule.spinnerGeometry();
+    // The label (words, 8, spinner) is centred: its words end half of what follows them left of the middle.
+    const qreal wordsEnd = (capsule.width() + words - spinner.width() - 8) / 2;
+    return !spinner.isEmpty() && spinner.left() >= wordsEnd - 1;
+}
 }  // namespace
 
 class TestAccountScreens : public QObject {
@@ -46,10 +56,30 @@ private Q_SLOTS:
         QVERIFY(view.findChild<QWidget*>(QStringLiteral("account.card"))->isVisible());
         QCOMPARE(text(view, "account.card.words"),
                  QStringLiteral("This workspace and everything in it will be deleted on the due day. Until then it keeps working and you can stop it."));
+        // The page's paper and the card's hairline follow a change of appearance made while it is open.
+        {
+            auto* card = view.findChild<QWidget*>(QStringLiteral("account.card"));
+            const auto shade = [&](QPoint at) { return qGray(view.grab().toImage().pixel(at)); };
+            const QPoint edge = card->mapTo(&view, QPoint(0, card->height() / 2));
+            QCOMPARE(shade(QPoint(2, view.height() - 3)), 255);
+            world.kit().desktop().setDarkOverride(true);
+            QCOMPARE(shade(QPoint(2, view.height() - 3)), 0);
+            QVERIFY(shade(edge) > 10);
+            world.kit().desktop().setDarkOverride(false);
+        }
         // Keep: DELETE, then a reload; the card gives way to the delete row.
-        world.service().on(QStringLiteral("DELETE"), deletion, Response::empty(204));
+        const auto keeping = FakeService::hold();
+        world.service().on(QStringLiteral("DELETE"), deletion, Response::empty(204).held(keeping));
         world.service().on(GET, deletion, Response::json(R"({"name":"Harbor","deletable":false})"));
-        QVERIFY(await(view.store().keep()).ok());
+        auto* keep = view.findChild<QLCapsuleButton*>(QStringLiteral("account.keep"));
+        keep->click();
+        QVERIFY(waitUntil([&] { return keeping->waiting() == 1; }));
+        // While it is sent the button takes no second press, its spinner after the words.
+        QVERIFY(!keep->isEnabled() && keep->busy());
+        (void)keep->grab();
+        QVERIFY(spinnerFollowsTheWords(*keep));
+        keeping->release();
+        QVERIFY(waitUntil([&] { return !view.store().cancelling(); }));
         QCOMPARE(world.service().count(QStringLiteral("DELETE"), deletion), 1);
         QVERIFY(!view.store().cancelling());
         QTRY_VERIFY(view.findChild<QWidget*>(QStringLiteral("account.delete"))->isVisible());
@@ -116,6 +146,8 @@ private Q_SLOTS:
         auto* capsule = flow->findChild<QLCapsuleButton*>(QStringLiteral("account.delete.confirm"));
         QVERIFY(capsule && capsule->busy() && !capsule->isEnabled());
         QCOMPARE(capsule->look(), QLCapsuleButton::Look::ink);
+        (void)capsule->grab();
+        QVERIFY(spinnerFollowsTheWords(*capsule));
         QVERIFY(waitUntil([&] { return !flow->working(); }));
         QCOMPARE(flow->problem(), std::optional<QString>(QStringLiteral("Type the name as it is shown.")));
         QCOMPARE(body(world.service().requests(POST, deletion).first()), (QJsonObject{{"confirm", QStringLiteral("cafe\u0301 harbor")}, {"export", "done"}}));
@@ -169,6 +201,11 @@ private Q_SLOTS:
         flow->show();
         flow->makeCopy();
         QVERIFY(flow->exporting());
+        // While the copy is made its button takes no second press, its spinner after the words.
+        auto* copy = flow->findChild<QLCapsuleButton*>(QStringLiteral("account.delete.export"));
+        QVERIFY(copy->busy() && !copy->isEnabled());
+        (void)copy->grab();
+        QVERIFY(spinnerFollowsTheWords(*copy));
         flow->goOn();
         flow->setTyped(QStringLiteral("harbor"));
         auto* confirm = flow->findChild<QAbstractButton*>("account.delete.confirm");
