@@ -53,20 +53,24 @@ BotViewInput faceInput(const TeamMember& member) {
 }
 
 // The count over a face: white on a black capsule (black on white in the dark) for what waits, plain
-// secondary digits for what is done.
+// secondary digits for what is done. A new count rolls its digits in, counting up.
 class TeamBadge final : public QWidget {
 public:
     explicit TeamBadge(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("team.badge"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFont(QLFont::caption2(QFont::Bold));
+        setFont(QLFont::monospacedDigits(QLFont::caption2(QFont::Bold)));
     }
     [[nodiscard]] const QString& text() const { return text_; }
-    void set(int count, bool capsule) {
+    // On its way out: it shows until its leave ends.
+    bool leaving = false;
+    void set(int count, bool capsule, const LowPower* power, bool rolls) {
+        const QString from = text_;
         text_ = QString::number(count);
         capsule_ = capsule;
         const QFontMetrics metrics(font());
         setFixedSize(metrics.horizontalAdvance(text_) + 12, metrics.height() + 4);
+        if (rolls) roll_.start(this, from, text_, HomeTeam::poseAnimation(), power);
         update();
     }
 
@@ -83,12 +87,13 @@ protected:
         } else {
             painter.setPen(Color::secondary());
         }
-        painter.drawText(rect(), Qt::AlignCenter, text_);
+        roll_.paint(painter, QRectF(rect()), Qt::AlignCenter, text_);
     }
 
 private:
     QString text_;
     bool capsule_ = false;
+    QLTransition::PaintedRoll roll_;
 };
 
 }  // namespace
@@ -141,21 +146,33 @@ void showMember(QWidget* cell, const TeamMember& member, const LowPower* power) 
     // The badge has no meta-object of its own: it is found by its name.
     if (auto* badge = static_cast<TeamBadge*>(cell->findChild<QWidget*>(QStringLiteral("team.badge")))) {
         const bool shows = member.pose == TeamMember::Pose::waiting || (member.pose == TeamMember::Pose::done && member.count > 0);
-        const bool wasShown = !badge->isHidden();
-        const auto place = [badge, &member] {
-            badge->set(member.count, member.pose == TeamMember::Pose::waiting);
+        const bool wasShown = !badge->isHidden() && !badge->leaving;
+        // Inside a cell still drawn through its entrance nothing of the badge can move: it takes its
+        // end at once.
+        const QLMotion::Animation animation = insideAnEffect(badge) ? QLMotion::Animation{} : HomeTeam::poseAnimation();
+        const QLTransition::Far nearlyNothing{.scale = 0.05};
+        if (shows) {
+            // A new count rolls in over the old one; a badge that comes grows from nearly nothing about
+            // its centre as it fades in (turning back one on its way out).
+            badge->set(member.count, member.pose == TeamMember::Pose::waiting, power, wasShown && animation.durationMs > 0);
             badge->move(qMin(72 - badge->width(), 10 + 52 - badge->width() / 2 + 8), 0);
-        };
-        const bool moves = !insideAnEffect(badge);
-        if (shows && wasShown && badge->text() != QString::number(member.count) && moves) {
-            // A new count replaces the old one in place, on the pose's spring.
-            QLTransition::swap(badge, place, HomeTeam::poseAnimation(), power);
-        } else if (shows) {
-            place();
+            const bool comes = !wasShown;
+            badge->leaving = false;
+            badge->setVisible(true);
+            if (comes) QLTransition::arrive(badge, nearlyNothing, animation, power);
+        } else if (wasShown) {
+            // A badge that goes shrinks back to nearly nothing as it fades out.
+            badge->leaving = true;
+            QPointer<QWidget> held(badge);
+            QLTransition::leave(badge, nearlyNothing, animation, power, [held] {
+                auto* gone = static_cast<TeamBadge*>(held.data());
+                if (!gone || !gone->leaving) return;
+                gone->leaving = false;
+                gone->hide();
+            });
+        } else if (!badge->leaving) {
+            badge->hide();
         }
-        badge->setVisible(shows);
-        // A badge that comes grows from nearly nothing about its centre as it fades in.
-        if (shows && !wasShown && moves) QLTransition::arrive(badge, QLTransition::Far{.scale = 0.05}, HomeTeam::poseAnimation(), power);
     }
     if (auto* name = cell->findChild<QLText*>(QStringLiteral("team.name"))) name->setText(member.name);
     // A new pose word cross-fades in on the pose's spring.

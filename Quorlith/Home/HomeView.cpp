@@ -369,13 +369,14 @@ void HomeView::renderHero() {
         auto* pillLine = new QHBoxLayout(pill);
         pillLine->setContentsMargins(12, 6, 12, 6);
         pillLine->setSpacing(4);
-        botName_ = new QLText(QString(), QLFont::system(17, QFont::DemiBold), QLText::Tone::primary, 1, pill);
+        botName_ = new QLText(QString(), QLFont::title3(QFont::DemiBold), QLText::Tone::primary, 1, pill);
         botName_->setObjectName(QStringLiteral("home.botname"));
+        // A long name shrinks to 0.6 of its size before it is cut.
+        botName_->setMinimumScaleFactor(0.6);
         pillLine->addWidget(botName_);
         pillLine->addWidget(new MainBotBadge(13, false, pill));
-        auto* bubble = new QLabel(pill);
-        bubble->setPixmap(Glyphs::pixmap("bubble.left", 14, Color::ink(), devicePixelRatioF()));
-        pillLine->addWidget(bubble);
+        // In ink, read as it paints, so it follows a change of appearance.
+        pillLine->addWidget(new QLGlyph(SymbolName("bubble.left"), 13, false, pill));
         pillLine->addStretch(1);
         auto* chat = new QLRowButton(pill, hero_);
         chat->setObjectName(QStringLiteral("home.chat"));
@@ -386,7 +387,7 @@ void HomeView::renderHero() {
         faceRow->addLayout(words, 1);
         column->addLayout(faceRow);
 
-        auto* headline = new QLTextButton(QString(), QLTextButtonStyle{false, QLFont::system(30, QFont::Bold)}, hero_);
+        auto* headline = new QLTextButton(QString(), QLTextButtonStyle{false, QLFont::largeTitle(QFont::Bold)}, hero_);
         headline->setObjectName(QStringLiteral("home.headline"));
         connect(headline, &QAbstractButton::clicked, this, &HomeView::toggleBrief);
         headline_ = headline;
@@ -413,6 +414,8 @@ void HomeView::renderHero() {
         dayLine->addStretch(1);
         briefButton_ = new QLTextButton(QStringLiteral("Brief"), QLTextButtonStyle{true, QLFont::footnote(QFont::DemiBold)}, dayRow_);
         briefButton_->setObjectName(QStringLiteral("home.briefbutton"));
+        // "chevron.right" at the caption's semibold size after the word, a quarter turned while open.
+        briefButton_->setDisclosure(QLScaledGlyph{10, QFont::DemiBold}.size());
         connect(briefButton_, &QAbstractButton::clicked, this, &HomeView::toggleBrief);
         dayLine->addWidget(briefButton_, 0, Qt::AlignVCenter);
         column->addWidget(dayRow_);
@@ -446,9 +449,9 @@ void HomeView::renderHero() {
     chatPill_->setAccessibleName(QStringLiteral("Chat with ") + mainName);
     auto* headline = static_cast<QLTextButton*>(headline_);
     const QString headlineText = HomeRules::headline(home, pending);
-    // A new count comes in as a change of the headline's words, on the headline's spring.
-    if (headline->text().trimmed().isEmpty() || headline->text() == headlineText || insideAnEffect(headline)) headline->setText(headlineText);
-    else QLTransition::swap(headline, [headline, headlineText] { headline->setText(headlineText); }, headlineAnimation(), &needs_.kit.lowPower());
+    // A new count rolls into the headline, counting up, on the headline's spring.
+    if (headline->text().trimmed().isEmpty()) headline->setText(headlineText);
+    else headline->rollText(headlineText, headlineAnimation(), &needs_.kit.lowPower());
     headline->setAccessibleName(headlineText.trimmed());
     // Nothing read yet: the blank line only keeps its place, it is no control.
     headline->setEnabled(!headlineText.trimmed().isEmpty());
@@ -463,8 +466,8 @@ void HomeView::renderHero() {
     const bool hasBrief = home && home->brief;
     briefButton_->setVisible(hasBrief);
     briefButton_->setAccessibleName(briefOpen_ ? QStringLiteral("Hide the brief") : QStringLiteral("Show the brief"));
-    briefButton_->setIcon(QIcon(Glyphs::pixmap(briefOpen_ ? SymbolName("chevron.down") : SymbolName("chevron.right"), 10,
-                                               Color::secondary(), devicePixelRatioF())));
+    const QLMotion::Animation turn = briefAnimation();
+    briefButton_->setDisclosureOpen(briefOpen_, &turn);
 
     const bool showBrief = briefOpen_ && hasBrief;
     const bool opening = showBrief && !briefShown_;

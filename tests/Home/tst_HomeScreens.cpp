@@ -139,7 +139,7 @@ private Q_SLOTS:
     }
 
     // What moves on Home, and on which spring: a needs-you card joining the shown ones scales in from
-    // 0.96, a new count changes the headline's words, the brief card comes down from the top edge and
+    // 0.96, a new count rolls into the headline, the brief card comes down from the top edge and
     // goes back up; under reduced motion each takes the 0.18 s curve without moving.
     void homeMovesOnItsSprings() {
         ScreenWorld w;
@@ -170,7 +170,8 @@ private Q_SLOTS:
         QVERIFY(QLTransition::lastRun(cards->row(QStringLiteral("apr-2")))->moves);
         QCOMPARE(cards->row(QStringLiteral("apr-0")), kept);  // the cards that stay are kept where they are
         QCOMPARE(headline->text(), QStringLiteral("3 things need you."));
-        QVERIFY(springOf(headline, QLTransition::Transition::swap, 0.5));
+        QVERIFY(springOf(headline, QLTransition::Transition::roll, 0.5));
+        QVERIFY(QLTransition::lastRun(headline)->moves);
         // A card leaving the shown ones goes the way it came, still drawn until it has left.
         struct OnHide final : QObject {
             std::optional<QLTransition::Run> run;
@@ -190,11 +191,16 @@ private Q_SLOTS:
         QVERIFY(hidden.run->animation.isSpring && hidden.run->animation.response == 0.3);
 
         auto* holder = view->findChild<QWidget*>("home.briefHolder");
+        auto* briefButton = view->findChild<QLTextButton*>("home.briefbutton");
         view->toggleBrief();
         QVERIFY(holder->isVisible() && view->findChild<QWidget*>("home.brief"));
         QVERIFY(springOf(holder, QLTransition::Transition::arrival, 0.3));
+        // The brief button's chevron turns its quarter with the card.
+        QVERIFY(briefButton->disclosureOpen());
+        QTRY_COMPARE(briefButton->disclosureTurn(), 90.0);
         view->toggleBrief();
         QVERIFY(springOf(holder, QLTransition::Transition::leave, 0.3));
+        QVERIFY(!briefButton->disclosureOpen());
         QTRY_VERIFY(holder->isHidden());
 
         w.window->kit().desktop().setReduceMotionOverride(true);
@@ -203,6 +209,59 @@ private Q_SLOTS:
         w.window->kit().desktop().setReduceMotionOverride(false);
         QVERIFY(reduced && reduced->transition == QLTransition::Transition::arrival && !reduced->animation.isSpring &&
                 reduced->animation.durationMs == 180 && !reduced->moves);
+    }
+
+    // A bot's badge: a new count rolls its digits in on the pose's spring, a badge that goes shrinks away
+    // before it is hidden, and one that comes grows in; under reduced motion the count changes on the
+    // short curve without moving.
+    void theTeamBadgeRollsComesAndGoes() {
+        AppWorld world;
+        QWidget host;
+        host.resize(600, 240);
+        auto* team = new HomeTeam(world.kit(), &host, {}, &host);
+        team->resize(600, 240);
+        const auto as = [](HomeRules::TeamMember::Pose pose, int count) {
+            HomeRules::TeamMember member;
+            member.id = QStringLiteral("b1");
+            member.name = QStringLiteral("Ledger");
+            member.key = QStringLiteral("finance");
+            member.pose = pose;
+            member.count = count;
+            return QList<HomeRules::TeamMember>{member};
+        };
+        using Pose = HomeRules::TeamMember::Pose;
+        using QLTransition::Transition;
+        team->setMembers(as(Pose::waiting, 1));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QWidget* cell = team->cell(QStringLiteral("b1"));
+        QTRY_VERIFY(!cell->graphicsEffect());  // its entrance is over
+        QWidget* badge = cell->findChild<QWidget*>(QStringLiteral("team.badge"));
+        QVERIFY(badge->isVisible());
+        const auto onThePoseSpring = [badge](Transition transition) {
+            const std::optional<QLTransition::Run> run = QLTransition::lastRun(badge);
+            return run && run->transition == transition && run->moves && run->animation.isSpring && run->animation.response == 0.24 &&
+                   run->animation.dampingFraction == 0.82;
+        };
+
+        team->setMembers(as(Pose::waiting, 3));
+        QVERIFY(onThePoseSpring(Transition::roll));
+        QTRY_VERIFY(!QLTransition::running(badge));
+        team->setMembers(as(Pose::resting, 0));
+        QVERIFY(onThePoseSpring(Transition::leave));
+        QVERIFY(badge->isVisible());  // still drawn while it leaves
+        QTRY_VERIFY(badge->isHidden());
+        team->setMembers(as(Pose::done, 2));
+        QVERIFY(badge->isVisible());
+        QVERIFY(onThePoseSpring(Transition::arrival));
+        QTRY_VERIFY(!QLTransition::running(badge));
+        QVERIFY(!badge->graphicsEffect());
+
+        world.kit().desktop().setReduceMotionOverride(true);
+        team->setMembers(as(Pose::done, 4));
+        const std::optional<QLTransition::Run> reduced = QLTransition::lastRun(badge);
+        world.kit().desktop().setReduceMotionOverride(false);
+        QVERIFY(reduced && reduced->transition == Transition::roll && !reduced->moves && reduced->animation.durationMs == 180);
     }
 
     // The setup card's running job: its purple dot breathes while it shows.
