@@ -498,7 +498,7 @@ void BusinessPage::renderPane() {
 QWidget* BusinessPage::makePage(const BusinessPane& pane, bool embedded) {
     switch (pane.kind) {
     case BusinessPane::Kind::learn: return new BusinessLearnPage(needs_, [this] { open(BusinessPane::review()); });
-    case BusinessPane::Kind::review: return new BusinessReviewPage(needs_.store, needs_.kit.haptics(), embedded);
+    case BusinessPane::Kind::review: return new BusinessReviewPage(needs_.store, needs_.kit.haptics(), &needs_.kit.lowPower(), embedded);
     case BusinessPane::Kind::field:
         if (needs_.store.profile())
             for (const BusinessField& field : needs_.store.profile()->fields)

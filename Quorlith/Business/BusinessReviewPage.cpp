@@ -11,6 +11,7 @@
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
@@ -18,6 +19,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -32,15 +34,20 @@ QList<BusinessProposal> proposalsOf(const BusinessStore& store) {
 }
 }  // namespace
 
-BusinessReviewPage::BusinessReviewPage(BusinessStore& store, Haptics& haptics, bool embedded, QWidget* parent)
-    : QWidget(parent), store_(store), haptics_(haptics), embedded_(embedded) {
+BusinessReviewPage::BusinessReviewPage(BusinessStore& store, Haptics& haptics, const LowPower* power, bool embedded, QWidget* parent)
+    : QWidget(parent), store_(store), haptics_(haptics), power_(power), embedded_(embedded) {
     setObjectName(QStringLiteral("business.reviewPage"));
     setWindowTitle(QStringLiteral("Check what I found"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     const ScrollColumn scrolled = makeScrollColumn(
-        this, {.margins = {20, 12, 20, 24}, .spacing = 0, .maximumWidth = reviewColumnWidth, .place = ScrollColumnLook::Place::centred});
+        this, {.margins = {20, 12, 20, 24},
+               .spacing = 0,
+               .maximumWidth = reviewColumnWidth,
+               .place = ScrollColumnLook::Place::centred,
+               .clearViewport = true,
+               .clearContent = true});
     QScrollArea* scroll = scrolled.area;
     QWidget* column = scrolled.content;
     QVBoxLayout* columnLayout = scrolled.column;
@@ -194,6 +201,12 @@ void BusinessReviewPage::updateRow(QWidget* row, const BusinessProposal& proposa
     open->setAccessibleName(words.isEmpty() ? title : title + QStringLiteral(", ") + words);
 }
 
+void BusinessReviewPage::paintEvent(QPaintEvent*) {
+    // The page, the list and the save bar stand on the paper colour of the appearance in force.
+    QPainter painter(this);
+    painter.fillRect(rect(), Color::paper());
+}
+
 void BusinessReviewPage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // A change of appearance draws the ticks again in the ink and secondary colour it brings.
@@ -224,7 +237,11 @@ void BusinessReviewPage::render() {
     const bool loading = phase_.is(QLButtonPhase::Case::loading);
     failure_->setVisible(phase_.is(QLButtonPhase::Case::failure));
     failure_->setText(phase_.sentence());
-    save_->setText(loading ? QStringLiteral("Saving") : QStringLiteral("Save ") + QString::number(chosenIds().size()));
+    // A new count rolls into the label, counting up; "Saving" and back change the words at once.
+    const QString label = loading ? QStringLiteral("Saving") : QStringLiteral("Save ") + QString::number(chosenIds().size());
+    const bool counts = !loading && save_->text().startsWith(QLatin1String("Save "));
+    if (counts) save_->rollText(label, QLMotion::animation(QLMotion::Kind::listInsert), power_);
+    else save_->setText(label);
     save_->setAccessibleName(save_->text());
     save_->setEnabled(!loading && !chosenIds().isEmpty());
 }

@@ -10,6 +10,7 @@
 struct BusinessProposal;
 class BusinessStore;
 class Haptics;
+class LowPower;
 class KeyedRows;
 class QLCapsuleButton;
 class QLText;
@@ -22,7 +23,8 @@ class QVBoxLayout;
 class BusinessReviewPage final : public QWidget {
     Q_OBJECT
 public:
-    BusinessReviewPage(BusinessStore& store, Haptics& haptics, bool embedded, QWidget* parent = nullptr);
+    // `power` (may be null) keeps the Save label's count still while the computer saves power.
+    BusinessReviewPage(BusinessStore& store, Haptics& haptics, const LowPower* power, bool embedded, QWidget* parent = nullptr);
 
     [[nodiscard]] QStringList chosenIds() const;
     [[nodiscard]] const QMap<QString, QString>& edits() const { return edits_; }
@@ -39,6 +41,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void render();
@@ -49,6 +52,7 @@ private:
 
     BusinessStore& store_;
     Haptics& haptics_;
+    const LowPower* power_;
     bool embedded_;
     QSet<QString> dropped_;
     QMap<QString, QString> edits_;

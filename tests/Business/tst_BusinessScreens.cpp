@@ -12,6 +12,7 @@
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Platform/Haptics.h"
@@ -238,9 +239,12 @@ private Q_SLOTS:
         Rig rig;
         QVERIFY(rig.loaded(threeProposals));
         Haptics& haptics = rig.world.kit().haptics();
-        BusinessReviewPage review(rig.store(), haptics, true);
+        BusinessReviewPage review(rig.store(), haptics, &rig.world.kit().lowPower(), true);
         auto* save = review.findChild<QLCapsuleButton*>(QStringLiteral("review.save"));
         QCOMPARE(save->text(), QStringLiteral("Save 3"));
+        review.resize(480, 600);
+        review.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&review));
         const int ticks = haptics.selectionCount();
         // A change of appearance draws the ticks again in its colours.
         auto* tick = review.findChild<QToolButton*>(QStringLiteral("review.check.0"));
@@ -254,6 +258,10 @@ private Q_SLOTS:
         review.toggle(QStringLiteral("p3"));
         review.toggle(QStringLiteral("p1"));
         QCOMPARE(save->text(), QStringLiteral("Save 1"));
+        // The count rolls in the label, on the number roll's spring.
+        const std::optional<QLTransition::Run> roll = QLTransition::lastRun(save);
+        QVERIFY(roll && roll->transition == QLTransition::Transition::roll && roll->moves);
+        QCOMPARE(roll->animation.response, QLMotion::response(QLMotion::Kind::listInsert));
         review.toggle(QStringLiteral("p1"));
         // Every tick and untick is felt.
         QCOMPARE(haptics.selectionCount(), ticks + 3);
