@@ -190,7 +190,7 @@ void BotPage::refreshSections() {
                 line->addWidget(new QLText(QStringLiteral("See all"), QLFont::body(), QLText::Tone::primary, 1, label), 0,
                                 Qt::AlignVCenter);
                 line->addStretch();
-                auto* number = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 1, label);
+                auto* number = new QLText(QString(), QLFont::monospacedDigits(QLFont::body()), QLText::Tone::secondary, 1, label);
                 number->setObjectName(QStringLiteral("botpage.learned.total"));
                 line->addWidget(number, 0, Qt::AlignVCenter);
                 line->addWidget(new BotPageRows::SymbolPicture(SymbolName("chevron.right"), BotPageRows::chevronSide, &Color::tertiary, label));

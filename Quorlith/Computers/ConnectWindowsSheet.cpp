@@ -212,7 +212,7 @@ void ConnectWindowsSheet::setupContent() {
                                                                 QStringLiteral("Leave the window open until it says done.")}));
 
     status_ = ConnectSheetParts::label(SymbolName("hourglass"), QString(), std::nullopt, QStringLiteral("windows.status"));
-    timeLeft_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1);
+    timeLeft_ = new QLText(QString(), QLFont::monospacedDigits(QLFont::footnote()), QLText::Tone::secondary, 1);
     timeLeft_->setObjectName(QStringLiteral("windows.timeLeft"));
     send_ = new QLTextButton(QStringLiteral("Send it a first job"), QLTextButtonStyle{});
     send_->setObjectName(QStringLiteral("windows.firstJob"));

@@ -25,7 +25,6 @@
 #include "Quorlith/Wire/EngineTexts.h"
 
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -171,12 +170,8 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);  // as the rule's own lines
-        number_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1);
-        // Monospaced digits, so the numbers line up.
-        QFont digits = number_->textFont();
-        digits.setStyleHint(QFont::Monospace);
-        digits.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-        number_->setTextFont(digits);
+        // Digits of one width, so the numbers line up.
+        number_ = new QLText(QString(), QLFont::monospacedDigits(QLFont::footnote()), QLText::Tone::secondary, 1);
         number_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         row->addWidget(number_);
         label_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::primary, 1);

@@ -43,7 +43,7 @@ UsageMeter::UsageMeter(UsageRow row, int index, QWidget* parent) : QWidget(paren
     stack->setSpacing(8);
     auto* line = new QHBoxLayout;
     label_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::primary, 1);
-    value_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 1);
+    value_ = new QLText(QString(), QLFont::monospacedDigits(QLFont::subheadline()), QLText::Tone::secondary, 1);
     value_->setObjectName(QStringLiteral("usage.value"));
     line->addWidget(label_);
     line->addStretch(1);

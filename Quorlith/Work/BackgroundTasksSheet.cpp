@@ -150,8 +150,7 @@ void BackgroundTasksSheet::setupContent() {
     toggleRow->setSpacing(8);
     toggleRow->addWidget(new QLText(QStringLiteral("Finished"), QLFont::headline(), QLText::Tone::primary, 1, toggleLine), 0,
                          Qt::AlignVCenter);
-    // Qt 6.4 cannot ask for tabular figures; the desktop sans fonts draw digits of one width anyway.
-    finishedCount_ = new QLText(QString(), QLFont::headline(), QLText::Tone::secondary, 1, toggleLine);
+    finishedCount_ = new QLText(QString(), QLFont::monospacedDigits(QLFont::headline()), QLText::Tone::secondary, 1, toggleLine);
     finishedCount_->setObjectName(QStringLiteral("tasks.finished.count"));
     toggleRow->addWidget(finishedCount_, 0, Qt::AlignVCenter);
     toggleRow->addStretch(1);
