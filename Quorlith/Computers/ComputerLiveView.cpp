@@ -1,5 +1,6 @@
 #include "Quorlith/Computers/ComputerLiveView.h"
 
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Computers/LiveScreenGeometry.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -10,6 +11,7 @@
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Computers/FrameCache.h"
@@ -334,6 +336,10 @@ void ComputerLiveView::refresh() {
     controlButton_->setSymbol(hasControl() ? SymbolName("arrow.uturn.backward") : SymbolName("hand.raised"));
     controlButton_->setTint(hasControl() ? std::nullopt : std::optional<QColor>(QColor(0xFF, 0x95, 0x00)));
     controlButton_->setEnabled(!busy_);
+    // Each change of who drives is felt, whoever made it (the owner, an answer or a fetched row).
+    if (drew_ && drewWithControl_ != hasControl() && kit_) kit_->haptics().impact(Haptics::Impact::Medium, 1.0);
+    drew_ = true;
+    drewWithControl_ = hasControl();
     problemLine_->setVisible(problem_ && hasImage);
     problemLine_->setText(problem_.value_or(QString()));
     Q_EMIT changed();

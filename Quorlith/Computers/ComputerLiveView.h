@@ -123,6 +123,9 @@ private:
     std::optional<QString> problem_;
     bool loaded_ = false;
     bool busy_ = false;
+    // Who drove when the screen was last drawn: a change is felt.
+    bool drew_ = false;
+    bool drewWithControl_ = false;
     double zoom_ = 1.0;
     double baseZoom_ = 1.0;
     std::optional<bool> inputLive_;

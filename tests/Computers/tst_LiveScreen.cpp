@@ -5,10 +5,12 @@
 #include "Quorlith/Computers/DeskSessionView.h"
 #include "Quorlith/Computers/LiveScreenGeometry.h"
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Computers/DeskSessions.h"
@@ -248,9 +250,13 @@ private Q_SLOTS:
         service().on("GET", listPath + QStringLiteral("?machine=m"), Response::json("{}", 500));
 
         service().on("POST", listPath, Response::json(R"({"error":"The bot is in the middle of a step."})", 409));
+        // Each change of who drives is felt: the flip at once, and the way back.
+        const int felt = world->kit().haptics().mediumImpactCount();
         button->click();
         QCOMPARE(button->text(), QStringLiteral("Hand back to the bot"));
+        QCOMPARE(world->kit().haptics().mediumImpactCount(), felt + 1);
         QTRY_COMPARE(button->text(), QStringLiteral("Take control"));
+        QCOMPARE(world->kit().haptics().mediumImpactCount(), felt + 2);
         QCOMPARE(view->problem(), std::optional<QString>("Could not take control. The bot is in the middle of a step."));
 
         // An answer that is not a row is a failure too.
