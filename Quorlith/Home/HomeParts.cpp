@@ -96,6 +96,22 @@ private:
     QLTransition::PaintedRoll roll_;
 };
 
+// A face's cell stands on the kit's stand-in for glass, a faint ink fill and a hairline, in a rounded
+// rectangle of radius 24; read as it paints, so it follows a change of appearance.
+class GlassCell final : public QWidget {
+public:
+    GlassCell() = default;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Color::withOpacity(Color::ink(), 0.06));
+        painter.setPen(QPen(Color::separator(), 1));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
+    }
+};
+
 }  // namespace
 
 bool insideAnEffect(const QWidget* widget) {
@@ -262,7 +278,8 @@ void HomeTeam::setMembers(const QList<TeamMember>& members) {
     cells_->setItems<QLRowButton>(
         members_, [](const TeamMember& member) { return member.id; },
         [this, arriving, &index](const TeamMember& member) {
-            auto* content = new QWidget;
+            auto* content = new GlassCell;
+            content->setObjectName(QStringLiteral("team.glass"));
             content->setFixedWidth(92);
             auto* column = new QVBoxLayout(content);
             column->setContentsMargins(0, 14, 0, 14);
