@@ -192,7 +192,7 @@ void AskView::suggestFollowUp(const std::optional<QString>& oldId, const std::op
 
 void AskView::bumpSent() {
     ++sent_;
-    kit_.haptics().impact(Haptics::Impact::Light, 1.0);
+    kit_.haptics().impact(Haptics::Impact::Medium, 1.0);
     if (conversation_) conversation_->followSend();
     else timeline_->followSend();
 }

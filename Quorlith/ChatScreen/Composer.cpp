@@ -501,7 +501,7 @@ void Composer::finishDictation() {
 
 void Composer::stopReply() {
     ++stops_;
-    kit_.haptics().impact(Haptics::Impact::Light, 1.0);
+    kit_.haptics().impact(Haptics::Impact::Medium, 1.0);
     store_.stop();
 }
 

@@ -180,7 +180,7 @@ VoiceModeSheet::VoiceModeSheet(UiKit& kit, AppModel& model, std::unique_ptr<Dict
     connect(dictation_.get(), &Dictation::changed, this, [this, listening = dictation_->listening()]() mutable {
         if (dictation_->listening() != listening) {
             listening = dictation_->listening();
-            kit_.haptics().impact(Haptics::Impact::Light, 1.0);
+            kit_.haptics().impact(Haptics::Impact::Medium, 1.0);
         }
         sync();
     });

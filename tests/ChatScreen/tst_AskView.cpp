@@ -31,6 +31,7 @@
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/StoredTurn.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
@@ -365,6 +366,7 @@ private Q_SLOTS:
         const auto posting = FakeService::hold();
         service->on("POST", "/api/world/ask/thread", StoredTurn::answer("First", "One.", posting));
         auto view = makeView();
+        const int impacts = world->kit().haptics().mediumImpactCount();
         type(*view, QStringLiteral("First"));
         QVERIFY(store->sending());
         QTRY_COMPARE(posting->waiting(), 1);
@@ -377,6 +379,8 @@ private Q_SLOTS:
         QVERIFY(view->composer()->sendButton()->isVisibleTo(view.get()));
         QTest::keyClick(view->composer()->field(), Qt::Key_Return);
         QCOMPARE(view->sent(), 2);
+        // Each turn sent or queued plays a medium impact.
+        QCOMPARE(world->kit().haptics().mediumImpactCount(), impacts + 2);
         QCOMPARE(store->queued().size(), 1);
         QCOMPARE(view->composer()->strip()->turns().size(), 1);
         view->sendQueuedNow(store->queued().first());

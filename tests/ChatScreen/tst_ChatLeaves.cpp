@@ -13,6 +13,7 @@
 #include "Quorlith/VoiceCore/VoiceRing.h"
 #include "Quorlith/Wire/BusinessRecords.h"
 #include "tests/ChatScreen/LeavesFixture.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
@@ -205,15 +206,18 @@ private Q_SLOTS:
         auto* keepTalking = sheet.findChild<QAbstractButton*>(QStringLiteral("voice.keepTalking"));
 
         // Listening starts on open.
+        const int impacts = world->kit->haptics().mediumImpactCount();
         sheet.show();
         QTRY_VERIFY(dictation.listening());
         QCOMPARE(dictation.prefixes, QStringList{QString()});
         QCOMPARE(words->text(), QStringLiteral("Listening"));
         QCOMPARE(sheet.mainLabel(), QStringLiteral("Send"));
 
-        // Nothing heard: the main button only stops; the sheet stays.
+        // Nothing heard: the main button only stops; the sheet stays. Each change of listening plays a
+        // medium impact.
         sheet.pressMain();
         QVERIFY(!dictation.listening());
+        QCOMPARE(world->kit->haptics().mediumImpactCount(), impacts + 2);
         QVERIFY(sent.isEmpty());
         QVERIFY(sheet.isVisible());
         QCOMPARE(words->text(), QStringLiteral("Click to talk"));
