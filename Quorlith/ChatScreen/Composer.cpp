@@ -15,6 +15,7 @@
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Logos.h"
+#include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSheetCard.h"
@@ -98,6 +99,58 @@ protected:
 
 private:
     QPointer<LogoGlyph> logo_;
+};
+
+// The stop control: the stop symbol (11 relative to the smallest caption, bold, up to 1.4 times) in a
+// 30 px circle ringed 1.5 in ink at 0.35, inside a 44 px target. Pressed, it shrinks to 0.92 and dims
+// to 0.85 as icon buttons do, drawn by itself so that its coming in can be the kit's transition.
+class StopButton final : public QAbstractButton {
+public:
+    explicit StopButton(QWidget* parent) : QAbstractButton(parent), press_(new PressScale(this, QLIconPressStyle::feel)) {
+        setObjectName(QStringLiteral("composer.stop"));
+        setFixedSize(44, 44);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(QStringLiteral("Stop"));
+        setToolTip(QStringLiteral("Stop"));
+        connect(press_, &PressScale::changed, this, qOverload<>(&QWidget::update));
+    }
+
+    static constexpr qreal circle = 30;
+    static constexpr qreal ringWidth = 1.5;
+    static constexpr qreal ringOpacity = 0.35;
+    [[nodiscard]] static qreal glyphSize() { return QLScaledGlyph{11, QFont::Bold, 1.4}.size(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre = QRectF(rect()).center();
+        painter.save();
+        painter.translate(centre);
+        painter.scale(press_->scale(), press_->scale());
+        painter.translate(-centre);
+        painter.setOpacity(press_->opacity());
+        const QColor ink = adaptiveLabel();
+        const qreal inset = ringWidth / 2;
+        painter.setPen(QPen(Color::withOpacity(ink, ringOpacity), ringWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(centre.x() - circle / 2, centre.y() - circle / 2, circle, circle).adjusted(inset, inset, -inset, -inset));
+        const qreal glyph = glyphSize();
+        QLGlyph::paint(painter, QRectF(centre.x() - glyph / 2, centre.y() - glyph / 2, glyph, glyph), "stop.fill", false, ink);
+        painter.restore();
+        if (hasFocus()) FocusRing::paint(painter, QRectF(rect()).adjusted(7, 7, -7, -7), circle / 2, palette());
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (ChatKeys::presses(event)) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+    [[nodiscard]] bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+
+private:
+    PressScale* press_;
 };
 
 QLabel* hiddenCaption(QWidget* parent, const QString& name) {
@@ -277,9 +330,8 @@ void Composer::setupContent() {
     connect(modelButton, &QAbstractButton::clicked, this, &Composer::openModels);
     model_ = modelButton;
     input->addWidget(model_, 0, Qt::AlignBottom);
-    stop_ = new QLIconButton("stop.fill", QStringLiteral("Stop"), QLIconSize::small, false, QLButtonPhase::idle(),
-                             std::nullopt, [this] { stopReply(); }, inputRow_);
-    stop_->setObjectName(QStringLiteral("composer.stop"));
+    stop_ = new StopButton(inputRow_);
+    connect(stop_, &QAbstractButton::clicked, this, &Composer::stopReply);
     input->addWidget(stop_, 0, Qt::AlignBottom);
     talk_ = new QLIconButton("mic", QStringLiteral("Talk"), QLIconSize::small, true, QLButtonPhase::idle(), std::nullopt,
                              [this] { toggleDictation(); }, inputRow_);

@@ -113,7 +113,7 @@ public:
     // --- Parts, for the screen and for tests
     [[nodiscard]] ComposerField* field() const { return field_; }
     [[nodiscard]] QLSendButton* sendButton() const { return send_; }
-    [[nodiscard]] QLIconButton* stopButton() const { return stop_; }
+    [[nodiscard]] QAbstractButton* stopButton() const { return stop_; }
     [[nodiscard]] QLIconButton* talkButton() const { return talk_; }
     [[nodiscard]] QLIconButton* modeButton() const { return mode_; }
     [[nodiscard]] QAbstractButton* modelButton() const { return model_; }
@@ -187,7 +187,7 @@ private:
     ComposerField* field_ = nullptr;
     QAbstractButton* model_ = nullptr;
     QWidget* logoBox_ = nullptr;
-    QLIconButton* stop_ = nullptr;
+    QAbstractButton* stop_ = nullptr;
     QLIconButton* talk_ = nullptr;
     QLSendButton* send_ = nullptr;
     QPointer<QWidget> modelPopup_;
