@@ -1,7 +1,8 @@
 #include "Quorlith/Settings/AccountView.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSheetCard.h"
@@ -117,10 +118,17 @@ AccountView::AccountView(API api, Session& session, Present present, QWidget* pa
     groupLayout->setContentsMargins(0, 0, 0, 0);
     groupLayout->setSpacing(0);
     groupLayout->addWidget(new QLRowDivider(0, deleteGroup_));
-    delete_ = new QLButton(QStringLiteral("Delete account"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::regular, true}, deleteGroup_);
+    // The whole row is the button, with the row press look: the red words centred in at least 52.
+    auto* deleteRow = new QWidget;
+    deleteRow->setMinimumHeight(52);
+    auto* deleteLine = new QHBoxLayout(deleteRow);
+    deleteLine->setContentsMargins(0, 0, 0, 0);
+    deleteWords_ = new QLText(QStringLiteral("Delete account"), QLFont::body(), QLText::Tone::red, 1, deleteRow);
+    deleteWords_->setAlignment(Qt::AlignCenter);
+    deleteLine->addWidget(deleteWords_, 1, Qt::AlignVCenter);
+    delete_ = new QLRowButton(deleteRow, deleteGroup_);
     delete_->setObjectName(QStringLiteral("account.delete"));
-    delete_->setDestructiveRole(true);
-    delete_->setMinimumHeight(52);
+    delete_->setAccessibleName(QStringLiteral("Delete account"));
     connect(delete_, &QAbstractButton::clicked, this, &AccountView::openDeletion);
     groupLayout->addWidget(delete_);
     groupLayout->addWidget(new QLRowDivider(0, deleteGroup_));
@@ -198,6 +206,8 @@ void AccountView::render() {
     keep_->setEnabled(!store_->cancelling());
     keep_->setBusy(store_->cancelling());
     delete_->setEnabled(!(state && !state->deletable));
+    // A row that cannot be pressed says so by its dimmed words.
+    QLTransition::fadeTo(deleteWords_, delete_->isEnabled() ? 1.0 : 0.4, QLMotion::Animation{}, nullptr);
     never_->setVisible(state && !scheduled && !state->deletable);
     problem_->setVisible(store_->problem().has_value());
     problem_->setText(store_->problem().value_or(QString()));

@@ -10,10 +10,9 @@
 class AccountStore;
 class DeleteAccountFlow;
 class QDialog;
-class QLButton;
 class QLCapsuleButton;
+class QLRowButton;
 class QLText;
-class QLButton;
 class Session;
 
 // The account page: who is signed in and which workspace this is, a pending deletion with "Keep my
@@ -50,7 +49,8 @@ private:
     QLText* cardWords_;
     QLCapsuleButton* keep_;
     QWidget* deleteGroup_;
-    QLButton* delete_;
+    QLRowButton* delete_;
+    QLText* deleteWords_;
     QLText* never_;
     QLText* problem_;
     QPointer<DeleteAccountFlow> flow_;
