@@ -165,6 +165,7 @@ void VirtualColumn::sync(const QStringList& keys, const QStringList& names, std:
             continue;
         }
         QWidget* gone = it.value();
+        filterLeaving_.remove(it.key());
         it = made_.erase(it);
         announceGone(gone);
         if (!sendOff(gone)) retireWidget(gone);
@@ -218,6 +219,28 @@ void VirtualColumn::setHiddenKeys(const QSet<QString>& hidden) {
     // told gone once the list is new).
     for (const QString& key : hidden)
         if (!hidden_.contains(key)) dropStandIn(key);
+    if (filterMotion_) {
+        for (const QString& key : hidden_) {
+            if (hidden.contains(key)) continue;
+            // Shown again: one still leaving turns back as it arrives (its leave never reports).
+            QWidget* row = made_.value(key);
+            if (filterLeaving_.remove(key) && row) row->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+            if (row && arrival_) arriving_.insert(key);
+        }
+        for (const QString& key : hidden) {
+            QWidget* row = made_.value(key);
+            if (hidden_.contains(key) || !leave_ || !row || !row->isVisible() || personAtRow(row)) continue;
+            filterLeaving_.insert(key);
+            row->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+            row->lower();
+            const QPointer<QWidget> alive(row);
+            leave_(row, [this, alive, key] {
+                if (!alive || !filterLeaving_.remove(key)) return;
+                alive->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+                if (hidden_.contains(key)) alive->hide();
+            });
+        }
+    }
     hidden_ = hidden;
     listShown();
     chainStale_ = true;
@@ -403,6 +426,7 @@ bool VirtualColumn::sendOff(QWidget* row) {
 void VirtualColumn::release(QWidget* row) {
     const QString key = made_.key(row);
     made_.remove(key);
+    filterLeaving_.remove(key);
     // Once retired it has no parent to be told from.
     announceGone(row);
     retireWidget(row);
@@ -510,7 +534,7 @@ void VirtualColumn::place() {
         if (!hidden && index >= first && index <= last) continue;
         if (hidden && row->isVisible() && !holds(row)) {
             // Hidden by a filter, while shown it stays made, as it was.
-            row->hide();
+            if (!filterLeaving_.contains(made_.key(row))) row->hide();
             continue;
         }
         if (hidden || holds(row) || made_.key(row) == revealed_) continue;
@@ -522,7 +546,7 @@ void VirtualColumn::place() {
         const qsizetype index = index_.value(it.key());
         QWidget* row = it.value();
         if (hidden_.contains(it.key())) {
-            row->hide();
+            if (!filterLeaving_.contains(it.key())) row->hide();
             continue;
         }
         row->setGeometry(0, tops_.at(index), w, heights_.at(index));

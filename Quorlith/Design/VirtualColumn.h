@@ -90,6 +90,10 @@ public:
     void setLeave(std::function<void(QWidget* row, std::function<void()> done)> leave) { leave_ = std::move(leave); }
     // Keys whose rows take no room (a filter); made rows among them are hidden and kept.
     void setHiddenKeys(const QSet<QString>& hidden);
+    // Whether a filter's change moves the rows too: a made row the filter shows again arrives, and one
+    // it hides leaves (takes no pointer, stays drawn where it stood) before it is hidden, through the
+    // arrival and leave hooks. Off by default: such rows just show and hide.
+    void setFilterMotion(bool moves) { filterMotion_ = moves; }
 
     // The made row of `key`, if it is made now.
     [[nodiscard]] QWidget* row(const QString& key) const { return made_.value(key); }
@@ -173,6 +177,9 @@ private:
     // Keys the last refresh brought (none on the first fill): their rows arrive if made by the placing
     // that follows it.
     QSet<QString> arriving_;
+    // Made rows a filter hid that are still leaving: drawn where they stood until their leave is done.
+    QSet<QString> filterLeaving_;
+    bool filterMotion_ = false;
     bool filled_ = false;
     QHash<QString, QWidget*> made_;
     // Heights by key (measured ones survive a row being let go), and each index's top and height.

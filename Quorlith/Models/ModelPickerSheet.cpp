@@ -5,6 +5,7 @@
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLChevron.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSheetCard.h"
@@ -117,8 +118,11 @@ public:
             // spring (the 0.18 s curve under reduced motion).
             QLTransition::arrive(check_, QLTransition::Far{.scale = 0.5}, ModelPickerSheet::pickMotion(), nullptr);
         } else if (!inUse && check_) {
-            delete check_;
-            check_ = nullptr;
+            // The mark leaves the way it came, towards half its size as it fades.
+            const QPointer<QLabel> mark = std::exchange(check_, nullptr);
+            QLTransition::leave(mark, QLTransition::Far{.scale = 0.5}, ModelPickerSheet::pickMotion(), nullptr, [mark] {
+                if (mark) mark->deleteLater();
+            });
         }
     }
 
@@ -159,6 +163,15 @@ public:
         // The models are made as they come near the view: an engine can list hundreds.
         rows_ = new VirtualColumn({.spacing = 2, .estimatedHeight = 44}, this);
         rows_->setObjectName(QStringLiteral("picker.models.") + engine.id);
+        // Models the search brings or takes come down from the top edge as they fade in, and go back
+        // up as they fade out.
+        rows_->setFilterMotion(true);
+        rows_->setArrival([](QWidget* row) {
+            QLTransition::arrive(row, QLTransition::Far{.edge = Qt::TopEdge}, ModelPickerSheet::pickMotion(), nullptr);
+        });
+        rows_->setLeave([](QWidget* row, std::function<void()> done) {
+            QLTransition::leave(row, QLTransition::Far{.edge = Qt::TopEdge}, ModelPickerSheet::pickMotion(), nullptr, std::move(done));
+        });
         column->addWidget(rows_);
     }
 
@@ -475,6 +488,7 @@ void ModelPickerSheet::setQuery(const QString& query) {
 }
 
 QLMotion::Animation ModelPickerSheet::pickMotion() { return QLMotion::spring(0.2, 0.85); }
+QLMotion::Animation ModelPickerSheet::advancedMotion() { return QLMotion::spring(0.25, 1.0); }
 
 void ModelPickerSheet::pick(const Row& row, const EngineChoice& engine) {
     store_.choose(engine, row.model);
@@ -614,18 +628,17 @@ void ModelPickerSheet::rebuild() {
 
     if (const std::optional<ModelProviderRow> custom = customServerProvider(store_.providers())) {
         auto turn = [this](QWidget* row) {
-            auto* chevron = row->findChild<QLabel*>(QStringLiteral("picker.advanced.chevron"));
-            QPixmap glyph = Glyphs::pixmap("chevron.right", 10, Color::tertiary(), devicePixelRatioF());
-            if (showAdvanced_) glyph = glyph.transformed(QTransform().rotate(90), Qt::SmoothTransformation);
-            chevron->setPixmap(glyph);
+            auto* chevron = row->findChild<QLChevron*>(QStringLiteral("picker.advanced.chevron"));
+            if (chevron->isOpen() != showAdvanced_) chevron->setOpen(showAdvanced_, advancedMotion());
         };
         entries.append({QStringLiteral("advanced"),
                         [this, turn]() -> QWidget* {
                             auto* content = hbox();
                             content->layout()->addWidget(new QLText(QStringLiteral("Advanced"), QLFont::subheadline(QFont::DemiBold),
                                                                     QLText::Tone::secondary, 1, content));
-                            auto* chevron = new QLabel(content);
+                            auto* chevron = new QLChevron(10, content);
                             chevron->setObjectName(QStringLiteral("picker.advanced.chevron"));
+                            chevron->setOpen(showAdvanced_);
                             content->layout()->addWidget(chevron);
                             static_cast<QHBoxLayout*>(content->layout())->addStretch(1);
                             auto* advanced = new QLRowButton(content);

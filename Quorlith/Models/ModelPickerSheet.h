@@ -71,6 +71,8 @@ public:
     static constexpr int closeDelayMs = 220;
     // The spring a pick moves on: the mark of the model in use comes in on it.
     [[nodiscard]] static QLMotion::Animation pickMotion();
+    // The Advanced section's opening and closing.
+    [[nodiscard]] static QLMotion::Animation advancedMotion();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,4 +1,5 @@
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLChevron.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Models/AddYourAISheet.h"
@@ -9,6 +10,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QVariantAnimation>
 #include <QAccessible>
 #include <QApplication>
 #include <QJsonArray>
@@ -98,8 +100,14 @@ private Q_SLOTS:
         QVERIFY(!sheet.findChild<QWidget*>("models.connect"));
         auto* advanced = sheet.findChild<QAbstractButton*>("picker.advanced");
         QVERIFY(advanced);
+        auto* chevron = sheet.findChild<QLChevron*>("picker.advanced.chevron");
+        QVERIFY(chevron && !chevron->isOpen());
         advanced->click();
         QTRY_VERIFY(sheet.findChild<QWidget*>("picker.customServer"));
+        // The chevron turns a quarter on the Advanced section's own spring.
+        QVERIFY(chevron->isOpen());
+        QVERIFY(chevron->turning());
+        QCOMPARE(chevron->turning()->duration(), ModelPickerSheet::advancedMotion().durationMs);
 
         // A pick moves the mark at once and closes the sheet a moment later: the mark is read before
         // control returns to the event loop, and the close is awaited as the sheet's own signal.
@@ -172,7 +180,17 @@ private Q_SLOTS:
         search->setFocus();
         QTest::keyClicks(search, QStringLiteral("o3"));
         QVERIFY(o3->isVisible());
-        QVERIFY(!gpt->isVisible());
+        // A model the search leaves out goes back up to the top edge as it fades, on the pick's
+        // spring, taking no clicks meanwhile; then it is hidden.
+        QWidget* gptRow = gpt;
+        while (gptRow->parentWidget() && gptRow->parentWidget()->objectName() != QLatin1String("picker.models.key:openai"))
+            gptRow = gptRow->parentWidget();
+        QVERIFY(gptRow->parentWidget());
+        QCOMPARE(QLTransition::lastRun(gptRow)->transition, QLTransition::Transition::leave);
+        QCOMPARE(QLTransition::lastRun(gptRow)->animation.durationMs, ModelPickerSheet::pickMotion().durationMs);
+        QVERIFY(gptRow->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTRY_VERIFY(!gpt->isVisible());
+        QVERIFY(!gptRow->testAttribute(Qt::WA_TransparentForMouseEvents));
         QVERIFY(!opus->isVisible());
         QVERIFY(!codex->isVisible());
         QCOMPARE(QApplication::focusWidget(), search);
@@ -182,6 +200,8 @@ private Q_SLOTS:
             QVERIFY(row);
             QVERIFY(row->isVisible());
         }
+        // Shown again, it comes down from the top edge as it fades in.
+        QCOMPARE(QLTransition::lastRun(gptRow)->transition, QLTransition::Transition::arrival);
         QCOMPARE(sheet.findChild<QAbstractButton*>("picker.model.key:openai.gpt-4o"), gpt);
         QCOMPARE(sheet.rows()->madeCount(), made);
 
@@ -189,7 +209,7 @@ private Q_SLOTS:
         gpt->setFocus();
         sheet.setQuery(QStringLiteral("g"));
         QVERIFY(gpt->isVisible());
-        QVERIFY(!o3->isVisible());
+        QTRY_VERIFY(!o3->isVisible());
         QCOMPARE(QApplication::focusWidget(), gpt);
         sheet.setQuery(QString());
         QCOMPARE(QApplication::focusWidget(), gpt);
