@@ -4,6 +4,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QHBoxLayout>
@@ -44,10 +45,16 @@ A2UIOptionRow::A2UIOptionRow(const QString& label, const std::optional<QString>&
     });
 }
 
-void A2UIOptionRow::setSelected(bool selected) {
+void A2UIOptionRow::showCheck() {
+    check_->setName(selected_ ? SymbolName("checkmark.circle.fill") : SymbolName("circle"));
+    check_->setColor(selected_ ? Color::ink() : Color::tertiary());
+}
+
+void A2UIOptionRow::setSelected(bool selected, bool animated) {
+    const bool changed = selected != selected_;
     selected_ = selected;
-    check_->setName(selected ? SymbolName("checkmark.circle.fill") : SymbolName("circle"));
-    check_->setColor(selected ? Color::ink() : Color::tertiary());
+    if (animated && changed) QLTransition::replaceSymbol(check_, [this] { showCheck(); }, QLMotion::spring(0.24, 0.82), nullptr);
+    else showCheck();
     setChecked(selected);
     setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
 }

@@ -15,7 +15,9 @@ class A2UIOptionRow final : public QAbstractButton {
 public:
     A2UIOptionRow(const QString& label, const std::optional<QString>& detail, bool selected, bool enabled,
                   const QString& identifier, std::function<void()> tap, QWidget* parent = nullptr);
-    void setSelected(bool selected);
+    // `animated`: the person's pick changed it, and the check mark's new symbol replaces the old one
+    // on the pick's spring (0.24 s, damping 0.82; the 0.18 s curve under Reduce Motion).
+    void setSelected(bool selected, bool animated = false);
     [[nodiscard]] bool isSelected() const { return selected_; }
     [[nodiscard]] QLText* labelText() const { return label_; }
     [[nodiscard]] QLText* detailText() const { return detail_; }
@@ -35,5 +37,6 @@ private:
     QLText* label_;
     QLText* detail_ = nullptr;
     QLGlyph* check_;
+    void showCheck();
     bool selected_ = false;
 };
