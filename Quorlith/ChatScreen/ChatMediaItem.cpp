@@ -3,6 +3,7 @@
 
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Chat/ChatMediaRules.h"
 #include "Quorlith/Stores/Chat/MediaSaver.h"
@@ -208,8 +209,16 @@ void ChatMediaItem::startSave() {
         const QString line = co_await saver->save(std::move(media));
         if (!self) co_return;
         self->saved_ = line;
-        self->savedLine_->setText(line);
-        self->savedLine_->show();
+        // The line fades in under the item; a later save's answer cross-fades over it (a spring of 0.2).
+        QLabel* shown = self->savedLine_;
+        const QLMotion::Animation curve = QLMotion::spring(0.2, 1.0);
+        if (shown->isHidden()) {
+            shown->setText(line);
+            shown->show();
+            QLTransition::arrive(shown, {}, curve, self->power_);
+        } else if (shown->text() != line) {
+            QLTransition::swap(shown, [shown, line] { shown->setText(line); }, curve, self->power_);
+        }
         Q_EMIT self->savedChanged();
     }(this, &saver_, media_);
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class LowPower;
 class MediaSaver;
 class QImage;
 class QLabel;
@@ -37,6 +38,8 @@ public:
     [[nodiscard]] QStringList menuTitles() const;
     void runMenu(const QString& title);
     [[nodiscard]] ChatMediaPlayer* player() const { return player_; }
+    // Stills the saved line's motion while the computer saves power.
+    void setLowPower(const LowPower* power) { power_ = power; }
 
     static inline const QString loadFailedText = QStringLiteral("The image could not load.");
 
@@ -74,4 +77,5 @@ private:
     QLabel* savedLine_ = nullptr;
     ChatMediaPlayer* player_ = nullptr;
     bool started_ = false;
+    const LowPower* power_ = nullptr;
 };

@@ -1,13 +1,17 @@
 #include "Quorlith/ChatScreen/ChatMediaStack.h"
 
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/ChatScreen/ChatMediaItem.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/ContinuousTimer.h"
 #include "Quorlith/Stores/Chat/ChatMediaRules.h"
 #include "Quorlith/Wire/Json.h"
+#include "Quorlith/Work/ThinkingOrbs.h"
 
 #include <QJsonArray>
+#include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
@@ -42,13 +46,18 @@ ChatMediaStack::ChatMediaStack(API api, MediaSaver& saver, ChatMediaPlayerMaker 
     mediaRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 10, -1}, this);
     mediaRows_->hide();
     column_->addWidget(mediaRows_);
-    line_ = new QLabel(this);
+    lineRow_ = new QWidget(this);
+    auto* lineRow = new QHBoxLayout(lineRow_);
+    lineRow->setContentsMargins(0, 0, 0, 0);
+    lineRow->setSpacing(8);
+    line_ = new QLabel(lineRow_);
     line_->setObjectName(QStringLiteral("chat.media.making"));
     line_->setFont(QLFont::footnote());
     line_->setForegroundRole(QPalette::PlaceholderText);
     line_->setWordWrap(true);
-    line_->hide();
-    column_->addWidget(line_);
+    lineRow->addWidget(line_, 1, Qt::AlignVCenter);
+    lineRow_->hide();
+    column_->addWidget(lineRow_);
     connect(timer_, &ContinuousTimer::timeout, this, &ChatMediaStack::ask);
 }
 
@@ -64,6 +73,19 @@ void ChatMediaStack::setMessage(const AskThreadMessage& message) {
     }
     rebuild();
 }
+
+void ChatMediaStack::setKit(UiKit* kit) {
+    if (kit_ == kit) return;
+    kit_ = kit;
+    if (kit_ && !orbs_) {
+        orbs_ = new ThinkingOrbs(*kit_, OrbState::solving, 14, lineRow_);
+        orbs_->setObjectName(QStringLiteral("chat.media.orbs"));
+        static_cast<QHBoxLayout*>(lineRow_->layout())->insertWidget(0, orbs_, 0, Qt::AlignVCenter);
+        orbs_->setVisible(isMaking());
+    }
+}
+
+const LowPower* ChatMediaStack::lowPower() const { return kit_ ? &kit_->lowPower() : nullptr; }
 
 bool ChatMediaStack::isMaking() const { return ChatMediaRules::isMaking(message_, files_, status_); }
 
@@ -116,7 +138,7 @@ void ChatMediaStack::ask() {
             self->say_ = answer->say;
             if (!answer->media.isEmpty()) self->files_ = answer->media;
             const bool done = !answer->media.isEmpty() || ChatMediaRules::isSettled(answer->status.value_or(QString()));
-            self->rebuild();
+            self->rebuild(!answer->media.isEmpty());
             Q_EMIT self->answered();
             if (!self) co_return;
             if (done) {
@@ -129,18 +151,39 @@ void ChatMediaStack::ask() {
     }(this, generation_, api_, path);
 }
 
-void ChatMediaStack::rebuild() {
+void ChatMediaStack::rebuild(bool arriving) {
     const QList<ChatMedia>& media = shownMedia();
+    QSet<QString> had;
+    for (const ChatMedia& m : media)
+        if (mediaRows_->row(m.url)) had.insert(m.url);
     // One item per picture or video, kept while its address stays: a video playing or a saved mark
     // lives through a poll that adds another.
-    mediaRows_->setItems(media, [](const ChatMedia& m) { return m.url; }, [this](const ChatMedia& m) {
-        return new ChatMediaItem(m, *api_.network(), api_.base(), saver_, makePlayer_);
-    });
     mediaRows_->setVisible(!media.isEmpty());
+    mediaRows_->setItems(media, [](const ChatMedia& m) { return m.url; }, [this](const ChatMedia& m) {
+        auto* item = new ChatMediaItem(m, *api_.network(), api_.base(), saver_, makePlayer_);
+        item->setLowPower(lowPower());
+        return item;
+    });
     const QString text = lineText();
-    line_->setText(text);
-    line_->setVisible(!text.isEmpty());
+    const bool lineWasShown = !lineRow_->isHidden();
     setVisible(!media.isEmpty() || !text.isEmpty() || message_.mediaJob.has_value());
+    // The media the job made fade in as the making line fades out, on a spring of 0.3.
+    const QLMotion::Animation curve = QLMotion::spring(0.3, 1.0);
+    if (arriving)
+        for (const ChatMedia& m : media)
+            if (!had.contains(m.url))
+                if (QWidget* row = mediaRows_->row(m.url)) QLTransition::arrive(row, {}, curve, lowPower());
+    if (text.isEmpty() && lineWasShown && arriving) {
+        QLTransition::leave(lineRow_, {}, curve, lowPower(), [self = QPointer<ChatMediaStack>(this)] {
+            if (self && self->lineText().isEmpty()) self->lineRow_->hide();
+        });
+        return;
+    }
+    line_->setText(text);
+    if (orbs_) orbs_->setVisible(isMaking());
+    // A line that comes back (another job's) stands as it is, not where its leave left it.
+    if (!text.isEmpty() && lineRow_->isHidden()) QLTransition::arrive(lineRow_, {}, QLMotion::Animation{}, lowPower());
+    lineRow_->setVisible(!text.isEmpty());
 }
 
 #include "moc_ChatMediaStack.cpp"

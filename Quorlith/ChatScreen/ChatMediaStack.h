@@ -9,6 +9,8 @@
 
 class ContinuousTimer;
 class KeyedRows;
+class LowPower;
+class UiKit;
 class MediaSaver;
 class QLabel;
 class QVBoxLayout;
@@ -22,6 +24,9 @@ public:
     ChatMediaStack(API api, MediaSaver& saver, ChatMediaPlayerMaker makePlayer, QWidget* parent = nullptr);
 
     void setMessage(const AskThreadMessage& message);
+    // The kit gives the making line its thinking orbs, and the power state that stills the media's
+    // arrival (none: a line of words only, and the motion runs).
+    void setKit(UiKit* kit);
 
     [[nodiscard]] const QList<ChatMedia>& shownMedia() const { return files_.isEmpty() ? message_.media : files_; }
     [[nodiscard]] bool isMaking() const;
@@ -43,7 +48,9 @@ private:
     void startPolling();
     void stopPolling();
     void ask();
-    void rebuild();
+    // `arriving`: what an answer of the job brought fades in, and the making line fades out.
+    void rebuild(bool arriving = false);
+    [[nodiscard]] const LowPower* lowPower() const;
 
     API api_;
     MediaSaver& saver_;
@@ -53,6 +60,9 @@ private:
     std::optional<QString> status_;
     std::optional<QString> say_;
     QVBoxLayout* column_ = nullptr;
+    UiKit* kit_ = nullptr;
+    QWidget* lineRow_ = nullptr;  // the orbs (while making) and the line
+    QWidget* orbs_ = nullptr;
     QLabel* line_ = nullptr;
     KeyedRows* mediaRows_ = nullptr;
     ContinuousTimer* timer_ = nullptr;
