@@ -2,6 +2,7 @@
 #include "Quorlith/ChatScreen/StatusNote.h"
 
 #include "Quorlith/BotFace/BotLoading.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/Navigation/Router.h"
@@ -346,6 +347,7 @@ void AgentConversationView::setOwn(QList<AskThreadMessage> messages, std::option
 void AgentConversationView::render() {
     problemLine_->setText(problem_.value_or(QString()));
     problemLine_->parentWidget()->setVisible(problem_.has_value());
+    bool noteArrives = false;
     if (ownNote_ != shownNote_) {
         shownNote_ = ownNote_;
         delete note_;
@@ -354,9 +356,11 @@ void AgentConversationView::render() {
         if (ownNote_) {
             note_ = new StatusNote(kit_, model_, *ownNote_, QStringLiteral("info.circle"), [] {}, noteHolder_);
             noteHolder_->layout()->addWidget(note_);
+            noteArrives = true;
         }
     }
     noteHolder_->setVisible(ownNote_.has_value());
+    if (noteArrives) note_->arrive(&kit_.lowPower());
     loadingFace_->setVisible(loading());
     // The list's edits bring its widgets' rows to the items; the rows that stay are set in place.
     updateItems();

@@ -2,6 +2,7 @@
 // widgets of the rows near the view, the keyboard through them, and where the list rests.
 #include "Quorlith/ChatScreen/AgentConversationView.h"
 
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/ChatScreen/ChatRowDelegate.h"
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/JumpPill.h"
@@ -423,7 +424,7 @@ void AgentConversationView::showKeeper() {
     keeper_->setAllowJump(!showsEmpty());
     pill_->setState({keeper_->newBelow(), keeper_->arriving(), keeper_->streaming(), keeper_->atBottom()});
     pill_->setCalm(QLMotion::reduceMotion());
-    pill_->setVisible(keeper_->pillShown());
+    pill_->setShown(keeper_->pillShown(), &kit_.lowPower());
     if (pill_->isVisible()) {
         pill_->resize(pill_->sizeHint());
         pill_->move(width() - pill_->width() - 14, height() - ChatTimelineList::bottomPadding - pill_->height() - 8);

@@ -3,10 +3,13 @@
 
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVariantAnimation>
 
 JumpPill::JumpPill(QWidget* parent) : QAbstractButton(parent) {
@@ -23,12 +26,48 @@ JumpPill::JumpPill(QWidget* parent) : QAbstractButton(parent) {
         pulse_ = v.toReal();
         update();
     });
+    // "<n> new": a figure of its own, so a new count rolls in place.
+    count_ = new QLText(QString(), QLFont::caption(QFont::DemiBold), QLText::Tone::primary, 1, this);
+    count_->setObjectName(QStringLiteral("chat.jump.count"));
+    count_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    count_->hide();
     updateLook();
+}
+
+void JumpPill::setShown(bool shown, const LowPower* power) {
+    power_ = power;
+    if (shown == wanted_) return;
+    wanted_ = shown;
+    const QLTransition::Far far{0.4, Qt::AlignBottom | Qt::AlignHCenter, {0, 14}, std::nullopt};
+    const QLMotion::Animation curve = QLMotion::spring(shortResponse, shortDamping);
+    if (shown) {
+        setVisible(true);
+        QLTransition::arrive(this, far, curve, power_);
+    } else {
+        QLTransition::leave(this, far, curve, power_, [self = QPointer<JumpPill>(this)] {
+            if (self && !self->wanted_) self->hide();
+        });
+    }
 }
 
 void JumpPill::setState(const State& state) {
     if (state == state_) return;
+    const bool countWasShown = showsCount();
+    const int before = state_.newBelow;
     state_ = state;
+    const QString text = countText();
+    const QLMotion::Animation curve = QLMotion::spring(shortResponse, shortDamping);
+    if (!showsCount()) {
+        count_->hide();
+    } else if (!countWasShown) {
+        // The count comes in from 0.8 at its leading edge as it fades in.
+        count_->setText(text);
+        count_->show();
+        placeCount();
+        QLTransition::arrive(count_, {0.8, Qt::AlignLeft | Qt::AlignVCenter, {}, std::nullopt}, curve, power_);
+    } else if (count_->text() != text) {
+        QLTransition::rollTo(count_, text, curve, power_, state_.newBelow < before);
+    }
     updateLook();
 }
 
@@ -61,7 +100,27 @@ void JumpPill::updateLook() {
     }
     updateGeometry();
     if (parentWidget()) resize(sizeHint());
+    placeCount();
     update();
+}
+
+QRectF JumpPill::capsule() const {
+    const int side = capsuleSide();
+    const int width = showsCount() ? sizeHint().width() : side;
+    return {(rect().width() - width) / 2.0, (rect().height() - side) / 2.0, qreal(width), qreal(side)};
+}
+
+void JumpPill::placeCount() {
+    // After the symbol and 4 of space, on the capsule's middle.
+    const QRectF box = capsule();
+    const qreal glyph = hasNew() ? 14 : 11;
+    const QSize hint = count_->sizeHint();
+    count_->setGeometry(int(box.left() + 12 + glyph + 4), int(box.center().y() - hint.height() / 2.0), hint.width(), hint.height());
+}
+
+void JumpPill::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    placeCount();
 }
 
 QSize JumpPill::sizeHint() const {
@@ -79,9 +138,7 @@ void JumpPill::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const int side = capsuleSide();
-    const QSize hint = sizeHint();
-    const int width = showsCount() ? hint.width() : side;
-    const QRectF capsule((rect().width() - width) / 2.0, (rect().height() - side) / 2.0, width, side);
+    const QRectF capsule = this->capsule();
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
     // Glass: a translucent fill with a hairline edge.
     p.setPen(QPen(dark ? QColor(255, 255, 255, 50) : QColor(0, 0, 0, 30), 0.5));
@@ -93,14 +150,9 @@ void JumpPill::paintEvent(QPaintEvent*) {
     QColor tinted = label;
     tinted.setAlphaF(float(pulse_));
     const auto name = SymbolName::find(symbol());
-    qreal x = showsCount() ? capsule.left() + 12 : capsule.center().x() - glyph / 2;
+    // The count stands after the symbol (its own figure, placed by placeCount()).
+    const qreal x = showsCount() ? capsule.left() + 12 : capsule.center().x() - glyph / 2;
     if (name) Glyphs::paint(p, QRectF(x, capsule.center().y() - glyph / 2, glyph, glyph), *name, tinted);
-    if (showsCount()) {
-        p.setFont(QLFont::caption(QFont::DemiBold));
-        p.setPen(label);
-        p.drawText(QRectF(x + glyph + 4, capsule.top(), capsule.right() - x - glyph - 4, capsule.height()),
-                   Qt::AlignVCenter | Qt::AlignLeft, countText());
-    }
     if (showsDot()) {
         p.setPen(Qt::NoPen);
         p.setBrush(dot_);

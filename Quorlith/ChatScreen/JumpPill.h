@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QColor>
 
+class LowPower;
+class QLText;
 class QVariantAnimation;
 
 // The glass capsule at the bottom-trailing corner of the chat that brings the view to the newest
@@ -22,6 +24,11 @@ public:
 
     explicit JumpPill(QWidget* parent = nullptr);
 
+    // Shows or hides the pill with its motion: it grows from 0.4 about its bottom as it rises 14 into
+    // place and fades in, and goes the same way back (under Reduce Motion it only fades), on the short
+    // curve. `power` stills it, and the count's roll, while the computer saves power.
+    void setShown(bool shown, const LowPower* power);
+    [[nodiscard]] bool shownWanted() const { return wanted_; }
     void setState(const State& state);
     [[nodiscard]] const State& state() const { return state_; }
     void setDotColor(const QColor& color);
@@ -38,17 +45,28 @@ public:
     [[nodiscard]] int capsuleSide() const { return hasNew() ? 40 : 28; }
 
     [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QLText* countFigure() const { return count_; }
+
+    // The curve of every change of the pill: a spring of 0.24 s, damping 0.82.
+    static constexpr double shortResponse = 0.24;
+    static constexpr double shortDamping = 0.82;
 
     static inline const QString plainLabel = QStringLiteral("Jump to the latest message");
     static inline const QString newLabel = QStringLiteral("New messages below. Jump to the latest");
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void updateLook();
+    void placeCount();
+    [[nodiscard]] QRectF capsule() const;
     State state_;
+    bool wanted_ = false;
+    const LowPower* power_ = nullptr;
+    QLText* count_ = nullptr;
     QColor dot_ = QColor(0x4F, 0x7F, 0xD9);
     bool calm_ = false;
     qreal pulse_ = 1;

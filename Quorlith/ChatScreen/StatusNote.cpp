@@ -5,6 +5,7 @@
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 
@@ -98,6 +99,11 @@ StatusNote::StatusNote(UiKit& kit, const AppModel& model, const QString& text, c
     words->setMaximumWidth(maxLineWidth);
     row->addWidget(words, 1);
     setAccessibleName(text);
+}
+
+void StatusNote::arrive(const LowPower* power) {
+    const qreal scale = form_ == Form::handoff ? 1.0 : 0.96;
+    QLTransition::arrive(this, {scale, Qt::AlignCenter, {0, 12}, std::nullopt}, QLMotion::spring(0.38, 0.84), power);
 }
 
 #include "moc_StatusNote.cpp"

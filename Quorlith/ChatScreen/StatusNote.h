@@ -5,6 +5,7 @@
 #include <optional>
 
 class AppModel;
+class LowPower;
 class UiKit;
 
 // One status line of a conversation, in one of three forms chosen by its text: exactly "earlier" is
@@ -28,6 +29,11 @@ public:
 
     enum class Form { earlier, handoff, plain };
     [[nodiscard]] Form form() const { return form_; }
+
+    // A note that joins a conversation on screen comes up from 12 below as it fades in, on the
+    // conversation's row curve; a status line also grows out of 0.96 about its centre (a handoff line
+    // has no motion of its own). Call it once the note is in its place on a shown page.
+    void arrive(const LowPower* power);
 
 private:
     Form form_ = Form::plain;
