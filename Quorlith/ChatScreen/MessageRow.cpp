@@ -74,7 +74,12 @@ bool MessageRow::setInputs(Inputs inputs) {
         delete content_;
         pieces_.clear();
         header_ = body_ = strip_ = answerBubble_ = reaction_ = more_ = sentStatus_ = notSent_ = nullptr;
+        headerLine_ = orbs_ = nullptr;
+        headerSeconds_ = nullptr;
         headerWanted_.reset();
+        orbsWanted_.reset();
+        settledShown_.reset();
+        reactionLeaving_ = false;
         headerLabel_ = logos_ = userText_ = nullptr;
         face_ = nullptr;
         answer_ = nullptr;
@@ -166,8 +171,9 @@ QStringList MessageRow::pieceKeys() const {
     return keys;
 }
 
-void MessageRow::placePieces(const QList<std::pair<QString, PieceMaker>>& wanted) {
+QStringList MessageRow::placePieces(const QList<std::pair<QString, PieceMaker>>& wanted) {
     auto* layout = static_cast<QVBoxLayout*>(body_->layout());
+    QStringList arrived;
     QList<Piece> next;
     QList<std::pair<QWidget*, QWidget*>> replaced;  // (gone, heir)
     QSet<QString> keys;
@@ -178,6 +184,7 @@ void MessageRow::placePieces(const QList<std::pair<QString, PieceMaker>>& wanted
         QWidget* widget = make(kept);
         if (!widget) continue;
         if (kept && widget != kept) replaced.append(std::make_pair(kept, widget));
+        if (!kept) arrived.append(key);
         next.append(Piece{key, widget});
     }
     QSet<QWidget*> staying;
@@ -224,6 +231,7 @@ void MessageRow::placePieces(const QList<std::pair<QString, PieceMaker>>& wanted
         }
         retireWidget(piece.widget, heir);
     }
+    return arrived;
 }
 
 void MessageRow::syncSoon() {

@@ -24,6 +24,7 @@ class LowPower;
 class MarkdownMemo;
 class ModelCatalogStore;
 class QLabel;
+class QLText;
 class QMenu;
 class QVBoxLayout;
 class ReplyActionGlyph;
@@ -201,6 +202,10 @@ private:
     bool shownOnce_ = false;
     // Whether the reply's header is wanted on screen (none before its first drawing).
     std::optional<bool> headerWanted_;
+    // Whether the reply was settled when its body was last set (none before its first setting).
+    std::optional<bool> settledShown_;
+    // The reaction badge is on its way out.
+    bool reactionLeaving_ = false;
     // A piece of the body: the widget that shows it, kept while `make` gives it back.
     struct Piece {
         QString key;
@@ -225,7 +230,11 @@ private:
     void syncBody();
     // Sets the body to these pieces in this order: kept ones are set by their maker, new ones made,
     // changed ones put in the old one's place (the keyboard handed over), the rest taken away.
-    void placePieces(const QList<std::pair<QString, PieceMaker>>& wanted);
+    // Returns the keys of the pieces that were not there before.
+    QStringList placePieces(const QList<std::pair<QString, PieceMaker>>& wanted);
+    // The pieces that came in this pass arrive with their motion: the answer as its first words show,
+    // what waited for the end as the reply settles.
+    void arrivePieces(const QStringList& arrived, bool settledNow);
     [[nodiscard]] QWidget* keptPiece(const QString& key) const;
     // A widget made for a piece, counted; its make-up is `signature`, read back by `sameMakeUp`.
     QWidget* made(QWidget* widget, const QString& signature = QString());
@@ -268,6 +277,10 @@ private:
     // A reply's pieces.
     QWidget* header_ = nullptr;
     QLabel* headerLabel_ = nullptr;
+    QWidget* headerLine_ = nullptr;   // the name, or the working line's lead and seconds
+    QLText* headerSeconds_ = nullptr;
+    QWidget* orbs_ = nullptr;
+    std::optional<bool> orbsWanted_;
     BotView* face_ = nullptr;
     QWidget* body_ = nullptr;
     QList<Piece> pieces_;

@@ -8,6 +8,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLMenuButton.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Views/ApprovalActionsRow.h"
@@ -121,18 +122,35 @@ QWidget* MessageRow::cardChoicesPiece(QWidget* kept) {
         (!message.approvalStatus || *message.approvalStatus == QLatin1String("pending"))
             ? std::nullopt
             : ApprovalOutcome::fromStatus(message.approvalStatus, std::nullopt);
+    auto* row = new ApprovalActionsRow(context_.clock, choices, decided, std::nullopt, false, [](ApprovalOutcome) {});
+    // Open, the choices sit on the live card's surface with 10.5 of padding (whole pixels here);
+    // closed, the decision stands alone.
+    const auto dress = [open](QWidget* holder) {
+        holder->setProperty("open", open);
+        const int pad = open ? 10 : 0;
+        holder->layout()->setContentsMargins(pad, pad, pad, pad);
+        holder->setStyleSheet(open ? QStringLiteral("#chat\\.cardChoices { background: %1; border-radius: 16px; }").arg(rgba(Color::ink(), 0.05))
+                                   : QString());
+    };
+    if (kept && kept->objectName() == QLatin1String("chat.cardChoices") && kept->property("open").toBool() != open) {
+        // The approval was settled: the same piece closes in place, the open choices giving way to
+        // the decision on the row's spring (0.3).
+        QLTransition::swap(kept, [kept, row, dress] {
+            for (ApprovalActionsRow* old : kept->findChildren<ApprovalActionsRow*>(Qt::FindDirectChildrenOnly)) delete old;
+            dress(kept);
+            row->setParent(kept);
+            kept->layout()->addWidget(row);
+            row->show();
+        }, QLMotion::spring(0.3, 1.0), lowPower());
+        return made(kept, signature);
+    }
     auto* holder = new QWidget(body_);
     holder->setObjectName(QStringLiteral("chat.cardChoices"));
-    holder->setProperty("open", open);
     holder->setMaximumWidth(surfaceMaxWidth);
     auto* line = new QVBoxLayout(holder);
-    const int pad = open ? 10 : 0;  // 10.5 in the design, whole pixels here
-    line->setContentsMargins(pad, pad, pad, pad);
-    if (open)
-        holder->setStyleSheet(QStringLiteral("#chat\\.cardChoices { background: %1; border-radius: 16px; }")
-                                  .arg(rgba(Color::ink(), 0.05)));
-    line->addWidget(new ApprovalActionsRow(context_.clock, choices, decided, std::nullopt, false, [](ApprovalOutcome) {},
-                                           holder));
+    dress(holder);
+    row->setParent(holder);
+    line->addWidget(row);
     return made(holder, signature);
 }
 

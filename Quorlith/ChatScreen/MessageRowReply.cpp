@@ -12,6 +12,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
@@ -24,6 +25,7 @@
 #include "Quorlith/Views/MarkdownView.h"
 #include "Quorlith/Wire/A2UISurface.h"
 #include "Quorlith/Wire/ServerText.h"
+#include "Quorlith/Work/ThinkingOrbs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -136,11 +138,32 @@ void MessageRow::makeHeader() {
         face->setFixedSize(34, 34);
         row->addWidget(face);
     }
-    headerLabel_ = new QLabel(header_);
+    // The orbs think beside the face until the first words come (a reply run as a job has its live
+    // card instead).
+    orbs_ = nullptr;
+    orbsWanted_.reset();
+    if (context_.kit) {
+        orbs_ = new ThinkingOrbs(*context_.kit, OrbState::solving, 20, header_);
+        orbs_->setObjectName(QStringLiteral("chat.reply.orbs"));
+        row->addWidget(orbs_);
+    }
+    // The name, or the working line: its lead and the seconds, which roll as they count.
+    headerLine_ = new QWidget(header_);
+    headerLine_->setObjectName(QStringLiteral("chat.reply.headerLine"));
+    auto* line = new QHBoxLayout(headerLine_);
+    line->setContentsMargins(0, 0, 0, 0);
+    const QFont font = QLFont::subheadline(QFont::DemiBold);
+    line->setSpacing(QFontMetrics(font).horizontalAdvance(QLatin1Char(' ')));
+    headerLabel_ = new QLabel(headerLine_);
     headerLabel_->setObjectName(QStringLiteral("chat.reply.headerText"));
     headerLabel_->setTextFormat(Qt::PlainText);
-    headerLabel_->setFont(QLFont::subheadline(QFont::DemiBold));
-    row->addWidget(headerLabel_);
+    headerLabel_->setFont(font);
+    line->addWidget(headerLabel_);
+    headerSeconds_ = new QLText(QString(), font, QLText::Tone::secondary, 1, headerLine_);
+    headerSeconds_->setObjectName(QStringLiteral("chat.reply.seconds"));
+    headerSeconds_->hide();
+    line->addWidget(headerSeconds_);
+    row->addWidget(headerLine_);
     row->addStretch(1);
     if (opensBot) {
         header_->setCursor(Qt::PointingHandCursor);
@@ -171,7 +194,10 @@ void MessageRow::refreshFace() {
         face_->setInput(input);
 }
 
-QString MessageRow::headerText() const { return header_ && headerWanted_.value_or(false) ? headerLabel_->text() : QString(); }
+QString MessageRow::headerText() const {
+    if (!header_ || !headerWanted_.value_or(false)) return {};
+    return headerSeconds_->isHidden() ? headerLabel_->text() : headerLabel_->text() + QLatin1Char(' ') + headerSeconds_->text();
+}
 
 void MessageRow::refreshHeader() {
     if (!header_) return;
@@ -193,19 +219,47 @@ void MessageRow::refreshHeader() {
                                 });
         }
     }
+    // Inside a header that stays, the first words trade the working line for the name with a
+    // cross-fade and the orbs shrink away, on the row's spring of the text's coming (0.25); a header
+    // on its way out goes as it stands.
+    const bool moves = headerWanted_.has_value() && running;
     headerWanted_ = running;
+    const QLMotion::Animation textCurve = QLMotion::spring(0.25, 1.0);
     const QString speaker = speakerName(inputs_.message, cast());
-    if (isWaitingForText() && !inputs_.message.jobId) {
-        QPalette palette = headerLabel_->palette();
-        palette.setColor(QPalette::WindowText, Color::secondary());
+    const bool working = isWaitingForText() && !inputs_.message.jobId;
+    const QString seconds = QString::number(elapsedSeconds(inputs_.message.at, context_.clock.now())) + QLatin1Char('s');
+    const QVariant was = headerLine_->property("working");
+    const auto setLine = [this, working, speaker, seconds] {
+        headerLine_->setProperty("working", working);
+        QPalette palette;
+        if (working) palette.setColor(QPalette::WindowText, Color::secondary());
         headerLabel_->setPalette(palette);
-        headerLabel_->setText(workingLine(speaker, elapsedSeconds(inputs_.message.at, context_.clock.now())));
-        tickWhileWaiting();
-    } else {
-        headerLabel_->setPalette(QPalette());
-        headerLabel_->setText(speaker);
+        headerLabel_->setText(working ? workingLead(speaker) : speaker);
+        if (working) headerSeconds_->setText(seconds);
+        headerSeconds_->setVisible(working);
+    };
+    if (was.isValid() && was.toBool() != working && moves) QLTransition::swap(headerLine_, setLine, textCurve, lowPower());
+    else if (!was.isValid() || was.toBool() != working || headerLabel_->text() != (working ? workingLead(speaker) : speaker)) setLine();
+    // The seconds roll as they count.
+    if (working && headerSeconds_->text() != seconds) QLTransition::rollTo(headerSeconds_, seconds, textCurve, lowPower());
+    if (orbs_) {
+        if (!orbsWanted_ || !moves) {
+            orbs_->setVisible(working);
+        } else if (*orbsWanted_ != working) {
+            const QLTransition::Far far{0.6, Qt::AlignCenter, {}, std::nullopt};
+            if (working) {
+                orbs_->setVisible(true);
+                QLTransition::arrive(orbs_, far, textCurve, lowPower());
+            } else {
+                QLTransition::leave(orbs_, far, textCurve, lowPower(), [self = QPointer<MessageRow>(this), orbs = QPointer<QWidget>(orbs_)] {
+                    if (self && orbs && !self->orbsWanted_.value_or(false)) orbs->hide();
+                });
+            }
+        }
+        orbsWanted_ = working;
     }
-    if (header_->property("opensBot").toBool()) header_->setAccessibleName(speaker);
+    if (working) tickWhileWaiting();
+    if (header_->property("opensBot").toBool()) header_->setAccessibleName(headerText().isEmpty() ? speaker : headerText());
 }
 
 void MessageRow::tickWhileWaiting() {
@@ -275,7 +329,32 @@ void MessageRow::syncBody() {
         want(QStringLiteral("liveCard"), [this](QWidget* kept) { return liveCardPiece(kept); });
     if (message.state == QLatin1String("failed") || message.state == QLatin1String("stopped"))
         want(QStringLiteral("stopped"), [this](QWidget* kept) { return stoppedPiece(kept); });
-    placePieces(wanted);
+    const bool settledNow = settledShown_ && !*settledShown_ && settled;
+    const bool drawnBefore = settledShown_.has_value();
+    settledShown_ = settled;
+    const QStringList arrived = placePieces(wanted);
+    // A row made as it stands shows its pieces without motion.
+    if (drawnBefore) arrivePieces(arrived, settledNow);
+}
+
+void MessageRow::arrivePieces(const QStringList& arrived, bool settledNow) {
+    // What waited for the end (cards, the summary, the notes) fades in together once the reply has
+    // settled, 0.15 s after it (at once under Reduce Motion), as the header goes.
+    const QLMotion::Animation settling = QLMotion::reduceMotion() ? QLMotion::spring(0.2, 1.0) : QLMotion::spring(0.2, 1.0).delayed(0.15);
+    for (const QString& key : arrived) {
+        QWidget* widget = keptPiece(key);
+        if (!widget) continue;
+        if (key == QLatin1String("answer")) {
+            // The first revealed words bring the bubble in.
+            QLTransition::arrive(widget, {}, QLMotion::spring(0.25, 1.0), lowPower());
+        } else if (settledNow && (key.startsWith(QLatin1String("card:")) || key == QLatin1String("worked") ||
+                                  key == QLatin1String("modeNote") || key == QLatin1String("ranOn") ||
+                                  key == QLatin1String("stopped"))) {
+            QLTransition::arrive(widget, {}, settling, lowPower());
+        } else if (key == QLatin1String("stopped")) {
+            QLTransition::arrive(widget, {}, QLMotion::spring(0.2, 1.0), lowPower());
+        }
+    }
 }
 
 QWidget* MessageRow::answerPiece(QWidget* kept) {
@@ -379,6 +458,7 @@ QWidget* MessageRow::mediaPiece(QWidget* kept) {
     auto* media = qobject_cast<ChatMediaStack*>(kept);
     if (!media) {
         media = new ChatMediaStack(*context_.api, *context_.mediaSaver, context_.makePlayer);
+        media->setKit(context_.kit);
         media->setParent(body_);
         media->setContentsMargins(0, 0, 32, 0);
         made(media);

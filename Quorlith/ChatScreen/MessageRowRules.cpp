@@ -67,8 +67,10 @@ qint64 elapsedSeconds(const QString& at, const QDateTime& now) {
 }
 
 QString workingLine(const QString& speaker, qint64 seconds) {
-    return speaker + QStringLiteral(" is working · ") + QString::number(seconds) + QStringLiteral("s");
+    return workingLead(speaker) + QLatin1Char(' ') + QString::number(seconds) + QStringLiteral("s");
 }
+
+QString workingLead(const QString& speaker) { return speaker + QStringLiteral(" is working ·"); }
 
 QList<ToolStep> distinctTools(const std::optional<QList<ToolStep>>& tools) {
     QList<ToolStep> result;

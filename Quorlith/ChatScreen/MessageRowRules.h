@@ -48,6 +48,8 @@ static constexpr int foldedLines = 12;
 [[nodiscard]] qint64 elapsedSeconds(const QString& at, const QDateTime& now);
 // "Zev is working · 12s".
 [[nodiscard]] QString workingLine(const QString& speaker, qint64 seconds);
+// The working line before its seconds: "Zev is working ·".
+[[nodiscard]] QString workingLead(const QString& speaker);
 // The work summary's label: "Worked for 42 s" with a working time, else "Used " and the tools' names.
 // The tools with duplicate display names removed (first kept).
 [[nodiscard]] QList<ToolStep> distinctTools(const std::optional<QList<ToolStep>>& tools);

@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 using namespace MessageRowRules;
@@ -50,9 +51,11 @@ void MessageRow::updateUser() {
     const AskThreadMessage& message = inputs_.message;
     auto* stack = static_cast<QVBoxLayout*>(content_->layout());
     const auto [fill, ink] = ColorHelpers::readableFill(cast().mainLook.hex);
-    const QString sheet = QStringLiteral("QLabel { background: %1; color: %2; border-radius: 16px; padding: 10px 14px; }")
-                              .arg(failed() ? rgba(colorFromHex(fill), 0.6) : fill, ink);
+    const QString sheet = QStringLiteral("QLabel { background: %1; color: %2; border-radius: 16px; padding: 10px 14px; }").arg(fill, ink);
     if (userText_->styleSheet() != sheet) userText_->setStyleSheet(sheet);
+    // A failed message's bubble, words and all, fades to 0.6 (and back when it is sent again).
+    const qreal opacity = failed() ? 0.6 : 1.0;
+    if (QLTransition::opacity(userText_) != opacity) QLTransition::fadeTo(userText_, opacity, QLMotion::spring(0.2, 1.0), lowPower());
     const bool longText = isLongUserMessage(message.body);
     QString shown = message.body;
     if (longText && !expanded_) {
@@ -74,7 +77,7 @@ void MessageRow::updateUser() {
         widget->show();
     };
     const std::optional<QString> symbol = reactionSymbol(message.reaction);
-    const bool badgeWasShown = reaction_ && !reaction_->isHidden();
+    const bool badgeWasShown = reaction_ && !reaction_->isHidden() && !reactionLeaving_;
     if (symbol && !reaction_) {
         // The reaction hangs off the bubble's bottom-leading corner: 10 left, 12 down.
         reaction_ = new QWidget(content_);
@@ -90,9 +93,26 @@ void MessageRow::updateUser() {
         badgeLine->addSpacing(0);
         place(reaction_, 1);
     }
-    if (reaction_) reaction_->setVisible(symbol.has_value());
-    stack->setSpacing(symbol ? -8 : 4);
+    // The reaction's bouncy spring: one that arrives pops in from its centre as it fades in, another
+    // key swaps the symbol inside the same badge, one taken away shrinks out as it fades.
+    const QLMotion::Animation pop = QLMotion::spring(0.35, 0.6);
+    if (!symbol && badgeWasShown && shownOnce_) {
+        reactionLeaving_ = true;
+        QLTransition::leave(reaction_->findChild<QLabel*>(QStringLiteral("message.reaction")), {0.01, Qt::AlignCenter, {}, std::nullopt},
+                            pop, lowPower(), [self = QPointer<MessageRow>(this)] {
+                                if (!self || !self->reactionLeaving_) return;
+                                self->reactionLeaving_ = false;
+                                self->reaction_->hide();
+                                static_cast<QVBoxLayout*>(self->content_->layout())->setSpacing(4);
+                            });
+    } else if (!symbol && !reactionLeaving_) {
+        if (reaction_) reaction_->hide();
+        stack->setSpacing(4);
+    }
     if (symbol) {
+        reactionLeaving_ = false;
+        reaction_->show();
+        stack->setSpacing(-8);
         auto* badge = reaction_->findChild<QLabel*>(QStringLiteral("message.reaction"));
         badge->setAccessibleName(QStringLiteral("Reacted: ") + *message.reaction);
         const QString before = badge->property("symbol").toString();
@@ -101,9 +121,6 @@ void MessageRow::updateUser() {
             if (const auto name = SymbolName::find(symbol))
                 badge->setPixmap(Glyphs::pixmap(*name, 12, Color::ink(), devicePixelRatioF()));
         };
-        // A reaction that arrives pops in from its centre as it fades in; another key swaps the
-        // symbol inside the same badge; both on the reaction's bouncy spring.
-        const QLMotion::Animation pop = QLMotion::spring(0.35, 0.6);
         if (!badgeWasShown) {
             draw();
             if (shownOnce_) QLTransition::arrive(badge, {0.01, Qt::AlignCenter, {}, std::nullopt}, pop, lowPower());
@@ -119,9 +136,12 @@ void MessageRow::updateUser() {
         auto* more = new QLTextButton(QStringLiteral("Show more"), QLTextButtonStyle{true, QLFont::footnote(QFont::DemiBold)}, content_);
         more->setObjectName(QStringLiteral("chat.user.more"));
         // Folds and unfolds the bubble it stands under; the button itself stays, with the keyboard on it.
+        // The bubble unfolds with a cross-fade from the folded text, on the row's spring (0.25).
         connect(more, &QAbstractButton::clicked, this, [this] {
-            expanded_ = !expanded_;
-            updateUser();
+            QLTransition::swap(userText_, [this] {
+                expanded_ = !expanded_;
+                updateUser();
+            }, QLMotion::spring(0.25, 1.0), lowPower());
         });
         more_ = more;
         place(more, reaction_ ? 2 : 1, Qt::AlignRight);
