@@ -8,7 +8,10 @@
 #include "Quorlith/Cards/A2UIQuietLine.h"
 #include "Quorlith/Cards/A2UITextView.h"
 #include "Quorlith/Cards/A2UIView.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "tests/Cards/CardFixtures.h"
@@ -107,6 +110,45 @@ private Q_SLOTS:
         QCOMPARE(list.picked(), 1);
         QVERIFY(pressed.presses.isEmpty());  // no action: no press
         for (A2UIOptionRow* row : list.rows()) QCOMPARE(row->isSelected(), after.contains(row->objectName().section(QLatin1Char('.'), -1)));
+    }
+
+    // A pick moves the check marks it changed (the new symbol replaces the old on the pick's spring,
+    // 0.24 s, damping 0.82; the 0.18 s curve under Reduce Motion); a write that is not a pick (the
+    // card's host) sets them as they stand.
+    void aPickReplacesTheChecksItChanged_data() {
+        QTest::addColumn<bool>("reduce");
+        QTest::newRow("springs") << false;
+        QTest::newRow("reduced") << true;
+    }
+    void aPickReplacesTheChecksItChanged() {
+        QFETCH(bool, reduce);
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        settings.setReduceMotionOverride(reduce);
+        Pressed pressed;
+        auto ctx = contextFor(pickerCard({}), &pressed, true, std::nullopt, {{QStringLiteral("pick"), QJsonArray{QStringLiteral("a")}}});
+        A2UIChoiceList list(ctx.get(), *ctx->surface().component(QStringLiteral("list")));
+        list.resize(320, list.sizeHint().height());
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const auto check = [&list](const QString& value) {
+            return find<A2UIOptionRow>(&list, QStringLiteral("card.pick.option.") + value)->findChild<QLGlyph*>();
+        };
+        QTest::mouseClick(find<A2UIOptionRow>(&list, QStringLiteral("card.pick.option.b")), Qt::LeftButton);
+        for (const QString& value : {QStringLiteral("a"), QStringLiteral("b")}) {
+            const std::optional<QLTransition::Run> run = QLTransition::lastRun(check(value));
+            QVERIFY2(run && run->transition == QLTransition::Transition::symbol && !run->atOnce && run->moves == !reduce, qPrintable(value));
+            if (reduce) {
+                QCOMPARE(run->animation.durationMs, 180);
+            } else {
+                QCOMPARE(run->animation.response, 0.24);
+                QCOMPARE(run->animation.dampingFraction, 0.82);
+            }
+        }
+        QCOMPARE(check(QStringLiteral("b"))->name(), SymbolName("checkmark.circle.fill"));
+        QVERIFY(!QLTransition::lastRun(check(QStringLiteral("c"))));  // unchanged
+        ctx->setData(A2UIDataModel(QJsonObject{{QStringLiteral("pick"), QJsonArray{QStringLiteral("c")}}}));
+        QVERIFY(find<A2UIOptionRow>(&list, QStringLiteral("card.pick.option.c"))->isSelected());
+        QVERIFY(!QLTransition::lastRun(check(QStringLiteral("c"))));
     }
 
     void optionRowsAndDividers() {

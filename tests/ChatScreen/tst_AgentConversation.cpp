@@ -195,8 +195,15 @@ private Q_SLOTS:
         bar->setValue(0);
         view->keeper().setPhase(ScrollKeeper::Phase::idle);
         QTRY_VERIFY(view->jumpPill()->isVisible());
+        // It comes in and goes as the main chat's pill does, with its own motion.
+        const auto pillRan = [&view](QLTransition::Transition transition) {
+            const std::optional<QLTransition::Run> run = QLTransition::lastRun(view->jumpPill());
+            return run && run->transition == transition && !run->atOnce && run->animation.response == JumpPill::shortResponse;
+        };
+        QVERIFY(pillRan(QLTransition::Transition::arrival));
         view->jumpPill()->click();
         QTRY_COMPARE(bar->value(), bar->maximum());
+        QTRY_VERIFY(pillRan(QLTransition::Transition::leave));
         QTRY_VERIFY(!view->jumpPill()->isVisible());
 
         bar->setValue(0);
@@ -254,6 +261,10 @@ private Q_SLOTS:
         QVERIFY(note);
         QCOMPARE(note->form(), StatusNote::Form::plain);
         QCOMPARE(note->accessibleName(), QStringLiteral("Chat is resting for a minute."));
+        // It comes in as the main chat's notes do, growing out of 0.96 as it rises and fades in.
+        const std::optional<QLTransition::Run> came = QLTransition::lastRun(note);
+        QVERIFY(came && came->transition == QLTransition::Transition::arrival && !came->atOnce && came->moves);
+        QCOMPARE(came->animation.response, 0.38);
     }
 
     // The hero fades in over an empty conversation and out once a message comes; a row that comes

@@ -10,6 +10,10 @@
 #include "Quorlith/ChatScreen/ScrollKeeper.h"
 #include "Quorlith/ChatScreen/StatusNote.h"
 #include "Quorlith/Design/ColorHelpers.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Stores/Chat/ChatMediaRules.h"
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"
@@ -271,6 +275,53 @@ private Q_SLOTS:
         pill.setState({3, false, false, false});
         pill.setCalm(true);
         QVERIFY(!pill.pulsing());
+    }
+
+    // The pill's motion on the short curve: it rises in and goes back down; its count comes in from
+    // its leading edge and then rolls (down when fewer wait). Under Reduce Motion: fades on the
+    // 0.18 s curve, the count's characters cross-fading in place.
+    void jumpPillMotion_data() {
+        QTest::addColumn<bool>("reduce");
+        QTest::newRow("springs") << false;
+        QTest::newRow("reduced") << true;
+    }
+    void jumpPillMotion() {
+        QFETCH(bool, reduce);
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        settings.setReduceMotionOverride(reduce);
+        QWidget host;
+        host.resize(300, 200);
+        JumpPill pill(&host);
+        pill.hide();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const auto ran = [reduce](QWidget* widget, QLTransition::Transition transition, bool moves) {
+            const std::optional<QLTransition::Run> run = QLTransition::lastRun(widget);
+            if (!run || run->atOnce || run->transition != transition || run->moves != (moves && !reduce)) return false;
+            return reduce ? run->animation.durationMs == 180
+                          : run->animation.response == JumpPill::shortResponse && run->animation.dampingFraction == JumpPill::shortDamping;
+        };
+        pill.setShown(true, nullptr);
+        QVERIFY(pill.isVisible());
+        QVERIFY(ran(&pill, QLTransition::Transition::arrival, true));
+        pill.setState({3, false, false, false});
+        QLText* count = pill.countFigure();
+        QCOMPARE(count->text(), QStringLiteral("3 new"));
+        QVERIFY(count->isVisible());
+        QVERIFY(ran(count, QLTransition::Transition::arrival, true));
+        pill.setState({4, false, false, false});
+        QCOMPARE(count->text(), QStringLiteral("4 new"));
+        QVERIFY(ran(count, QLTransition::Transition::roll, true));
+        pill.setState({3, true, false, false});
+        QVERIFY(!count->isVisible());
+        pill.setShown(false, nullptr);
+        QVERIFY(ran(&pill, QLTransition::Transition::leave, true));
+        QTRY_VERIFY(!pill.isVisible());
+        // Saving power: it shows and goes at once.
+        LowPower saving(false);
+        saving.setOverride(true);
+        pill.setShown(true, &saving);
+        QVERIFY(pill.isVisible() && QLTransition::lastRun(&pill)->atOnce);
     }
 
     void probeMarks() {

@@ -6,6 +6,7 @@
 #include "Quorlith/ChatScreen/KnewSheet.h"
 #include "Quorlith/ChatScreen/LiveSignals.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Stores/Chat/MediaSaver.h"
 #include "tests/ChatScreen/LeavesFixture.h"
@@ -13,6 +14,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -155,18 +157,30 @@ private Q_SLOTS:
         message.id = QStringLiteral("r1");
         message.mediaJob = QStringLiteral("a/b?#");
         ChatMediaStack stack(world->api(), saver, [](QWidget* parent) -> ChatMediaPlayer* { return new FakePlayer(parent); });
+        stack.setKit(world->kit.get());
         stack.setMessage(message);
         stack.show();
         QSignalSpy answered(&stack, &ChatMediaStack::answered);
         QTRY_COMPARE(answered.size(), 1);
-        // "Done" is not settled: still making, with the answer's sentence.
+        // "Done" is not settled: still making, with the answer's sentence beside the thinking orbs.
         QVERIFY(stack.isMaking());
         QCOMPARE(stack.lineText(), QStringLiteral("Still drawing."));
+        auto* orbs = stack.findChild<QWidget*>(QStringLiteral("chat.media.orbs"));
+        QVERIFY(orbs && orbs->isVisible());
+        QWidget* making = stack.findChild<QLabel*>(QStringLiteral("chat.media.making"))->parentWidget();
         QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 2, QLTest::waitMs);
         QCOMPARE(stack.shownMedia().size(), 1);
         QVERIFY(!stack.polling());
         auto* item = stack.findChild<ChatMediaItem*>();
         QVERIFY(item);
+        // What the job made fades in as the making line fades out, on a spring of 0.3.
+        for (auto [widget, transition] : {std::pair<QWidget*, QLTransition::Transition>{item, QLTransition::Transition::arrival},
+                                          {making, QLTransition::Transition::leave}}) {
+            const std::optional<QLTransition::Run> run = QLTransition::lastRun(widget);
+            QVERIFY(run && run->transition == transition && !run->atOnce);
+            QCOMPARE(run->animation.response, 0.3);
+        }
+        QTRY_VERIFY(!making->isVisible());
         QTRY_COMPARE(item->imageState(), ChatMediaItem::ImageState::shown);
         QCOMPARE(world->service->count("GET", job), 2);
 
@@ -209,6 +223,10 @@ private Q_SLOTS:
         item.runMenu(QStringLiteral("Save to Downloads"));
         QTRY_COMPARE(saved.size(), 1);
         QCOMPARE(item.saved(), QStringLiteral("Saved to Downloads."));
+        // The line fades in under the item.
+        const std::optional<QLTransition::Run> came = QLTransition::lastRun(item.findChild<QLabel*>(QStringLiteral("chat.media.saved")));
+        QVERIFY(came && came->transition == QLTransition::Transition::arrival && !came->atOnce);
+        QCOMPARE(came->animation.response, 0.2);
         item.runMenu(QStringLiteral("Save to Downloads"));
         QTRY_COMPARE(saved.size(), 2);
         // The real content type names the extension; nothing is overwritten; nothing is left staged.

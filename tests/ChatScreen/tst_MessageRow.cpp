@@ -11,6 +11,7 @@
 #include "Quorlith/ChatScreen/MessageRowRules.h"
 #include "Quorlith/ChatScreen/ReplyActionGlyph.h"
 #include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLMenuButton.h"
@@ -97,6 +98,8 @@ private Q_SLOTS:
     void planKeepsItsStateAcrossRebuilds();
     void userTurnMotion_data();
     void userTurnMotion();
+    void replyMotion_data();
+    void replyMotion();
 };
 
 void MessageRowTest::joinedNamesTable_data() {
@@ -706,6 +709,104 @@ void MessageRowTest::userTurnMotion() {
     QVERIFY(ran(header, QLTransition::Transition::leave, 0.2));
     QCOMPARE(QLTransition::lastRun(header)->animation.delayMs, reduce ? 0 : 150);
     QTRY_VERIFY(!header->isVisible());
+
+    // Sent again, the bubble, words and all, comes back from 0.6; a reaction taken away shrinks out
+    // and its badge is gone once it has.
+    const auto faded = [reduce](QWidget* widget, QLTransition::Transition transition, double response) {
+        const std::optional<QLTransition::Run> run = QLTransition::lastRun(widget);
+        if (!run || run->atOnce || run->transition != transition || run->moves) return false;
+        return reduce ? run->animation.durationMs == 180 : run->animation.response == response;
+    };
+    auto* bubble = row->findChild<QLabel*>(QStringLiteral("chat.user.bubble"));
+    QCOMPARE(QLTransition::opacity(bubble), 0.6);
+    row->setInputs({chatMessage("q1", 1, "user", "done", "Hello there", {{"reaction", "love"}}), true, std::nullopt});
+    QCOMPARE(QLTransition::opacity(bubble), 1.0);
+    QVERIFY(faded(bubble, QLTransition::Transition::opacity, 0.2));
+    row->setInputs({chatMessage("q1", 1, "user", "done", "Hello there"), true, std::nullopt});
+    QVERIFY(ran(badge, QLTransition::Transition::leave, 0.35));
+    QVERIFY(badge->isVisible());
+    QTRY_VERIFY(!badge->isVisible());
+
+    // "Show more" unfolds the bubble with a cross-fade from the folded text.
+    const QString lines = QStringList(20, QStringLiteral("line")).join(QLatin1Char('\n'));
+    row->setInputs({chatMessage("q1", 1, "user", "done", lines), true, std::nullopt});
+    auto* more = row->findChild<QAbstractButton*>(QStringLiteral("chat.user.more"));
+    QVERIFY(more && more->isVisible());
+    more->click();
+    QVERIFY(row->expanded());
+    QVERIFY(faded(bubble, QLTransition::Transition::swap, 0.25));
+    world.kit->desktop().setReduceMotionOverride(std::nullopt);
+}
+
+// A reply on screen, from the first wait to its end: the orbs and the working line, whose seconds
+// roll; the first words bring the bubble in (0.25) as the orbs shrink away and the line gives way to
+// the name; at the end what waited for it arrives together 0.15 s late (at once under Reduce
+// Motion); a settled approval closes its choices in place (0.3). Under Reduce Motion each runs on
+// the 0.18 s curve and nothing scales.
+void MessageRowTest::replyMotion_data() {
+    QTest::addColumn<bool>("reduce");
+    QTest::newRow("springs") << false;
+    QTest::newRow("reduced") << true;
+}
+
+void MessageRowTest::replyMotion() {
+    QFETCH(bool, reduce);
+    RowWorld world;
+    world.kit->desktop().setReduceMotionOverride(reduce);
+    const auto ran = [reduce](QWidget* widget, QLTransition::Transition transition, double response, bool scales = false) {
+        const std::optional<QLTransition::Run> run = widget ? QLTransition::lastRun(widget) : std::nullopt;
+        if (!run || run->atOnce || run->transition != transition || run->moves != (scales && !reduce)) return false;
+        return reduce ? run->animation.durationMs == 180 : run->animation.response == response;
+    };
+    AskThreadMessage working = chatMessage("r1", 1, "assistant", "working", "");
+    working.at = QStringLiteral("2026-03-01T09:00:00Z");
+    world.clock.advance(4200);
+    auto row = world.row(working);
+    row->resize(600, row->heightForWidth(600));
+    row->show();
+    QVERIFY(QTest::qWaitForWindowExposed(row.get()));
+    auto* orbs = row->findChild<QWidget*>(QStringLiteral("chat.reply.orbs"));
+    QVERIFY(orbs && orbs->isVisible());
+    QCOMPARE(row->headerText(), QStringLiteral("Juno is working · 4s"));
+    auto* seconds = row->findChild<QLText*>(QStringLiteral("chat.reply.seconds"));
+    world.clock.advance(1000);
+    QCOMPARE(seconds->text(), QStringLiteral("5s"));
+    QVERIFY(ran(seconds, QLTransition::Transition::roll, 0.25, true));
+
+    const QJsonArray tools{QJsonObject{{"toolName", "m"}, {"displayName", "Mail"}, {"logoUrl", ""}, {"verb", ""}}};
+    const QJsonObject extra{{"toolsUsed", tools}, {"modeNote", "Plan mode"}, {"surfaces", QJsonArray{CardFixtures::meetingCard()}}};
+    AskThreadMessage streaming = chatMessage("r1", 1, "assistant", "working", "Hel", extra);
+    streaming.at = working.at;
+    row->setInputs({streaming, true, std::nullopt});
+    QCOMPARE(row->headerText(), QStringLiteral("Juno"));
+    QVERIFY(ran(row->piece(QStringLiteral("answer")), QLTransition::Transition::arrival, 0.25));
+    QVERIFY(ran(orbs, QLTransition::Transition::leave, 0.25, true));
+    QVERIFY(ran(row->findChild<QWidget*>(QStringLiteral("chat.reply.headerLine")), QLTransition::Transition::swap, 0.25));
+    QTRY_VERIFY(!orbs->isVisible());
+
+    AskThreadMessage done = streaming;
+    done.state = QStringLiteral("done");
+    done.body = QStringLiteral("Hello.");
+    row->setInputs({done, true, std::nullopt});
+    for (const QString& key : {QStringLiteral("worked"), QStringLiteral("modeNote"), row->pieceKeys().filter(QStringLiteral("card:")).value(0)}) {
+        QVERIFY2(ran(row->piece(key), QLTransition::Transition::arrival, 0.2), qPrintable(key));
+        QCOMPARE(QLTransition::lastRun(row->piece(key))->animation.delayMs, reduce ? 0 : 150);
+    }
+    // The answer, there before the end, stays as it is.
+    QCOMPARE(QLTransition::lastRun(row->piece(QStringLiteral("answer")))->animation.response, reduce ? 0.0 : 0.25);
+
+    // The choices of an approval close in place as it is settled.
+    world.service->on("GET", "/api/world/approvals", FakeService::Response::json("[]"));
+    const QJsonArray cards{approvalCardJson("approve", "Approve"), approvalCardJson("skip", "Skip")};
+    row->setInputs({chatMessage("r1", 1, "assistant", "done", "Hello.", {{"cards", cards}, {"approvalId", "ap1"}}), true, std::nullopt});
+    QPointer<QWidget> choices = row->piece(QStringLiteral("cardChoices"));
+    QVERIFY(choices && choices->property("open").toBool());
+    row->setInputs({chatMessage("r1", 1, "assistant", "done", "Hello.", {{"cards", cards}, {"approvalId", "ap1"}, {"approvalStatus", "approved"}}),
+                    true, std::nullopt});
+    QCOMPARE(row->piece(QStringLiteral("cardChoices")), choices.data());
+    QVERIFY(!choices->property("open").toBool());
+    QCOMPARE(choices->findChild<ApprovalActionsRow*>()->shownOutcome(), std::optional(ApprovalOutcome::approved()));
+    QVERIFY(ran(choices, QLTransition::Transition::swap, 0.3));
     world.kit->desktop().setReduceMotionOverride(std::nullopt);
 }
 
