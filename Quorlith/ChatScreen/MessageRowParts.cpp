@@ -4,19 +4,56 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Logos.h"
+#include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Shimmer.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QShowEvent>
 #include <QtMath>
 
 namespace MessageRowParts {
+
+void HeaderWords::setShimmering(bool shimmering) {
+    if (shimmering == (shimmer_ != nullptr)) return;
+    if (!shimmering) {
+        delete shimmer_;
+        shimmer_ = nullptr;
+        update();
+        return;
+    }
+    shimmer_ = new Shimmer(*this, QLMotion::systemReduceMotion());
+    // The shimmer starts as its words come on screen; words already shown are told so.
+    if (isVisible()) {
+        QShowEvent shown;
+        QCoreApplication::sendEvent(this, &shown);
+    }
+}
+
+void HeaderWords::paintEvent(QPaintEvent* event) {
+    if (!shimmer_) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setFont(font());
+    const QRect area = contentsRect();
+    const Qt::Alignment place = Qt::AlignLeft | Qt::AlignVCenter;
+    painter.setOpacity(shimmer_->opacity());
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(area, place, text());
+    if (shimmer_->reduceMotion()) return;
+    painter.setPen(QPen(QBrush(shimmer_->band(QFontMetrics(font()).horizontalAdvance(text()))), 1));
+    painter.drawText(area, place, text());
+}
 
 void AnswerBubble::paintEvent(QPaintEvent*) {
     QPainter painter(this);

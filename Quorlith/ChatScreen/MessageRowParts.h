@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFrame>
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -14,8 +15,8 @@
 
 class ApprovalActions;
 class QHBoxLayout;
-class QLabel;
 class QUrl;
+class Shimmer;
 class Router;
 
 // The small widgets and helpers the pieces of a chat row are made of. Only the row's own files use
@@ -33,6 +34,22 @@ protected:
 
 private:
     QColor tint_;
+};
+
+// The words of a reply's header: the bot's name, or, while the bot works, the working line's words
+// with a light band sweeping across them (a slow pulse of their opacity under reduced motion).
+class HeaderWords final : public QLabel {
+public:
+    explicit HeaderWords(QWidget* parent) : QLabel(parent) {}
+    // The shimmer runs only while it is asked for and the words are shown.
+    void setShimmering(bool shimmering);
+    [[nodiscard]] bool shimmering() const { return shimmer_ != nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Shimmer* shimmer_ = nullptr;
 };
 
 // The header of a reply from another bot: its face and name, pressed (or Return, Space) to open the

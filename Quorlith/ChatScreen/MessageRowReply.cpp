@@ -154,15 +154,15 @@ void MessageRow::makeHeader() {
     line->setContentsMargins(0, 0, 0, 0);
     const QFont font = QLFont::subheadline(QFont::DemiBold);
     line->setSpacing(QFontMetrics(font).horizontalAdvance(QLatin1Char(' ')));
-    headerLabel_ = new QLabel(headerLine_);
+    headerLabel_ = new HeaderWords(headerLine_);
     headerLabel_->setObjectName(QStringLiteral("chat.reply.headerText"));
     headerLabel_->setTextFormat(Qt::PlainText);
     headerLabel_->setFont(font);
-    line->addWidget(headerLabel_);
+    line->addWidget(headerLabel_, 0, Qt::AlignVCenter);
     headerSeconds_ = new QLText(QString(), font, QLText::Tone::secondary, 1, headerLine_);
     headerSeconds_->setObjectName(QStringLiteral("chat.reply.seconds"));
     headerSeconds_->hide();
-    line->addWidget(headerSeconds_);
+    line->addWidget(headerSeconds_, 0, Qt::AlignVCenter);
     row->addWidget(headerLine_);
     row->addStretch(1);
     if (opensBot) {
@@ -235,6 +235,7 @@ void MessageRow::refreshHeader() {
         if (working) palette.setColor(QPalette::WindowText, Color::secondary());
         headerLabel_->setPalette(palette);
         headerLabel_->setText(working ? workingLead(speaker) : speaker);
+        static_cast<HeaderWords*>(headerLabel_)->setShimmering(working);
         if (working) headerSeconds_->setText(seconds);
         headerSeconds_->setVisible(working);
     };

@@ -168,7 +168,8 @@ void MessageRow::updateUser() {
         else draw();
     }
     status->setVisible(!failed() && inputs_.isLatest);
-    const bool noteWasShown = notSent_ && !notSent_->isHidden();
+    const std::optional<QLTransition::Run> noteRun = notSent_ ? QLTransition::lastRun(notSent_) : std::nullopt;
+    const bool noteWasShown = notSent_ && !notSent_->isHidden() && !(noteRun && noteRun->transition == QLTransition::Transition::leave);
     if (failed() && !notSent_) {
         auto* note = new QLTextButton(QStringLiteral("Not sent. Click to try again."), QLTextButtonStyle{false, QLFont::footnote()}, content_);
         note->setObjectName(QStringLiteral("chat.user.notSent"));
@@ -180,10 +181,17 @@ void MessageRow::updateUser() {
         place(note, stack->count(), Qt::AlignRight);
     }
     if (notSent_) {
-        // The note fades in as the message turns failed (not for a row made failed).
-        const bool appears = failed() && !noteWasShown;
-        notSent_->setVisible(failed());
-        if (appears && shownOnce_) QLTransition::arrive(notSent_, {}, QLMotion::spring(0.2, 1.0), lowPower());
+        // The note fades in as the message turns failed (not for a row made failed), and out as it
+        // is sent again.
+        const QLMotion::Animation fade = QLMotion::spring(0.2, 1.0);
+        if (failed()) {
+            notSent_->setVisible(true);
+            if (!noteWasShown && shownOnce_) QLTransition::arrive(notSent_, {}, fade, lowPower());
+        } else if (noteWasShown) {
+            QLTransition::leave(notSent_, {}, fade, lowPower(), [self = QPointer<MessageRow>(this)] {
+                if (self && !self->failed()) self->notSent_->hide();
+            });
+        }
     }
     shownOnce_ = true;
 }

@@ -722,6 +722,8 @@ void MessageRowTest::userTurnMotion() {
     row->setInputs({chatMessage("q1", 1, "user", "done", "Hello there", {{"reaction", "love"}}), true, std::nullopt});
     QCOMPARE(QLTransition::opacity(bubble), 1.0);
     QVERIFY(faded(bubble, QLTransition::Transition::opacity, 0.2));
+    QVERIFY(faded(note, QLTransition::Transition::leave, 0.2));
+    QTRY_VERIFY(!note->isVisible());
     row->setInputs({chatMessage("q1", 1, "user", "done", "Hello there"), true, std::nullopt});
     QVERIFY(ran(badge, QLTransition::Transition::leave, 0.35));
     QVERIFY(badge->isVisible());
@@ -738,8 +740,8 @@ void MessageRowTest::userTurnMotion() {
     world.kit->desktop().setReduceMotionOverride(std::nullopt);
 }
 
-// A reply on screen, from the first wait to its end: the orbs and the working line, whose seconds
-// roll; the first words bring the bubble in (0.25) as the orbs shrink away and the line gives way to
+// A reply on screen, from the first wait to its end: the orbs and the shimmering working line, whose
+// seconds roll; the first words bring the bubble in (0.25) as the orbs shrink away and the line gives way to
 // the name; at the end what waited for it arrives together 0.15 s late (at once under Reduce
 // Motion); a settled approval closes its choices in place (0.3). Under Reduce Motion each runs on
 // the 0.18 s curve and nothing scales.
@@ -768,6 +770,8 @@ void MessageRowTest::replyMotion() {
     auto* orbs = row->findChild<QWidget*>(QStringLiteral("chat.reply.orbs"));
     QVERIFY(orbs && orbs->isVisible());
     QCOMPARE(row->headerText(), QStringLiteral("Juno is working · 4s"));
+    auto* words = dynamic_cast<MessageRowParts::HeaderWords*>(row->findChild<QLabel*>(QStringLiteral("chat.reply.headerText")));
+    QVERIFY(words && words->shimmering());
     auto* seconds = row->findChild<QLText*>(QStringLiteral("chat.reply.seconds"));
     world.clock.advance(1000);
     QCOMPARE(seconds->text(), QStringLiteral("5s"));
@@ -779,6 +783,7 @@ void MessageRowTest::replyMotion() {
     streaming.at = working.at;
     row->setInputs({streaming, true, std::nullopt});
     QCOMPARE(row->headerText(), QStringLiteral("Juno"));
+    QVERIFY(!words->shimmering());
     QVERIFY(ran(row->piece(QStringLiteral("answer")), QLTransition::Transition::arrival, 0.25));
     QVERIFY(ran(orbs, QLTransition::Transition::leave, 0.25, true));
     QVERIFY(ran(row->findChild<QWidget*>(QStringLiteral("chat.reply.headerLine")), QLTransition::Transition::swap, 0.25));
