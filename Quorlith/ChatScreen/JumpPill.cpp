@@ -7,6 +7,8 @@
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 
+#include <QEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -24,8 +26,17 @@ JumpPill::JumpPill(QWidget* parent) : QAbstractButton(parent) {
     pulseAnimation_->setLoopCount(-1);
     connect(pulseAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         pulse_ = v.toReal();
-        update();
+        tintSymbol();
     });
+    // The symbol and the dot are marks of their own, so they change with their own motion.
+    glyph_ = new QLGlyph(SymbolName("chevron.down"), 11, false, this);
+    glyph_->setObjectName(QStringLiteral("chat.jump.symbol"));
+    dotMark_ = new QLabel(this);
+    dotMark_->setObjectName(QStringLiteral("chat.jump.dot"));
+    dotMark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dotMark_->setFixedSize(6, 6);
+    dotMark_->hide();
+    setDotColor(dot_);
     // "<n> new": a figure of its own, so a new count rolls in place.
     count_ = new QLText(QString(), QLFont::caption(QFont::DemiBold), QLText::Tone::primary, 1, this);
     count_->setObjectName(QStringLiteral("chat.jump.count"));
@@ -57,13 +68,29 @@ void JumpPill::setState(const State& state) {
     state_ = state;
     const QString text = countText();
     const QLMotion::Animation curve = QLMotion::spring(shortResponse, shortDamping);
+    // A jump on its way: the chevron gives way to the arrow with the symbol's replace.
+    const std::optional<SymbolName> symbolName = SymbolName::find(symbol());
+    if (symbolName && glyph_->name() != *symbolName)
+        QLTransition::replaceSymbol(glyph_, [this, name = *symbolName] { glyph_->setName(name); }, curve, power_);
+    // The dot grows out of its centre as it fades in, and goes the same way.
+    const bool dotWasShown = !dotMark_->isHidden() && !(QLTransition::lastRun(dotMark_) &&
+                                                         QLTransition::lastRun(dotMark_)->transition == QLTransition::Transition::leave);
+    const QLTransition::Far dotFar{0.01, Qt::AlignCenter, {}, std::nullopt};
+    if (showsDot() && !dotWasShown) {
+        dotMark_->show();
+        QLTransition::arrive(dotMark_, dotFar, curve, power_);
+    } else if (!showsDot() && dotWasShown) {
+        QLTransition::leave(dotMark_, dotFar, curve, power_, [self = QPointer<JumpPill>(this)] {
+            if (self && !self->showsDot()) self->dotMark_->hide();
+        });
+    }
     if (!showsCount()) {
         count_->hide();
     } else if (!countWasShown) {
         // The count comes in from 0.8 at its leading edge as it fades in.
         count_->setText(text);
         count_->show();
-        placeCount();
+        placeParts();
         QLTransition::arrive(count_, {0.8, Qt::AlignLeft | Qt::AlignVCenter, {}, std::nullopt}, curve, power_);
     } else if (count_->text() != text) {
         QLTransition::rollTo(count_, text, curve, power_, state_.newBelow < before);
@@ -73,7 +100,7 @@ void JumpPill::setState(const State& state) {
 
 void JumpPill::setDotColor(const QColor& color) {
     dot_ = color;
-    update();
+    dotMark_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 3px; }").arg(color.name()));
 }
 
 void JumpPill::setCalm(bool calm) {
@@ -100,8 +127,22 @@ void JumpPill::updateLook() {
     }
     updateGeometry();
     if (parentWidget()) resize(sizeHint());
-    placeCount();
+    glyph_->setGlyphSize(hasNew() ? 14 : 11);
+    tintSymbol();
+    placeParts();
     update();
+}
+
+void JumpPill::tintSymbol() {
+    // The label colour of the appearance shown, dimmed by the pulse.
+    QColor tint = palette().color(QPalette::Window).lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
+    tint.setAlphaF(float(pulse_));
+    glyph_->setColor(tint);
+}
+
+void JumpPill::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) tintSymbol();
 }
 
 QRectF JumpPill::capsule() const {
@@ -110,17 +151,21 @@ QRectF JumpPill::capsule() const {
     return {(rect().width() - width) / 2.0, (rect().height() - side) / 2.0, qreal(width), qreal(side)};
 }
 
-void JumpPill::placeCount() {
-    // After the symbol and 4 of space, on the capsule's middle.
+void JumpPill::placeParts() {
+    // The symbol centred, or at the leading end with the count after it and 4 of space; the dot 4 in
+    // from the top-trailing corner.
     const QRectF box = capsule();
     const qreal glyph = hasNew() ? 14 : 11;
+    const qreal x = showsCount() ? box.left() + 12 : box.center().x() - glyph / 2;
+    glyph_->setGeometry(QRectF(x, box.center().y() - glyph / 2, glyph, glyph).toAlignedRect());
     const QSize hint = count_->sizeHint();
     count_->setGeometry(int(box.left() + 12 + glyph + 4), int(box.center().y() - hint.height() / 2.0), hint.width(), hint.height());
+    dotMark_->move(int(box.right() - 4 - 6), int(box.top() + 4 - 2));
 }
 
 void JumpPill::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
-    placeCount();
+    placeParts();
 }
 
 QSize JumpPill::sizeHint() const {
@@ -145,19 +190,6 @@ void JumpPill::paintEvent(QPaintEvent*) {
     p.setBrush(dark ? QColor(60, 60, 64, 215) : QColor(255, 255, 255, 225));
     p.drawRoundedRect(capsule, side / 2.0, side / 2.0);
 
-    const QColor label = dark ? Qt::white : Qt::black;
-    const qreal glyph = hasNew() ? 14 : 11;
-    QColor tinted = label;
-    tinted.setAlphaF(float(pulse_));
-    const auto name = SymbolName::find(symbol());
-    // The count stands after the symbol (its own figure, placed by placeCount()).
-    const qreal x = showsCount() ? capsule.left() + 12 : capsule.center().x() - glyph / 2;
-    if (name) Glyphs::paint(p, QRectF(x, capsule.center().y() - glyph / 2, glyph, glyph), *name, tinted);
-    if (showsDot()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(dot_);
-        p.drawEllipse(QRectF(capsule.right() - 4 - 6 + 0, capsule.top() + 4 - 2, 6, 6));
-    }
     if (hasFocus()) FocusRing::paint(p, capsule.adjusted(-2, -2, 2, 2), side / 2.0 + 2, palette());
 }
 

@@ -4,6 +4,8 @@
 #include <QColor>
 
 class LowPower;
+class QLGlyph;
+class QLabel;
 class QLText;
 class QVariantAnimation;
 
@@ -46,6 +48,8 @@ public:
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QLText* countFigure() const { return count_; }
+    [[nodiscard]] QLGlyph* symbolGlyph() const { return glyph_; }
+    [[nodiscard]] QLabel* dotMark() const { return dotMark_; }
 
     // The curve of every change of the pill: a spring of 0.24 s, damping 0.82.
     static constexpr double shortResponse = 0.24;
@@ -57,16 +61,21 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void updateLook();
-    void placeCount();
+    // Puts the symbol, the count and the dot in their places on the capsule.
+    void placeParts();
+    void tintSymbol();
     [[nodiscard]] QRectF capsule() const;
     State state_;
     bool wanted_ = false;
     const LowPower* power_ = nullptr;
     QLText* count_ = nullptr;
+    QLGlyph* glyph_ = nullptr;
+    QLabel* dotMark_ = nullptr;
     QColor dot_ = QColor(0x4F, 0x7F, 0xD9);
     bool calm_ = false;
     qreal pulse_ = 1;

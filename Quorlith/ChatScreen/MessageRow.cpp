@@ -24,7 +24,9 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineF>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -399,7 +401,53 @@ void MessageRow::paintEvent(QPaintEvent*) {
     FocusRing::paint(painter, ring, 12, palette());
 }
 
+ReplyActionGlyph* MessageRow::glyphNear(const QPoint& point) const {
+    if (!stripShown()) return nullptr;
+    ReplyActionGlyph* nearest = nullptr;
+    qreal best = 0;
+    for (ReplyActionGlyph* glyph : stripGlyphs()) {
+        const QRect frame(glyph->mapTo(this, QPoint(0, 0)), glyph->size());
+        if (!frame.adjusted(-ReplyActionGlyph::reach, -ReplyActionGlyph::reach, ReplyActionGlyph::reach, ReplyActionGlyph::reach).contains(point)) continue;
+        const qreal distance = QLineF(QPointF(frame.center()), QPointF(point)).length();
+        if (!nearest || distance < best) {
+            nearest = glyph;
+            best = distance;
+        }
+    }
+    return nearest;
+}
+
+void MessageRow::mousePressEvent(QMouseEvent* event) {
+    // A press that misses a glyph of the strip by a little is still the glyph's: it is handed on, and
+    // the glyph takes the press, the move and the release as on its frame.
+    pressedGlyph_ = event->button() == Qt::LeftButton ? glyphNear(event->position().toPoint()) : nullptr;
+    if (pressedGlyph_) {
+        handToGlyph(event);
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void MessageRow::mouseMoveEvent(QMouseEvent* event) {
+    if (pressedGlyph_) {
+        handToGlyph(event);
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void MessageRow::handToGlyph(QMouseEvent* event) {
+    QMouseEvent handed(event->type(), pressedGlyph_->mapFrom(this, event->position()), event->scenePosition(), event->globalPosition(),
+                       event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
+    QCoreApplication::sendEvent(pressedGlyph_, &handed);
+}
+
 void MessageRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (pressedGlyph_ && event->button() == Qt::LeftButton) {
+        handToGlyph(event);
+        pressedGlyph_ = nullptr;
+        return;
+    }
     QWidget::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton) return;
     if (isUser()) return;

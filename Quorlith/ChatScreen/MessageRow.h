@@ -190,6 +190,8 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -244,6 +246,10 @@ private:
     [[nodiscard]] bool choiceRowIdle(const QWidget* holder) const;
     void watchChoiceRow(QWidget* holder);
     void syncSoon();
+    // The strip's glyph a press at `point` (in the row) is for: each takes presses up to 10 beyond its
+    // frame, the nearest one where two reach; none while the strip is hidden.
+    [[nodiscard]] ReplyActionGlyph* glyphNear(const QPoint& point) const;
+    void handToGlyph(QMouseEvent* event);
 
     // The pieces, each made by one function and set by the same when kept.
     QWidget* answerPiece(QWidget* kept);
@@ -292,6 +298,7 @@ private:
     ReplyActionGlyph* tryAgainGlyph_ = nullptr;  // a reply's "Try again", shown on the newest only
     QLabel* logos_ = nullptr;
     QPointer<QMenu> quickMenu_;
+    QPointer<ReplyActionGlyph> pressedGlyph_;  // pressed just beside its frame, until the release
 
     // A user's pieces.
     QLabel* userText_ = nullptr;

@@ -4,17 +4,19 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/Transitions.h"
 
 #include <QPainter>
 
 ReplyActionGlyph::ReplyActionGlyph(const QString& symbol, const QString& label, std::function<void()> action,
                                    QWidget* parent)
-    : QAbstractButton(parent), symbol_(symbol), action_(std::move(action)) {
+    : QAbstractButton(parent), symbol_(symbol), action_(std::move(action)), press_(new PressScale(this, QLIconPressStyle::feel)) {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setLabel(label);
+    connect(press_, &PressScale::changed, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (action_) action_();
     });
@@ -39,11 +41,16 @@ void ReplyActionGlyph::paintEvent(QPaintEvent*) {
     if (!name) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isDown() ? 0.6 : 1.0);
-    const qreal side = 13;
+    painter.setOpacity(press_->opacity());
+    const qreal side = 13 * press_->scale();
     const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
     Glyphs::paint(painter, box, *name, Color::secondary());
+    painter.setOpacity(1);
     if (hasFocus()) FocusRing::paint(painter, QRectF(rect()), 6, palette());
+}
+
+bool ReplyActionGlyph::hitButton(const QPoint& position) const {
+    return rect().adjusted(-reach, -reach, reach, reach).contains(position);
 }
 
 void ReplyActionGlyph::keyPressEvent(QKeyEvent* event) {

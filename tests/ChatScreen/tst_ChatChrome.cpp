@@ -11,6 +11,7 @@
 #include "Quorlith/ChatScreen/StatusNote.h"
 #include "Quorlith/Design/ColorHelpers.h"
 #include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Platform/LowPower.h"
@@ -278,7 +279,7 @@ private Q_SLOTS:
     }
 
     // The pill's motion on the short curve: it rises in and goes back down; its count comes in from
-    // its leading edge and then rolls (down when fewer wait). Under Reduce Motion: fades on the
+    // its leading edge and then rolls; the dot grows in and out; a jump replaces the chevron. Under Reduce Motion: fades on the
     // 0.18 s curve, the count's characters cross-fading in place.
     void jumpPillMotion_data() {
         QTest::addColumn<bool>("reduce");
@@ -312,8 +313,16 @@ private Q_SLOTS:
         pill.setState({4, false, false, false});
         QCOMPARE(count->text(), QStringLiteral("4 new"));
         QVERIFY(ran(count, QLTransition::Transition::roll, true));
-        pill.setState({3, true, false, false});
+        // A reply streaming out of sight: the dot grows out of its centre.
+        pill.setState({4, false, true, false});
+        QVERIFY(ran(pill.dotMark(), QLTransition::Transition::arrival, true));
+        // A jump on its way: the arrow replaces the chevron, the count goes and the dot shrinks away.
+        pill.setState({4, true, true, false});
         QVERIFY(!count->isVisible());
+        QCOMPARE(pill.symbolGlyph()->name(), SymbolName("arrow.down.to.line"));
+        QVERIFY(ran(pill.symbolGlyph(), QLTransition::Transition::symbol, true));
+        QVERIFY(ran(pill.dotMark(), QLTransition::Transition::leave, true));
+        QTRY_VERIFY(!pill.dotMark()->isVisible());
         pill.setShown(false, nullptr);
         QVERIFY(ran(&pill, QLTransition::Transition::leave, true));
         QTRY_VERIFY(!pill.isVisible());

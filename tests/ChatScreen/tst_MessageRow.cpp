@@ -87,6 +87,7 @@ private Q_SLOTS:
     void reactionBadgeOnUserOnly();
     void stripAndMenusOfReplies();
     void copyFeedbackRunsFromFirstPress();
+    void aPressJustBesideAGlyphIsTheGlyphs();
     void readAloudOneAtATime();
     void workingLineAndFinish();
     void settledPiecesWaitForTheEnd();
@@ -369,6 +370,25 @@ void MessageRowTest::copyFeedbackRunsFromFirstPress() {
     QCOMPARE(row->stripGlyphs().first()->symbol(), QStringLiteral("doc.on.doc"));
     QVERIFY(row->runMenuItem("Copy"));
     QCOMPARE(row->copied(), 0);  // the menu's copy gives no feedback
+}
+
+// A glyph takes presses up to 10 beyond its 26 x 24 frame (the row hands them on); farther off a
+// press is nobody's.
+void MessageRowTest::aPressJustBesideAGlyphIsTheGlyphs() {
+    RowWorld world;
+    auto row = world.row(chatMessage("b1", 1, "assistant", "done", "Hello there"));
+    row->resize(500, row->heightForWidth(500));
+    row->show();
+    QVERIFY(QTest::qWaitForWindowExposed(row.get()));
+    ReplyActionGlyph* copy = row->stripGlyphs().first();
+    QCOMPARE(copy->accessibleName(), QStringLiteral("Copy"));
+    const QPoint top = copy->mapTo(row.get(), QPoint(copy->width() / 2, 0));
+    row->setHovering(true);
+    QTRY_VERIFY(row->stripShown());
+    QTest::mouseClick(row.get(), Qt::LeftButton, {}, top - QPoint(0, 6));
+    QCOMPARE(row->copied(), 1);
+    QTest::mouseClick(row.get(), Qt::LeftButton, {}, top - QPoint(0, 14));
+    QCOMPARE(row->copied(), 1);
 }
 
 void MessageRowTest::readAloudOneAtATime() {
