@@ -38,7 +38,7 @@ JumpPill::JumpPill(QWidget* parent) : QAbstractButton(parent) {
     dotMark_->hide();
     setDotColor(dot_);
     // "<n> new": a figure of its own, so a new count rolls in place.
-    count_ = new QLText(QString(), QLFont::caption(QFont::DemiBold), QLText::Tone::primary, 1, this);
+    count_ = new QLText(QString(), QLFont::monospacedDigits(QLFont::caption(QFont::DemiBold)), QLText::Tone::primary, 1, this);
     count_->setObjectName(QStringLiteral("chat.jump.count"));
     count_->setAttribute(Qt::WA_TransparentForMouseEvents);
     count_->hide();
@@ -173,7 +173,7 @@ QSize JumpPill::sizeHint() const {
     const int side = capsuleSide();
     int width = side;
     if (showsCount()) {
-        const QFontMetrics caption(QLFont::caption(QFont::DemiBold));
+        const QFontMetrics caption(count_->textFont());
         width = std::max(side, 12 + 14 + 4 + caption.horizontalAdvance(countText()) + 12);
     }
     return {std::max(44, width), 44};

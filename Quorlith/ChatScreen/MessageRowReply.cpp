@@ -159,7 +159,8 @@ void MessageRow::makeHeader() {
     headerLabel_->setTextFormat(Qt::PlainText);
     headerLabel_->setFont(font);
     line->addWidget(headerLabel_, 0, Qt::AlignVCenter);
-    headerSeconds_ = new QLText(QString(), font, QLText::Tone::secondary, 1, headerLine_);
+    // Digits of one width, so the counting line does not shift as they change.
+    headerSeconds_ = new QLText(QString(), QLFont::monospacedDigits(font), QLText::Tone::secondary, 1, headerLine_);
     headerSeconds_->setObjectName(QStringLiteral("chat.reply.seconds"));
     headerSeconds_->hide();
     line->addWidget(headerSeconds_, 0, Qt::AlignVCenter);
