@@ -532,6 +532,7 @@ void ChatTimelineView::placeEarlier() {
     if (!earlier_ || list_->indexWidget(shownIndex(row)) != earlier_) {
         auto* button = new QLTextButton(QStringLiteral("Earlier messages"), {true, QLFont::footnote(QFont::DemiBold)});
         button->setObjectName(QStringLiteral("chat.earlier"));
+        button->setSymbol(SymbolName("clock.arrow.circlepath"));
         button->setAccessibleName(QStringLiteral("Earlier messages"));
         connect(button, &QAbstractButton::clicked, rows_, &ChatTimelineModel::showEarlier);
         ChatTimelineList::keepTabStops(button);
