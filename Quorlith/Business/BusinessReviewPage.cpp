@@ -4,6 +4,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
@@ -23,7 +24,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -149,12 +149,10 @@ QWidget* BusinessReviewPage::makeRow(const BusinessProposal& proposal) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
-    auto* tick = new QToolButton(row);
-    tick->setAutoRaise(true);
-    tick->setFixedSize(44, 44);
-    tick->setIconSize(QSize(22, 22));
+    // The tick: the symbol alone at the title-3 size in a 44 frame, plain.
     const QString id = proposal.id;
-    connect(tick, &QAbstractButton::clicked, this, [this, id] { toggle(id); });
+    auto* tick = new QLIconButton(SymbolName("checkmark.circle.fill"), QString(), QLIconSize::regular, false, QLButtonPhase::idle(),
+                                  std::nullopt, [this, id] { toggle(id); }, row);
     line->addWidget(tick, 0, Qt::AlignTop);
 
     auto* content = new QWidget;
@@ -183,13 +181,11 @@ QWidget* BusinessReviewPage::makeRow(const BusinessProposal& proposal) {
 void BusinessReviewPage::updateRow(QWidget* row, const BusinessProposal& proposal, int index) {
     const QString id = proposal.id;
     const bool chosen = !dropped_.contains(id);
-    auto* tick = row->findChild<QToolButton*>();
+    auto* tick = row->findChild<QLIconButton*>();
     tick->setObjectName(QStringLiteral("review.check.") + QString::number(index));
-    if (tick->property("chosen") != QVariant(chosen)) {
-        tick->setProperty("chosen", chosen);
-        tick->setIcon(QIcon(chosen ? Glyphs::pixmap("checkmark.circle.fill", 22, Color::ink(), devicePixelRatioF())
-                                   : Glyphs::pixmap("circle", 22, Color::secondary(), devicePixelRatioF())));
-    }
+    // Chosen in ink (read as it paints), dropped in the secondary colour of the appearance in force.
+    tick->setSystemName(chosen ? SymbolName("checkmark.circle.fill") : SymbolName("circle"));
+    tick->setTint(chosen ? std::nullopt : std::optional<QColor>(Color::secondary()));
     tick->setAccessibleName(chosen ? QStringLiteral("Saved") : QStringLiteral("Not saved"));
     const QString title = proposal.title.value_or(proposal.field);
     tick->setAccessibleDescription(title);
@@ -209,9 +205,8 @@ void BusinessReviewPage::paintEvent(QPaintEvent*) {
 
 void BusinessReviewPage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    // A change of appearance draws the ticks again in the ink and secondary colour it brings.
+    // A change of appearance draws the dropped ticks again in the secondary colour it brings.
     if (event->type() != QEvent::PaletteChange && event->type() != QEvent::ApplicationPaletteChange) return;
-    for (auto* tick : findChildren<QToolButton*>()) tick->setProperty("chosen", QVariant());
     render();
 }
 

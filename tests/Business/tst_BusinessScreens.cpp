@@ -10,6 +10,7 @@
 #include "Quorlith/Business/BusinessSourcesEditor.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
@@ -245,14 +246,19 @@ private Q_SLOTS:
         review.resize(480, 600);
         review.show();
         QVERIFY(QTest::qWaitForWindowExposed(&review));
-        const int ticks = haptics.selectionCount();
         // A change of appearance draws the ticks again in its colours.
-        auto* tick = review.findChild<QToolButton*>(QStringLiteral("review.check.0"));
+        auto* tick = review.findChild<QLIconButton*>(QStringLiteral("review.check.2"));
         QVERIFY(tick);
-        const qint64 lightTick = tick->icon().cacheKey();
+        review.toggle(QStringLiteral("p3"));
+        QCOMPARE(tick->systemName(), SymbolName("circle"));
+        QCOMPARE(tick->accessibleName(), QStringLiteral("Not saved"));
+        const QColor lightTick = tick->symbolColor();
         rig.world.kit().desktop().setDarkOverride(true);
-        QTRY_VERIFY(tick->icon().cacheKey() != lightTick);
+        QTRY_VERIFY(tick->symbolColor() != lightTick);
         rig.world.kit().desktop().setDarkOverride(false);
+        review.toggle(QStringLiteral("p3"));
+        QCOMPARE(tick->systemName(), SymbolName("checkmark.circle.fill"));
+        const int ticks = haptics.selectionCount();
         review.setEdit(QStringLiteral("p1"), QStringLiteral("(207) 555-0142"));
         review.setEdit(QStringLiteral("p2"), QString());
         review.toggle(QStringLiteral("p3"));
