@@ -3,6 +3,7 @@
 #include "Quorlith/Business/BusinessFoundCard.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/GrowingField.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Logos.h"
@@ -249,23 +250,36 @@ BusinessEditFindPage::BusinessEditFindPage(const QString& title, const QString& 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
+    // "Done" stands in the bar's confirmation place, at the top trailing edge.
+    auto* done = new QLTextButton(QStringLiteral("Done"), QLTextButtonStyle{false, QLFont::body(QFont::DemiBold)}, this);
+    done->setObjectName(QStringLiteral("review.edit.done"));
+    connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
+    layout->addWidget(done, 0, Qt::AlignRight);
     field_ = new QPlainTextEdit(text, this);
     field_->setObjectName(QStringLiteral("review.edit.text"));
     field_->setPlaceholderText(title);
     field_->setAccessibleName(title);
     field_->setTabChangesFocus(true);
-    const int line = field_->fontMetrics().lineSpacing();
-    field_->setMinimumHeight(line + 20);
-    field_->setMaximumHeight(line * 8 + 20);
+    // The field grows with its words from 1 to 8 lines with 20 of room about them, a divider under it.
+    field_->setFrameShape(QFrame::NoFrame);
+    QPalette clear = field_->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    field_->setPalette(clear);
+    GrowingField::attach(field_, 1, 8, 20);
     layout->addWidget(field_);
+    layout->addWidget(new QLRowDivider(0, this));
     layout->addWidget(new QLText(QStringLiteral("Every bot uses this once you save it."), QLFont::footnote(), QLText::Tone::secondary, 0, this));
-    auto* done = new QLTextButton(QStringLiteral("Done"), QLTextButtonStyle{false, QLFont::body(QFont::DemiBold)}, this);
-    done->setObjectName(QStringLiteral("review.edit.done"));
-    connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
-    layout->addWidget(done, 0, Qt::AlignRight);
+    layout->addStretch(1);
     resize(420, 260);
+    field_->setFocus();
 }
 
 QString BusinessEditFindPage::text() const { return field_->toPlainText(); }
+
+void BusinessEditFindPage::paintEvent(QPaintEvent*) {
+    // The page stands on the paper colour of the appearance in force.
+    QPainter painter(this);
+    painter.fillRect(rect(), Color::paper());
+}
 
 #include "moc_BusinessReviewPage.cpp"

@@ -70,6 +70,9 @@ public:
     BusinessEditFindPage(const QString& title, const QString& text, QWidget* parent = nullptr);
     [[nodiscard]] QString text() const;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QPlainTextEdit* field_;
 };

@@ -26,6 +26,8 @@
 #include "tests/support/TestMain.h"
 
 #include <QFile>
+#include <QSignalSpy>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -234,6 +236,23 @@ private Q_SLOTS:
         QCOMPARE(BusinessFoundCard::lines(profile(R"({"proposals":[{"id":"p","field":"a","title":"A","source":{"label":"Site"}}]})")).first().words,
                  QStringLiteral("A, Site"));
         QCOMPARE(BusinessFoundCard::logoOf(BusinessSource{std::nullopt, std::nullopt, QStringLiteral("Site"), std::nullopt}), QStringLiteral("website"));
+    }
+
+    // A found value's page: the field takes the keyboard, grows with its lines, and "Done" hands the words back.
+    void foundValuePageGrowsAndHandsBack() {
+        BusinessEditFindPage page(QStringLiteral("Phone"), QStringLiteral("555"));
+        page.setAttribute(Qt::WA_DeleteOnClose, false);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* field = page.findChild<QPlainTextEdit*>(QStringLiteral("review.edit.text"));
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        const int oneLine = field->height();
+        field->setPlainText(QStringLiteral("(207) 555-0142\nFront desk\nAfter six"));
+        QTRY_VERIFY(field->height() > oneLine);
+        QSignalSpy accepted(&page, &QDialog::accepted);
+        page.findChild<QAbstractButton*>(QStringLiteral("review.edit.done"))->click();
+        QCOMPARE(accepted.count(), 1);
+        QCOMPARE(page.text(), QStringLiteral("(207) 555-0142\nFront desk\nAfter six"));
     }
 
     void reviewSavesTheChosenWithTheirEdits() {
