@@ -171,7 +171,10 @@ void showMember(QWidget* cell, const TeamMember& member, const LowPower* power) 
             // A new count rolls in over the old one; a badge that comes grows from nearly nothing about
             // its centre as it fades in (turning back one on its way out).
             badge->set(member.count, member.pose == TeamMember::Pose::waiting, power, wasShown && animation.durationMs > 0);
-            badge->move(qMin(72 - badge->width(), 10 + 52 - badge->width() / 2 + 8), 0);
+            // Its top trailing corner on the face's (62, 6), moved 8 right and 4 up for what waits, 10
+            // right and 6 up for what is done.
+            const bool waits = member.pose == TeamMember::Pose::waiting;
+            badge->move(62 + (waits ? 8 : 10) - badge->width(), 6 - (waits ? 4 : 6));
             const bool comes = !wasShown;
             badge->leaving = false;
             badge->setVisible(true);

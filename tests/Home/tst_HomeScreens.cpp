@@ -238,6 +238,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!cell->graphicsEffect());  // its entrance is over
         QWidget* badge = cell->findChild<QWidget*>(QStringLiteral("team.badge"));
         QVERIFY(badge->isVisible());
+        // Its top trailing corner stands past the face's (62, 6): 8 right and 4 up while it counts what waits.
+        QCOMPARE(badge->geometry().topRight() + QPoint(1, 0), QPoint(70, 2));
         const auto onThePoseSpring = [badge](Transition transition) {
             const std::optional<QLTransition::Run> run = QLTransition::lastRun(badge);
             return run && run->transition == transition && run->moves && run->animation.isSpring && run->animation.response == 0.24 &&
@@ -253,6 +255,7 @@ private Q_SLOTS:
         QTRY_VERIFY(badge->isHidden());
         team->setMembers(as(Pose::done, 2));
         QVERIFY(badge->isVisible());
+        QCOMPARE(badge->geometry().topRight() + QPoint(1, 0), QPoint(72, 0));  // 10 right and 6 up for what is done
         QVERIFY(onThePoseSpring(Transition::arrival));
         QTRY_VERIFY(!QLTransition::running(badge));
         QVERIFY(!badge->graphicsEffect());
