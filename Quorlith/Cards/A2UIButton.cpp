@@ -2,6 +2,7 @@
 
 #include "Quorlith/Cards/A2UIContext.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/Transitions.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -52,8 +53,16 @@ bool A2UIButton::isButtonEnabled() const {
 }
 
 void A2UIButton::refresh() {
-    button_->setText(title());
-    button_->setEnabled(isButtonEnabled());
+    const QString words = title();
+    const bool enabled = isButtonEnabled();
+    if (words == button_->text() && enabled == button_->isEnabled()) return;
+    const auto show = [this, words, enabled] {
+        button_->setText(words);
+        button_->setEnabled(enabled);
+    };
+    // A title or a state that follows a pick cross-fades on the pick's spring.
+    if (ctx_->picking()) QLTransition::swap(button_, show, A2UIContext::pickMotion(), nullptr);
+    else show();
 }
 
 #include "moc_A2UIButton.cpp"

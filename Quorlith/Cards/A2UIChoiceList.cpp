@@ -73,16 +73,13 @@ void A2UIChoiceList::pick(const QString& value, const QStringList& current) {
     // The press may settle the card and rebuild it, so it reads copies, not this list.
     const A2UIComponent component = component_;
     QPointer<A2UIContext> ctx(ctx_);
-    QPointer<A2UIChoiceList> self(this);
-    picking_ = true;
-    ctx->setData(model);
-    if (self) picking_ = false;
+    ctx->setData(model, true);
     if (ctx && component.action()) ctx->press(component, model);
 }
 
 void A2UIChoiceList::refresh() {
     const QStringList selected = selectedValues();
-    for (qsizetype i = 0; i < rows_.size(); ++i) rows_.at(i)->setSelected(selected.contains(values_.at(i)), picking_);
+    for (qsizetype i = 0; i < rows_.size(); ++i) rows_.at(i)->setSelected(selected.contains(values_.at(i)), ctx_->picking());
 }
 
 #include "moc_A2UIChoiceList.cpp"

@@ -31,6 +31,4 @@ private:
     QList<A2UIOptionRow*> rows_;
     QStringList values_;
     int picked_ = 0;
-    // A pick of this list is being written: the checks it changes move.
-    bool picking_ = false;
 };

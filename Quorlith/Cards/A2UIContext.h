@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Cards/A2UIDataModel.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Wire/A2UISurface.h"
 
 #include <QObject>
@@ -21,8 +22,13 @@ public:
     [[nodiscard]] const A2UISurface& surface() const { return surface_; }
     void setSurface(A2UISurface surface) { surface_ = std::move(surface); }
     [[nodiscard]] const A2UIDataModel& data() const { return data_; }
-    // Emits dataChanged only when the model really differs.
-    void setData(A2UIDataModel data);
+    // Emits dataChanged only when the model really differs. `picked`: the person's pick wrote it, and
+    // what follows it (a check mark, a bound text, a button's state) moves on pickMotion().
+    void setData(A2UIDataModel data, bool picked = false);
+    // A pick's change is being shown.
+    [[nodiscard]] bool picking() const { return picking_; }
+    // The pick's spring: 0.24 s, damping 0.82 (the 0.18 s curve under Reduce Motion).
+    [[nodiscard]] static QLMotion::Animation pickMotion() { return QLMotion::spring(0.24, 0.82); }
     [[nodiscard]] bool interactive() const { return interactive_; }
     [[nodiscard]] const std::optional<QString>& leadIn() const { return leadIn_; }
     void press(const A2UIComponent& component, const A2UIDataModel& model) const;
@@ -39,6 +45,7 @@ private:
     A2UISurface surface_;
     A2UIDataModel data_;
     bool interactive_;
+    bool picking_ = false;
     std::optional<QString> leadIn_;
     Press press_;
 };

@@ -5,6 +5,7 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Design/Transitions.h"
 
 #include <QVBoxLayout>
 
@@ -34,8 +35,18 @@ A2UIDetailRow::A2UIDetailRow(A2UIContext* ctx, A2UIComponent component, QWidget*
 bool A2UIDetailRow::sideBySide() const { return fit_->fitsSideBySide(line_->width()); }
 
 void A2UIDetailRow::refresh() {
-    label_->setText(ctx_->textOf(component_, "label"));
-    value_->setText(ctx_->textOf(component_, "value"));
+    const QString label = ctx_->textOf(component_, "label");
+    const QString value = ctx_->textOf(component_, "value");
+    // Sides that follow a pick cross-fade on the pick's spring.
+    if (ctx_->picking() && (label != label_->text() || value != value_->text())) {
+        QLTransition::swap(this, [this, label, value] {
+            label_->setText(label);
+            value_->setText(value);
+        }, A2UIContext::pickMotion(), nullptr);
+    } else {
+        label_->setText(label);
+        value_->setText(value);
+    }
     value_->setAlignment(Qt::AlignRight | Qt::AlignTop);
     setAccessibleName(label_->text() + QStringLiteral(", ") + value_->text());
 }

@@ -1,5 +1,7 @@
 #include "Quorlith/Cards/A2UIOptionRow.h"
 
+#include "Quorlith/Cards/A2UIContext.h"
+
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -53,7 +55,7 @@ void A2UIOptionRow::showCheck() {
 void A2UIOptionRow::setSelected(bool selected, bool animated) {
     const bool changed = selected != selected_;
     selected_ = selected;
-    if (animated && changed) QLTransition::replaceSymbol(check_, [this] { showCheck(); }, QLMotion::spring(0.24, 0.82), nullptr);
+    if (animated && changed) QLTransition::replaceSymbol(check_, [this] { showCheck(); }, A2UIContext::pickMotion(), nullptr);
     else showCheck();
     setChecked(selected);
     setAccessibleDescription(selected ? QStringLiteral("selected") : QString());

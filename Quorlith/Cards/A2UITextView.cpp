@@ -4,6 +4,7 @@
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Design/Transitions.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -33,10 +34,17 @@ QString A2UITextView::shownText() const { return heading_ ? heading_->titleLabel
 
 void A2UITextView::refresh() {
     const QString words = ctx_->textOf(component_, "text");
-    if (heading_)
-        heading_->titleLabel()->setText(words);
-    else
-        text_->setText(words);
+    if (words == shownText()) return;
+    const auto show = [this, words] {
+        if (heading_)
+            heading_->titleLabel()->setText(words);
+        else
+            text_->setText(words);
+    };
+    // Words that follow a pick cross-fade on the pick's spring.
+    QWidget* shown = heading_ ? static_cast<QWidget*>(heading_->titleLabel()) : static_cast<QWidget*>(text_);
+    if (ctx_->picking()) QLTransition::swap(shown, show, A2UIContext::pickMotion(), nullptr);
+    else show();
 }
 
 #include "moc_A2UITextView.cpp"

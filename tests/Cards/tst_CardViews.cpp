@@ -112,9 +112,9 @@ private Q_SLOTS:
         for (A2UIOptionRow* row : list.rows()) QCOMPARE(row->isSelected(), after.contains(row->objectName().section(QLatin1Char('.'), -1)));
     }
 
-    // A pick moves the check marks it changed (the new symbol replaces the old on the pick's spring,
-    // 0.24 s, damping 0.82; the 0.18 s curve under Reduce Motion); a write that is not a pick (the
-    // card's host) sets them as they stand.
+    // A pick moves what it changed (the check marks' new symbols replace the old ones, a bound title
+    // and a button's state cross-fade) on the pick's spring, 0.24 s, damping 0.82 (the 0.18 s curve
+    // under Reduce Motion); a write that is not a pick (the card's host) shows as it stands.
     void aPickReplacesTheChecksItChanged_data() {
         QTest::addColumn<bool>("reduce");
         QTest::newRow("springs") << false;
@@ -130,12 +130,12 @@ private Q_SLOTS:
         list.resize(320, list.sizeHint().height());
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
-        const auto check = [&list](const QString& value) {
+        const auto mark = [&list](const QString& value) {
             return find<A2UIOptionRow>(&list, QStringLiteral("card.pick.option.") + value)->findChild<QLGlyph*>();
         };
         QTest::mouseClick(find<A2UIOptionRow>(&list, QStringLiteral("card.pick.option.b")), Qt::LeftButton);
         for (const QString& value : {QStringLiteral("a"), QStringLiteral("b")}) {
-            const std::optional<QLTransition::Run> run = QLTransition::lastRun(check(value));
+            const std::optional<QLTransition::Run> run = QLTransition::lastRun(mark(value));
             QVERIFY2(run && run->transition == QLTransition::Transition::symbol && !run->atOnce && run->moves == !reduce, qPrintable(value));
             if (reduce) {
                 QCOMPARE(run->animation.durationMs, 180);
@@ -144,11 +144,38 @@ private Q_SLOTS:
                 QCOMPARE(run->animation.dampingFraction, 0.82);
             }
         }
-        QCOMPARE(check(QStringLiteral("b"))->name(), SymbolName("checkmark.circle.fill"));
-        QVERIFY(!QLTransition::lastRun(check(QStringLiteral("c"))));  // unchanged
+        QCOMPARE(mark(QStringLiteral("b"))->name(), SymbolName("checkmark.circle.fill"));
+        QVERIFY(!QLTransition::lastRun(mark(QStringLiteral("c"))));  // unchanged
         ctx->setData(A2UIDataModel(QJsonObject{{QStringLiteral("pick"), QJsonArray{QStringLiteral("c")}}}));
         QVERIFY(find<A2UIOptionRow>(&list, QStringLiteral("card.pick.option.c"))->isSelected());
-        QVERIFY(!QLTransition::lastRun(check(QStringLiteral("c"))));
+        QVERIFY(!QLTransition::lastRun(mark(QStringLiteral("c"))));
+
+        // What follows a pick elsewhere in the card (a button's bound title and its checks) cross-fades
+        // with it; the same change written otherwise shows at once.
+        auto card = contextFor(surface({part(QStringLiteral("root"), QStringLiteral("Column")),
+                                        part(QStringLiteral("go"), QStringLiteral("Button"),
+                                             {{QStringLiteral("child"), QStringLiteral("label")},
+                                              {QStringLiteral("checks"), QJsonArray{check(QStringLiteral("required"), {{QStringLiteral("value"), bind(QStringLiteral("/pick"))}})}}}),
+                                        part(QStringLiteral("label"), QStringLiteral("Text"), {{QStringLiteral("text"), bind(QStringLiteral("/title"))}})}),
+                               &pressed, true, std::nullopt, {{QStringLiteral("title"), QStringLiteral("Send")}});
+        A2UIButton button(card.get(), *card->surface().component(QStringLiteral("go")));
+        button.resize(200, 60);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        A2UIDataModel written = card->data();
+        written.set(QStringLiteral("Send now"), QStringLiteral("/title"));
+        card->setData(written);
+        QCOMPARE(button.button()->text(), QStringLiteral("Send now"));
+        QVERIFY(!QLTransition::lastRun(button.button()));
+        A2UIDataModel picked = written;
+        picked.set(QJsonArray{QStringLiteral("b")}, QStringLiteral("/pick"));
+        picked.set(QStringLiteral("Send b"), QStringLiteral("/title"));
+        card->setData(picked, true);
+        QVERIFY(button.button()->isEnabled());
+        QCOMPARE(button.button()->text(), QStringLiteral("Send b"));
+        const std::optional<QLTransition::Run> faded = QLTransition::lastRun(button.button());
+        QVERIFY(faded && faded->transition == QLTransition::Transition::swap && !faded->atOnce);
+        QCOMPARE(faded->animation.response, reduce ? 0.0 : 0.24);
     }
 
     void optionRowsAndDividers() {
