@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 using namespace MessageRowRules;
@@ -369,6 +370,10 @@ void MessageRow::leaveEvent(QEvent* event) {
 }
 
 bool MessageRow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == userText_ && event->type() == QEvent::Resize) {
+        styleUserBubble();
+        placeReaction(static_cast<QResizeEvent*>(event)->size().width());
+    }
     if (watched == userText_ && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && failed() && actions_.onRetrySend)
         actions_.onRetrySend();

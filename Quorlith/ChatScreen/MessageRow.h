@@ -220,6 +220,9 @@ private:
     void showRecord();
     void makeUser();
     void updateUser();
+    void styleUserBubble();
+    // `bubbleWidth`: the bubble's new width (none: as it stands).
+    void placeReaction(int bubbleWidth = -1);
     void makeReply();
     void updateReply();
     void makeHeader();

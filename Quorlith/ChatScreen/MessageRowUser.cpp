@@ -16,8 +16,32 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace MessageRowRules;
 using namespace MessageRowParts;
+
+void MessageRow::styleUserBubble() {
+    // The main bot's colour, darkened until white words on it read; corners of 20, a capsule while the
+    // bubble is one short line.
+    const auto [fill, ink] = ColorHelpers::readableFill(cast().mainLook.hex);
+    const int radius = userText_->height() > 0 ? std::min(20, userText_->height() / 2) : 18;
+    const QString sheet = QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px; padding: 10px 14px; }")
+                              .arg(fill, ink, QString::number(radius));
+    if (userText_->styleSheet() != sheet) userText_->setStyleSheet(sheet);
+}
+
+void MessageRow::placeReaction(int bubbleWidth) {
+    // The badge hangs off the bubble's bottom-leading corner, 10 to its left: its right edge 18 in
+    // from the bubble's left, so the gap after it is the bubble's width less 18 (the bubble as laid
+    // out, once it is; until then as it would be).
+    if (!reaction_) return;
+    const int bubble = bubbleWidth >= 0 ? bubbleWidth : userText_->isVisible() ? userText_->width() : userText_->sizeHint().width();
+    QSpacerItem* gap = reaction_->layout()->itemAt(2)->spacerItem();
+    if (!gap || gap->sizeHint().width() == std::max(0, bubble - 18)) return;
+    gap->changeSize(std::max(0, bubble - 18), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    reaction_->layout()->invalidate();
+}
 
 void MessageRow::makeUser() {
     auto* stack = new QVBoxLayout(content_);
@@ -50,9 +74,7 @@ void MessageRow::makeUser() {
 void MessageRow::updateUser() {
     const AskThreadMessage& message = inputs_.message;
     auto* stack = static_cast<QVBoxLayout*>(content_->layout());
-    const auto [fill, ink] = ColorHelpers::readableFill(cast().mainLook.hex);
-    const QString sheet = QStringLiteral("QLabel { background: %1; color: %2; border-radius: 16px; padding: 10px 14px; }").arg(fill, ink);
-    if (userText_->styleSheet() != sheet) userText_->setStyleSheet(sheet);
+    styleUserBubble();
     // A failed message's bubble, words and all, fades to 0.6 (and back when it is sent again).
     const qreal opacity = failed() ? 0.6 : 1.0;
     if (QLTransition::opacity(userText_) != opacity) QLTransition::fadeTo(userText_, opacity, QLMotion::spring(0.2, 1.0), lowPower());
@@ -127,9 +149,7 @@ void MessageRow::updateUser() {
         } else if (before != *symbol) {
             QLTransition::replaceSymbol(badge, draw, pop, lowPower());
         }
-        if (QSpacerItem* gap = reaction_->layout()->itemAt(2)->spacerItem())
-            gap->changeSize(qMax(0, userText_->sizeHint().width() - 18), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
-        reaction_->layout()->invalidate();
+        placeReaction();
     }
 
     if (longText && !more_) {
