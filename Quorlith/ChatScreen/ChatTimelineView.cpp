@@ -409,9 +409,9 @@ void ChatTimelineView::keeperChanged() {
 
 void ChatTimelineView::followStore() {
     // While rows leave, the list stays as it was; it takes the store's rows as they are then once the
-    // last of them has left.
-    if (!leaving_.isEmpty()) return;
+    // last of them has left. Another conversation does not wait: it takes the list at once.
     const bool sameChat = QStringLiteral("main:") + store_.chatId().value_or(QStringLiteral("main")) == openKey_;
+    if (!leaving_.isEmpty() && sameChat) return;
     QList<QWidget*> going;
     if (arrivalsOn_ && sameChat && list_->isVisible()) {
         QSet<QString> staying;

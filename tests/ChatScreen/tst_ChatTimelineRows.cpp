@@ -437,11 +437,17 @@ private Q_SLOTS:
         QTRY_VERIFY(!timeline.view->findChildren<StatusNote*>().isEmpty());
         QTRY_VERIFY(timeline.view->list()->atBottom());
 
-        // Another chat catches up behind its skeleton, which fades out once the chat has its rows.
+        // Another chat does not wait for a row that leaves: it takes the list at once. It catches up
+        // behind its skeleton, which fades out once the chat has its rows.
+        world.store->apply({chatMessage("local-q-y", 4, "user", "done", "One more")}, false);
+        QTRY_VERIFY(timeline.view->rowWidget(QStringLiteral("local-q-y")));
+        world.store->removeLocalRows({QStringLiteral("local-q-y")});
+        QVERIFY(timeline.view->rows().rowOf(QStringLiteral("local-q-y")) >= 0);
         const auto reading = FakeService::hold();
         world.service->on("GET", "/api/world/ask/thread",
                           FakeService::Response::json(threadAnswer({wireMessage("c1", 1, "user", "done", "Other")}, 1)).held(reading));
         world.store->switchChat(QStringLiteral("c2"));
+        QCOMPARE(timeline.view->rows().rowOf(QStringLiteral("m2")), -1);
         QTRY_VERIFY(timeline.view->skeleton());
         QTRY_VERIFY(timeline.view->keeper().revealed());
         reading->release();
