@@ -440,6 +440,10 @@ void MindView::setFull(bool full) {
         if (full) renderFull(true);
         return;
     }
+    // The full-screen graph comes over the page, and goes, with a fade: the look it leaves fades out
+    // over the one it gives way to.
+    const bool fades = isVisible() && graph_.has_value();
+    const QPixmap before = !fades ? QPixmap() : full ? grab() : fullHost_->grab();
     full_ = full;
     // Closing forgets the focus: the next opening from the card shows the graph without one.
     if (!full_) {
@@ -447,8 +451,25 @@ void MindView::setFull(bool full) {
         focusPending_ = false;
     }
     if (card_.setActive) card_.setActive(!full_);
+    const QRect place = fullHost_->geometry();
     renderFull();
+    if (fades) fadeOut(full_ ? fullHost_ : this, full_ ? fullHost_->rect() : place, before);
     Q_EMIT fullChanged(full_);
+}
+
+void MindView::fadeOut(QWidget* parent, const QRect& geometry, const QPixmap& picture) {
+    auto* veil = new QLabel(parent);
+    veil->setObjectName(QStringLiteral("mind.fade"));
+    veil->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (picture.isNull()) veil->setAutoFillBackground(true);
+    else veil->setPixmap(picture);
+    veil->setGeometry(geometry);
+    veil->show();
+    veil->raise();
+    const QPointer<QLabel> alive(veil);
+    QLTransition::leave(veil, {}, QLMotion::easeOut(0.2), &kit_.lowPower(), [alive] {
+        if (alive) alive->deleteLater();
+    });
 }
 
 void MindView::renderFull(bool fresh) {
@@ -525,7 +546,17 @@ void MindView::render() {
     results_->parentWidget()->setVisible(searching);
     if (searching) renderResults();
     const bool showCard = graph_ && !searching;
-    cardHost_->setVisible(showCard);
+    if (showCard != cardHost_->isVisibleTo(this) && isVisible()) {
+        // The card comes and goes with a fade: it comes out of the page's background, and a picture of
+        // it fades where it stood as it goes.
+        const QPixmap card = showCard ? QPixmap() : cardHost_->grab();
+        const QRect place = cardHost_->geometry();
+        cardHost_->setVisible(showCard);
+        if (showCard) fadeOut(cardHost_, cardHost_->rect(), card);
+        else fadeOut(cardHost_->parentWidget(), place, card);
+    } else {
+        cardHost_->setVisible(showCard);
+    }
     expand_->move(cardHost_->width() - 20 - expand_->width(), cardHeight - 8 - expand_->height());
     expand_->raise();
 

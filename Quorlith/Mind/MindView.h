@@ -106,6 +106,10 @@ private:
     // Shows or hides the full-screen graph; an open one takes the graph and pulses held now and keeps
     // its own state, unless `fresh` asks for a new one (a new node to focus).
     void renderFull(bool fresh = false);
+    // A picture of what was shown fades out over `geometry` of `parent` (the page's background colour
+    // when there is none), ease-out over 0.2 s: how the graph, which OpenGL draws and which takes no
+    // opacity of its own, comes and goes with a fade.
+    void fadeOut(QWidget* parent, const QRect& geometry, const QPixmap& picture);
     void updateRefreshTimer();
     void openDoor(const QString& door);
     QWidget* doorPage(const QString& door);

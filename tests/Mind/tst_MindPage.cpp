@@ -24,6 +24,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -313,8 +314,20 @@ private Q_SLOTS:
         QVERIFY(page.goBack());
 
         // Typing hides the card and lists the matches; the graph opens from the results.
+        // The graph, drawn by OpenGL, comes and goes with a fade: a picture of what it gives way to (or
+        // of itself) fades out over it, ease-out over 0.2 s.
+        const auto fadesOver = [](QWidget* parent) {
+            for (QLabel* veil : parent->findChildren<QLabel*>("mind.fade", Qt::FindDirectChildrenOnly)) {
+                const std::optional<QLTransition::Run> run = QLTransition::lastRun(veil);
+                if (run && run->transition == QLTransition::Transition::leave && run->animation.durationMs == 200 &&
+                    veil->testAttribute(Qt::WA_TransparentForMouseEvents))
+                    return true;
+            }
+            return false;
+        };
         page.findChild<QLineEdit*>("mind.search")->setText(QStringLiteral("  ord "));
         QVERIFY(!page.findChild<QWidget*>("mind.orbit")->isVisible());
+        QVERIFY(fadesOver(page.findChild<QWidget*>("mind.orbit")->parentWidget()));
         QCOMPARE(page.findChildren<QLText*>("mind.result").size(), 2);  // Order flow, Records
         // A keystroke that keeps the matches keeps their rows.
         const qsizetype madeResults = page.resultRows()->madeCount();
@@ -325,8 +338,12 @@ private Q_SLOTS:
         QTest::mouseClick(page.findChild<QWidget*>("mind.results.orbit"), Qt::LeftButton);
         QVERIFY(page.full());
         QVERIFY(page.findChild<QWidget*>("mind.full")->isVisible());
+        QVERIFY(fadesOver(page.findChild<QWidget*>("mind.full")));
         QTest::mouseClick(page.findChild<QWidget*>("mind.full.close"), Qt::LeftButton);
         QVERIFY(!page.full());
+        QVERIFY(fadesOver(&page));
+        // Once faded, the pictures are gone.
+        QTRY_VERIFY(page.findChildren<QLabel*>("mind.fade").isEmpty());
 
         // The doors push their pages inside the place.
         page.findChild<QLineEdit*>("mind.search")->clear();
