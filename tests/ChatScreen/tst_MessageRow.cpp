@@ -56,6 +56,15 @@ QStringList titles(const QList<MessageRow::MenuItem>& items) {
     return result;
 }
 
+// Whether a widget's last transition was `transition`, under way (not at once) on the row's spring of
+// `response`, or on the 0.18 s curve under Reduce Motion; scaling or moving only when it `moves` and
+// motion is not reduced.
+bool ranAs(const QWidget* widget, QLTransition::Transition transition, double response, bool reduce, bool moves) {
+    const std::optional<QLTransition::Run> run = widget ? QLTransition::lastRun(widget) : std::nullopt;
+    if (!run || run->atOnce || run->transition != transition || run->moves != (moves && !reduce)) return false;
+    return reduce ? run->animation.durationMs == 180 : run->animation.response == response;
+}
+
 QStringList glyphLabels(const MessageRow& row) {
     QStringList result;
     for (ReplyActionGlyph* glyph : row.stripGlyphs())
@@ -693,9 +702,7 @@ void MessageRowTest::userTurnMotion() {
     row->show();
     QVERIFY(QTest::qWaitForWindowExposed(row.get()));
     const auto ran = [reduce](QWidget* widget, QLTransition::Transition transition, double response) {
-        const std::optional<QLTransition::Run> run = QLTransition::lastRun(widget);
-        if (!run || run->atOnce || run->transition != transition || run->moves == reduce) return false;
-        return reduce ? run->animation.durationMs == 180 : run->animation.response == response;
+        return ranAs(widget, transition, response, reduce, true);
     };
     auto* status = row->findChild<QLabel*>(QStringLiteral("chat.user.status"));
     QVERIFY(status);
@@ -733,9 +740,7 @@ void MessageRowTest::userTurnMotion() {
     // Sent again, the bubble, words and all, comes back from 0.6; a reaction taken away shrinks out
     // and its badge is gone once it has.
     const auto faded = [reduce](QWidget* widget, QLTransition::Transition transition, double response) {
-        const std::optional<QLTransition::Run> run = QLTransition::lastRun(widget);
-        if (!run || run->atOnce || run->transition != transition || run->moves) return false;
-        return reduce ? run->animation.durationMs == 180 : run->animation.response == response;
+        return ranAs(widget, transition, response, reduce, false);
     };
     auto* bubble = row->findChild<QLabel*>(QStringLiteral("chat.user.bubble"));
     QCOMPARE(QLTransition::opacity(bubble), 0.6);
@@ -776,9 +781,7 @@ void MessageRowTest::replyMotion() {
     RowWorld world;
     world.kit->desktop().setReduceMotionOverride(reduce);
     const auto ran = [reduce](QWidget* widget, QLTransition::Transition transition, double response, bool scales = false) {
-        const std::optional<QLTransition::Run> run = widget ? QLTransition::lastRun(widget) : std::nullopt;
-        if (!run || run->atOnce || run->transition != transition || run->moves != (scales && !reduce)) return false;
-        return reduce ? run->animation.durationMs == 180 : run->animation.response == response;
+        return ranAs(widget, transition, response, reduce, scales);
     };
     AskThreadMessage working = chatMessage("r1", 1, "assistant", "working", "");
     working.at = QStringLiteral("2026-03-01T09:00:00Z");
