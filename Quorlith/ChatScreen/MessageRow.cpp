@@ -83,6 +83,7 @@ bool MessageRow::setInputs(Inputs inputs) {
         orbsWanted_.reset();
         settledShown_.reset();
         reactionLeaving_ = false;
+        failedShown_ = false;
         headerLabel_ = logos_ = userText_ = nullptr;
         face_ = nullptr;
         answer_ = nullptr;

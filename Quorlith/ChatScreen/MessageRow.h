@@ -208,6 +208,8 @@ private:
     std::optional<bool> settledShown_;
     // The reaction badge is on its way out.
     bool reactionLeaving_ = false;
+    // The user's message was failed when last drawn.
+    bool failedShown_ = false;
     // A piece of the body: the widget that shows it, kept while `make` gives it back.
     struct Piece {
         QString key;

@@ -187,7 +187,24 @@ void MessageRow::updateUser() {
         if (hadSymbol) QLTransition::replaceSymbol(status, draw, QLMotion::spring(0.25, 1.0), lowPower());
         else draw();
     }
-    status->setVisible(!failed() && inputs_.isLatest);
+    // The sending mark comes and goes with a fade as the message fails or is sent again; as another
+    // message becomes the newest it goes as it stands.
+    const bool statusWanted = !failed() && inputs_.isLatest;
+    const std::optional<QLTransition::Run> statusRun = QLTransition::lastRun(status);
+    const bool statusShown = !status->isHidden() && !(statusRun && statusRun->transition == QLTransition::Transition::leave);
+    const bool failing = shownOnce_ && failed() != failedShown_;
+    if (statusWanted && !statusShown) {
+        status->show();
+        QLTransition::arrive(status, {}, failing ? QLMotion::spring(0.2, 1.0) : QLMotion::Animation{}, lowPower());
+    } else if (!statusWanted && statusShown) {
+        if (failing)
+            QLTransition::leave(status, {}, QLMotion::spring(0.2, 1.0), lowPower(), [self = QPointer<MessageRow>(this), status] {
+                if (self && (self->failed() || !self->inputs_.isLatest)) status->hide();
+            });
+        else
+            status->hide();
+    }
+    failedShown_ = failed();
     const std::optional<QLTransition::Run> noteRun = notSent_ ? QLTransition::lastRun(notSent_) : std::nullopt;
     const bool noteWasShown = notSent_ && !notSent_->isHidden() && !(noteRun && noteRun->transition == QLTransition::Transition::leave);
     if (failed() && !notSent_) {

@@ -683,8 +683,10 @@ void MessageRowTest::planKeepsItsStateAcrossRebuilds() {
 }
 
 // The user's turn on screen: sent, the clock is replaced by the checkmark; a reaction that arrives
-// pops in on its bouncy spring and another key replaces its symbol; the "Not sent" note fades in as
-// the message fails. Under Reduce Motion each runs on the 0.18 s curve and nothing moves.
+// pops in on its bouncy spring, another key replaces its symbol, one taken away shrinks out; as the
+// message fails the "Not sent" note fades in, the sending mark out and the bubble to 0.6, and back as
+// it is sent again; "Show more" cross-fades the bubble. Under Reduce Motion each runs on the 0.18 s
+// curve and nothing moves.
 void MessageRowTest::userTurnMotion_data() {
     QTest::addColumn<bool>("reduce");
     QTest::newRow("springs") << false;
@@ -723,6 +725,8 @@ void MessageRowTest::userTurnMotion() {
     QVERIFY(note && note->isVisible());
     const std::optional<QLTransition::Run> fade = QLTransition::lastRun(note);
     QVERIFY(fade && !fade->atOnce && fade->transition == QLTransition::Transition::arrival && !fade->moves);
+    QVERIFY(ranAs(status, QLTransition::Transition::leave, 0.2, reduce, false));
+    QTRY_VERIFY(!status->isVisible());
 
     // A reply's header leaves as the reply settles, shrinking to 0.6 at its leading edge, 0.15 s late.
     auto reply = world.row(chatMessage("r1", 2, "assistant", "working", ""));
@@ -749,6 +753,8 @@ void MessageRowTest::userTurnMotion() {
     QVERIFY(faded(bubble, QLTransition::Transition::opacity, 0.2));
     QVERIFY(faded(note, QLTransition::Transition::leave, 0.2));
     QTRY_VERIFY(!note->isVisible());
+    QVERIFY(status->isVisible());
+    QVERIFY(faded(status, QLTransition::Transition::arrival, 0.2));
     row->setInputs({chatMessage("q1", 1, "user", "done", "Hello there"), true, std::nullopt});
     QVERIFY(ran(badge, QLTransition::Transition::leave, 0.35));
     QVERIFY(badge->isVisible());
