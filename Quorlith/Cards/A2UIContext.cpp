@@ -1,5 +1,7 @@
 #include "Quorlith/Cards/A2UIContext.h"
 
+#include "Quorlith/Design/Motion.h"
+
 #include <QPointer>
 
 A2UIContext::A2UIContext(A2UISurface surface, A2UIDataModel data, bool interactive, std::optional<QString> leadIn,
@@ -15,6 +17,8 @@ void A2UIContext::setData(A2UIDataModel data, bool picked) {
     Q_EMIT dataChanged();
     if (self) picking_ = false;
 }
+
+QLMotion::Animation A2UIContext::pickMotion() { return QLMotion::spring(0.24, 0.82); }
 
 void A2UIContext::press(const A2UIComponent& component, const A2UIDataModel& model) const {
     if (press_) press_(component, model);

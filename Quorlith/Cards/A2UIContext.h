@@ -1,12 +1,15 @@
 #pragma once
 
 #include "Quorlith/Cards/A2UIDataModel.h"
-#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Wire/A2UISurface.h"
 
 #include <QObject>
 #include <functional>
 #include <optional>
+
+namespace QLMotion {
+struct Animation;
+}
 
 // What a card hands every component view: the surface, the working data model (views write through
 // setData and redraw on dataChanged), whether the card takes input, the message text above the card,
@@ -28,7 +31,7 @@ public:
     // A pick's change is being shown.
     [[nodiscard]] bool picking() const { return picking_; }
     // The pick's spring: 0.24 s, damping 0.82 (the 0.18 s curve under Reduce Motion).
-    [[nodiscard]] static QLMotion::Animation pickMotion() { return QLMotion::spring(0.24, 0.82); }
+    [[nodiscard]] static QLMotion::Animation pickMotion();
     [[nodiscard]] bool interactive() const { return interactive_; }
     [[nodiscard]] const std::optional<QString>& leadIn() const { return leadIn_; }
     void press(const A2UIComponent& component, const A2UIDataModel& model) const;
