@@ -371,17 +371,21 @@ bool KeyedRows::sendOff(QWidget* row) {
     // Out of the layout (its item is gone) but kept where it stands, under the rows that close up over
     // its place as it fades. Tab and the pointer pass it by from now on.
     if (layout()->indexOf(row) >= 0) layout()->removeWidget(row);
+    leaveThenDelete(row, leave_);
+    return true;
+}
+
+void leaveThenDelete(QWidget* row, const std::function<void(QWidget*, std::function<void()>)>& leave) {
     row->setFocusPolicy(Qt::NoFocus);
     for (QWidget* inside : row->findChildren<QWidget*>()) inside->setFocusPolicy(Qt::NoFocus);
     row->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     row->lower();
     const QPointer<QWidget> alive(row);
-    leave_(row, [alive] {
+    leave(row, [alive] {
         if (!alive) return;
         alive->hide();
         alive->deleteLater();
     });
-    return true;
 }
 
 void KeyedRows::insertFresh(const QList<QWidget*>& next, const QSet<QWidget*>& fresh) {

@@ -121,6 +121,10 @@ private:
 // popup of its own closes. For single widgets a screen swaps (a stage, a panel) outside a KeyedRows.
 void retireWidget(QWidget* gone, QWidget* heir = nullptr);
 
+// Sends a row out of its list through a screen's leave: kept where it stands, under the rows that close
+// up over its place, Tab and the pointer passing it by, until `leave` reports done, which deletes it.
+void leaveThenDelete(QWidget* row, const std::function<void(QWidget*, std::function<void()>)>& leave);
+
 // Puts `widget` and the widgets inside it (in their order, columns of rows with their rows) in the
 // focus chain right after `anchor` and the widgets that follow it there from inside it. A widget that
 // comes onto a page from outside its window (taken out of a scroll area, say) joins the chain at the

@@ -409,17 +409,7 @@ bool VirtualColumn::sendOff(QWidget* row) {
     if (!leave_ || !row->isVisible() || personAtRow(row)) return false;
     for (const QWidget* child : row->findChildren<QWidget*>())
         if (child->isWindow() && child->isVisible()) return false;
-    // Kept where it stands, under the rows that close up over its place as it goes.
-    row->setFocusPolicy(Qt::NoFocus);
-    for (QWidget* inside : row->findChildren<QWidget*>()) inside->setFocusPolicy(Qt::NoFocus);
-    row->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    row->lower();
-    const QPointer<QWidget> alive(row);
-    leave_(row, [alive] {
-        if (!alive) return;
-        alive->hide();
-        alive->deleteLater();
-    });
+    leaveThenDelete(row, leave_);
     return true;
 }
 
