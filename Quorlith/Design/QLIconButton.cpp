@@ -60,7 +60,7 @@ void QLIconButton::replaceFrom(SymbolName before, bool wasBusy) {
     if (before == shownName() || wasBusy || phase_.is(QLButtonPhase::Case::loading)) return;
     replaced_ = before;
     replaceProgress_ = 0;
-    replaceMoves_ = QLTransition::drive(this, QLTransition::Transition::symbol, QLMotion::animation(QLMotion::Kind::tap), nullptr, true,
+    replaceMoves_ = QLTransition::drive(this, QLTransition::Transition::symbol, bounce_.value_or(QLMotion::animation(QLMotion::Kind::tap)), nullptr, true,
                                         [this](qreal progress, bool done) {
                                             replaceProgress_ = progress;
                                             if (done) replaced_.reset();
@@ -148,7 +148,8 @@ void QLIconButton::paintEvent(QPaintEvent*) {
     if (phase_.is(QLButtonPhase::Case::loading)) return;
 
     if (replaced_) {
-        const QLTransition::SymbolShares shares = QLTransition::symbolShares(replaceProgress_, replaceMoves_);
+        const QLTransition::SymbolShares shares = bounce_ ? QLTransition::bouncingSymbolShares(replaceProgress_, replaceMoves_)
+                                                          : QLTransition::symbolShares(replaceProgress_, replaceMoves_);
         paintSymbol(painter, *replaced_, shares.oldOpacity, shares.oldScale);
         paintSymbol(painter, shownName(), shares.newOpacity, shares.newScale);
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/SymbolName.h"
 
@@ -37,6 +38,9 @@ public:
     void setPhase(QLButtonPhase phase);
     void setTint(std::optional<QColor> tint);
     void setAction(std::function<void()> action);
+    // A change of the symbol shown runs on `animation` and ends in a bounce (a tick that takes its
+    // mark); none: the kit's plain symbol replace on the tap spring.
+    void setReplaceBounce(std::optional<QLMotion::Animation> animation) { bounce_ = std::move(animation); }
 
     [[nodiscard]] const QLButtonPhase& phase() const { return phase_; }
     [[nodiscard]] SymbolName systemName() const { return systemName_; }
@@ -83,4 +87,5 @@ private:
     std::optional<SymbolName> replaced_;
     qreal replaceProgress_ = 1;
     bool replaceMoves_ = false;
+    std::optional<QLMotion::Animation> bounce_;
 };

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <cmath>
 
 namespace QLTransition {
 
@@ -554,6 +556,13 @@ SymbolShares symbolShares(qreal progress, bool moves) {
     const qreal out = std::clamp(p / 0.6, 0.0, 1.0);
     const qreal in = std::clamp((p - 0.4) / 0.6, 0.0, 1.0);
     return {1 - out, 1 - (1 - symbolScale) * out, in, symbolScale + (1 - symbolScale) * in};
+}
+
+SymbolShares bouncingSymbolShares(qreal progress, bool moves, qreal depth) {
+    if (!moves) return symbolShares(progress, false);
+    SymbolShares shares = symbolShares(2 * progress, true);
+    if (progress > 0.5) shares.newScale *= 1 + depth * std::sin(std::numbers::pi * (2 * progress - 1));
+    return shares;
 }
 
 std::optional<Run> lastRun(const QWidget* widget) {

@@ -131,6 +131,10 @@ struct SymbolShares {
     qreal newScale = 1;
 };
 [[nodiscard]] SymbolShares symbolShares(qreal progress, bool moves);
+// As symbolShares, for a replace that ends in a bounce: the change takes the first half of the run,
+// then the new symbol swells by up to `depth` of its size and settles (a spring's overshoot past the
+// end squeezes it a little first). Without `moves` a plain cross-fade.
+[[nodiscard]] SymbolShares bouncingSymbolShares(qreal progress, bool moves, qreal depth = 0.2);
 struct Run {
     Transition transition = Transition::arrival;
     // The curve it runs on: a spring (with its response and damping), the 0.18 s ease-in-out when

@@ -49,8 +49,6 @@ constexpr int faceSize = 22;
 constexpr int tickGlyph = 22;
 constexpr int markSide = 12;
 constexpr qreal dividerInset = 36;
-// How far a tick's symbol swells as it bounces, after the new one has come in.
-constexpr qreal bounceDepth = 0.2;
 
 constexpr int slotWidth = 24;
 constexpr int tickReach = 44;
@@ -125,11 +123,9 @@ public:
             if (tick && tick->id == item.task.id) {
                 // The old symbol gives way to the new in the first half; then the new one bounces (the
                 // spring's overshoot past the end squeezes it a little before it settles).
-                const qreal p = tick->progress;
-                const QLTransition::SymbolShares shares = QLTransition::symbolShares(tick->moves ? 2 * p : p, tick->moves);
-                const qreal bounce = tick->moves && p > 0.5 ? 1 + bounceDepth * std::sin(std::numbers::pi * (2 * p - 1)) : 1;
+                const QLTransition::SymbolShares shares = QLTransition::bouncingSymbolShares(tick->progress, tick->moves);
                 drawGlyph(tick->wasTicked, shares.oldOpacity, shares.oldScale);
-                drawGlyph(item.ticked, shares.newOpacity, shares.newScale * bounce);
+                drawGlyph(item.ticked, shares.newOpacity, shares.newScale);
             } else {
                 drawGlyph(item.ticked, 1, 1);
             }
@@ -221,8 +217,6 @@ private:
 
 TaskRowDelegate* rowDelegate(const InboxTaskList* list) { return static_cast<TaskRowDelegate*>(list->itemDelegate()); }
 
-// The tick's change of symbol, on the tick's own spring (it overshoots: the bounce).
-QLMotion::Animation tickAnimation() { return QLMotion::spring(0.3, 0.6); }
 
 bool holdsFocus(QWidget* widget) {
     QWidget* focus = QApplication::focusWidget();
@@ -346,6 +340,9 @@ void InboxTaskList::setTasks(const QList<QLTask>& tasks, QDate today) {
     if (!items.isEmpty()) filled_ = true;
 }
 
+// On the tick's own spring: it overshoots, which is the bounce.
+QLMotion::Animation InboxTaskList::tickAnimation() { return QLMotion::spring(0.3, 0.6); }
+
 QLMotion::Animation InboxTaskList::rowsAnimation() { return QLMotion::spring(0.3, 1.0); }
 
 std::pair<int, int> InboxTaskList::shownBand() const {
@@ -448,7 +445,7 @@ void InboxTaskList::bounceTicks(const QSet<QString>& before) {
     TaskRowDelegate* rows = rowDelegate(this);
     rows->tick = TaskRowDelegate::Tick{id, wasTicked, 0, false};
     const QPointer<InboxTaskList> self(this);
-    const bool moves = QLTransition::drive(tickMotion_, QLTransition::Transition::symbol, tickAnimation(), &kit_.lowPower(), true,
+    const bool moves = QLTransition::drive(tickMotion_, QLTransition::Transition::symbol, InboxTaskList::tickAnimation(), &kit_.lowPower(), true,
                                            [self, id](qreal progress, bool done) {
                                                if (!self) return;
                                                std::optional<TaskRowDelegate::Tick>& tick = rowDelegate(self)->tick;

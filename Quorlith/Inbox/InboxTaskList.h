@@ -75,6 +75,8 @@ public:
 
     // The spring rows come and go on (the 0.18 s ease-in-out under reduced motion).
     [[nodiscard]] static QLMotion::Animation rowsAnimation();
+    // A tick's change of symbol, which ends in a bounce.
+    [[nodiscard]] static QLMotion::Animation tickAnimation();
 
 Q_SIGNALS:
     // The current row moved (or its list was entered): `rect` is the row, in this list's coordinates.

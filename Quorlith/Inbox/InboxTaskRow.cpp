@@ -10,6 +10,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Inbox/InboxTaskList.h"
 #include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -153,6 +154,8 @@ void InboxTaskRow::apply(const Look& look) {
                                      },
                                      faceSlot_);
             tick_->setObjectName(QStringLiteral("inbox.tick.") + task.id);
+            // Its mark comes in with the painted rows' bounce.
+            tick_->setReplaceBounce(InboxTaskList::tickAnimation());
             // The slot is 24 wide, as the painted rows' (the titles line up with the hairlines).
             tick_->setFixedSize(24, 24);
             slotLayout->addWidget(tick_, 0, Qt::AlignHCenter | Qt::AlignTop);

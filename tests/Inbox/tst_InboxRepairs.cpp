@@ -5,6 +5,7 @@
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 #include "Quorlith/Inbox/InboxDoneView.h"
@@ -426,6 +427,15 @@ private Q_SLOTS:
         w.account->inbox().toggleExpanded("t:t3");
         QTRY_VERIFY(list->openRow());
         QPointer<InboxTaskRow> opened = list->openRow();
+        // The opened row's tick bounces as the painted ones do.
+        auto* openTick = opened->findChild<QLIconButton*>("inbox.tick.t3");
+        QVERIFY(openTick);
+        QTest::mouseClick(openTick, Qt::LeftButton);
+        QTRY_COMPARE(openTick->systemName(), SymbolName("checkmark.circle.fill"));
+        const std::optional<QLTransition::Run> openTickRun = QLTransition::lastRun(openTick);
+        QVERIFY(openTickRun && openTickRun->transition == QLTransition::Transition::symbol);
+        QVERIFY(onTheSpring(openTickRun, 0.3, 0.6));
+        QCOMPARE(openTickRun->moves, !reduced);
         w.account->inbox().toggleExpanded("t:t3");
         const std::optional<QLTransition::Run> collapse = QLTransition::lastRun(opened->findChild<QWidget*>("inbox.details"));
         QVERIFY(collapse && collapse->transition == QLTransition::Transition::leave);
