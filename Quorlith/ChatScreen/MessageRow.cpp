@@ -372,7 +372,6 @@ void MessageRow::leaveEvent(QEvent* event) {
 
 bool MessageRow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == userText_ && event->type() == QEvent::Resize) {
-        styleUserBubble();
         placeReaction(static_cast<QResizeEvent*>(event)->size().width());
     }
     if (watched == userText_ && event->type() == QEvent::MouseButtonRelease

@@ -22,12 +22,11 @@ using namespace MessageRowRules;
 using namespace MessageRowParts;
 
 void MessageRow::styleUserBubble() {
-    // The main bot's colour, darkened until white words on it read; corners of 20, a capsule while the
-    // bubble is one short line.
+    // The main bot's colour, darkened until white words on it read; corners of 20, which make the
+    // bubble of one line (about 40 high with its padding) a capsule. The corners stay set once: a style
+    // set again as the bubble resizes re-polishes the row on every layout pass.
     const auto [fill, ink] = ColorHelpers::readableFill(cast().mainLook.hex);
-    const int radius = userText_->height() > 0 ? std::min(20, userText_->height() / 2) : 18;
-    const QString sheet = QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px; padding: 10px 14px; }")
-                              .arg(fill, ink, QString::number(radius));
+    const QString sheet = QStringLiteral("QLabel { background: %1; color: %2; border-radius: 20px; padding: 10px 14px; }").arg(fill, ink);
     if (userText_->styleSheet() != sheet) userText_->setStyleSheet(sheet);
 }
 
