@@ -205,6 +205,8 @@ private Q_SLOTS:
         QCOMPARE(logbook->items().size(), 1);
         view.stack()->pop();
 
+        // The approvals are a read of their own: their card may come after the to-dos.
+        QTRY_VERIFY(view.findChild<QAction*>("inbox.lookApproval.p1"));
         view.findChild<QAction*>("inbox.lookApproval.p1")->trigger();
         QCOMPARE(view.stack()->depth(), 1);
         QVERIFY(view.stack()->top()->findChild<QWidget*>() != nullptr);
