@@ -1,0 +1,370 @@
+#include "Quorlith/Inbox/InboxView.h"
+
+// The Inbox screen's rendering: its stage and sections as the stores change, the quick line and its
+// chips, and the scroll that keeps an opened row or a row taken from another screen in view.
+
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Platform/Haptics.h"
+
+#include "Quorlith/BotFace/BotStage.h"
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/GrowingField.h"
+#include "Quorlith/Design/QLSearchField.h"
+#include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
+#include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Design/VirtualColumn.h"
+#include "Quorlith/Inbox/InboxApprovalRow.h"
+#include "Quorlith/Inbox/InboxDoneView.h"
+#include "Quorlith/Inbox/InboxListView.h"
+#include "Quorlith/Inbox/InboxTaskList.h"
+#include "Quorlith/Inbox/InboxTaskRow.h"
+#include "Quorlith/Inbox/NewTaskSheet.h"
+#include "Quorlith/Inbox/TaskDetailView.h"
+#include "Quorlith/Navigation/Navigator.h"
+#include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Platform/LowPower.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
+#include "Quorlith/Stores/Inbox/InboxModel.h"
+#include "Quorlith/Stores/Inbox/TaskStore.h"
+#include "Quorlith/Views/ContextSettingsButton.h"
+#include "Quorlith/Wire/LocaleText.h"
+
+#include <algorithm>
+#include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// How long a row brought into view stays the scroll's target while the rows around it settle.
+constexpr int scrollSettleMs = 1500;
+
+// Brings a place or bot row (a row button over a QLRow) to its title and count.
+void setLink(QWidget* button, const QString& title, std::optional<qsizetype> count) {
+    auto* row = static_cast<QLRow*>(static_cast<QLRowButton*>(button)->content());
+    row->titleText()->setText(title);
+    auto* number = row->findChild<QLText*>(QStringLiteral("inbox.count"));
+    number->setText(count ? QLocale().toString(qint64(*count)) : QString());
+    number->setVisible(count.has_value());
+    button->setAccessibleName(count ? QStringLiteral("%1, %2").arg(title).arg(*count) : title);
+}
+
+}  // namespace
+
+void InboxView::renderQuickLine() {
+    const InboxModel& inbox = needs_.inbox;
+    if (quickField_->toPlainText() != inbox.newWords()) {
+        quickField_->setPlainText(inbox.newWords());
+        quickField_->moveCursor(QTextCursor::End);
+    }
+    const QuickTask preview = inbox.quickPreview();
+    if (preview.due) dueChipText_->setText(LocaleText::skeleton(*preview.due, QStringLiteral("EEEMMMdjmm")));
+    dueChip_->setVisible(preview.due.has_value());
+    if (preview.assigneeId) botChipText_->setText(needs_.cards.model.botName(preview.assigneeId));
+    botChip_->setVisible(preview.assigneeId.has_value());
+    fadeChips(preview.due || preview.assigneeId);
+    quickProblem_->setText(inbox.addProblem().value_or(QString()));
+    quickProblem_->setVisible(inbox.addProblem().has_value());
+    // Each to-do that came in plays the success feedback once.
+    if (inbox.successes() > quickSuccesses_) needs_.cards.kit.haptics().success();
+    quickSuccesses_ = inbox.successes();
+}
+
+// The chips come and go with an opacity transition; a fade under way turns back where it stands.
+void InboxView::fadeChips(bool shown) {
+    if (shown == chipsWanted_) return;
+    chipsWanted_ = shown;
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(chips_->graphicsEffect());
+    if (!fade) {
+        fade = new QGraphicsOpacityEffect(chips_);
+        fade->setOpacity(chips_->isVisibleTo(quickLine_) ? 1.0 : 0.0);
+        chips_->setGraphicsEffect(fade);
+    }
+    if (chipsFade_) chipsFade_->stop();
+    if (shown) chips_->show();
+    QPointer<QWidget> chips(chips_);
+    chipsFade_ = QLMotion::run(fade, fade->opacity(), shown ? 1.0 : 0.0, QLMotion::animation(QLMotion::Kind::listInsert),
+                               [fade, chips, shown](const QVariant& value) {
+                                   fade->setOpacity(value.toDouble());
+                                   if (!shown && chips && value.toDouble() <= 0.0) chips->hide();
+                               });
+}
+
+void InboxView::renderStage() {
+    InboxModel& inbox = needs_.inbox;
+    const AppModel& model = needs_.cards.model;
+    // Error stage, empty stage or the list. A stage is made again only when it changes.
+    Stage next = Stage::list;
+    if (inbox.showsProblem())
+        next = Stage::problem;
+    else if (inbox.inboxLoaded() && inbox.approvals().isEmpty() && lists_.activeTasks.isEmpty() && lists_.logbookTasks.isEmpty() &&
+             !inbox.adding() && query_.isEmpty())
+        next = Stage::empty;
+    if (next != stage_ || (next != Stage::list && !botStage_)) {
+        stage_ = next;
+        if (botStage_) {
+            retireWidget(botStage_);
+            botStage_ = nullptr;
+        }
+        if (next != Stage::list) {
+            BotStage::Input input;
+            input.look = model.mainBotLook();
+            input.key = model.mainAgent() ? model.mainAgent()->roleKey() : QStringLiteral("ops");
+            input.centerAt = 0.38;
+            input.nudges = true;
+            input.pointsAt = BotStage::Point::action;
+            if (next == Stage::problem) {
+                input.size = 80;
+                input.line = QStringLiteral("I could not read your tasks.");
+                input.detail = inbox.approvalsError();
+                input.isError = true;
+                QPointer<InboxModel> target(&inbox);
+                input.action = QLAction{QStringLiteral("Try again"), std::nullopt, [target]() -> QCoro::Task<std::optional<QString>> {
+                                            if (!target) co_return std::nullopt;
+                                            co_return co_await target->tryAgain();
+                                        }};
+            } else {
+                input.size = 88;
+                input.line = QStringLiteral("Give me something to do.");
+                input.detail = QStringLiteral("Or tell me in chat and I will make the task for you.");
+                if (inbox.tasksOn()) {
+                    QPointer<InboxView> self(this);
+                    input.action = QLAction{QStringLiteral("New task"), std::nullopt, [self]() -> QCoro::Task<std::optional<QString>> {
+                                                if (self) self->startAdding();
+                                                co_return std::nullopt;
+                                            }};
+                }
+            }
+            botStage_ = new BotStage(needs_.cards.kit, input, stageHolder_);
+            botStage_->setObjectName(next == Stage::problem ? QStringLiteral("inbox.problem") : QStringLiteral("inbox.empty"));
+            stageLayout_->addWidget(botStage_);
+        }
+    }
+    stageHolder_->setVisible(stage_ != Stage::list);
+    scroll_->setVisible(stage_ == Stage::list);
+}
+
+void InboxView::renderInboxSection() {
+    InboxModel& inbox = needs_.inbox;
+    QSet<QString> hidden;
+    if (lists_.shownApprovals.size() != lists_.waitingApprovals.size()) {
+        QSet<QString> shown;
+        for (const Approval& approval : lists_.shownApprovals) shown.insert(approval.id);
+        for (const Approval& approval : lists_.waitingApprovals)
+            if (!shown.contains(approval.id)) hidden.insert(QStringLiteral("a:") + approval.id);
+    }
+    inboxRows_->setHiddenKeys(hidden);
+    // Every waiting approval has its place; the search hides those without its words, so a card
+    // that is hidden and shown again is the same card, as it was.
+    inboxRows_->setItems<InboxApprovalRow>(
+        inboxSectionApprovals(), [](const Approval& approval) -> QString { return QStringLiteral("a:") + approval.id; },
+        [](const Approval& approval) { return InboxDoneView::rowTitle(approval); },
+        [this](const Approval& approval) {
+            return new InboxApprovalRow(needs_.cards, needs_.inbox, approval, [this](const QString& id) { push(InboxPlace{InboxPlace::Kind::approval, id}); });
+        },
+        [](InboxApprovalRow* row, const Approval& approval) { row->setApproval(approval); });
+    const QList<QLTask>& tasks = inboxSectionTasks_;
+    // Shown before its rows change, so they come and go in motion; a list that empties goes at once.
+    if (!tasks.isEmpty()) inboxTasks_->show();
+    inboxTasks_->setTasks(tasks, today());
+    inboxTasks_->setVisible(!tasks.isEmpty());
+    zero_->setVisible(lists_.shownApprovals.isEmpty() && staying_.isEmpty() && tasks.isEmpty() && inbox.inboxLoaded());
+    quickLine_->setVisible(inbox.adding());
+}
+
+QList<Approval> InboxView::inboxSectionApprovals() {
+    QList<Approval> items = lists_.waitingApprovals;
+    QSet<QString> waiting;
+    for (const Approval& approval : items) waiting.insert(approval.id);
+    QSet<QString> staying;
+    const QStringList before = inboxRows_->keys();
+    qsizetype at = 0;  // where the next kept card goes: after the waiting card that stood before it
+    for (const QString& key : before) {
+        const QString id = key.mid(2);
+        if (waiting.contains(id)) {
+            for (qsizetype i = 0; i < items.size(); ++i)
+                if (items.at(i).id == id) at = i + 1;
+            continue;
+        }
+        // Answered elsewhere or run out while a person is at its card: the card stays, so the
+        // keyboard, a menu or their words are not taken from under them, and it shows how the
+        // approval ended once the decided list says so. It goes when they leave it.
+        // A card answered here goes as before, once the Inbox reloads.
+        auto* row = inboxRows_->rowAs<InboxApprovalRow>(key);
+        if (!row || !inboxRows_->personAt(key)) continue;
+        if (!staying_.contains(id) && row->card() && row->card()->state() != ApprovalCardView::State::pending) continue;
+        Approval record = row->approval();
+        for (const Approval& decided : needs_.inbox.decided())
+            if (decided.id == id) {
+                record = decided;
+                break;
+            }
+        items.insert(at++, record);
+        staying.insert(id);
+    }
+    staying_ = staying;
+    return items;
+}
+
+void InboxView::render() {
+    InboxModel& inbox = needs_.inbox;
+    const AppModel& model = needs_.cards.model;
+    const QDate day = today();
+    const QList<QLTask>& tasks = inbox.tasks().tasks();
+    // The store keeps its list when an answer brings the same tasks, so that comparison is one of
+    // pointers; the approvals are compared record by record (a couple of hundred at most).
+    if (!derivedFrom_ || derivedFrom_->day != day || derivedFrom_->query != query_ || !(derivedFrom_->tasks == tasks) ||
+        !(derivedFrom_->approvals == inbox.approvals())) {
+        lists_ = InboxLists::derive(tasks, inbox.approvals(), query_, day);
+        derivedFrom_ = DerivedFrom{tasks, inbox.approvals(), query_, day};
+        inboxSectionTasks_ = lists_.needsYouTasks + lists_.inboxTasks;
+    }
+    const bool tasksOn = inbox.tasksOn();
+    addButton_->setVisible(tasksOn && !inbox.showsProblem());
+    renderStage();
+    const std::optional<QString> refreshProblem = inbox.refreshProblem();
+    refreshProblemText_->setText(refreshProblem.value_or(QString()));
+    refreshProblem_->setVisible(refreshProblem.has_value());
+
+    // 1. The Inbox section.
+    renderInboxSection();
+
+    // 2. Today.
+    todayHeader_->trailingNote()->setText(QString::number(lists_.todayTasks.size()));
+    if (!lists_.todayTasks.isEmpty()) todaySection_->show();
+    todayTasks_->setTasks(lists_.todayTasks, day);
+    todaySection_->setVisible(!lists_.todayTasks.isEmpty());
+
+    // 3. The places: Upcoming, Anytime and Logbook while they hold something, then Done and Library.
+    QList<std::pair<QString, std::optional<qsizetype>>> places;
+    const QList<std::pair<QString, qsizetype>> counted{{QStringLiteral("Upcoming"), lists_.upcomingTasks.size()},
+                                                       {QStringLiteral("Anytime"), lists_.anytimeTasks.size()},
+                                                       {QStringLiteral("Logbook"), lists_.logbookTasks.size()}};
+    for (const auto& [title, count] : counted)
+        if (count > 0) places.append({title, count});
+    places.append({QStringLiteral("Done"), std::nullopt});
+    places.append({QStringLiteral("Library"), std::nullopt});
+    using Place = std::pair<QString, std::optional<qsizetype>>;
+    // A new row is made and then brought to its record like a kept one (its count, its bot's face).
+    const auto updatePlace = [](QWidget* row, const Place& place) { setLink(row, place.first, place.second); };
+    placeRows_->setItems(
+        places, [](const Place& place) { return place.first; },
+        [&](const Place& place) {
+            QWidget* row = placeRow(place.first);
+            updatePlace(row, place);
+            return row;
+        },
+        updatePlace);
+
+    // 4. The bots, when the service offers tasks.
+    const bool showsBots = !model.agents().isEmpty() && tasksOn;
+    const auto updateBot = [this, &model](QWidget* button, const Agent& bot) {
+        const qsizetype count = lists_.botTasks(bot.id).size();
+        setLink(button, model.displayName(bot), count > 0 ? std::optional(count) : std::nullopt);
+        BotViewInput face;
+        face.look = model.lookForKey(bot.roleKey(), bot.id);
+        face.key = bot.roleKey();
+        face.size = 24;
+        face.animated = false;
+        auto* view = button->findChild<BotView*>();
+        if (!(view->input().look == face.look) || view->input().key != face.key || view->input().size != face.size) view->setInput(face);
+    };
+    botRows_->setItems(
+        showsBots ? model.agents() : QList<Agent>(), [](const Agent& bot) { return bot.id; },
+        [&](const Agent& bot) {
+            QWidget* row = botRow(bot);
+            updateBot(row, bot);
+            return row;
+        },
+        updateBot);
+    botsSection_->setVisible(showsBots);
+
+    // The place lists on the stack follow the tasks.
+    for (qsizetype i = placePages_.size() - 1; i >= 0; --i) {
+        const auto& [place, page] = placePages_.at(i);
+        if (!page) {
+            placePages_.removeAt(i);
+            continue;
+        }
+        page->setItems(placeItems(place));
+        if (place.kind == InboxPlace::Kind::bot) page->setTitle(botTitle(place.value));
+    }
+
+    renderQuickLine();
+    scrollToExpanded();
+    Q_EMIT listChanged();
+}
+
+void InboxView::scrollToExpanded() {
+    const std::optional<QString>& expanded = needs_.inbox.expanded();
+    if (expanded == scrolledTo_) return;
+    if (!expanded) {
+        scrolledTo_.reset();
+        return;
+    }
+    // The rows of the Inbox section are scrolled to; a row of Today opens where it stands.
+    QPointer<QWidget> row = inboxRows_->indexOf(*expanded) >= 0 ? inboxRows_->reveal(*expanded) : nullptr;
+    if (!row && inboxTasks_->openRow() && InboxTaskRow::rowId(inboxTasks_->openRow()->task()) == *expanded) row = inboxTasks_->openRow();
+    if (!row && todayTasks_->indexOf(expanded->mid(2)).isValid()) {
+        scrolledTo_ = expanded;
+        return;
+    }
+    // A row that is not there yet (an approval opened from elsewhere before the first answer) is
+    // scrolled to once it is.
+    if (!row) return;
+    scrolledTo_ = expanded;
+    // Its centre goes to the centre of the view once the layout has placed it. The column lays itself
+    // out over several turns of the loop as its sections and cards find their sizes, so the row is
+    // centred again whenever the scroll range or the row's place changes, for a short while.
+    if (scrollTarget_) scrollTarget_->removeEventFilter(this);
+    scrollTarget_ = row;
+    row->installEventFilter(this);
+    scrollTargetUntil_ = QDeadlineTimer(scrollSettleMs);
+    scrollTimer_->start();
+}
+
+void InboxView::centreOnScrollTarget() {
+    if (!scrollTarget_) return;
+    if (scrollTargetUntil_.hasExpired()) {
+        scrollTarget_->removeEventFilter(this);
+        scrollTarget_.clear();
+        return;
+    }
+    const int centre = scrollTarget_->mapTo(content_, QPoint(0, scrollTarget_->height() / 2)).y();
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    bar->setValue(std::clamp(centre - scroll_->viewport()->height() / 2, 0, bar->maximum()));
+}
+
+// The lists do not scroll themselves: the page brings the keyboard's row into view.
+void InboxView::followCurrent(InboxTaskList* list, const QRect& rect) {
+    scrollTarget_.clear();
+    const QPoint centre = list->mapTo(content_, rect.center());
+    scroll_->ensureVisible(centre.x(), centre.y(), 0, rect.height() / 2 + 8);
+}
