@@ -17,6 +17,7 @@
 #include "Quorlith/Mind/MindBotsView.h"
 #include "Quorlith/Mind/MindRoster.h"
 #include "Quorlith/Navigation/Navigator.h"
+#include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
@@ -442,7 +443,8 @@ void MindView::setFull(bool full) {
     }
     // The full-screen graph comes over the page, and goes, with a fade: the look it leaves fades out
     // over the one it gives way to.
-    const bool fades = isVisible() && graph_.has_value();
+    // Under low power nothing moves, so no picture is taken for it.
+    const bool fades = isVisible() && graph_.has_value() && !kit_.lowPower().enabled();
     const QPixmap before = !fades ? QPixmap() : full ? grab() : fullHost_->grab();
     full_ = full;
     // Closing forgets the focus: the next opening from the card shows the graph without one.
@@ -546,7 +548,7 @@ void MindView::render() {
     results_->parentWidget()->setVisible(searching);
     if (searching) renderResults();
     const bool showCard = graph_ && !searching;
-    if (showCard != cardHost_->isVisibleTo(this) && isVisible()) {
+    if (showCard != cardHost_->isVisibleTo(this) && isVisible() && !kit_.lowPower().enabled()) {
         // The card comes and goes with a fade: it comes out of the page's background, and a picture of
         // it fades where it stood as it goes.
         const QPixmap card = showCard ? QPixmap() : cardHost_->grab();
