@@ -8,15 +8,14 @@
 #include <QEvent>
 #include <QSet>
 
-namespace {
-
-// The popups a widget owns that are on screen now (menus, pickers, tooltips of its own).
 QList<QWidget*> openPopupsOf(QWidget* widget) {
     QList<QWidget*> open;
     for (QWidget* child : widget->findChildren<QWidget*>())
         if (child->isWindow() && child->isVisible()) open.append(child);
     return open;
 }
+
+namespace {
 
 // Deletes a retired widget once none of its popups shows any more.
 class DeleteAfterPopups final : public QObject {

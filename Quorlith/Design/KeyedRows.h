@@ -121,6 +121,9 @@ private:
 // popup of its own closes. For single widgets a screen swaps (a stage, a panel) outside a KeyedRows.
 void retireWidget(QWidget* gone, QWidget* heir = nullptr);
 
+// The popups a widget owns that are on screen now (menus, pickers, tooltips of its own).
+[[nodiscard]] QList<QWidget*> openPopupsOf(QWidget* widget);
+
 // Sends a row out of its list through a screen's leave: kept where it stands, under the rows that close
 // up over its place, Tab and the pointer passing it by, until `leave` reports done, which deletes it.
 void leaveThenDelete(QWidget* row, const std::function<void(QWidget*, std::function<void()>)>& leave);

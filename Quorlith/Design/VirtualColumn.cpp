@@ -406,9 +406,7 @@ void VirtualColumn::schedulePlace() {
 }
 
 bool VirtualColumn::sendOff(QWidget* row) {
-    if (!leave_ || !row->isVisible() || personAtRow(row)) return false;
-    for (const QWidget* child : row->findChildren<QWidget*>())
-        if (child->isWindow() && child->isVisible()) return false;
+    if (!leave_ || !row->isVisible() || personAtRow(row) || !openPopupsOf(row).isEmpty()) return false;
     leaveThenDelete(row, leave_);
     return true;
 }
