@@ -27,9 +27,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace {
 
@@ -216,7 +214,6 @@ private:
 };
 
 TaskRowDelegate* rowDelegate(const InboxTaskList* list) { return static_cast<TaskRowDelegate*>(list->itemDelegate()); }
-
 
 bool holdsFocus(QWidget* widget) {
     QWidget* focus = QApplication::focusWidget();
