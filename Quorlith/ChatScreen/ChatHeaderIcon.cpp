@@ -1,5 +1,4 @@
 #include "Quorlith/ChatScreen/ChatHeaderIcon.h"
-#include "Quorlith/ChatScreen/ChatKeys.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
@@ -10,7 +9,7 @@
 
 ChatHeaderIcon::ChatHeaderIcon(SymbolName symbol, const QString& label, const QString& id, qreal nudge,
                                std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), symbol_(symbol), nudge_(nudge), press_(new PressScale(this, QLIconPressStyle::feel)) {
+    : ChatButton(parent), symbol_(symbol), nudge_(nudge), press_(new PressScale(this, QLIconPressStyle::feel)) {
     setObjectName(id);
     setAccessibleName(label);
     setToolTip(label);
@@ -76,14 +75,6 @@ QPainterPath path(const QRectF& rect, qreal inset) {
     return shape;
 }
 
-}
-
-void ChatHeaderIcon::keyPressEvent(QKeyEvent* event) {
-    if (ChatKeys::presses(event)) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 #include "moc_ChatHeaderIcon.cpp"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Quorlith/ChatScreen/ChatButton.h"
 #include "Quorlith/Design/SymbolName.h"
 
-#include <QAbstractButton>
 #include <QPainterPath>
 #include <QRectF>
 
@@ -18,7 +18,7 @@ class PressScale;
 //   |   | glyph|-->|
 //   |   +------+   |
 //   +--------------+
-class ChatHeaderIcon final : public QAbstractButton {
+class ChatHeaderIcon final : public ChatButton {
     Q_OBJECT
 public:
     ChatHeaderIcon(SymbolName symbol, const QString& label, const QString& id, qreal nudge, std::function<void()> action,
@@ -39,7 +39,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     [[nodiscard]] bool hitButton(const QPoint& position) const override;
 
 private:

@@ -3,7 +3,7 @@
 #include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/ChatScreen/AttachmentsRow.h"
-#include "Quorlith/ChatScreen/ChatKeys.h"
+#include "Quorlith/ChatScreen/ChatButton.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
 #include "Quorlith/ChatScreen/ComposerField.h"
 #include "Quorlith/ChatScreen/ComposerPlusMenu.h"
@@ -66,9 +66,9 @@ protected:
 };
 
 // The model button: the logo of the chat's model in a 36 x 44 target.
-class ModelButton final : public QAbstractButton {
+class ModelButton final : public ChatButton {
 public:
-    explicit ModelButton(QWidget* parent) : QAbstractButton(parent) {
+    explicit ModelButton(QWidget* parent) : ChatButton(parent) {
         setObjectName(QStringLiteral("composer.model"));
         setFixedSize(36, 44);
         setCursor(Qt::PointingHandCursor);
@@ -89,13 +89,6 @@ protected:
         QPainter painter(this);
         FocusRing::paint(painter, QRectF(rect()).adjusted(0, 4, 0, -4), 10, palette());
     }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (ChatKeys::presses(event)) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
 
 private:
     QPointer<LogoGlyph> logo_;
@@ -104,9 +97,9 @@ private:
 // The stop control: the stop symbol (11 relative to the smallest caption, bold, up to 1.4 times) in a
 // 30 px circle ringed 1.5 in ink at 0.35, inside a 44 px target. Pressed, it shrinks to 0.92 and dims
 // to 0.85 as icon buttons do, drawn by itself so that its coming in can be the kit's transition.
-class StopButton final : public QAbstractButton {
+class StopButton final : public ChatButton {
 public:
-    explicit StopButton(QWidget* parent) : QAbstractButton(parent), press_(new PressScale(this, QLIconPressStyle::feel)) {
+    explicit StopButton(QWidget* parent) : ChatButton(parent), press_(new PressScale(this, QLIconPressStyle::feel)) {
         setObjectName(QStringLiteral("composer.stop"));
         setFixedSize(44, 44);
         setCursor(Qt::PointingHandCursor);
@@ -140,14 +133,6 @@ protected:
         painter.restore();
         if (hasFocus()) FocusRing::paint(painter, QRectF(rect()).adjusted(7, 7, -7, -7), circle / 2, palette());
     }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (ChatKeys::presses(event)) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
-    [[nodiscard]] bool hitButton(const QPoint& position) const override { return rect().contains(position); }
 
 private:
     PressScale* press_;

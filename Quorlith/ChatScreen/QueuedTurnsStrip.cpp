@@ -1,5 +1,5 @@
 #include "Quorlith/ChatScreen/QueuedTurnsStrip.h"
-#include "Quorlith/ChatScreen/ChatKeys.h"
+#include "Quorlith/ChatScreen/ChatButton.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
@@ -23,9 +23,9 @@ namespace {
 const char* const stripName = "chat.queue";
 
 // The row's turn text as a plain button: clock, photo when it has files, and up to two lines of words.
-class TurnTextButton final : public QAbstractButton {
+class TurnTextButton final : public ChatButton {
 public:
-    TurnTextButton(const QueuedTurn& turn, QWidget* parent) : QAbstractButton(parent) {
+    TurnTextButton(const QueuedTurn& turn, QWidget* parent) : ChatButton(parent) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
@@ -49,13 +49,6 @@ protected:
         if (!hasFocus()) return;
         QPainter painter(this);
         FocusRing::paint(painter, QRectF(rect()), 8, palette());
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (ChatKeys::presses(event)) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
     }
 
 private:

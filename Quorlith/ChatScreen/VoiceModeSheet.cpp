@@ -1,5 +1,5 @@
 #include "Quorlith/ChatScreen/VoiceModeSheet.h"
-#include "Quorlith/ChatScreen/ChatKeys.h"
+#include "Quorlith/ChatScreen/ChatButton.h"
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
@@ -29,10 +29,10 @@ constexpr int buttonSide = 64;
 
 // A round 64 px button with one symbol: the main button is a disc in the text colour with the symbol
 // in the background colour; the others are a faint glass disc with the symbol in the text colour.
-class VoiceButton final : public QAbstractButton {
+class VoiceButton final : public ChatButton {
 public:
     VoiceButton(SymbolName symbol, const QString& label, bool filled, std::function<void()> action, QWidget* parent)
-        : QAbstractButton(parent), symbol_(symbol), filled_(filled) {
+        : ChatButton(parent), symbol_(symbol), filled_(filled) {
         setFixedSize(buttonSide, buttonSide);
         setCursor(Qt::PointingHandCursor);
         setLabel(label);
@@ -94,14 +94,6 @@ protected:
         }
         if (hasFocus()) FocusRing::paint(painter, QRectF(rect()), buttonSide / 2.0, palette());
     }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (ChatKeys::presses(event)) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
-    [[nodiscard]] bool hitButton(const QPoint& position) const override { return rect().contains(position); }
 
 private:
     SymbolName symbol_;
