@@ -384,22 +384,10 @@ void ChatTimelineView::keeperChanged() {
     }
     pill_->setState({keeper_->newBelow(), keeper_->arriving(), keeper_->streaming(), keeper_->atBottom()});
     pill_->setCalm(QLMotion::reduceMotion());
-    if (keeper_->pillShown() != pillWanted_) {
-        pillWanted_ = keeper_->pillShown();
-        qCDebug(lcChatScreen) << (pillWanted_ ? "jump pill shown" : "jump pill hidden");
-        // It grows from 0.4 about its bottom as it rises 14 into place and fades in, and goes the same
-        // way back; under Reduce Motion it only fades. (The platform's blur on the way has no form here.)
-        const QLTransition::Far far{0.4, Qt::AlignBottom | Qt::AlignHCenter, {0, 14}, std::nullopt};
-        const QLMotion::Animation shortCurve = QLMotion::spring(0.24, 0.82);
-        if (pillWanted_) {
-            pill_->setVisible(true);
-            QLTransition::arrive(pill_, far, shortCurve, &kit_.lowPower());
-        } else {
-            QLTransition::leave(pill_, far, shortCurve, &kit_.lowPower(), [self = QPointer<ChatTimelineView>(this)] {
-                if (self && !self->pillWanted_) self->pill_->hide();
-            });
-        }
-    }
+    if (keeper_->pillShown() != pill_->shownWanted())
+        qCDebug(lcChatScreen) << (keeper_->pillShown() ? "jump pill shown" : "jump pill hidden");
+    // (The platform's blur on the pill's way in and out has no form here.)
+    pill_->setShown(keeper_->pillShown(), &kit_.lowPower());
     if (pill_->isVisible()) {
         pill_->resize(pill_->sizeHint());
         pill_->move(width() - pill_->width() - 14, height() - ChatTimelineList::bottomPadding - pill_->height() - 8);

@@ -261,5 +261,4 @@ private:
     // The empty-chat hero fades in and out.
     void showHero(QWidget* hero, bool shown);
     bool heroWanted_ = false;
-    bool pillWanted_ = false;
 };
