@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QGuiApplication>
 
 namespace QLFont {
@@ -37,7 +38,9 @@ bool hasEqualWidthDigits(const QFont& font) {
     return true;
 }
 
-QFont monospacedDigits(QFont font) {
+namespace {
+
+QFont findMonospacedDigits(const QFont& font) {
     if (hasEqualWidthDigits(font)) return font;
     static const QStringList faces{QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
                                    QStringLiteral("Cantarell")};
@@ -49,6 +52,17 @@ QFont monospacedDigits(QFont font) {
         if (hasEqualWidthDigits(other)) return other;
     }
     return font;
+}
+
+}
+
+QFont monospacedDigits(QFont font) {
+    // Asked for on every scaled glyph and figure label built; the measuring and the look through the
+    // installed faces are done once per font (fonts are used on the GUI thread only).
+    static QHash<QFont, QFont> found;
+    const auto known = found.constFind(font);
+    if (known != found.constEnd()) return *known;
+    return *found.insert(font, findMonospacedDigits(font));
 }
 
 QFont body(QFont::Weight weight) { return system(13, weight); }
