@@ -21,6 +21,16 @@ struct DesignEnvironment {
     ~DesignEnvironment() { settings.setDarkOverride(false); }
 };
 
+// The rows of a test run under each motion switch: moving, reduced motion, low power (columns
+// "reduce" and "lowPower"); `moving` names the first row.
+inline void addMotionSwitchRows(const char* moving) {
+    QTest::addColumn<bool>("reduce");
+    QTest::addColumn<bool>("lowPower");
+    QTest::newRow(moving) << false << false;
+    QTest::newRow("reduced") << true << false;
+    QTest::newRow("low power") << false << true;
+}
+
 // Presses (without releasing) and releases a button at its centre.
 inline void pressAt(QWidget* widget, QPoint point = QPoint(-1, -1)) {
     QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, point.x() < 0 ? widget->rect().center() : point);

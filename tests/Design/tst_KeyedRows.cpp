@@ -452,11 +452,7 @@ private Q_SLOTS:
     // (on the given curve, the short fade under reduced motion, at once on low power), then is deleted;
     // its key coming back meanwhile makes a new row that works.
     void goneRowsLeaveThroughTheScreensLeave_data() {
-        QTest::addColumn<bool>("reduce");
-        QTest::addColumn<bool>("lowPower");
-        QTest::newRow("animated") << false << false;
-        QTest::newRow("reduced") << true << false;
-        QTest::newRow("low power") << false << true;
+        addMotionSwitchRows("animated");
     }
     void goneRowsLeaveThroughTheScreensLeave() {
         QFETCH(bool, reduce);

@@ -139,11 +139,7 @@ private Q_SLOTS:
     // Words a button paints itself roll as a figure does, under each switch: the words are the new ones
     // at once, the roll is recorded as the button's, and it ends.
     void paintedLabelsRoll_data() {
-        QTest::addColumn<bool>("reduce");
-        QTest::addColumn<bool>("lowPower");
-        QTest::newRow("moving") << false << false;
-        QTest::newRow("reduced") << true << false;
-        QTest::newRow("low power") << false << true;
+        addMotionSwitchRows("moving");
     }
     void paintedLabelsRoll() {
         QFETCH(bool, reduce);
