@@ -39,9 +39,6 @@ protected:
     }
 };
 
-// The UI fonts already draw their digits at one width; the figure needs no feature of its own here.
-QFont monospacedDigits(QFont font) { return font; }
-
 }  // namespace
 
 ApprovalSections::PreviewKind ApprovalSections::previewKind(const QString& kind) {
@@ -224,7 +221,7 @@ void ApprovalSections::addLabel(const QString& name, const QString& text, Symbol
     auto* icon = new QLabel(row);
     icon->setObjectName(QStringLiteral("symbol"));
     layout->addWidget(icon, 0, Qt::AlignTop);
-    auto* label = new QLText(text, monospaced ? monospacedDigits(QLFont::footnote()) : QLFont::footnote(), QLText::Tone::secondary, 0, row);
+    auto* label = new QLText(text, monospaced ? QLFont::monospacedDigits(QLFont::footnote()) : QLFont::footnote(), QLText::Tone::secondary, 0, row);
     layout->addWidget(label, 1);
     // The symbol and the words in the colour of the appearance shown, also after a change of it.
     const auto tint = [icon, label, symbol, color = std::move(color)] {
