@@ -35,10 +35,7 @@ QStringList paths(const QList<ImportFile>& files) {
 
 const QString importPath = QStringLiteral("/api/world/notes/import");
 
-// Runs are awaited by the count of their ends, never by a wait begun after the end may have come;
-// the limit is for a loaded machine (401 files take seconds under the sanitizers).
-constexpr int runLimitMs = 60000;
-
+// Runs are awaited by the count of their ends, never by a wait begun after the end may have come.
 QJsonObject bodyOf(const FakeService::Request& request) { return QJsonDocument::fromJson(request.body).object(); }
 
 }
