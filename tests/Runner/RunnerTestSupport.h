@@ -155,16 +155,20 @@ inline QString readText(const QString& path) {
     return QString::fromUtf8(file.readAll()).trimmed();
 }
 
-// Whether a process still runs (a zombie waiting to be reaped has ended).
-// The start time of a process (clock ticks after boot, field 22 of its stat line), -1 when there is none.
-inline qint64 startTimeOf(qint64 pid) {
+// The fields of a process's stat line from its state (field 3) on, after the command's name (which
+// may hold spaces and parentheses); empty when there is no such process.
+inline QList<QByteArray> statFields(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return -1;
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return {};
     const QByteArray text = stat.readAll();
     const qsizetype close = text.lastIndexOf(')');
-    if (close < 0) return -1;
-    // After the command's name: field 3 (the state) is the first.
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    if (close < 0) return {};
+    return text.mid(close + 2).split(' ');
+}
+
+// The start time of a process (clock ticks after boot, field 22 of its stat line), -1 when there is none.
+inline qint64 startTimeOf(qint64 pid) {
+    const QList<QByteArray> fields = statFields(pid);
     return fields.size() > 19 ? fields.at(19).toLongLong() : -1;
 }
 
@@ -172,14 +176,11 @@ inline qint64 startTimeOf(qint64 pid) {
 // (the command's name of the shells and tools these scripts run has no space in it).
 inline QString statFieldsToStart() { return QStringLiteral("_c _s _pp _pg _se _tt _tp _fl _mi _cm _ma _cx _ut _stt _cu _cs _pr _ni _nt _ir st _"); }
 
+// Whether a process still runs (a zombie waiting to be reaped has ended).
 inline bool processRuns(qint64 pid) {
-    if (pid <= 0) return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    if (close < 0 || close + 2 >= text.size()) return false;
-    const char state = text.at(close + 2);
+    const QList<QByteArray> fields = statFields(pid);
+    if (fields.isEmpty() || fields.first().isEmpty()) return false;
+    const char state = fields.first().at(0);
     return state != 'Z' && state != 'X';
 }
 
