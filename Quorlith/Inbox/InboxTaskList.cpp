@@ -352,16 +352,22 @@ std::pair<int, int> InboxTaskList::shownBand() const {
     return {std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max() / 2};
 }
 
-void InboxTaskList::arrive(const QSet<QString>& before) {
+void InboxTaskList::forRowsInView(const std::function<void(int row, int top, int height)>& visit) const {
     const auto [top, bottom] = shownBand();
-    QSet<QString> arriving;
     int y = 0;
     for (int i = 0; i < rows_->rowCount() && y <= bottom; ++i) {
         const int h = rowHeight(rows_->index(i));
-        const QString& id = rows_->items().at(i).task.id;
-        if (y + h >= top && !before.contains(id)) arriving.insert(id);
+        if (y + h >= top) visit(i, y, h);
         y += h;
     }
+}
+
+void InboxTaskList::arrive(const QSet<QString>& before) {
+    QSet<QString> arriving;
+    forRowsInView([&](int row, int, int) {
+        const QString& id = rows_->items().at(row).task.id;
+        if (!before.contains(id)) arriving.insert(id);
+    });
     if (arriving.isEmpty()) return;
     TaskRowDelegate* rows = rowDelegate(this);
     rows->arriving = arriving;
@@ -382,23 +388,18 @@ QList<InboxTaskList::Ghost> InboxTaskList::goingRows(const QList<InboxTaskItem>&
     QSet<QString> staying;
     staying.reserve(next.size());
     for (const InboxTaskItem& item : next) staying.insert(item.task.id);
-    const auto [top, bottom] = shownBand();
     QList<Ghost> ghosts;
     bool laidOut = false;
-    int y = 0;
-    for (int i = 0; i < rows_->rowCount() && y <= bottom; ++i) {
-        const int h = rowHeight(rows_->index(i));
-        if (y + h >= top && !staying.contains(rows_->items().at(i).task.id)) {
-            if (!laidOut) executeDelayedItemsLayout();
-            laidOut = true;
-            // The row as it shows now, without the rows still fading under it.
-            const QRect rect(0, y, viewport()->width(), h);
-            const QList<Ghost> fading = std::exchange(ghosts_, {});
-            ghosts.append({rect, viewport()->grab(rect)});
-            ghosts_ = fading;
-        }
-        y += h;
-    }
+    forRowsInView([&](int row, int top, int height) {
+        if (staying.contains(rows_->items().at(row).task.id)) return;
+        if (!laidOut) executeDelayedItemsLayout();
+        laidOut = true;
+        // The row as it shows now, without the rows still fading under it.
+        const QRect rect(0, top, viewport()->width(), height);
+        const QList<Ghost> fading = std::exchange(ghosts_, {});
+        ghosts.append({rect, viewport()->grab(rect)});
+        ghosts_ = fading;
+    });
     return ghosts;
 }
 

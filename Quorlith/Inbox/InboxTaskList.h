@@ -101,6 +101,9 @@ private:
     void fitHeight();
     // The stretch of the list (top and bottom, in its coordinates) the page shows now.
     [[nodiscard]] std::pair<int, int> shownBand() const;
+    // Calls `visit` with each row, from the top, that stands wholly or in part in that stretch: its
+    // number, top and height (in this list's coordinates).
+    void forRowsInView(const std::function<void(int row, int top, int height)>& visit) const;
     // Rows of the items now that were not before, and that stand in view, fade in.
     void arrive(const QSet<QString>& before);
     // The rows in view of tasks that are not among `next`, as they show now.
