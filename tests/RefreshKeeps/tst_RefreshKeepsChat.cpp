@@ -276,7 +276,8 @@ private Q_SLOTS:
             written += piece;
             step(top, QStringLiteral("the words \"%1\" streamed in").arg(piece.trimmed()), [&] {
                 feed->push(serverEvent(QStringLiteral("delta"), QJsonDocument(QJsonObject{{QStringLiteral("text"), piece}}).toJson(QJsonDocument::Compact)));
-                waitUntil([&] { return replyShowing(top, written.trimmed()) != nullptr; }, QLTest::waitMs);
+                if (!waitUntil([&] { return replyShowing(top, written.trimmed()) != nullptr; }))
+                    problems << QStringLiteral("the reply never showed \"%1\"").arg(written.trimmed());
             }, held, problems);
             if (i == 3) {
                 // Some of the reply being written selected too, as a person copying its start would.
@@ -335,7 +336,8 @@ private Q_SLOTS:
                                    QJsonDocument(QJsonObject{{QStringLiteral("state"), QStringLiteral("done")}, {QStringLiteral("body"), written}})
                                        .toJson(QJsonDocument::Compact)));
             feed->finish();
-            waitUntil([&] { return !world->account()->ask().streaming().contains(liveReplyId); }, QLTest::waitMs);
+            if (!waitUntil([&] { return !world->account()->ask().streaming().contains(liveReplyId); }))
+                problems << QStringLiteral("the reply was still streaming after its end");
         }, [&](const QString& how) -> QString {
             QString lost = held(how);
             // The settled reply shows its block and its card.
