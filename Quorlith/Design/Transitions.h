@@ -85,7 +85,9 @@ void rollTo(QLText* figure, const QString& text, const QLMotion::Animation& anim
             bool countsDown = false);
 
 // What a widget was last asked for, so a screen (and its tests) can tell which motion started.
-enum class Transition { arrival, leave, opacity, swap, symbol, roll };
+// `size`: a widget that takes a new size on the motion (a capsule that grows); `glide`: a row that stays
+// while others come or go moves to its new place.
+enum class Transition { arrival, leave, opacity, swap, symbol, roll, size, glide };
 
 // The number's roll for words a widget paints itself (a button's label, a badge's count): the widget
 // keeps one, starts it when its words change (its words are the new ones at once), and draws its words
