@@ -79,6 +79,8 @@ private Q_SLOTS:
             QLTransition::replaceSymbol(target, [&stage] { stage.figure->setText(QStringLiteral("✓")); }, ownSpring(), &power);
             break;
         case Transition::roll: QLTransition::rollTo(stage.figure, QStringLiteral("1,235"), ownSpring(), &power); break;
+        case Transition::size:
+        case Transition::glide: QFAIL("a size change and a glide have tables of their own"); break;
         }
 
         const std::optional<QLTransition::Run> run = QLTransition::lastRun(target);
