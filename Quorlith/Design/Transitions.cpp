@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <cmath>
 
 namespace QLTransition {
 
@@ -49,7 +48,10 @@ public:
     void settle();
     void redraw();
 
-    [[nodiscard]] bool busy() const { return presenceRun_ || opacityRun_ || contentRun_ || ownRun_; }
+    [[nodiscard]] bool busy() const { return presenceRun_ || opacityRun_ || contentRun_ || ownRun_ || sizeRun_; }
+    // Holds the widget at `size` in `directions`, keeping the limits it had until release().
+    void hold(QSizeF size, Qt::Orientations directions);
+    void release();
     // The row's transform at its current presence.
     [[nodiscard]] QTransform presenceTransform() const;
 
@@ -75,6 +77,11 @@ public:
     QPointer<QVariantAnimation> contentRun_;
     // A transition the widget draws itself.
     QPointer<QVariantAnimation> ownRun_;
+    // Size: what is shown while a change of size runs, and the widget's own limits (least, most),
+    // given back when it settles.
+    QPointer<QVariantAnimation> sizeRun_;
+    QSizeF sizeShown_;
+    std::optional<std::pair<QSize, QSize>> ownLimits_;
 
     std::optional<Run> last_;
 };
@@ -112,6 +119,22 @@ void Driver::settle() {
     if (busy() || shown_ < 1 || leaving_ || opacityTarget_ < 1 || content_ != Content::none) return;
     oldLook_ = QPixmap();
     if (dynamic_cast<Effect*>(widget_->graphicsEffect())) widget_->setGraphicsEffect(nullptr);
+}
+
+void Driver::hold(QSizeF size, Qt::Orientations directions) {
+    if (!ownLimits_) ownLimits_ = std::pair(widget_->minimumSize(), widget_->maximumSize());
+    sizeShown_ = size;
+    // A spring that passes its end on the way may ask for less than nothing.
+    if (directions & Qt::Vertical) widget_->setFixedHeight(std::max(0, qRound(size.height())));
+    if (directions & Qt::Horizontal) widget_->setFixedWidth(std::max(0, qRound(size.width())));
+}
+
+void Driver::release() {
+    if (!ownLimits_) return;
+    const auto [least, most] = *ownLimits_;
+    ownLimits_.reset();
+    widget_->setMinimumSize(least);
+    widget_->setMaximumSize(most);
 }
 
 void Driver::redraw() {
@@ -484,26 +507,81 @@ void rollTo(QLText* figure, const QString& text, const QLMotion::Animation& anim
     runContent(driver, chosen);
 }
 
-bool drive(QWidget* widget, Transition transition, const QLMotion::Animation& animation, const LowPower* power, bool moves,
-           std::function<void(qreal progress, bool done)> step) {
-    if (!widget) return false;
-    Driver* driver = Driver::make(widget);
-    const Plan chosen = plan(widget, animation, power, true);
+namespace {
+
+// drive() on one of the driver's channels: its own drawing, or its size.
+bool driveOn(Driver* driver, QPointer<QVariantAnimation> Driver::*channel, Transition transition, const Plan& chosen,
+             bool moves, std::function<void(qreal progress, bool done)> step) {
     record(driver, transition, chosen, moves);
-    drop(driver->ownRun_);
+    drop(driver->*channel);
     const bool moving = driver->last_->moves;
     if (chosen.atOnce) {
         if (step) step(1.0, true);
         return moving;
     }
     QPointer<Driver> guard(driver);
-    driver->ownRun_ = QLMotion::run(driver, 0.0, 1.0, chosen.animation, [guard, step](const QVariant& value) {
+    driver->*channel = QLMotion::run(driver, 0.0, 1.0, chosen.animation, [guard, channel, step](const QVariant& value) {
         if (!guard) return;
-        const bool done = guard->ownRun_ && guard->ownRun_->state() != QAbstractAnimation::Running;
-        if (done) guard->ownRun_ = nullptr;
+        QPointer<QVariantAnimation>& running = (*guard).*channel;
+        // Done once it stopped (a run held still by pause() is not done).
+        const bool done = running && running->state() == QAbstractAnimation::Stopped;
+        if (done) running = nullptr;
         if (step) step(value.toReal(), done);
     });
     return moving;
+}
+
+// The size the widget takes of itself in `directions` (the size it has in the others), within its own limits.
+QSize naturalSize(const QWidget* widget, const Driver& driver, Qt::Orientations directions) {
+    const auto [least, most] = driver.ownLimits_.value_or(std::pair(widget->minimumSize(), widget->maximumSize()));
+    const QSize hint = widget->sizeHint();
+    QSize size = widget->size();
+    if (directions & Qt::Horizontal) size.setWidth(hint.width());
+    if (directions & Qt::Vertical) {
+        const int forWidth = widget->hasHeightForWidth() ? widget->heightForWidth(size.width()) : -1;
+        size.setHeight(forWidth >= 0 ? forWidth : hint.height());
+    }
+    return size.expandedTo(least).boundedTo(most);
+}
+
+}
+
+bool drive(QWidget* widget, Transition transition, const QLMotion::Animation& animation, const LowPower* power, bool moves,
+           std::function<void(qreal progress, bool done)> step) {
+    if (!widget) return false;
+    Driver* driver = Driver::make(widget);
+    return driveOn(driver, &Driver::ownRun_, transition, plan(widget, animation, power, true), moves, std::move(step));
+}
+
+void resize(QWidget* widget, const std::function<void()>& change, const QLMotion::Animation& animation,
+            const LowPower* power, Qt::Orientations directions) {
+    if (!widget) return;
+    Driver* driver = Driver::make(widget);
+    Plan chosen = plan(widget, animation, power, true);
+    // Mid-way, from the size held now; otherwise from the one laid out (a layout applies a change later).
+    const QSizeF from = driver->ownLimits_ ? driver->sizeShown_ : QSizeF(widget->size());
+    if (change) change();
+    // Whoever caches the widget's size hint reads it again.
+    widget->updateGeometry();
+    const QSizeF to = naturalSize(widget, *driver, directions);
+    const auto same = [directions](QSizeF a, QSizeF b) {
+        return (!(directions & Qt::Vertical) || qRound(a.height()) == qRound(b.height())) &&
+               (!(directions & Qt::Horizontal) || qRound(a.width()) == qRound(b.width()));
+    };
+    if (same(from, to)) chosen = Plan{{}, chosen.reduced, true};
+    // Held from now, so the layout does not take the new size before the first step.
+    if (!chosen.atOnce) driver->hold(from, directions);
+    QPointer<Driver> guard(driver);
+    driveOn(driver, &Driver::sizeRun_, Transition::size, chosen, true, [guard, from, to, directions](qreal p, bool done) {
+        if (!guard) return;
+        if (done) {
+            guard->sizeShown_ = to;
+            guard->release();
+            guard->settle();
+            return;
+        }
+        guard->hold(from + (to - from) * p, directions);
+    });
 }
 
 struct PaintedRoll::State {

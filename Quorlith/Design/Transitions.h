@@ -16,8 +16,8 @@ class QRectF;
 class QWidget;
 
 // The few transitions screens ask for when something on them changes: a row's arrival and leave, a
-// line's opacity change, a content swap, a symbol replace and a number's roll. A screen asks for them
-// here instead of running animations of its own.
+// line's opacity change, a content swap, a symbol replace, a number's roll and a widget's new size. A
+// screen asks for them here instead of running animations of its own.
 //
 // Every transition takes the motion to run on, built with the kit's rule so reduced motion is already
 // in it: QLMotion::animation(kind) for a kind's spring, QLMotion::spring(response, damping) for a
@@ -84,6 +84,18 @@ void replaceSymbol(QWidget* widget, const std::function<void()>& change, const Q
 void rollTo(QLText* figure, const QString& text, const QLMotion::Animation& animation, const LowPower* power,
             bool countsDown = false);
 
+// Gives a widget a new size on the motion, as a capsule grows when a row comes into it: `change` is
+// called (show or hide what the widget holds), then its height, its width or both (`directions`) run
+// from the size shown before the change to its new size hint (a widget whose height follows its width
+// measured at the width it has), kept within the limits it had. Meanwhile the kit holds that size as
+// the widget's fixed size, so the layout it sits in follows each step; once settled the hold goes and
+// the widget sizes itself as before. Its own layout lays its rows out in the size shown: rows that
+// must keep their size while it grows belong in a widget that places them itself and clips them.
+// At once under low power or when the widget is not shown (and when the size does not change); a new
+// change mid-way starts from the size shown then. Recorded as `size`; `moves` unless reduced.
+void resize(QWidget* widget, const std::function<void()>& change, const QLMotion::Animation& animation,
+            const LowPower* power, Qt::Orientations directions = Qt::Vertical);
+
 // What a widget was last asked for, so a screen (and its tests) can tell which motion started.
 // `size`: a widget that takes a new size on the motion (a capsule that grows); `glide`: a row that stays
 // while others come or go moves to its new place.
@@ -144,7 +156,8 @@ struct Run {
     QLMotion::Animation animation;
     // It scales or moves (false under reduced motion and whenever it fades only).
     bool moves = false;
-    // Nothing moved: low power, a widget not on screen or with an effect of its own.
+    // Nothing moved: low power, a widget not on screen or with an effect of its own (or, for a size,
+    // one that stays the size it was).
     bool atOnce = false;
 };
 [[nodiscard]] std::optional<Run> lastRun(const QWidget* widget);

@@ -32,6 +32,30 @@ struct Stage {
     }
 };
 
+// A box in a column, with a second row that comes and goes: the column gives the box its size hint.
+struct SizeStage {
+    QWidget window;
+    QWidget* box = new QWidget;
+    QWidget* second = new QWidget;
+
+    explicit SizeStage(bool shown) {
+        auto* column = new QVBoxLayout(&window);
+        auto* rows = new QVBoxLayout(box);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        auto* first = new QWidget;
+        first->setFixedHeight(40);
+        rows->addWidget(first);
+        second->setFixedHeight(60);
+        second->hide();
+        rows->addWidget(second);
+        column->addWidget(box);
+        column->addStretch(1);
+        window.resize(200, 300);
+        if (shown) window.show();
+    }
+};
+
 // A spring the caller built without the kit's rule: the transition itself must still reduce it.
 QLMotion::Animation ownSpring() { return QLMotion::springAnimation(0.3, 0.8); }
 
@@ -127,6 +151,77 @@ private Q_SLOTS:
             QVERIFY(!target->graphicsEffect());
             QVERIFY(!target->testAttribute(Qt::WA_TransparentForMouseEvents));
         }
+    }
+
+    // A new size: held where it was and stepped to the new size hint, the layout following each step;
+    // at once under low power or off screen; a change mid-way starts from the size shown then. Settled,
+    // the box has its own limits back.
+    void sizeChange_data() {
+        QTest::addColumn<bool>("reduce");
+        QTest::addColumn<bool>("lowPower");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("spring") << false << false << true << false;
+        QTest::newRow("reduced") << true << false << true << false;
+        QTest::newRow("low power") << false << true << true << false;
+        QTest::newRow("not shown") << false << false << false << false;
+        QTest::newRow("replaced mid-way") << false << false << true << true;
+    }
+    void sizeChange() {
+        QFETCH(bool, reduce);
+        QFETCH(bool, lowPower);
+        QFETCH(bool, shown);
+        QFETCH(bool, replaced);
+        DesignEnvironment environment(reduce);
+        LowPower power(false);
+        power.setOverride(lowPower);
+        SizeStage stage(shown);
+        QWidget* box = stage.box;
+        if (shown) {
+            QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+            QTRY_COMPARE(box->height(), 40);
+        }
+        QLTransition::resize(box, [&stage] { stage.second->show(); }, ownSpring(), &power);
+
+        const std::optional<QLTransition::Run> run = QLTransition::lastRun(box);
+        QVERIFY(run);
+        QCOMPARE(run->transition, Transition::size);
+        const bool atOnce = lowPower || !shown;
+        QCOMPARE(run->atOnce, atOnce);
+        QCOMPARE(run->moves, !atOnce && !reduce);
+        if (atOnce) QCOMPARE(run->animation.durationMs, 0);
+        else if (reduce) QCOMPARE(run->animation.durationMs, 180);
+        else QVERIFY(run->animation.isSpring && run->animation.response == 0.3);
+        if (atOnce) {
+            QVERIFY(!QLTransition::running(box));
+            QCOMPARE(box->maximumHeight(), QWIDGETSIZE_MAX);
+            if (shown) QTRY_COMPARE(box->height(), 100);
+            return;
+        }
+        // Held where it was, then a quarter of the way (the run held still), the column following.
+        QCOMPARE(box->maximumHeight(), 40);
+        QPointer<QVariantAnimation> animation = box->findChild<QVariantAnimation*>();
+        QVERIFY(animation);
+        animation->pause();
+        animation->setCurrentTime(animation->duration() / 4);
+        const int partWay = box->maximumHeight();
+        QVERIFY2(partWay > 40 && partWay < 100, qPrintable(QString::number(partWay)));
+        QCOMPARE(box->minimumHeight(), partWay);
+        QTRY_COMPARE(box->height(), partWay);
+        int settled = 100;
+        if (replaced) {
+            // The row goes again before the box is whole: it shrinks back from where it stands.
+            QLTransition::resize(box, [&stage] { stage.second->hide(); }, ownSpring(), &power);
+            QCOMPARE(box->maximumHeight(), partWay);
+            QVERIFY(!animation);
+            settled = 40;
+        } else {
+            animation->resume();
+        }
+        QTRY_VERIFY(!QLTransition::running(box));
+        QCOMPARE(box->minimumHeight(), 0);
+        QCOMPARE(box->maximumHeight(), QWIDGETSIZE_MAX);
+        QTRY_COMPARE(box->height(), settled);
     }
 
     // A transition that is interrupted starts from where it is and never reports a leave that did not happen.
