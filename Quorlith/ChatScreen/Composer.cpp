@@ -4,6 +4,7 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/ChatScreen/AttachmentsRow.h"
 #include "Quorlith/ChatScreen/ChatButton.h"
+#include "Quorlith/ChatScreen/ComposerCapsule.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
 #include "Quorlith/ChatScreen/ComposerField.h"
 #include "Quorlith/ChatScreen/ComposerPlusMenu.h"
@@ -42,28 +43,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-// The rounded glass of the capsule (radius 24), which is also where drops land.
-class CapsuleGlass final : public QWidget {
-public:
-    explicit CapsuleGlass(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("composer.capsule")); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
-        painter.fillPath(shape, Color::withOpacity(Color::paper(), 0.92));
-        painter.setPen(QPen(Color::withOpacity(Color::ink(), 0.12), 1));
-        painter.drawPath(shape);
-    }
-};
 
 // The model button: the logo of the chat's model in a 36 x 44 target.
 class ModelButton final : public ChatButton {
@@ -225,10 +208,8 @@ void Composer::setupContent() {
     fileNote_->setContentsMargins(0, 0, 0, 6);
     outer->addWidget(fileNote_);
 
-    capsule_ = new CapsuleGlass(this);
-    auto* capsule = new QVBoxLayout(capsule_);
-    capsule->setContentsMargins(2, 2, 2, 2);
-    capsule->setSpacing(6);
+    capsule_ = new ComposerCapsule(&kit_.lowPower(), this);
+    QWidget* rows = capsule_->rows();
     outer->addWidget(capsule_);
     // Under the capsule, where the words at risk are.
     draftNote_ = hiddenCaption(this, QStringLiteral("composer.draftNote"));
@@ -237,10 +218,10 @@ void Composer::setupContent() {
     draftNote_->setContentsMargins(0, 6, 0, 0);
     outer->addWidget(draftNote_);
 
-    attachmentsRow_ = new AttachmentsRow(files_, capsule_);
-    capsule->addWidget(attachmentsRow_);
+    attachmentsRow_ = new AttachmentsRow(files_, rows);
+    capsule_->addRow(attachmentsRow_);
 
-    banner_ = new QWidget(capsule_);
+    banner_ = new QWidget(rows);
     banner_->setObjectName(QStringLiteral("composer.editing"));
     auto* bannerRow = new QHBoxLayout(banner_);
     bannerRow->setContentsMargins(10, 0, 10, 0);
@@ -257,13 +238,13 @@ void Composer::setupContent() {
     stopEditingButton->setFixedHeight(28);
     bannerRow->addWidget(stopEditingButton);
     banner_->hide();
-    capsule->addWidget(banner_);
+    capsule_->addRow(banner_);
 
-    problem_ = hiddenCaption(capsule_, QStringLiteral("composer.dictationProblem"));
+    problem_ = hiddenCaption(rows, QStringLiteral("composer.dictationProblem"));
     problem_->setContentsMargins(10, 0, 10, 0);
-    capsule->addWidget(problem_);
+    capsule_->addRow(problem_);
 
-    listeningRow_ = new QWidget(capsule_);
+    listeningRow_ = new QWidget(rows);
     listeningRow_->setObjectName(QStringLiteral("composer.listening"));
     auto* listening = new QHBoxLayout(listeningRow_);
     listening->setContentsMargins(2, 0, 2, 0);
@@ -287,9 +268,9 @@ void Composer::setupContent() {
     done->setObjectName(QStringLiteral("composer.dictation.done"));
     listening->addWidget(done);
     listeningRow_->hide();
-    capsule->addWidget(listeningRow_);
+    capsule_->addRow(listeningRow_);
 
-    inputRow_ = new QWidget(capsule_);
+    inputRow_ = new QWidget(rows);
     auto* input = new QHBoxLayout(inputRow_);
     input->setContentsMargins(0, 0, 0, 0);
     input->setSpacing(0);
@@ -315,18 +296,22 @@ void Composer::setupContent() {
     connect(modelButton, &QAbstractButton::clicked, this, &Composer::openModels);
     model_ = modelButton;
     input->addWidget(model_, 0, Qt::AlignBottom);
+    // Stop and talk come and go in places of their own, so the controls beside them glide: stop grows
+    // out of its centre, talk fades.
     stop_ = new StopButton(inputRow_);
     connect(stop_, &QAbstractButton::clicked, this, &Composer::stopReply);
-    input->addWidget(stop_, 0, Qt::AlignBottom);
+    stopPlace_ = new ComposerSlot(stop_, 0.01, &kit_.lowPower(), inputRow_);
+    input->addWidget(stopPlace_, 0, Qt::AlignBottom);
     talk_ = new QLIconButton("mic", QStringLiteral("Talk"), QLIconSize::small, true, QLButtonPhase::idle(), std::nullopt,
                              [this] { toggleDictation(); }, inputRow_);
     talk_->setObjectName(QStringLiteral("composer.talk"));
-    input->addWidget(talk_, 0, Qt::AlignBottom);
+    talkPlace_ = new ComposerSlot(talk_, 1, &kit_.lowPower(), inputRow_);
+    input->addWidget(talkPlace_, 0, Qt::AlignBottom);
     send_ = new QLSendButton("waveform", QStringLiteral("Voice mode"), QLSendButtonStyle{36}, inputRow_);
     send_->setObjectName(QStringLiteral("composer.send"));
     connect(send_, &QAbstractButton::clicked, this, &Composer::sendOrTalk);
     input->addWidget(send_, 0, Qt::AlignBottom);
-    capsule->addWidget(inputRow_);
+    capsule_->addRow(inputRow_);
 }
 
 // --- What the screen gives ---------------------------------------------------------------------------
@@ -354,6 +339,10 @@ void Composer::setChatKey(const QString& chatKey) {
     chatKey_ = chatKey;
     refresh();
 }
+
+QWidget* Composer::capsule() const { return capsule_; }
+QWidget* Composer::stopPlace() const { return stopPlace_; }
+QWidget* Composer::talkPlace() const { return talkPlace_; }
 
 QString Composer::draft() const { return field_->toPlainText(); }
 
@@ -409,16 +398,16 @@ void Composer::refresh() {
     mode_->setAccessibleName(modeLabel);
     mode_->setToolTip(modeLabel);
 
-    // What comes into the capsule comes on its short spring: the stop button grows from its centre,
-    // the talk button and the listening row fade in, the editing banner rises from the bottom edge.
-    const QLMotion::Animation motion = QLMotion::spring(0.25, 1.0);
+    // What comes into the capsule comes on its short spring, as the capsule takes its new height: the
+    // listening row fades in, the editing banner rises from the bottom edge.
+    const QLMotion::Animation motion = QLMotion::spring(ComposerCapsule::response, ComposerCapsule::damping);
     const auto appear = [this, &motion](QWidget* widget, bool shown, const QLTransition::Far& far) {
         const bool arrives = shown && widget->isHidden();
         widget->setVisible(shown);
         if (arrives) QLTransition::arrive(widget, far, motion, &kit_.lowPower());
     };
-    appear(stop_, isBusy, {0.01, Qt::AlignCenter, {}, std::nullopt});
-    appear(talk_, !isBusy && !sendable, {});
+    stopPlace_->setShown(isBusy);
+    talkPlace_->setShown(!isBusy && !sendable);
     talk_->setSystemName(isListening ? SymbolName("checkmark") : SymbolName("mic"));
     const QString talkLabel = isListening ? QStringLiteral("Done") : QStringLiteral("Talk");
     talk_->setAccessibleName(talkLabel);

@@ -16,6 +16,8 @@ class AppModel;
 class AskStore;
 class ChatModes;
 class ComposerAttachments;
+class ComposerCapsule;
+class ComposerSlot;
 class ComposerField;
 class ComputersSheet;
 class Dictation;
@@ -122,6 +124,10 @@ public:
     [[nodiscard]] QLabel* unlockNotice() const { return unlock_; }
     [[nodiscard]] QLabel* fileNote() const { return fileNote_; }
     [[nodiscard]] QLabel* draftNote() const { return draftNote_; }
+    [[nodiscard]] QWidget* capsule() const;
+    // The places stop and talk stand in, which open and close as they come and go.
+    [[nodiscard]] QWidget* stopPlace() const;
+    [[nodiscard]] QWidget* talkPlace() const;
     [[nodiscard]] QWidget* editingBanner() const { return banner_; }
     [[nodiscard]] QWidget* listeningRow() const { return listeningRow_; }
     [[nodiscard]] QWidget* inputRow() const { return inputRow_; }
@@ -175,7 +181,7 @@ private:
     QTimer* unlockTimer_ = nullptr;
     QLabel* fileNote_ = nullptr;
     QLabel* draftNote_ = nullptr;
-    QWidget* capsule_ = nullptr;
+    ComposerCapsule* capsule_ = nullptr;
     QWidget* attachmentsRow_ = nullptr;
     QWidget* banner_ = nullptr;
     QLabel* problem_ = nullptr;
@@ -188,7 +194,9 @@ private:
     QAbstractButton* model_ = nullptr;
     QWidget* logoBox_ = nullptr;
     QAbstractButton* stop_ = nullptr;
+    ComposerSlot* stopPlace_ = nullptr;
     QLIconButton* talk_ = nullptr;
+    ComposerSlot* talkPlace_ = nullptr;
     QLSendButton* send_ = nullptr;
     QPointer<QWidget> modelPopup_;
     QPointer<ComputersSheet> computersSheet_;
