@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 JumpPill::JumpPill(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("chat.jump"));
     setCursor(Qt::PointingHandCursor);
@@ -76,6 +78,7 @@ void JumpPill::setState(const State& state) {
     const bool dotWasShown = !dotMark_->isHidden() && !(QLTransition::lastRun(dotMark_) &&
                                                          QLTransition::lastRun(dotMark_)->transition == QLTransition::Transition::leave);
     const QLTransition::Far dotFar{0.01, Qt::AlignCenter, {}, std::nullopt};
+    const QLTransition::Far countFar{0.8, Qt::AlignLeft | Qt::AlignVCenter, {}, std::nullopt};
     if (showsDot() && !dotWasShown) {
         dotMark_->show();
         QLTransition::arrive(dotMark_, dotFar, curve, power_);
@@ -85,13 +88,20 @@ void JumpPill::setState(const State& state) {
         });
     }
     if (!showsCount()) {
-        count_->hide();
+        // The count goes the way it came: down to 0.8 at its leading edge as it fades out, while the
+        // capsule narrows.
+        if (countWasShown) {
+            QLTransition::leave(count_, countFar, curve, power_, [self = QPointer<JumpPill>(this)] {
+                if (self && !self->showsCount()) self->count_->hide();
+            });
+            if (const std::optional<QLTransition::Run> went = QLTransition::lastRun(count_); went && went->atOnce) count_->hide();
+        }
     } else if (!countWasShown) {
         // The count comes in from 0.8 at its leading edge as it fades in.
         count_->setText(text);
         count_->show();
         placeParts();
-        QLTransition::arrive(count_, {0.8, Qt::AlignLeft | Qt::AlignVCenter, {}, std::nullopt}, curve, power_);
+        QLTransition::arrive(count_, countFar, curve, power_);
     } else if (count_->text() != text) {
         QLTransition::rollTo(count_, text, curve, power_, state_.newBelow < before);
     }
@@ -125,10 +135,51 @@ void JumpPill::updateLook() {
         pulseAnimation_->stop();
         pulse_ = 1;
     }
-    updateGeometry();
-    if (parentWidget()) resize(sizeHint());
     glyph_->setGlyphSize(hasNew() ? 14 : 11);
     tintSymbol();
+    reshape();
+    refit();
+}
+
+JumpPill::Shape JumpPill::shapeWanted() const {
+    // The symbol centred, or 12 in from the leading end with the count after it and 4 of space, and
+    // 12 after the count.
+    Shape shape;
+    shape.side = capsuleSide();
+    const qreal glyph = hasNew() ? 14 : 11;
+    shape.width = shape.side;
+    shape.symbolAt = (shape.side - glyph) / 2;
+    if (showsCount()) {
+        const QFontMetrics caption(count_->textFont());
+        shape.width = std::max<qreal>(shape.side, 12 + glyph + 4 + caption.horizontalAdvance(countText()) + 12);
+        shape.symbolAt = 12;
+    }
+    return shape;
+}
+
+void JumpPill::reshape() {
+    const Shape to = shapeWanted();
+    if (to == shapeTo_) return;
+    shapeTo_ = to;
+    // A change mid-way runs on from the capsule drawn now.
+    const Shape from = shape_;
+    const auto mix = [](qreal a, qreal b, qreal p) { return a + (b - a) * p; };
+    QLTransition::drive(this, QLTransition::Transition::size, QLMotion::spring(shortResponse, shortDamping), power_, true,
+                        [self = QPointer<JumpPill>(this), from, to, mix](qreal p, bool done) {
+                            if (!self) return;
+                            self->shape_ = done ? to
+                                                : Shape{mix(from.side, to.side, p), mix(from.width, to.width, p),
+                                                        mix(from.symbolAt, to.symbolAt, p)};
+                            self->refit();
+                        });
+}
+
+void JumpPill::refit() {
+    updateGeometry();
+    if (parentWidget() && size() != sizeHint()) {
+        const QSize hint = sizeHint();
+        setGeometry(geometry().right() + 1 - hint.width(), y(), hint.width(), hint.height());
+    }
     placeParts();
     update();
 }
@@ -146,20 +197,18 @@ void JumpPill::changeEvent(QEvent* event) {
 }
 
 QRectF JumpPill::capsule() const {
-    const int side = capsuleSide();
-    const int width = showsCount() ? sizeHint().width() : side;
-    return {(rect().width() - width) / 2.0, (rect().height() - side) / 2.0, qreal(width), qreal(side)};
+    return {(rect().width() - shape_.width) / 2.0, (rect().height() - shape_.side) / 2.0, shape_.width, shape_.side};
 }
 
 void JumpPill::placeParts() {
-    // The symbol centred, or at the leading end with the count after it and 4 of space; the dot 4 in
+    // The symbol where the capsule's shape has it, the count after it with 4 of space; the dot 4 in
     // from the top-trailing corner.
     const QRectF box = capsule();
     const qreal glyph = hasNew() ? 14 : 11;
-    const qreal x = showsCount() ? box.left() + 12 : box.center().x() - glyph / 2;
+    const qreal x = box.left() + shape_.symbolAt;
     glyph_->setGeometry(QRectF(x, box.center().y() - glyph / 2, glyph, glyph).toAlignedRect());
     const QSize hint = count_->sizeHint();
-    count_->setGeometry(int(box.left() + 12 + glyph + 4), int(box.center().y() - hint.height() / 2.0), hint.width(), hint.height());
+    count_->setGeometry(int(x + glyph + 4), int(box.center().y() - hint.height() / 2.0), hint.width(), hint.height());
     dotMark_->move(int(box.right() - 4 - 6), int(box.top() + 4 - 2));
 }
 
@@ -169,20 +218,14 @@ void JumpPill::resizeEvent(QResizeEvent* event) {
 }
 
 QSize JumpPill::sizeHint() const {
-    // The capsule sits inside a hit area of at least 44 x 44.
-    const int side = capsuleSide();
-    int width = side;
-    if (showsCount()) {
-        const QFontMetrics caption(count_->textFont());
-        width = std::max(side, 12 + 14 + 4 + caption.horizontalAdvance(countText()) + 12);
-    }
-    return {std::max(44, width), 44};
+    // The capsule drawn, inside a hit area of at least 44 x 44.
+    return {std::max(44, int(std::ceil(shape_.width))), 44};
 }
 
 void JumpPill::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const int side = capsuleSide();
+    const qreal side = shape_.side;
     const QRectF capsule = this->capsule();
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
     // Glass: a translucent fill with a hairline edge.

@@ -43,8 +43,12 @@ public:
     [[nodiscard]] bool pulsing() const;
     [[nodiscard]] QString symbol() const;
     [[nodiscard]] QString countText() const;
-    // The capsule's least side: 40 while something is new, else 28.
+    // The capsule's least side: 40 while something is new, else 28. The capsule drawn takes a new
+    // side, width and padding on the short curve (at once while the computer saves power or the pill
+    // is not shown), its trailing edge staying where it stands.
     [[nodiscard]] int capsuleSide() const { return hasNew() ? 40 : 28; }
+    // The capsule as drawn now, in the pill's coordinates.
+    [[nodiscard]] QRectF capsule() const;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QLText* countFigure() const { return count_; }
@@ -65,12 +69,25 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The capsule's look: its least side, its width, and where the symbol stands from its leading edge.
+    struct Shape {
+        qreal side = 28;
+        qreal width = 28;
+        qreal symbolAt = 8.5;
+        friend bool operator==(const Shape&, const Shape&) = default;
+    };
+    [[nodiscard]] Shape shapeWanted() const;
+    // Runs the capsule drawn to the shape of the state.
+    void reshape();
+    // Takes the size of the capsule drawn, its trailing edge kept, and puts the parts in their places.
+    void refit();
     void updateLook();
     // Puts the symbol, the count and the dot in their places on the capsule.
     void placeParts();
     void tintSymbol();
-    [[nodiscard]] QRectF capsule() const;
     State state_;
+    Shape shape_;
+    Shape shapeTo_;
     bool wanted_ = false;
     const LowPower* power_ = nullptr;
     QLText* count_ = nullptr;

@@ -278,9 +278,11 @@ private Q_SLOTS:
         QVERIFY(!pill.pulsing());
     }
 
-    // The pill's motion on the short curve: it rises in and goes back down; its count comes in from
-    // its leading edge and then rolls; the dot grows in and out; a jump replaces the chevron. Under Reduce Motion: fades on the
-    // 0.18 s curve, the count's characters cross-fading in place.
+    // The pill's motion on the short curve: it rises in and goes back down; its capsule grows from 28
+    // to hold the count, which comes in from its leading edge, rolls, and goes back there as the
+    // capsule narrows again; the dot grows in and out; a jump replaces the chevron. Under Reduce
+    // Motion: fades on the 0.18 s curve, the count's characters cross-fading in place. Saving power,
+    // all at once.
     void jumpPillMotion_data() {
         QTest::addColumn<bool>("reduce");
         QTest::newRow("springs") << false;
@@ -305,11 +307,20 @@ private Q_SLOTS:
         pill.setShown(true, nullptr);
         QVERIFY(pill.isVisible());
         QVERIFY(ran(&pill, QLTransition::Transition::arrival, true));
+        QCOMPARE(pill.capsule().size(), QSizeF(28, 28));
+        const int trailing = pill.geometry().right();
         pill.setState({3, false, false, false});
         QLText* count = pill.countFigure();
         QCOMPARE(count->text(), QStringLiteral("3 new"));
         QVERIFY(count->isVisible());
         QVERIFY(ran(count, QLTransition::Transition::arrival, true));
+        // The capsule starts from the one drawn and grows to hold the symbol, the count and its padding.
+        QVERIFY(ran(&pill, QLTransition::Transition::size, true));
+        QVERIFY(pill.capsule().width() < 40);
+        const qreal withCount = 12 + 14 + 4 + QFontMetrics(count->textFont()).horizontalAdvance(QStringLiteral("3 new")) + 12;
+        QTRY_COMPARE(pill.capsule().size(), QSizeF(withCount, 40));
+        QCOMPARE(pill.geometry().right(), trailing);
+        QCOMPARE(pill.symbolGlyph()->geometry().left(), qRound(pill.capsule().left() + 12));
         pill.setState({4, false, false, false});
         QCOMPARE(count->text(), QStringLiteral("4 new"));
         QVERIFY(ran(count, QLTransition::Transition::roll, true));
@@ -318,7 +329,11 @@ private Q_SLOTS:
         QVERIFY(ran(pill.dotMark(), QLTransition::Transition::arrival, true));
         // A jump on its way: the arrow replaces the chevron, the count goes and the dot shrinks away.
         pill.setState({4, true, true, false});
-        QVERIFY(!count->isVisible());
+        QVERIFY(ran(count, QLTransition::Transition::leave, true));
+        QVERIFY(ran(&pill, QLTransition::Transition::size, true));
+        QTRY_VERIFY(!count->isVisible());
+        QTRY_COMPARE(pill.capsule().size(), QSizeF(40, 40));
+        QCOMPARE(pill.geometry().right(), trailing);
         QCOMPARE(pill.symbolGlyph()->name(), SymbolName("arrow.down.to.line"));
         QVERIFY(ran(pill.symbolGlyph(), QLTransition::Transition::symbol, true));
         QVERIFY(ran(pill.dotMark(), QLTransition::Transition::leave, true));
@@ -331,6 +346,13 @@ private Q_SLOTS:
         saving.setOverride(true);
         pill.setShown(true, &saving);
         QVERIFY(pill.isVisible() && QLTransition::lastRun(&pill)->atOnce);
+        pill.setState({2, false, false, false});
+        QVERIFY(QLTransition::lastRun(&pill)->transition == QLTransition::Transition::size && QLTransition::lastRun(&pill)->atOnce);
+        QCOMPARE(pill.capsule().height(), 40.0);
+        QVERIFY(pill.capsule().width() > 40);
+        pill.setState({0, false, false, false});
+        QVERIFY(!count->isVisible());
+        QCOMPARE(pill.capsule().size(), QSizeF(28, 28));
     }
 
     void probeMarks() {
