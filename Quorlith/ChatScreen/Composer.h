@@ -119,7 +119,7 @@ public:
     [[nodiscard]] QLIconButton* talkButton() const { return talk_; }
     [[nodiscard]] QLIconButton* modeButton() const { return mode_; }
     [[nodiscard]] QAbstractButton* modelButton() const { return model_; }
-    [[nodiscard]] QLIconButton* plusButton() const { return plus_; }
+    [[nodiscard]] QAbstractButton* plusButton() const { return plus_; }
     [[nodiscard]] QueuedTurnsStrip* strip() const { return strip_; }
     [[nodiscard]] QLabel* unlockNotice() const { return unlock_; }
     [[nodiscard]] QLabel* fileNote() const { return fileNote_; }
@@ -188,7 +188,7 @@ private:
     QWidget* listeningRow_ = nullptr;
     QWidget* modelLoading_ = nullptr;
     QWidget* inputRow_ = nullptr;
-    QLIconButton* plus_ = nullptr;
+    QAbstractButton* plus_ = nullptr;
     QLIconButton* mode_ = nullptr;
     ComposerField* field_ = nullptr;
     QAbstractButton* model_ = nullptr;

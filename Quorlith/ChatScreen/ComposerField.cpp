@@ -6,9 +6,13 @@
 #include "Quorlith/Design/Typography.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyleHints>
 #include <QTextBlock>
+#include <QTimer>
 
 ComposerField::ComposerField(ComposerAttachments& attachments, QWidget* parent)
     : QPlainTextEdit(parent), attachments_(attachments) {
@@ -29,6 +33,42 @@ ComposerField::ComposerField(ComposerAttachments& attachments, QWidget* parent)
     connect(this, &QPlainTextEdit::textChanged, this, &ComposerField::fit);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, &ComposerField::fit);
     fit();
+    // The caret is the field's own, in the bot's colour: the one Qt draws inverts what is under it.
+    setCursorWidth(0);
+    blink_ = new QTimer(this);
+    connect(blink_, &QTimer::timeout, this, [this] {
+        caretOn_ = !caretOn_;
+        redrawCaret();
+    });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &ComposerField::wakeCaret);
+    connect(this, &QPlainTextEdit::textChanged, this, &ComposerField::wakeCaret);
+}
+
+QRect ComposerField::caretRect() const {
+    const QRect at = cursorRect();
+    return {at.left(), at.top(), caretWidth, at.height()};
+}
+
+void ComposerField::wakeCaret() {
+    if (!hasFocus()) return;
+    caretOn_ = true;
+    // A flash time of 0 is a caret that does not blink.
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flash > 0) blink_->start(flash / 2);
+    redrawCaret();
+}
+
+void ComposerField::redrawCaret() {
+    viewport()->update(caretDrawn_);
+    caretDrawn_ = caretRect();
+    viewport()->update(caretDrawn_);
+}
+
+void ComposerField::paintEvent(QPaintEvent* event) {
+    QPlainTextEdit::paintEvent(event);
+    if (!caretShown() || isReadOnly()) return;
+    QPainter painter(viewport());
+    painter.fillRect(caretRect(), tint_.isValid() ? tint_ : Color::ink());
 }
 
 QSize ComposerField::sizeHint() const { return {200, height_}; }
@@ -64,11 +104,15 @@ void ComposerField::keyPressEvent(QKeyEvent* event) {
 
 void ComposerField::focusInEvent(QFocusEvent* event) {
     QPlainTextEdit::focusInEvent(event);
+    wakeCaret();
     Q_EMIT focusChanged(true);
 }
 
 void ComposerField::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
+    blink_->stop();
+    caretOn_ = false;
+    redrawCaret();
     Q_EMIT focusChanged(false);
 }
 
@@ -86,6 +130,7 @@ void ComposerField::setTint(const QColor& tint) {
     if (tint_ == tint) return;
     tint_ = tint;
     showPrompt();
+    redrawCaret();
 }
 
 void ComposerField::showPrompt() {

@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 
 class ComposerAttachments;
+class QTimer;
 
 // The composer's text field: one to eight lines that grow with the text, then scroll. Return sends
 // (on key down and on repeat); Shift+Return or Alt+Return adds a line break at the end of the text,
@@ -13,8 +14,12 @@ public:
     ComposerField(ComposerAttachments& attachments, QWidget* parent = nullptr);
 
     [[nodiscard]] int shownLines() const { return lines_; }
-    // The bot's colour, which tints the selection.
+    // The bot's colour, which tints the caret and the selection.
     void setTint(const QColor& tint);
+    // Where the caret stands, in the viewport; it is drawn while the field has the focus, blinking.
+    [[nodiscard]] QRect caretRect() const;
+    [[nodiscard]] bool caretShown() const { return caretOn_ && hasFocus(); }
+    static constexpr int caretWidth = 2;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
@@ -30,6 +35,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     [[nodiscard]] bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 
@@ -37,9 +43,15 @@ private:
     void fit();
     void showPrompt();
     void changeEvent(QEvent* event) override;
+    // The caret shows again (it moved, the text changed, the field took the focus) and blinks on from there.
+    void wakeCaret();
+    void redrawCaret();
 
     ComposerAttachments& attachments_;
     int lines_ = 1;
     int height_ = minHeight;
     QColor tint_;
+    QTimer* blink_ = nullptr;
+    bool caretOn_ = false;
+    QRect caretDrawn_;
 };

@@ -1,8 +1,10 @@
-// The composer's sizes on its spring: the capsule's height as a row comes or goes (its rows keeping
-// their own heights meanwhile), and the places of stop and talk opening and closing so the controls
-// beside them glide.
+// The composer on screen: its sizes on its spring (the capsule's height as a row comes or goes, its
+// rows keeping their own heights meanwhile; the places of stop and talk opening and closing so the
+// controls beside them glide), and the field's caret in the bot's colour.
 
+#include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/ChatScreen/Composer.h"
+#include "Quorlith/ChatScreen/ComposerField.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLIconButton.h"
@@ -177,6 +179,23 @@ private Q_SLOTS:
         QTRY_COMPARE(stopPlace->width(), 0);
         QTRY_COMPARE(talkPlace->width(), talkWidth);
         QTRY_COMPARE(model->x(), modelAt);
+    }
+
+    // The caret is drawn in the main bot's colour while the field has the focus, and goes with it.
+    void caretInTheBotsColour() {
+        openComposer();
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host.get()));
+        ComposerField* field = composer->field();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QVERIFY(field->caretShown());
+        const QColor tint = colorFromHex(account->model().mainBotLook().hex);
+        const QPoint caret = field->caretRect().center();
+        QCOMPARE(field->viewport()->grab().toImage().pixelColor(caret).rgb(), tint.rgb());
+        composer->plusButton()->setFocus();
+        QVERIFY(!field->caretShown());
+        QVERIFY(field->viewport()->grab().toImage().pixelColor(caret).rgb() != tint.rgb());
     }
 };
 
