@@ -21,6 +21,7 @@
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Navigator.h"
@@ -181,7 +182,15 @@ Composer::Composer(UiKit& kit, AppModel& model, AskStore& store, ChatModes& mode
     connect(dictation_.get(), &Dictation::changed, this, &Composer::refresh);
     connect(&appModel_, &AppModel::changed, this, &Composer::refresh);
     connect(&appModel_, &AppModel::changed, this, [this] { field_->setTint(colorFromHex(appModel_.mainBotLook().hex)); });
-    new AppearanceWatch(this, [this] { update(); });
+    // The notice's secondary colour follows the appearance shown.
+    const auto tint = [this] {
+        QPalette colours = unlock_->palette();
+        colours.setColor(QPalette::WindowText, Color::secondary());
+        unlock_->setPalette(colours);
+        update();
+    };
+    new AppearanceWatch(this, tint);
+    tint();
     refreshModel();
     refresh();
     refreshUnlock();
@@ -238,8 +247,8 @@ void Composer::setupContent() {
     auto* pencil = new QLGlyph("pencil", QLFont::footnote().pixelSize(), false, banner_);
     pencil->setColor(Color::secondary());
     bannerRow->addWidget(pencil);
-    auto* bannerText = new QLabel(QStringLiteral("Editing your last message"), banner_);
-    bannerText->setFont(QLFont::footnote(QFont::Medium));
+    auto* bannerText = new QLText(QStringLiteral("Editing your last message"), QLFont::footnote(QFont::Medium),
+                                  QLText::Tone::secondary, 1, banner_);
     bannerRow->addWidget(bannerText, 1);
     auto* stopEditingButton = new QLIconButton("xmark", QStringLiteral("Stop editing"), QLIconSize::small, false,
                                                QLButtonPhase::idle(), Color::secondary(), [this] { stopEditing(); }, banner_);

@@ -1,11 +1,12 @@
 // The composer on screen: its sizes on its spring (the capsule's height as a row comes or goes, its
 // rows keeping their own heights meanwhile; the places of stop and talk opening and closing so the
-// controls beside them glide), and the field's caret in the bot's colour.
+// controls beside them glide), the field's caret in the bot's colour and the notice's colour.
 
 #include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/ChatScreen/Composer.h"
 #include "Quorlith/ChatScreen/ComposerField.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Transitions.h"
@@ -18,6 +19,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -179,6 +181,18 @@ private Q_SLOTS:
         QTRY_COMPARE(stopPlace->width(), 0);
         QTRY_COMPARE(talkPlace->width(), talkWidth);
         QTRY_COMPARE(model->x(), modelAt);
+    }
+
+    // The unlock notice is in the secondary colour of the appearance shown, also after a switch to dark.
+    void noticeInTheSecondaryColour() {
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        openComposer();
+        const QColor light = Color::secondary();
+        QCOMPARE(composer->unlockNotice()->palette().color(QPalette::WindowText), light);
+        settings.setDarkOverride(true);
+        QTRY_VERIFY(Color::secondary() != light);
+        QTRY_COMPARE(composer->unlockNotice()->palette().color(QPalette::WindowText), Color::secondary());
+        settings.setDarkOverride(false);
     }
 
     // The caret is drawn in the main bot's colour while the field has the focus, and goes with it.
