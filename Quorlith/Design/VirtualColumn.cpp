@@ -166,12 +166,14 @@ void VirtualColumn::sync(const QStringList& keys, const QStringList& names, std:
         }
         QWidget* gone = it.value();
         filterLeaving_.remove(it.key());
+        glides_.remove(it.key());
         it = made_.erase(it);
         announceGone(gone);
         if (!sendOff(gone)) retireWidget(gone);
     }
     // Keys that came into the list; the first fill shows with the page, as it is.
     arriving_.clear();
+    glideArmed_ = filled_ && orderChanged && glide_;
     if (filled_ && arrival_)
         for (const QString& key : std::as_const(nextKeys))
             if (!index_.contains(key)) arriving_.insert(key);
@@ -218,7 +220,10 @@ void VirtualColumn::setHiddenKeys(const QSet<QString>& hidden) {
     // The stand-ins of rows the filter takes out leave the list (made rows stay made, hidden, and are
     // told gone once the list is new).
     for (const QString& key : hidden)
-        if (!hidden_.contains(key)) dropStandIn(key);
+        if (!hidden_.contains(key)) {
+            dropStandIn(key);
+            glides_.remove(key);
+        }
     if (filterMotion_) {
         for (const QString& key : hidden_) {
             if (hidden.contains(key)) continue;
@@ -415,6 +420,7 @@ void VirtualColumn::release(QWidget* row) {
     const QString key = made_.key(row);
     made_.remove(key);
     filterLeaving_.remove(key);
+    glides_.remove(key);
     // Once retired it has no parent to be told from.
     announceGone(row);
     retireWidget(row);
@@ -444,6 +450,13 @@ void VirtualColumn::place() {
     placing_ = true;
     placeQueued_ = false;
     if (!scroll_) findScrollArea();
+    // After a refresh that changed the keys, the rows that showed start from where they showed.
+    const bool glide = std::exchange(glideArmed_, false);
+    QHash<QString, int> was;
+    if (glide)
+        for (auto it = made_.cbegin(); it != made_.cend(); ++it)
+            if (!hidden_.contains(it.key()) && !it.value()->isHidden()) was.insert(it.key(), it.value()->y());
+    const int viewTopBefore = viewTop();
     const qsizetype n = keys_.size();
     // The stretch of the column where rows are made: the viewport and the margin around it.
     int top = std::numeric_limits<int>::min() / 2;
@@ -537,7 +550,13 @@ void VirtualColumn::place() {
             if (!filterLeaving_.contains(it.key())) row->hide();
             continue;
         }
-        row->setGeometry(0, tops_.at(index), w, heights_.at(index));
+        // A row on its way to its place stays where its glide has it, bound for where it stands now.
+        int top = tops_.at(index);
+        if (const auto glided = glides_.find(it.key()); glided != glides_.end()) {
+            glided->to = top;
+            top = glided->at();
+        }
+        row->setGeometry(0, top, w, heights_.at(index));
         if (row->isHidden()) row->show();
     }
     // Rows of keys the refresh brought, made now in their places, arrive; any made later were
@@ -554,9 +573,66 @@ void VirtualColumn::place() {
         chainRows(this, madeRows());
     }
     keepAnchorInView();
+    if (glide) startGlides(was, viewTopBefore);
     noteAnchor();
     update();
     placing_ = false;
+}
+
+int VirtualColumn::viewTop() const {
+    return scroll_ ? mapFrom(scroll_->viewport(), QPoint(0, 0)).y() : std::numeric_limits<int>::min() / 2;
+}
+
+int VirtualColumn::shownTop(qsizetype index) const {
+    const auto glided = glides_.constFind(keys_.at(index));
+    return glided != glides_.cend() ? glided->at() : tops_.at(index);
+}
+
+void VirtualColumn::startGlides(const QHash<QString, int>& was, int viewTopBefore) {
+    // The view's stretch now, and how far it moved since `was` (following the rows above it).
+    const int top = viewTop();
+    const int bottom = scroll_ ? top + scroll_->viewport()->height() : std::numeric_limits<int>::max() / 2;
+    const int moved = scroll_ ? top - viewTopBefore : 0;
+    const QPointer<VirtualColumn> self(this);
+    for (auto it = was.cbegin(); it != was.cend(); ++it) {
+        const QString& key = it.key();
+        QWidget* row = made_.value(key);
+        const qsizetype index = index_.value(key, -1);
+        if (!row || index < 0 || hidden_.contains(key)) continue;
+        const int to = tops_.at(index);
+        // Where it showed, in the column as the view stands now.
+        const int from = it.value() + moved;
+        if (from == to) continue;
+        const int height = heights_.at(index);
+        const bool inView = (from < bottom && from + height > top) || (to < bottom && to + height > top);
+        if (!inView || personAtRow(row) || !openPopupsOf(row).isEmpty()) {
+            glides_.remove(key);
+            row->move(0, to);
+            continue;
+        }
+        glides_.insert(key, Glide{row, from, to, 0});
+        glideFloor_ = std::max(glideFloor_, from + height);
+        row->move(0, from);
+        const QPointer<QWidget> alive(row);
+        glide_(row, [self, key, alive](qreal progress, bool done) {
+            if (!self) return;
+            const auto glided = self->glides_.find(key);
+            if (glided == self->glides_.end() || glided->row != alive) return;
+            glided->progress = done ? 1.0 : progress;
+            if (alive) alive->move(0, glided->at());
+            if (done) {
+                self->glides_.erase(glided);
+                if (self->glides_.isEmpty()) {
+                    // The room the rows started from is given back.
+                    self->glideFloor_ = 0;
+                    self->updateGeometry();
+                }
+            }
+            // The hairlines go with the rows.
+            self->update();
+        });
+    }
+    if (!glides_.isEmpty() && glideFloor_ > total_) updateGeometry();
 }
 
 void VirtualColumn::keepAnchorInView() {
@@ -638,7 +714,7 @@ qsizetype VirtualColumn::accessibleIndexOf(const QAccessibleInterface* row) cons
 
 QSize VirtualColumn::sizeHint() const {
     // The total height as last worked out; the width is the column's to give.
-    return {0, total_};
+    return {0, glides_.isEmpty() ? total_ : std::max(total_, glideFloor_)};
 }
 
 QSize VirtualColumn::minimumSizeHint() const { return sizeHint(); }
@@ -678,8 +754,9 @@ void VirtualColumn::paintEvent(QPaintEvent* event) {
     for (qsizetype i = 0; i < keys_.size() && i < tops_.size(); ++i) {
         if (hidden_.contains(keys_.at(i))) continue;
         if (previous >= 0) {
-            const int y = tops_.at(previous) + heights_.at(previous) + look_.spacing;
-            if (y > dirty.bottom()) break;
+            // Below a gliding row its hairline glides with it.
+            const int y = shownTop(previous) + heights_.at(previous) + look_.spacing;
+            if (y > dirty.bottom() && glides_.isEmpty()) break;
             if (y >= dirty.top()) painter.fillRect(QRectF(inset, y, std::max<qreal>(0, width() - inset), 1), Color::separator());
         }
         previous = i;

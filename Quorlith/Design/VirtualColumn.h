@@ -88,6 +88,17 @@ public:
     // (its key, Tab, the pointer and a screen reader pass it by) but stays drawn where it stood until
     // `done`, which deletes it. A row a person is at (personAt) or that shows a popup goes at once.
     void setLeave(std::function<void(QWidget* row, std::function<void()> done)> leave) { leave_ = std::move(leave); }
+    // How a made row that stays moves to its new place when a refresh after the first fill brings
+    // rows that come, go or change places: the screen runs `step` from 0 to 1 on its motion (the last
+    // call with `done`; at once when nothing may move), and the row is drawn that far from where it
+    // showed to where it now stands. Only rows in the view's stretch glide (a row moved out of it, or
+    // into it from beyond, goes too); rows that come take the arrival instead, a row a person is at
+    // or that shows a popup takes its place at once, and a filter's change (setHiddenKeys) or a
+    // scroll moves nothing. Where the view follows the rows above it, a row that stays where it
+    // shows does not move. None by default: rows take their places at once.
+    void setGlide(std::function<void(QWidget* row, std::function<void(qreal progress, bool done)> step)> glide) {
+        glide_ = std::move(glide);
+    }
     // Keys whose rows take no room (a filter); made rows among them are hidden and kept.
     void setHiddenKeys(const QSet<QString>& hidden);
     // Whether a filter's change moves the rows too: a made row the filter shows again arrives, and one
@@ -115,6 +126,8 @@ public:
     [[nodiscard]] QStringList shownKeys() const;
     // How many rows were made since this widget was.
     [[nodiscard]] qsizetype madeCount() const { return madeTotal_; }
+    // The keys of the made rows on their way to new places.
+    [[nodiscard]] QStringList glidingKeys() const { return glides_.keys(); }
     // Whether a person is at the made row of `key`: it holds the keyboard or text they typed. A screen
     // whose record left can keep such a row until they leave it (a popup of the row outlives the row
     // by itself).
@@ -149,6 +162,12 @@ private:
     [[nodiscard]] int measure(QWidget* row) const;
     [[nodiscard]] int estimate() const;
     void keepAnchorInView();
+    // The rows that stood elsewhere (`was`: their tops in the column when the view's top stood at
+    // `viewTopBefore`) start for their new places.
+    void startGlides(const QHash<QString, int>& was, int viewTopBefore);
+    // Where the row of `index` shows now: its place, or where its glide has it.
+    [[nodiscard]] int shownTop(qsizetype index) const;
+    [[nodiscard]] int viewTop() const;
     void announceMade(const QString& key, QWidget* row);
     void announceReleased(const QString& key);
     void noteAnchor();
@@ -174,6 +193,20 @@ private:
     std::function<bool(const QWidget*)> holds_;
     std::function<void(QWidget*)> arrival_;
     std::function<void(QWidget*, std::function<void()>)> leave_;
+    std::function<void(QWidget*, std::function<void(qreal, bool)>)> glide_;
+    // A made row on its way from where it showed to its place (tops in the column).
+    struct Glide {
+        QPointer<QWidget> row;
+        int from = 0;
+        int to = 0;
+        qreal progress = 0;
+        [[nodiscard]] int at() const { return from + qRound((to - from) * progress); }
+    };
+    QHash<QString, Glide> glides_;
+    // While rows glide the column keeps the room they start from (the lowest bottom among them).
+    int glideFloor_ = 0;
+    // The refresh changed the keys: the placing that follows glides the rows that stay.
+    bool glideArmed_ = false;
     // Keys the last refresh brought (none on the first fill): their rows arrive if made by the placing
     // that follows it.
     QSet<QString> arriving_;

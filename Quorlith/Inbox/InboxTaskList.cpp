@@ -1,15 +1,10 @@
 #include "Quorlith/Inbox/InboxTaskList.h"
 
-#include "Quorlith/BotFace/BotBake.h"
-#include "Quorlith/BotFace/BotView.h"
-#include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/FocusRing.h"
-#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/BotFace/FrameClock.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Motion.h"
-#include "Quorlith/Design/QLIconButton.h"
-#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
-#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Inbox/InboxTaskPainter.h"
 #include "Quorlith/Inbox/InboxTaskRow.h"
 #include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/BotFace/UiKit.h"
@@ -24,196 +19,18 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QStyledItemDelegate>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <limits>
 
 namespace {
 
-// The painted row, as the row widget lays itself out:
-//
-//   | 12                                                        |
-//   | tick (or face) 24    | 12 | title (body)          | mark  |
-//   |                      |    | 2, meta (footnote)    |       |
-//   |                      | 10, problem (footnote, red)         |
-//   | 12                                                        |
-//   '------ 36 ------ hairline to the end (not under the last row)
-// The tick takes a slot of 24, so titles line up with the hairlines and the opened row's details;
-// the press reaches 44 around the tick's middle.
-constexpr int padding = 12;
-constexpr int gap = 12;
-constexpr int faceSize = 22;
-constexpr int tickGlyph = 22;
-constexpr int markSide = 12;
-constexpr qreal dividerInset = 36;
+constexpr int padding = InboxTaskPainter::padding;
+constexpr int slotWidth = InboxTaskPainter::slotWidth;
+constexpr int tickReach = InboxTaskPainter::tickReach;
 
-constexpr int slotWidth = 24;
-constexpr int tickReach = 44;
-
-struct Metrics {
-    int title = QFontMetrics(QLFont::body()).height();
-    int footnote = QFontMetrics(QLFont::footnote()).height();
-};
-const Metrics& metrics() {
-    static const Metrics shared;
-    return shared;
-}
-
-int paintedHeight(const InboxTaskItem& item) {
-    const Metrics& m = metrics();
-    const int text = m.title + (item.meta.isEmpty() ? 0 : 2 + m.footnote);
-    const int top = std::max(text, item.botId ? faceSize + 1 : slotWidth);
-    return padding + top + (item.problem ? 10 + m.footnote : 0) + padding;
-}
-
-class TaskRowDelegate final : public QStyledItemDelegate {
-public:
-    TaskRowDelegate(InboxTaskList* list, AppModel& model) : QStyledItemDelegate(list), list_(list), model_(model) {}
-
-    // What the list moves now: rows fading in (at `arrivalShare`), and the one tick changing symbol.
-    QSet<QString> arriving;
-    qreal arrivalShare = 1;
-    struct Tick {
-        QString id;
-        bool wasTicked = false;
-        qreal progress = 0;
-        bool moves = false;
-    };
-    std::optional<Tick> tick;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const InboxTaskItem& item = list_->taskModel()->items().at(index.row());
-        // The row's own widget shows it (opened, or closing).
-        if (list_->openRow() && list_->openRow()->task().id == item.task.id) return;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        if (!arriving.isEmpty() && arriving.contains(item.task.id)) painter->setOpacity(painter->opacity() * arrivalShare);
-        const QRect box = option.rect;
-        const qreal dpr = painter->device()->devicePixelRatioF();
-        if (option.state & QStyle::State_HasFocus) {
-            painter->fillRect(box, Color::withOpacity(Color::ink(), 0.06));
-            FocusRing::paint(*painter, QRectF(box).adjusted(1, 1, -1, -1), 6, option.palette);
-        } else if (option.state & QStyle::State_MouseOver) {
-            painter->fillRect(box, Color::withOpacity(Color::ink(), 0.03));
-        }
-
-        const Metrics& m = metrics();
-        const int slot = slotWidth;
-        const int top = box.top() + padding;
-        if (item.botId) {
-            const QPixmap face = faceOf(*item.botId, item.task.assigneeId, dpr);
-            painter->drawPixmap(QPointF(box.left() + (slot - faceSize) / 2.0, top + 1), face);
-        } else {
-            const QPointF centre(box.left() + slotWidth / 2.0, top + slotWidth / 2.0);
-            const auto drawGlyph = [&](bool ticked, qreal opacity, qreal scale) {
-                if (opacity <= 0) return;
-                const QPixmap glyph = Glyphs::pixmap(ticked ? SymbolName("checkmark.circle.fill") : SymbolName("circle"), tickGlyph,
-                                                     ticked ? Color::ink() : Color::tertiary(), dpr);
-                const QSizeF glyphSize = QSizeF(glyph.size()) / glyph.devicePixelRatio();
-                painter->save();
-                painter->setOpacity(painter->opacity() * opacity);
-                painter->translate(centre);
-                painter->scale(scale, scale);
-                painter->drawPixmap(QPointF(-glyphSize.width() / 2, -glyphSize.height() / 2), glyph);
-                painter->restore();
-            };
-            if (tick && tick->id == item.task.id) {
-                // The old symbol gives way to the new in the first half; then the new one bounces (the
-                // spring's overshoot past the end squeezes it a little before it settles).
-                const QLTransition::SymbolShares shares = QLTransition::bouncingSymbolShares(tick->progress, tick->moves);
-                drawGlyph(tick->wasTicked, shares.oldOpacity, shares.oldScale);
-                drawGlyph(item.ticked, shares.newOpacity, shares.newScale);
-            } else {
-                drawGlyph(item.ticked, 1, 1);
-            }
-        }
-
-        // The title and meta lines sit in the middle of the band the tick (or face) takes.
-        const int textHeight = m.title + (item.meta.isEmpty() ? 0 : 2 + m.footnote);
-        const int band = std::max(textHeight, item.botId ? faceSize + 1 : slotWidth);
-        const int textTop = top + (band - textHeight) / 2;
-        const bool high = item.task.priority == QLatin1String("high");
-        const int textLeft = box.left() + slot + gap;
-        const int textRight = box.right() - (high ? markSide + gap : 0);
-        const int width = std::max(0, textRight - textLeft);
-        QFont titleFont = QLFont::body();
-        titleFont.setStrikeOut(item.ticked);
-        painter->setFont(titleFont);
-        painter->setPen(QLText::toneColor(item.ticked ? QLText::Tone::secondary : QLText::Tone::primary));
-        const QFontMetrics titleMetrics(titleFont);
-        painter->drawText(QRect(textLeft, textTop, width, m.title), Qt::AlignLeft | Qt::AlignVCenter,
-                          titleMetrics.elidedText(item.task.title, Qt::ElideRight, width));
-        if (!item.meta.isEmpty()) {
-            const QFont metaFont = QLFont::footnote();
-            painter->setFont(metaFont);
-            painter->setPen(QLText::toneColor(item.overdue ? QLText::Tone::red : QLText::Tone::secondary));
-            painter->drawText(QRect(textLeft, textTop + m.title + 2, width, m.footnote), Qt::AlignLeft | Qt::AlignVCenter,
-                              QFontMetrics(metaFont).elidedText(item.meta, Qt::ElideRight, width));
-        }
-        if (high) {
-            const QPixmap mark = Glyphs::pixmap("exclamationmark", markSide, QColor(0xFF, 0x95, 0x00), dpr);
-            painter->drawPixmap(QPointF(box.right() - markSide, textTop + 3), mark);
-        }
-        if (item.problem) {
-            const int y = box.top() + paintedHeight(item) - padding - m.footnote;
-            const QFont footFont = QLFont::footnote();
-            painter->setFont(footFont);
-            painter->setPen(QLText::toneColor(QLText::Tone::red));
-            const int problemLeft = box.left() + slot + gap;
-            const int problemWidth = std::max(0, box.right() - problemLeft);
-            painter->drawText(QRect(problemLeft, y, problemWidth, m.footnote), Qt::AlignLeft | Qt::AlignVCenter,
-                              QFontMetrics(footFont).elidedText(*item.problem, Qt::ElideRight, problemWidth));
-        }
-        if (index.row() + 1 < index.model()->rowCount()) {
-            painter->setPen(QPen(Color::separator(), 0.5));
-            painter->drawLine(QPointF(box.left() + dividerInset, box.bottom() + 0.75), QPointF(box.right(), box.bottom() + 0.75));
-        }
-        painter->restore();
-    }
-
-    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        return {list_->viewport()->width(), list_->rowHeight(index)};
-    }
-
-    // The opened row's widget takes the whole row (not the room beside a check box).
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        editor->setGeometry(option.rect);
-    }
-
-    // The bots' faces, drawn still once per bot and look.
-    void forgetFaces() { faces_.clear(); }
-
-private:
-    struct Face {
-        BotLook look;
-        qreal dpr = 1;
-        QPixmap pixmap;
-    };
-
-    QPixmap faceOf(const QString& botId, const std::optional<QString>& assignee, qreal dpr) const {
-        const std::optional<Agent> bot = model_.agent(assignee.value_or(botId));
-        if (!bot) return {};
-        const BotLook look = model_.lookForKey(bot->roleKey(), bot->id);
-        auto found = faces_.find(botId);
-        if (found != faces_.end() && found->look == look && found->dpr == dpr) return found->pixmap;
-        QPixmap pixmap(QSize(faceSize, faceSize) * dpr);
-        pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        BotView::paintPose(painter, look, faceSize, botRestPose());
-        painter.end();
-        faces_.insert(botId, Face{look, dpr, pixmap});
-        return pixmap;
-    }
-
-    InboxTaskList* list_;
-    AppModel& model_;
-    mutable QHash<QString, Face> faces_;
-};
-
-TaskRowDelegate* rowDelegate(const InboxTaskList* list) { return static_cast<TaskRowDelegate*>(list->itemDelegate()); }
+InboxTaskPainter* rowDelegate(const InboxTaskList* list) { return static_cast<InboxTaskPainter*>(list->itemDelegate()); }
 
 bool holdsFocus(QWidget* widget) {
     QWidget* focus = QApplication::focusWidget();
@@ -237,7 +54,7 @@ InboxTaskList::InboxTaskList(UiKit& kit, InboxModel& inbox, AppModel& model, std
     viewport()->setAttribute(Qt::WA_Hover);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     setAccessibleDescription(QStringLiteral("Space marks the to-do done, Return opens it, Delete deletes it; the menu key shows more."));
-    auto* delegate = new TaskRowDelegate(this, appModel_);
+    auto* delegate = new InboxTaskPainter(this, appModel_);
     setItemDelegate(delegate);
     setModel(rows_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -253,6 +70,10 @@ InboxTaskList::InboxTaskList(UiKit& kit, InboxModel& inbox, AppModel& model, std
     arrivalMotion_ = motion("inbox.motion.arrival");
     leaveMotion_ = motion("inbox.motion.leave");
     tickMotion_ = motion("inbox.motion.tick");
+    glideMotion_ = motion("inbox.motion.glide");
+    // Faces stop and start with the computer's power saving and with a window nobody uses.
+    connect(&kit_.lowPower(), &LowPower::changed, this, &InboxTaskList::refreshFaces);
+    connect(&kit_.frames(), &FrameClock::restChanged, this, &InboxTaskList::refreshFaces);
 
     // Anything that changes a row changes the rows' places: the list lays them out again.
     connect(rows_, &QAbstractItemModel::dataChanged, this, [this] { changed_ = true; });
@@ -269,6 +90,7 @@ InboxTaskList::InboxTaskList(UiKit& kit, InboxModel& inbox, AppModel& model, std
         ++appChanges_;
         delegate->forgetFaces();
         viewport()->update();
+        refreshFaces();
     });
 }
 
@@ -307,7 +129,7 @@ bool InboxTaskList::showsAlready(const QList<QLTask>& tasks, QDate today) const 
     return true;
 }
 
-void InboxTaskList::setTasks(const QList<QLTask>& tasks, QDate today) {
+void InboxTaskList::setTasks(const QList<QLTask>& tasks, QDate today, bool filtered) {
     if (showsAlready(tasks, today)) return;
     const std::optional<QSet<QString>> checkedBefore = shownFrom_ ? std::optional(shownFrom_->checked) : std::nullopt;
     shownFrom_ = ShownFrom{tasks, today, inbox_.checked(), inbox_.expanded(), appChanges_};
@@ -315,14 +137,18 @@ void InboxTaskList::setTasks(const QList<QLTask>& tasks, QDate today) {
     items.reserve(tasks.size());
     QHash<QString, QString> dueTexts;
     for (const QLTask& task : tasks) items.append(itemOf(task, today, dueTexts));
-    // Rows come and go in motion once the list has shown rows, while it shows.
-    const bool moving = filled_ && isVisible();
-    QSet<QString> before;
+    // Rows come, go and glide in motion once the list has shown rows, while it shows; a search's
+    // change shows its rows as they are.
+    const bool moving = filled_ && isVisible() && !filtered;
+    QHash<QString, int> before;
     QList<Ghost> ghosts;
+    bool sameIds = true;
     if (moving) {
-        before.reserve(rows_->items().size());
-        for (const InboxTaskItem& item : rows_->items()) before.insert(item.task.id);
-        ghosts = goingRows(items);
+        before = shownTops();
+        ghosts = goingRows(items, before);
+        const QList<InboxTaskItem>& now = rows_->items();
+        sameIds = now.size() == items.size() &&
+                  std::equal(now.cbegin(), now.cend(), items.cbegin(), [](const InboxTaskItem& a, const InboxTaskItem& b) { return a.task.id == b.task.id; });
     }
     changed_ = false;
     rows_->setItems(items);
@@ -332,15 +158,27 @@ void InboxTaskList::setTasks(const QList<QLTask>& tasks, QDate today) {
         scheduleDelayedItemsLayout();
         fitHeight();
     }
-    if (moving) arrive(before);
+    if (moving) {
+        arrive(before);
+        // The same rows in the same order moved because one opened or closed.
+        glideFrom(before, sameIds ? openingAnimation() : rowsAnimation());
+    } else if (!glides_.isEmpty()) {
+        glides_.clear();
+        fitHeight();
+    }
     if (checkedBefore) bounceTicks(*checkedBefore);
     if (!items.isEmpty()) filled_ = true;
+    refreshFaces();
 }
 
 // On the tick's own spring: it overshoots, which is the bounce.
 QLMotion::Animation InboxTaskList::tickAnimation() { return QLMotion::spring(0.3, 0.6); }
 
 QLMotion::Animation InboxTaskList::rowsAnimation() { return QLMotion::spring(0.3, 1.0); }
+
+QLMotion::Animation InboxTaskList::openingAnimation() {
+    return QLMotion::systemReduceMotion() ? QLMotion::Animation{} : QLMotion::springAnimation(0.3, 1.0);
+}
 
 std::pair<int, int> InboxTaskList::shownBand() const {
     for (QWidget* at = parentWidget(); at; at = at->parentWidget()) {
@@ -362,14 +200,14 @@ void InboxTaskList::forRowsInView(const std::function<void(int row, int top, int
     }
 }
 
-void InboxTaskList::arrive(const QSet<QString>& before) {
+void InboxTaskList::arrive(const QHash<QString, int>& before) {
     QSet<QString> arriving;
     forRowsInView([&](int row, int, int) {
         const QString& id = rows_->items().at(row).task.id;
         if (!before.contains(id)) arriving.insert(id);
     });
     if (arriving.isEmpty()) return;
-    TaskRowDelegate* rows = rowDelegate(this);
+    InboxTaskPainter* rows = rowDelegate(this);
     rows->arriving = arriving;
     rows->arrivalShare = 0;
     viewport()->update();
@@ -377,30 +215,102 @@ void InboxTaskList::arrive(const QSet<QString>& before) {
     QLTransition::drive(arrivalMotion_, QLTransition::Transition::arrival, rowsAnimation(), &kit_.lowPower(), false,
                         [self](qreal progress, bool done) {
                             if (!self) return;
-                            TaskRowDelegate* rows = rowDelegate(self);
+                            InboxTaskPainter* rows = rowDelegate(self);
                             rows->arrivalShare = std::clamp(progress, 0.0, 1.0);
                             if (done) rows->arriving.clear();
                             self->viewport()->update();
                         });
 }
 
-QList<InboxTaskList::Ghost> InboxTaskList::goingRows(const QList<InboxTaskItem>& next) {
+QList<InboxTaskList::Ghost> InboxTaskList::goingRows(const QList<InboxTaskItem>& next, const QHash<QString, int>& shown) {
     QSet<QString> staying;
     staying.reserve(next.size());
     for (const InboxTaskItem& item : next) staying.insert(item.task.id);
     QList<Ghost> ghosts;
+    const auto [top, bottom] = shownBand();
     bool laidOut = false;
-    forRowsInView([&](int row, int top, int height) {
-        if (staying.contains(rows_->items().at(row).task.id)) return;
+    for (int row = 0; row < rows_->rowCount(); ++row) {
+        const QString& id = rows_->items().at(row).task.id;
+        if (staying.contains(id)) continue;
+        const int at = shown.value(id);
+        const int height = rowHeight(rows_->index(row));
+        if (at + height < top || at > bottom) continue;
         if (!laidOut) executeDelayedItemsLayout();
         laidOut = true;
-        // The row as it shows now, without the rows still fading under it.
-        const QRect rect(0, top, viewport()->width(), height);
+        // The row as it shows now (where a glide has it), without the rows still fading under it.
+        const QRect rect(0, at, viewport()->width(), height);
         const QList<Ghost> fading = std::exchange(ghosts_, {});
         ghosts.append({rect, viewport()->grab(rect)});
         ghosts_ = fading;
-    });
+    }
     return ghosts;
+}
+
+QHash<QString, int> InboxTaskList::shownTops() const {
+    QHash<QString, int> tops;
+    tops.reserve(rows_->rowCount());
+    int y = 0;
+    for (int row = 0; row < rows_->rowCount(); ++row) {
+        const QString& id = rows_->items().at(row).task.id;
+        const auto glided = glides_.constFind(id);
+        tops.insert(id, glided != glides_.cend() ? glideTop(*glided) : y);
+        y += rowHeight(rows_->index(row));
+    }
+    return tops;
+}
+
+int InboxTaskList::glideTop(const Glide& glide) const { return glide.from + qRound((glide.to - glide.from) * glideProgress_); }
+
+void InboxTaskList::glideFrom(const QHash<QString, int>& before, const QLMotion::Animation& animation) {
+    const auto [top, bottom] = shownBand();
+    QHash<QString, Glide> next;
+    int floor = 0;
+    int y = 0;
+    for (int row = 0; row < rows_->rowCount(); ++row) {
+        const int height = rowHeight(rows_->index(row));
+        const QString& id = rows_->items().at(row).task.id;
+        const auto was = before.constFind(id);
+        // A row glides when it showed elsewhere and stands in view where it showed or where it goes.
+        if (was != before.cend() && *was != y && ((*was < bottom && *was + height > top) || (y < bottom && y + height > top))) {
+            next.insert(id, Glide{*was, y});
+            floor = std::max(floor, *was + height);
+        }
+        y += height;
+    }
+    // Rows still gliding from an earlier change go on from where they show.
+    glides_ = std::move(next);
+    glideProgress_ = 0;
+    glideFloor_ = floor;
+    if (glides_.isEmpty()) {
+        placeOpenRow();
+        return;
+    }
+    fitHeight();
+    placeOpenRow();
+    viewport()->update();
+    const QPointer<InboxTaskList> self(this);
+    QLTransition::drive(glideMotion_, QLTransition::Transition::glide, animation, &kit_.lowPower(), true, [self](qreal progress, bool done) {
+        if (!self) return;
+        self->glideProgress_ = done ? 1.0 : progress;
+        self->placeOpenRow();
+        if (done) {
+            self->glides_.clear();
+            self->glideFloor_ = 0;
+            self->fitHeight();
+        }
+        self->viewport()->update();
+    });
+}
+
+void InboxTaskList::placeOpenRow() {
+    if (!open_) return;
+    const auto glided = glides_.constFind(open_->task().id);
+    if (glided != glides_.cend()) open_->move(open_->x(), glideTop(*glided));
+}
+
+void InboxTaskList::updateEditorGeometries() {
+    QListView::updateEditorGeometries();
+    placeOpenRow();
 }
 
 void InboxTaskList::leave(QList<Ghost> ghosts) {
@@ -440,13 +350,13 @@ void InboxTaskList::bounceTicks(const QSet<QString>& before) {
     look(now, before, false);
     if (!changed) return;
     const QString id = *changed;
-    TaskRowDelegate* rows = rowDelegate(this);
-    rows->tick = TaskRowDelegate::Tick{id, wasTicked, 0, false};
+    InboxTaskPainter* rows = rowDelegate(this);
+    rows->tick = InboxTaskPainter::Tick{id, wasTicked, 0, false};
     const QPointer<InboxTaskList> self(this);
     const bool moves = QLTransition::drive(tickMotion_, QLTransition::Transition::symbol, InboxTaskList::tickAnimation(), &kit_.lowPower(), true,
                                            [self, id](qreal progress, bool done) {
                                                if (!self) return;
-                                               std::optional<TaskRowDelegate::Tick>& tick = rowDelegate(self)->tick;
+                                               std::optional<InboxTaskPainter::Tick>& tick = rowDelegate(self)->tick;
                                                if (!tick || tick->id != id) return;
                                                if (done)
                                                    tick.reset();
@@ -466,6 +376,21 @@ void InboxTaskList::paintEvent(QPaintEvent* event) {
         for (const Ghost& ghost : std::as_const(ghosts_)) painter.drawPixmap(ghost.rect.topLeft(), ghost.look);
     }
     QListView::paintEvent(event);
+    if (glides_.isEmpty()) return;
+    // The rows on their way to their places, where their glide has them.
+    QPainter painter(viewport());
+    const InboxTaskPainter* rows = rowDelegate(this);
+    const QModelIndex current = currentIndex();
+    for (auto it = glides_.cbegin(); it != glides_.cend(); ++it) {
+        const QModelIndex index = indexOf(it.key());
+        if (!index.isValid() || (open_ && open_->task().id == it.key())) continue;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = QRect(0, glideTop(*it), viewport()->width(), rowHeight(index));
+        if (!event->region().intersects(option.rect)) continue;
+        if (index == current && hasFocus()) option.state |= QStyle::State_HasFocus;
+        rows->paintRow(&painter, option, index);
+    }
 }
 
 void InboxTaskList::syncOpenRow(QDate today) {
@@ -504,9 +429,13 @@ void InboxTaskList::syncOpenRow(QDate today) {
     row->installEventFilter(this);
     connect(row, &InboxTaskRow::detailsGone, this, [this, row] {
         if (open_ != row || !closing_) return;
+        // The rows below close up over its details.
+        const QHash<QString, int> before = shownTops();
         dropOpenRow();
         scheduleDelayedItemsLayout();
         fitHeight();
+        if (isVisible()) glideFrom(before, openingAnimation());
+        refreshFaces();
     });
     row->detailsComeIn();
     changed_ = true;
@@ -531,6 +460,8 @@ void InboxTaskList::fitHeight() {
     for (int i = 0; i < rows_->rowCount(); ++i) total += rowHeight(rows_->index(i));
     // Rows fading at the end keep their room until they have gone.
     for (const Ghost& ghost : std::as_const(ghosts_)) total = std::max(total, ghost.rect.bottom() + 1);
+    // So do rows gliding up from below the list's new end.
+    if (!glides_.isEmpty()) total = std::max(total, glideFloor_);
     if (height() != total) setFixedHeight(total);
 }
 
@@ -540,7 +471,7 @@ int InboxTaskList::rowHeight(const QModelIndex& index) const {
         const int across = viewport()->width() > 0 ? viewport()->width() : width();
         return open_->hasHeightForWidth() ? open_->heightForWidth(across) : open_->sizeHint().height();
     }
-    return paintedHeight(item);
+    return InboxTaskPainter::paintedHeight(item);
 }
 
 QModelIndex InboxTaskList::indexOf(const QString& taskId) const {
@@ -680,6 +611,62 @@ void InboxTaskList::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     // The opened row's height follows the width.
     if (open_) fitHeight();
+    refreshFaces();
+}
+
+void InboxTaskList::moveEvent(QMoveEvent* event) {
+    QListView::moveEvent(event);
+    // The page moved the list: other rows may stand in view.
+    refreshFaces();
+}
+
+void InboxTaskList::showEvent(QShowEvent* event) {
+    QListView::showEvent(event);
+    refreshFaces();
+}
+
+void InboxTaskList::hideEvent(QHideEvent* event) {
+    QListView::hideEvent(event);
+    refreshFaces();
+}
+
+bool InboxTaskList::facesTick() const { return kit_.frames().isSubscribed(this); }
+
+void InboxTaskList::refreshFaces() {
+    if (!scroll_) {
+        for (QWidget* at = parentWidget(); at && !scroll_; at = at->parentWidget())
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(at); area && area->viewport()->isAncestorOf(this)) scroll_ = area;
+        // Scrolling brings other rows into view.
+        if (scroll_) connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &InboxTaskList::refreshFaces);
+    }
+    QStringList moving;
+    QSet<QString> bots;
+    const QWidget* top = window();
+    const bool may = isVisible() && !kit_.lowPower().enabled() && !kit_.frames().windowRests(top ? top->windowHandle() : nullptr);
+    if (may)
+        forRowsInView([&](int row, int, int) {
+            const InboxTaskItem& item = rows_->items().at(row);
+            // The opened row's face is a face of its own.
+            if (!item.botId || item.task.state != QLatin1String("working") || (open_ && open_->task().id == item.task.id)) return;
+            moving.append(item.task.id);
+            bots.insert(*item.botId);
+        });
+    if (moving == movingFaces_ && bots == movingBots_) return;
+    movingFaces_ = moving;
+    movingBots_ = bots;
+    rowDelegate(this)->moveFaces(bots, botDateNow(), kit_.calm());
+    if (bots.isEmpty())
+        kit_.frames().unsubscribe(this);
+    else if (!facesTick())
+        // Faces of rows take every other frame, as a small moving face does.
+        kit_.frames().subscribe(this, [this](double) { stepFaces(); }, 2);
+    viewport()->update();
+}
+
+void InboxTaskList::stepFaces() {
+    rowDelegate(this)->moveFaces(movingBots_, botDateNow(), kit_.calm());
+    for (const QString& id : std::as_const(movingFaces_))
+        if (const QModelIndex index = indexOf(id); index.isValid()) viewport()->update(InboxTaskPainter::faceRect(visualRect(index)).adjusted(-4, -4, 4, 4));
 }
 
 #include "moc_InboxTaskList.cpp"

@@ -20,6 +20,7 @@ struct Animation;
 class AppModel;
 class InboxModel;
 class InboxTaskRow;
+class QAbstractScrollArea;
 class QMenu;
 class UiKit;
 
@@ -40,10 +41,17 @@ class UiKit;
 // the current row (`currentMoved`).
 //
 // Rows that a later refresh brings fade in, and rows that go fade out where they stood, on the rows'
-// spring; only rows in the page's view move (the first fill and rows out of view just show or go). A
-// tick's change of symbol grows the new one in as the old one shrinks away, with a bounce; the opened
-// row's details go back up as they fade before its widget goes. Each of these runs on a motion of its
-// own, named "inbox.motion.arrival", "inbox.motion.leave" and "inbox.motion.tick".
+// spring, while the rows that stay glide from where they showed to their new places (on the same
+// spring when rows came, went or changed places; on it too, or at once under reduced motion, when a
+// row opened or closed); only rows in the page's view move (the first fill, a search's change and
+// rows out of view just show, go or stand). A tick's change of symbol grows the new one in as the old
+// one shrinks away, with a bounce; the opened row's details go back up as they fade before its widget
+// goes. Each of these runs on a motion of its own, named "inbox.motion.arrival", "inbox.motion.leave",
+// "inbox.motion.glide" and "inbox.motion.tick".
+//
+// The faces of the to-dos a bot is working on move, as a busy bot's face does, while their rows are in
+// the page's view: one tick of the kit's frame clock steps them all, and it stops when none is in view,
+// when the list is hidden, when the computer saves power or in a window nobody uses.
 class InboxTaskList final : public QListView {
     Q_OBJECT
 public:
@@ -51,8 +59,9 @@ public:
     ~InboxTaskList() override;
 
     // Brings the list to these tasks and to the Inbox's state now (ticks, the opened row, the rows'
-    // problems, the workspace's bots), on this day.
-    void setTasks(const QList<QLTask>& tasks, QDate today);
+    // problems, the workspace's bots), on this day. `filtered`: the change is a search's, and the rows
+    // take their places at once.
+    void setTasks(const QList<QLTask>& tasks, QDate today, bool filtered = false);
 
     [[nodiscard]] InboxTaskModel* taskModel() const { return rows_; }
     [[nodiscard]] QModelIndex indexOf(const QString& taskId) const;
@@ -66,6 +75,12 @@ public:
     [[nodiscard]] QRect tickRect(const QModelIndex& index) const;
     // A row's height: painted rows from their lines, the opened row from its widget.
     [[nodiscard]] int rowHeight(const QModelIndex& index) const;
+    // The to-dos whose rows glide to their places now.
+    [[nodiscard]] bool glides(const QString& taskId) const { return glides_.contains(taskId); }
+    [[nodiscard]] QStringList glidingIds() const { return glides_.keys(); }
+    // The to-dos whose bots' faces move now (their rows in view), and whether the faces take frames.
+    [[nodiscard]] const QStringList& movingFaces() const { return movingFaces_; }
+    [[nodiscard]] bool facesTick() const;
 
     // The row's context menu, at a point of the screen.
     QMenu* showMenu(const QModelIndex& index, const QPoint& global);
@@ -77,6 +92,8 @@ public:
     [[nodiscard]] static QLMotion::Animation rowsAnimation();
     // A tick's change of symbol, which ends in a bounce.
     [[nodiscard]] static QLMotion::Animation tickAnimation();
+    // The rows' spring when a row opens or closes; none (at once) under the desktop's reduced motion.
+    [[nodiscard]] static QLMotion::Animation openingAnimation();
 
 Q_SIGNALS:
     // The current row moved (or its list was entered): `rect` is the row, in this list's coordinates.
@@ -90,6 +107,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void updateEditorGeometries() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
@@ -104,14 +125,29 @@ private:
     // Calls `visit` with each row, from the top, that stands wholly or in part in that stretch: its
     // number, top and height (in this list's coordinates).
     void forRowsInView(const std::function<void(int row, int top, int height)>& visit) const;
-    // Rows of the items now that were not before, and that stand in view, fade in.
-    void arrive(const QSet<QString>& before);
-    // The rows in view of tasks that are not among `next`, as they show now.
+    // Rows of the items now that were not before (`before`: the rows then), and that stand in view,
+    // fade in.
+    void arrive(const QHash<QString, int>& before);
+    // The rows in view of tasks that are not among `next`, as they show now (at `shown`).
     struct Ghost {
         QRect rect;
         QPixmap look;
     };
-    [[nodiscard]] QList<Ghost> goingRows(const QList<InboxTaskItem>& next);
+    [[nodiscard]] QList<Ghost> goingRows(const QList<InboxTaskItem>& next, const QHash<QString, int>& shown);
+    // Where each row shows now (its top in the list, where a glide has it while it glides).
+    [[nodiscard]] QHash<QString, int> shownTops() const;
+    // The rows that showed elsewhere (`before`) and stand in view, then or now, glide to their places.
+    void glideFrom(const QHash<QString, int>& before, const QLMotion::Animation& animation);
+    struct Glide {
+        int from = 0;
+        int to = 0;
+    };
+    [[nodiscard]] int glideTop(const Glide& glide) const;
+    // The opened row's widget stands where its glide has it.
+    void placeOpenRow();
+    // Which faces move: those of working to-dos held by a bot, in view, while the list may move them.
+    void refreshFaces();
+    void stepFaces();
     void leave(QList<Ghost> ghosts);
     void bounceTicks(const QSet<QString>& before);
 
@@ -130,6 +166,14 @@ private:
     QWidget* arrivalMotion_ = nullptr;
     QWidget* leaveMotion_ = nullptr;
     QWidget* tickMotion_ = nullptr;
+    QWidget* glideMotion_ = nullptr;
+    QHash<QString, Glide> glides_;
+    qreal glideProgress_ = 1;
+    // While rows glide the list keeps the room they start from (the lowest bottom among them).
+    int glideFloor_ = 0;
+    QStringList movingFaces_;
+    QSet<QString> movingBots_;
+    QPointer<QAbstractScrollArea> scroll_;
     qsizetype made_ = 0;
     bool changed_ = false;
     // What the rows were last made from, beside the Inbox's state and the workspace's bots (counted by

@@ -211,8 +211,9 @@ void InboxTaskRow::apply(const Look& look) {
             QPointer<InboxTaskRow> self(this);
             QLTransition::leave(details_, QLTransition::Far{.edge = Qt::TopEdge}, expandAnimation(), &kit_.lowPower(), [self] {
                 if (!self || (self->shown_ && self->shown_->expanded)) return;
-                self->details_->hide();
+                // Said while the row is still as tall as it showed, so the list sees where its rows stood.
                 Q_EMIT self->detailsGone();
+                if (self) self->details_->hide();
             });
         } else {
             details_->setVisible(look.expanded);

@@ -278,6 +278,11 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     inboxRows_->setLeave([this](QWidget* row, std::function<void()> done) {
         QLTransition::leave(row, {}, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower(), std::move(done));
     });
+    // The cards that stay glide to their new places on the same spring.
+    inboxRows_->setGlide([this](QWidget* row, std::function<void(qreal, bool)> step) {
+        QLTransition::drive(row, QLTransition::Transition::glide, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower(), true,
+                            std::move(step));
+    });
     inboxColumn->addWidget(inboxRows_);
     // A card kept for the person at it goes once they leave it (after the focus has settled: a card
     // that shows its outcome hands the keyboard on to itself).
@@ -371,7 +376,10 @@ QDate InboxView::today() const { return needs_.cards.clock.now().toLocalTime().d
 void InboxView::setQuery(const QString& query) {
     if (query_ == query) return;
     query_ = query;
+    // What a search shows or hides shows or goes at once.
+    searching_ = true;
     render();
+    searching_ = false;
 }
 
 void InboxView::refresh() { needs_.inbox.load(); }

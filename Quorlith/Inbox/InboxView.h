@@ -143,6 +143,8 @@ private:
     QSet<QString> staying_;
     QMetaObject::Connection focusWatch_;
     QString query_;
+    // The render under way is a change of the search text.
+    bool searching_ = false;
     Stage stage_ = Stage::list;
     std::optional<QString> scrolledTo_;
     // The row an opening brought into view, kept centred while the column is still being laid out

@@ -193,7 +193,7 @@ void InboxView::renderInboxSection() {
     const QList<QLTask>& tasks = inboxSectionTasks_;
     // Shown before its rows change, so they come and go in motion; a list that empties goes at once.
     if (!tasks.isEmpty()) inboxTasks_->show();
-    inboxTasks_->setTasks(tasks, today());
+    inboxTasks_->setTasks(tasks, today(), searching_);
     inboxTasks_->setVisible(!tasks.isEmpty());
     zero_->setVisible(lists_.shownApprovals.isEmpty() && staying_.isEmpty() && tasks.isEmpty() && inbox.inboxLoaded());
     quickLine_->setVisible(inbox.adding());
@@ -259,7 +259,7 @@ void InboxView::render() {
     // 2. Today.
     todayHeader_->trailingNote()->setText(QString::number(lists_.todayTasks.size()));
     if (!lists_.todayTasks.isEmpty()) todaySection_->show();
-    todayTasks_->setTasks(lists_.todayTasks, day);
+    todayTasks_->setTasks(lists_.todayTasks, day, searching_);
     todaySection_->setVisible(!lists_.todayTasks.isEmpty());
 
     // 3. The places: Upcoming, Anytime and Logbook while they hold something, then Done and Library.
