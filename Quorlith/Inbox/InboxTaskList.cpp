@@ -266,17 +266,24 @@ void InboxTaskList::glideFrom(const QHash<QString, int>& before, const QLMotion:
     QHash<QString, Glide> next;
     int floor = 0;
     int y = 0;
+    bool moved = false;
     for (int row = 0; row < rows_->rowCount(); ++row) {
         const int height = rowHeight(rows_->index(row));
         const QString& id = rows_->items().at(row).task.id;
         const auto was = before.constFind(id);
-        // A row glides when it showed elsewhere and stands in view where it showed or where it goes.
-        if (was != before.cend() && *was != y && ((*was < bottom && *was + height > top) || (y < bottom && y + height > top))) {
-            next.insert(id, Glide{*was, y});
-            floor = std::max(floor, *was + height);
+        if (was != before.cend()) {
+            // Where it was bound for: a change that moves no row's place lets the glides under way go on.
+            const auto glided = glides_.constFind(id);
+            if ((glided != glides_.cend() ? glided->to : *was) != y) moved = true;
+            // A row glides when it showed elsewhere and stands in view where it showed or where it goes.
+            if (*was != y && ((*was < bottom && *was + height > top) || (y < bottom && y + height > top))) {
+                next.insert(id, Glide{*was, y});
+                floor = std::max(floor, *was + height);
+            }
         }
         y += height;
     }
+    if (!moved) return;
     // Rows still gliding from an earlier change go on from where they show.
     glides_ = std::move(next);
     glideProgress_ = 0;
@@ -604,6 +611,8 @@ bool InboxTaskList::eventFilter(QObject* watched, QEvent* event) {
         scheduleDelayedItemsLayout();
         fitHeight();
     }
+    // The page moved the section the list stands in: other rows may stand in view.
+    if (watched != open_ && watched != viewport() && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) refreshFaces();
     return QListView::eventFilter(watched, event);
 }
 
@@ -636,8 +645,11 @@ void InboxTaskList::refreshFaces() {
     if (!scroll_) {
         for (QWidget* at = parentWidget(); at && !scroll_; at = at->parentWidget())
             if (auto* area = qobject_cast<QAbstractScrollArea*>(at); area && area->viewport()->isAncestorOf(this)) scroll_ = area;
-        // Scrolling brings other rows into view.
-        if (scroll_) connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &InboxTaskList::refreshFaces);
+        // Scrolling, and the page moving the section the list stands in, bring other rows into view.
+        if (scroll_) {
+            connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &InboxTaskList::refreshFaces);
+            for (QWidget* at = parentWidget(); at && at != scroll_->viewport(); at = at->parentWidget()) at->installEventFilter(this);
+        }
     }
     QStringList moving;
     QSet<QString> bots;

@@ -332,6 +332,85 @@ private Q_SLOTS:
         QCOMPARE(arrived, QStringList{QStringLiteral("near")});
     }
 
+    // Rows that stay glide from where they showed to their new places when a refresh brings a row above
+    // them, each on the screen's motion (held here until the test lets it go): only rows in view, not the
+    // row a person is at nor those beyond the view (they take their places at once); the first fill, a
+    // filter and a scroll move nothing; and where the view follows the rows above it nothing moves on
+    // screen, so nothing glides.
+    void rowsThatStayGlideFromWhereTheyShowed() {
+        Page page;
+        QHash<QString, std::function<void(qreal, bool)>> steps;
+        page.rows->setGlide([&steps](QWidget* row, std::function<void(qreal, bool)> step) { steps.insert(row->objectName(), std::move(step)); });
+        page.set(items(200));
+        page.show();
+        QVERIFY(steps.isEmpty());
+        const int viewBottom = page.rows->mapFrom(page.area.viewport(), QPoint(0, page.area.viewport()->height())).y();
+        QStringList expected;
+        QStringList beyond;
+        QHash<QString, int> stood;
+        for (QWidget* row : page.rows->madeRows()) {
+            stood.insert(row->objectName(), row->y());
+            if (row->y() >= viewBottom)
+                beyond << row->objectName();
+            else if (row->objectName() != QLatin1String("r0") && row->objectName() != QLatin1String("r2"))
+                expected << row->objectName();
+        }
+        QVERIFY(!beyond.isEmpty() && expected.size() > 3);
+        auto* typing = static_cast<FieldRow*>(page.rows->row(QStringLiteral("r2")));
+        typing->field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), typing->field);
+
+        QList<Item> next = items(200);
+        next.insert(1, Item{QStringLiteral("new"), QStringLiteral("row new")});
+        page.set(next);
+        const auto sorted = [](QStringList keys) {
+            keys.sort();
+            return keys;
+        };
+        QCOMPARE(sorted(steps.keys()), sorted(expected));
+        QCOMPARE(sorted(page.rows->glidingKeys()), sorted(expected));
+        const auto placeOf = [&page](const QString& key) { return page.rows->rowRect(page.rows->indexOf(key)).y(); };
+        for (const QString& key : beyond + QStringList{QStringLiteral("r2")})
+            if (QWidget* row = page.rows->row(key)) QCOMPARE(row->y(), placeOf(key));
+        // A gliding row shows where it stood until its motion moves it, and stays where its motion has
+        // it when the column is placed again.
+        QWidget* r1 = page.rows->row(QStringLiteral("r1"));
+        const int to = placeOf(QStringLiteral("r1"));
+        QCOMPARE(r1->y(), stood.value(QStringLiteral("r1")));
+        QVERIFY(to > r1->y());
+        steps.value(QStringLiteral("r1"))(0.5, false);
+        const int halfway = stood.value(QStringLiteral("r1")) + qRound((to - stood.value(QStringLiteral("r1"))) * 0.5);
+        QCOMPARE(r1->y(), halfway);
+        Page::settle();
+        QCOMPARE(r1->y(), halfway);
+        for (const auto& step : std::as_const(steps)) step(1.0, true);
+        QVERIFY(page.rows->glidingKeys().isEmpty());
+        QCOMPARE(r1->y(), to);
+
+        steps.clear();
+        typing->field->clearFocus();
+        page.rows->setHiddenKeys({QStringLiteral("r1")});
+        Page::settle();
+        page.rows->setHiddenKeys({});
+        page.scrollTo(120);
+        QVERIFY(steps.isEmpty());
+
+        page.scrollTo(3000);
+        QWidget* read = nullptr;
+        for (QWidget* row : page.rows->madeRows())
+            if (row->mapTo(page.area.viewport(), QPoint(0, row->height())).y() > 0) {
+                read = row;
+                break;
+            }
+        QVERIFY(read);
+        const int shown = read->mapTo(page.area.viewport(), QPoint(0, 0)).y();
+        next.prepend(Item{QStringLiteral("top"), QStringLiteral("row top")});
+        page.set(next);
+        Page::settle();
+        QVERIFY2(steps.isEmpty(), qPrintable(steps.keys().join(u' ')));
+        QCOMPARE(read->mapTo(page.area.viewport(), QPoint(0, 0)).y(), shown);
+    }
+
     // A screen reader reads a list of every shown row by name, made or not, and their count.
     // The row at the top of the view stays where the person reads it when rows above it grow (made
     // rows re-measured) or come (new records above): the view moves with them.

@@ -98,8 +98,8 @@ private Q_SLOTS:
     }
 
     // With thousands of to-dos and hundreds of cards, the first fill shows as it is, and only rows that
-    // come in view of the page arrive: one added far below the view shows without a motion, one added
-    // at the top fades in.
+    // come in view of the page arrive or glide: one added far below the view shows without a motion, one
+    // added at the top fades in as the cards in view under it glide down.
     void onlyRowsInViewArrive() {
         InboxScreenWorld w;
         QList<QJsonObject> tasks;
@@ -130,6 +130,17 @@ private Q_SLOTS:
         QTRY_VERIFY(view.inboxRows()->row("a:first"));
         const std::optional<QLTransition::Run> run = QLTransition::lastRun(view.inboxRows()->row("a:first"));
         QVERIFY(run && run->transition == QLTransition::Transition::arrival && !run->atOnce);
+        // Of the cards that stay, only those in view glide down.
+        const QStringList gliding = view.inboxRows()->glidingKeys();
+        QVERIFY2(!gliding.isEmpty() && gliding.size() < 10, qPrintable(gliding.join(u' ')));
+
+        // A to-do that comes first moves every to-do, all of them far below the view: none glides.
+        tasks.prepend(taskJson(QStringLiteral("above")));
+        w.serve(tasks, cards);
+        await(w.account->inbox().load());
+        QTRY_VERIFY(view.inboxTasks()->indexOf("above").isValid());
+        QVERIFY(view.inboxTasks()->glidingIds().isEmpty());
+        QVERIFY(!QLTransition::lastRun(view.inboxTasks()->findChild<QWidget*>("inbox.motion.glide")));
     }
 };
 

@@ -1,0 +1,156 @@
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Design/VirtualColumn.h"
+#include "Quorlith/Inbox/InboxTaskList.h"
+#include "Quorlith/Inbox/InboxTaskPainter.h"
+#include "Quorlith/Inbox/InboxView.h"
+#include "Quorlith/Platform/LowPower.h"
+#include "tests/Approvals/ApprovalFixture.h"
+#include "tests/Inbox/InboxScreenWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/TestMain.h"
+
+#include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+QStringList sorted(QStringList keys) {
+    keys.sort();
+    return keys;
+}
+
+// The page's scroll area (the one that holds the lists).
+QScrollArea* pageOf(InboxView& view) {
+    for (auto* area : view.findChildren<QScrollArea*>())
+        if (area->viewport()->isAncestorOf(view.todayTasks())) return area;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestInboxMotion : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The to-dos and cards that stay glide from where they showed to their new places: on the rows'
+    // spring when rows come (the 0.18 s ease-in-out under reduced motion), on the same spring when a
+    // row opens (at once under reduced motion), at once on low power; the first fill and a search's
+    // change move nothing.
+    void rowsThatStayGlide_data() {
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<bool>("lowPower");
+        QTest::newRow("motion") << false << false;
+        QTest::newRow("reduce motion") << true << false;
+        QTest::newRow("low power") << false << true;
+    }
+    void rowsThatStayGlide() {
+        QFETCH(bool, reduced);
+        QFETCH(bool, lowPower);
+        InboxScreenWorld w;
+        w.window->kit().desktop().setReduceMotionOverride(reduced);
+        w.window->kit().lowPower().setOverride(lowPower);
+        w.serve({taskJson("t1"), taskJson("t2"), taskJson("t3")}, {approvalJson("p1"), approvalJson("p2")});
+        InboxView view(w.needs());
+        view.resize(800, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        InboxTaskList* list = view.inboxTasks();
+        QTRY_VERIFY(list->indexOf("t3").isValid() && view.inboxRows()->row("a:p2"));
+        QWidget* glide = list->findChild<QWidget*>("inbox.motion.glide");
+        QVERIFY(!QLTransition::lastRun(glide));
+        QVERIFY(!QLTransition::lastRun(view.inboxRows()->row("a:p1")));
+        // Whether a glide ran on the curve this case asks for: rows that came (`ids`) or a row opened.
+        const auto onTheCurve = [&](const std::optional<QLTransition::Run>& run, bool ids) {
+            if (!run || run->transition != QLTransition::Transition::glide) return false;
+            if (lowPower || (reduced && !ids)) return run->atOnce;
+            if (reduced) return !run->atOnce && !run->animation.isSpring && run->animation.durationMs == 180;
+            return !run->atOnce && run->animation.isSpring && run->animation.response == 0.3 && run->animation.dampingFraction == 1.0;
+        };
+
+        w.serve({taskJson("t0"), taskJson("t1"), taskJson("t2"), taskJson("t3")},
+                {approvalJson("p0", {{"createdAt", "2030-01-01T09:00:00Z"}}), approvalJson("p1"), approvalJson("p2")});
+        await(w.account->inbox().load());
+        QTRY_VERIFY(list->indexOf("t0").isValid() && view.inboxRows()->row("a:p0"));
+        QVERIFY(onTheCurve(QLTransition::lastRun(glide), true));
+        QVERIFY(onTheCurve(QLTransition::lastRun(view.inboxRows()->row("a:p1")), true));
+        QVERIFY(onTheCurve(QLTransition::lastRun(view.inboxRows()->row("a:p2")), true));
+        QCOMPARE(sorted(list->glidingIds()), lowPower ? QStringList() : QStringList({"t1", "t2", "t3"}));
+        QTRY_VERIFY(list->glidingIds().isEmpty() && view.inboxRows()->glidingKeys().isEmpty());
+
+        // A row that opens moves the rows under it.
+        w.account->inbox().toggleExpanded("t:t1");
+        QTRY_VERIFY(list->openRow());
+        QVERIFY(onTheCurve(QLTransition::lastRun(glide), false));
+        QCOMPARE(sorted(list->glidingIds()), lowPower || reduced ? QStringList() : QStringList({"t2", "t3"}));
+        QTRY_VERIFY(list->glidingIds().isEmpty());
+
+        // A search shows what it finds as it is.
+        view.setQuery("Task t3");
+        QTRY_COMPARE(list->ids(), QStringList{"t3"});
+        QVERIFY(list->glidingIds().isEmpty());
+        QVERIFY(!QLTransition::running(glide) && !QLTransition::running(list->findChild<QWidget*>("inbox.motion.leave")));
+        view.setQuery(QString());
+        QTRY_COMPARE(list->ids().size(), 4);
+        QVERIFY(list->glidingIds().isEmpty());
+        QVERIFY(!QLTransition::running(glide) && !QLTransition::running(list->findChild<QWidget*>("inbox.motion.arrival")));
+    }
+
+    // The face of a to-do a bot works on moves while its row is in the page's view, on one tick of the
+    // frame clock for the list; a to-do the bot only holds keeps a still face. The face stops when the
+    // row leaves the view, when the list hides, on low power and when the bot stops working on it.
+    void workingFacesMoveOnlyInView() {
+        InboxScreenWorld w;
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        QList<QJsonObject> tasks;
+        for (int i = 0; i < 40; ++i) tasks.append(taskJson(QStringLiteral("i%1").arg(i)));
+        tasks.append(taskJson("w1", {{"state", "working"}, {"assigneeId", "finance"}}));
+        tasks.append(taskJson("o1", {{"assigneeId", "finance"}, {"due", today}}));
+        w.serve(tasks, {});
+        InboxView view(w.needs());
+        view.resize(800, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        InboxTaskList* list = view.todayTasks();
+        QTRY_VERIFY(list->indexOf("w1").isValid() && list->indexOf("o1").isValid());
+        QScrollArea* page = pageOf(view);
+        QVERIFY(page);
+        // Forty to-dos of the Inbox section stand above Today, once the page is laid out: its rows are out
+        // of view.
+        QTRY_VERIFY(list->mapTo(page->viewport(), QPoint(0, 0)).y() > page->viewport()->height());
+        QVERIFY(list->movingFaces().isEmpty());
+        QVERIFY(!list->facesTick());
+
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        QTRY_COMPARE(list->movingFaces(), QStringList{"w1"});
+        QVERIFY(list->facesTick());
+        const QRect face = InboxTaskPainter::faceRect(list->visualRect(list->indexOf("w1")));
+        const QImage first = list->viewport()->grab(face).toImage();
+        QTRY_VERIFY(list->viewport()->grab(face).toImage() != first);
+
+        w.window->kit().lowPower().setOverride(true);
+        QVERIFY(!list->facesTick() && list->movingFaces().isEmpty());
+        w.window->kit().lowPower().setOverride(false);
+        QVERIFY(list->facesTick());
+
+        page->verticalScrollBar()->setValue(0);
+        QVERIFY(!list->facesTick());
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        QVERIFY(list->facesTick());
+        view.hide();
+        QVERIFY(!list->facesTick());
+        view.show();
+        QTRY_VERIFY(list->facesTick());
+
+        tasks[40] = taskJson("w1", {{"assigneeId", "finance"}, {"due", today}});
+        w.serve(tasks, {});
+        await(w.account->inbox().load());
+        QTRY_VERIFY(!list->facesTick());
+        QVERIFY(list->movingFaces().isEmpty() && list->indexOf("w1").isValid());
+    }
+};
+
+QL_TEST(TestInboxMotion)
+#include "tst_InboxMotion.moc"
