@@ -51,7 +51,7 @@ void JumpPill::setShown(bool shown, const LowPower* power) {
     power_ = power;
     if (shown == wanted_) return;
     wanted_ = shown;
-    const QLTransition::Far far{0.4, Qt::AlignBottom | Qt::AlignHCenter, {0, 14}, std::nullopt};
+    const QLTransition::Far far{0.4, Qt::AlignBottom | Qt::AlignHCenter, {0, 14}, std::nullopt, 6};
     const QLMotion::Animation curve = QLMotion::spring(shortResponse, shortDamping);
     if (shown) {
         setVisible(true);

@@ -27,8 +27,8 @@ public:
     explicit JumpPill(QWidget* parent = nullptr);
 
     // Shows or hides the pill with its motion: it grows from 0.4 about its bottom as it rises 14 into
-    // place and fades in, and goes the same way back (under Reduce Motion it only fades), on the short
-    // curve. `power` stills it, and the count's roll, while the computer saves power.
+    // place, sharpens from a blur of 6 and fades in, and goes the same way back (under Reduce Motion
+    // it only fades), on the short curve. `power` stills it, and the count's roll, while the computer saves power.
     void setShown(bool shown, const LowPower* power);
     [[nodiscard]] bool shownWanted() const { return wanted_; }
     void setState(const State& state);

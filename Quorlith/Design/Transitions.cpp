@@ -5,6 +5,7 @@
 
 #include <QGraphicsEffect>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -95,7 +96,8 @@ public:
 
     [[nodiscard]] QRectF boundingRectFor(const QRectF& rect) const override {
         if (!driver_) return rect;
-        return rect | driver_->presenceTransform().mapRect(rect);
+        const qreal blur = std::ceil(driver_->far_.blur);
+        return (rect | driver_->presenceTransform().mapRect(rect)).adjusted(-blur, -blur, blur, blur);
     }
 
 protected:
@@ -106,6 +108,41 @@ private:
 
     QPointer<Driver> driver_;
 };
+
+// The look blurred by about `radius`: three passes of a box blur, which come close to a Gaussian.
+QImage blurred(const QPixmap& source, qreal radius) {
+    QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int box = std::max(1, qRound(radius * source.devicePixelRatio() / 2));
+    const int width = image.width();
+    const int height = image.height();
+    QList<QRgb> line(std::max(width, height));
+    // One pass along a line of `count` pixels, `step` apart, starting at `first`.
+    const auto pass = [&](QRgb* first, int count, int step) {
+        for (int i = 0; i < count; ++i) line[i] = first[i * step];
+        int sums[4] = {0, 0, 0, 0};
+        const auto add = [&](QRgb pixel, int sign) {
+            sums[0] += sign * qAlpha(pixel);
+            sums[1] += sign * qRed(pixel);
+            sums[2] += sign * qGreen(pixel);
+            sums[3] += sign * qBlue(pixel);
+        };
+        const auto at = [&](int i) { return i < 0 || i >= count ? QRgb(0) : line[i]; };
+        for (int i = -box; i <= box; ++i) add(at(i), 1);
+        const int span = 2 * box + 1;
+        for (int i = 0; i < count; ++i) {
+            first[i * step] = qRgba(sums[1] / span, sums[2] / span, sums[3] / span, sums[0] / span);
+            add(at(i + box + 1), 1);
+            add(at(i - box), -1);
+        }
+    };
+    auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    const int stride = int(image.bytesPerLine() / sizeof(QRgb));
+    for (int round = 0; round < 3; ++round) {
+        for (int y = 0; y < height; ++y) pass(bits + y * stride, width, 1);
+        for (int x = 0; x < width; ++x) pass(bits + x, height, stride);
+    }
+    return image;
+}
 
 bool Driver::ensureEffect() {
     QGraphicsEffect* effect = widget_->graphicsEffect();
@@ -181,6 +218,11 @@ void Effect::draw(QPainter* painter) {
     const qreal p = std::clamp(driver->contentProgress_, 0.0, 1.0);
     const auto drawWidget = [&] {
         QPoint offset;
+        if (const qreal blur = driver->far_.blur * (1 - std::clamp(driver->shown_, 0.0, 1.0)); blur >= 0.5) {
+            const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+            if (!source.isNull()) painter->drawImage(offset, blurred(source, blur));
+            return;
+        }
         const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
         if (!source.isNull()) painter->drawPixmap(offset, source);
     };

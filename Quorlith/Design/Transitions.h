@@ -25,8 +25,8 @@ class QWidget;
 // curve such as QLMotion::easeInOut(seconds). Then, read when the transition starts:
 //  - low power (`power` enabled; null means not known, so off), or a widget not on screen: nothing
 //    moves, the end state shows at once;
-//  - the desktop's reduce-motion setting: no scale and no offset, only fades, and a spring given
-//    anyway runs as the 0.18 s ease-in-out.
+//  - the desktop's reduce-motion setting: no scale, no offset and no blur, only fades, and a spring
+//    given anyway runs as the 0.18 s ease-in-out.
 //
 // While a transition runs, the widget is drawn through a graphics effect of the kit's (the real widget
 // stays where it is and takes input, except a leaving row); once settled the effect goes, so a
@@ -49,6 +49,8 @@ struct Far {
     QPointF offset;
     // Moved in from (or out to) this edge by the row's own size, in addition to `offset`.
     std::optional<Qt::Edge> edge;
+    // Blurred by this radius in pixels, sharpening on the way in (0: sharp all the way).
+    qreal blur = 0;
 };
 
 // A row that has just been made comes in from `from`. Call it once the row is in its layout on a shown

@@ -224,6 +224,39 @@ private Q_SLOTS:
         QTRY_COMPARE(box->height(), settled);
     }
 
+    // A row that comes in blurred spreads past its edge at first and is sharp once in; under reduced
+    // motion it only fades, sharp all the way.
+    void blurOnTheWay_data() {
+        QTest::addColumn<bool>("reduce");
+        QTest::newRow("moving") << false;
+        QTest::newRow("reduced") << true;
+    }
+    void blurOnTheWay() {
+        QFETCH(bool, reduce);
+        DesignEnvironment environment(reduce);
+        Stage stage(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QWidget* row = stage.target;
+        row->setAutoFillBackground(true);
+        QPalette colours = row->palette();
+        colours.setColor(QPalette::Window, Qt::black);
+        row->setPalette(colours);
+        QLTransition::arrive(row, {1, Qt::AlignCenter, {}, std::nullopt, 8}, ownSpring(), nullptr);
+        QPointer<QVariantAnimation> animation = row->findChild<QVariantAnimation*>();
+        QVERIFY(animation);
+        animation->pause();
+        animation->setCurrentTime(animation->duration() / 5);
+        const QPoint outside(row->geometry().right() + 2, row->geometry().center().y());
+        const auto spread = [&] {
+            const QImage look = stage.window.grab().toImage();
+            return look.pixelColor(outside) != look.pixelColor(1, 1);
+        };
+        QCOMPARE(spread(), !reduce);
+        animation->resume();
+        QTRY_VERIFY(!QLTransition::running(row));
+        QVERIFY(!spread());
+    }
+
     // A transition that is interrupted starts from where it is and never reports a leave that did not happen.
     void interruptions() {
         DesignEnvironment environment;
