@@ -172,7 +172,10 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     scrollTimer_->setInterval(0);
     connect(scrollTimer_, &QTimer::timeout, this, &InboxView::centreOnScrollTarget);
     // Only a person's scrolling triggers an action (wheel, keys, the bar itself): it ends the centring.
-    connect(scroll_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { scrollTarget_.clear(); });
+    connect(scroll_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+        scrollTarget_.clear();
+        stopScrolling();
+    });
     connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, scrollTimer_, qOverload<>(&QTimer::start));
     scroll_->viewport()->installEventFilter(this);
     rootLayout->addWidget(scroll_, 1);

@@ -118,6 +118,9 @@ private:
     void routerChanged();
     void scrollToExpanded();
     void centreOnScrollTarget();
+    // The view goes to `value` on the kit's scroll spring (at once on low power), or stops where it is.
+    void scrollTo(int value);
+    void stopScrolling();
     void followCurrent(InboxTaskList* list, const QRect& rect);
     InboxTaskList* taskList(const QString& title);
     QWidget* placePage(const InboxPlace& place);
@@ -152,6 +155,8 @@ private:
     QPointer<QWidget> scrollTarget_;
     QDeadlineTimer scrollTargetUntil_;
     QTimer* scrollTimer_ = nullptr;
+    QPointer<QVariantAnimation> scrollRun_;
+    int scrollRunTo_ = 0;
 
     NavStack* stack_ = nullptr;
     QWidget* root_ = nullptr;

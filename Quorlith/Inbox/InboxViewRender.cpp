@@ -329,8 +329,10 @@ void InboxView::scrollToExpanded() {
         scrolledTo_.reset();
         return;
     }
-    // The rows of the Inbox section are scrolled to; a row of Today opens where it stands.
-    QPointer<QWidget> row = inboxRows_->indexOf(*expanded) >= 0 ? inboxRows_->reveal(*expanded) : nullptr;
+    // The rows of the Inbox section are scrolled to; a row of Today opens where it stands. A card not
+    // made yet (far from the view) is made where it stands, the view going there at once.
+    QPointer<QWidget> row = nullptr;
+    if (inboxRows_->indexOf(*expanded) >= 0) row = inboxRows_->row(*expanded) ? inboxRows_->row(*expanded) : inboxRows_->reveal(*expanded);
     if (!row && inboxTasks_->openRow() && InboxTaskRow::rowId(inboxTasks_->openRow()->task()) == *expanded) row = inboxTasks_->openRow();
     if (!row && todayTasks_->indexOf(expanded->mid(2)).isValid()) {
         scrolledTo_ = expanded;
@@ -358,13 +360,35 @@ void InboxView::centreOnScrollTarget() {
         return;
     }
     const int centre = scrollTarget_->mapTo(content_, QPoint(0, scrollTarget_->height() / 2)).y();
+    scrollTo(std::clamp(centre - scroll_->viewport()->height() / 2, 0, scroll_->verticalScrollBar()->maximum()));
+}
+
+void InboxView::scrollTo(int value) {
     QScrollBar* bar = scroll_->verticalScrollBar();
-    bar->setValue(std::clamp(centre - scroll_->viewport()->height() / 2, 0, bar->maximum()));
+    // A scroll under way to the same place goes on; one to another place gives way from where it is.
+    if (scrollRun_ && scrollRun_->state() == QAbstractAnimation::Running && scrollRunTo_ == value) return;
+    stopScrolling();
+    if (bar->value() == value) return;
+    if (needs_.cards.kit.lowPower().enabled() || !scroll_->isVisible()) {
+        bar->setValue(value);
+        return;
+    }
+    scrollRunTo_ = value;
+    const QPointer<QScrollBar> target(bar);
+    scrollRun_ = QLMotion::run(bar, bar->value(), value, QLMotion::animation(QLMotion::Kind::scrollJump), [target](const QVariant& at) {
+        if (target) target->setValue(at.toInt());
+    });
+}
+
+void InboxView::stopScrolling() {
+    delete scrollRun_.data();
+    scrollRun_ = nullptr;
 }
 
 // The lists do not scroll themselves: the page brings the keyboard's row into view.
 void InboxView::followCurrent(InboxTaskList* list, const QRect& rect) {
     scrollTarget_.clear();
+    stopScrolling();
     const QPoint centre = list->mapTo(content_, rect.center());
     scroll_->ensureVisible(centre.x(), centre.y(), 0, rect.height() / 2 + 8);
 }

@@ -4,6 +4,7 @@
 #include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Inbox/InboxTaskList.h"
 #include "Quorlith/Inbox/InboxTaskPainter.h"
+#include "Quorlith/Inbox/InboxTaskRow.h"
 #include "Quorlith/Inbox/InboxView.h"
 #include "Quorlith/Platform/LowPower.h"
 #include "tests/Approvals/ApprovalFixture.h"
@@ -96,6 +97,33 @@ private Q_SLOTS:
         QTRY_COMPARE(list->ids().size(), 4);
         QVERIFY(list->glidingIds().isEmpty());
         QVERIFY(!QLTransition::running(glide) && !QLTransition::running(list->findChild<QWidget*>("inbox.motion.arrival")));
+    }
+
+    // An opened row of the Inbox section is brought to the middle of the view on the scroll spring; on
+    // low power the view goes there in one step.
+    void openedRowIsScrolledToInOneStepOnLowPower() {
+        InboxScreenWorld w;
+        w.window->kit().lowPower().setOverride(true);
+        QList<QJsonObject> tasks;
+        for (int i = 0; i < 30; ++i) tasks.append(taskJson(QStringLiteral("i%1").arg(i)));
+        w.serve(tasks, {});
+        InboxView view(w.needs());
+        view.resize(700, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.inboxTasks()->indexOf("i20").isValid());
+        QScrollBar* bar = pageOf(view)->verticalScrollBar();
+        QList<int> values;
+        connect(bar, &QScrollBar::valueChanged, this, [&values](int value) { values.append(value); });
+        w.account->inbox().toggleExpanded("t:i20");
+        QTRY_VERIFY(!values.isEmpty());
+        for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+        QCOMPARE(values.size(), 1);
+        QWidget* row = view.inboxTasks()->openRow();
+        QVERIFY(row);
+        const int centre = row->mapTo(pageOf(view)->viewport(), QPoint(0, row->height() / 2)).y();
+        QVERIFY(std::abs(centre - pageOf(view)->viewport()->height() / 2) < row->height());
+        disconnect(bar, nullptr, this, nullptr);
     }
 
     // The face of a to-do a bot works on moves while its row is in the page's view, on one tick of the

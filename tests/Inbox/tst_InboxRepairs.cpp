@@ -83,8 +83,9 @@ private Q_SLOTS:
         auto* scroll = view.findChild<QScrollArea*>("inbox.scroll");
         QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
         QWidget* row = view.inboxRows()->row("a:p11");
-        const int centre = row->mapTo(scroll->viewport(), QPoint(0, row->height() / 2)).y();
-        QVERIFY(centre > 0 && centre < scroll->viewport()->height());
+        // The view goes there on its scroll spring.
+        const auto centre = [&] { return row->mapTo(scroll->viewport(), QPoint(0, row->height() / 2)).y(); };
+        QTRY_VERIFY(centre() > 0 && centre() < scroll->viewport()->height());
 
         // Once the person scrolls, a column still growing no longer pulls the view back to the row.
         scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
