@@ -1,5 +1,6 @@
 #include "tests/RefreshKeeps/RefreshKeepsCase.h"
 
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
@@ -315,18 +316,26 @@ void RefreshKeepsCase::routeHolds(const Route& given) {
 }
 
 // The same widget count for a tenth of a second with no answer of the service awaited (the event
-// streams, which stay open, aside), at most five seconds in all. A change made in place changes no
-// count, so the answers are what tells it landed. Widgets a change let go of later are gone after it.
+// streams, which stay open, aside) and no widget on its way out, bounded by the tests' common wait. A
+// change made in place changes no count, so the answers are what tells it landed; a row or a control
+// that leaves is taken away or hidden only once its motion ends, so a leave under way is a change not
+// yet over. (The other motions never take a control away, and a count that rolls every second would
+// never let the screen settle.) Widgets a change let go of later are gone after it.
 void RefreshKeepsCase::settle(const QPointer<QWidget>& top, int stillMs) {
+    const auto leaving = [](const QWidget* widget) {
+        const std::optional<QLTransition::Run> run = QLTransition::lastRun(widget);
+        return run && run->transition == QLTransition::Transition::leave && QLTransition::running(widget);
+    };
     const QNetworkAccessManager& network = world->context().network();
     qsizetype last = -1;
     QElapsedTimer still;
-    waitUntil(
+    const bool settled = waitUntil(
         [&] {
             if (!top) return true;
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            const qsizetype now = top->findChildren<QWidget*>().size();
-            bool awaited = false;
+            const QList<QWidget*> widgets = top->findChildren<QWidget*>();
+            const qsizetype now = widgets.size();
+            bool awaited = std::any_of(widgets.begin(), widgets.end(), leaving);
             for (const QNetworkReply* reply : network.findChildren<QNetworkReply*>())
                 awaited = awaited || (reply->isRunning() && reply->request().rawHeader("Accept") != "text/event-stream");
             if (now != last || awaited) {
@@ -336,6 +345,8 @@ void RefreshKeepsCase::settle(const QPointer<QWidget>& top, int stillMs) {
             return still.elapsed() >= stillMs;
         },
         QLTest::waitMs + stillMs);
+    // Not a failure of its own: the checks that follow tell what an unsettled screen lost.
+    if (!settled) qWarning().noquote() << "the screen did not settle within the tests' wait";
 }
 
 void RefreshKeepsCase::answersLand() {
