@@ -7,6 +7,7 @@
 #include "Quorlith/ChatScreen/ComposerCapsule.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
 #include "Quorlith/ChatScreen/ComposerField.h"
+#include "Quorlith/ChatScreen/ComposerGlyphButton.h"
 #include "Quorlith/ChatScreen/ComposerPlusMenu.h"
 #include "Quorlith/ChatScreen/ComputersSheet.h"
 #include "Quorlith/ChatScreen/QueuedTurnsStrip.h"
@@ -16,7 +17,6 @@
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Logos.h"
-#include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSheetCard.h"
@@ -69,66 +69,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (!hasFocus()) return;
+        if (!FocusRing::shows(this)) return;
         QPainter painter(this);
         FocusRing::paint(painter, QRectF(rect()).adjusted(0, 4, 0, -4), 10, palette());
     }
 
 private:
     QPointer<LogoGlyph> logo_;
-};
-
-// A symbol in a 44 px target drawn by itself, in ink: the stop control (the stop symbol at 11 relative
-// to the smallest caption, bold, up to 1.4 times, in a 30 px circle ringed 1.5 in ink at 0.35) and the
-// plus (17 relative to the body, medium, up to 1.3 times, in a circle-shaped target). Pressed, it
-// shrinks to 0.92 and dims to 0.85 as icon buttons do; drawn by itself so its coming in can be the
-// kit's transition and its symbol the size the row asks for.
-class GlyphTarget final : public ChatButton {
-public:
-    GlyphTarget(const QString& id, const QString& label, SymbolName symbol, QLScaledGlyph glyph, bool ringed, QWidget* parent)
-        : ChatButton(parent), press_(new PressScale(this, QLIconPressStyle::feel)), symbol_(symbol), glyph_(glyph), ringed_(ringed) {
-        setObjectName(id);
-        // Reached by Tab; a click leaves the focus in the field.
-        setFocusPolicy(Qt::TabFocus);
-        setFixedSize(44, 44);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(label);
-        setToolTip(label);
-        connect(press_, &PressScale::changed, this, qOverload<>(&QWidget::update));
-    }
-
-    static constexpr qreal circle = 30;
-    static constexpr qreal ringWidth = 1.5;
-    static constexpr qreal ringOpacity = 0.35;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPointF centre = QRectF(rect()).center();
-        painter.save();
-        painter.translate(centre);
-        painter.scale(press_->scale(), press_->scale());
-        painter.translate(-centre);
-        painter.setOpacity(press_->opacity());
-        const QColor ink = adaptiveLabel();
-        if (ringed_) {
-            const qreal inset = ringWidth / 2;
-            painter.setPen(QPen(Color::withOpacity(ink, ringOpacity), ringWidth));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(QRectF(centre.x() - circle / 2, centre.y() - circle / 2, circle, circle).adjusted(inset, inset, -inset, -inset));
-        }
-        const qreal glyph = glyph_.size();
-        QLGlyph::paint(painter, QRectF(centre.x() - glyph / 2, centre.y() - glyph / 2, glyph, glyph), symbol_, false, ink);
-        painter.restore();
-        if (hasFocus()) FocusRing::paint(painter, QRectF(rect()).adjusted(7, 7, -7, -7), circle / 2, palette());
-    }
-
-private:
-    PressScale* press_;
-    SymbolName symbol_;
-    QLScaledGlyph glyph_;
-    bool ringed_;
 };
 
 QLabel* hiddenCaption(QWidget* parent, const QString& name) {
@@ -292,13 +239,13 @@ void Composer::setupContent() {
     auto* input = new QHBoxLayout(inputRow_);
     input->setContentsMargins(0, 0, 0, 0);
     input->setSpacing(0);
-    plus_ = new GlyphTarget(QStringLiteral("composer.plus"), QStringLiteral("Add"), SymbolName("plus"), {17, QFont::Medium, 1.3}, false, inputRow_);
+    plus_ = new ComposerGlyphButton(QStringLiteral("composer.plus"), QStringLiteral("Add"), SymbolName("plus"),
+                                    {17, QFont::Medium, 1.3}, ComposerGlyphButton::Shape::circle, {44, 44}, inputRow_);
     connect(plus_, &QAbstractButton::clicked, this, &Composer::openPlusMenu);
     input->addWidget(plus_, 0, Qt::AlignBottom);
-    mode_ = new QLIconButton("scope", QString(), QLIconSize::small, false, QLButtonPhase::idle(), std::nullopt,
-                             [this] { openModeMenu(); }, inputRow_);
-    mode_->setObjectName(QStringLiteral("composer.mode"));
-    mode_->setFixedSize(32, 44);
+    mode_ = new ComposerGlyphButton(QStringLiteral("composer.mode"), QString(), SymbolName("scope"), {14, QFont::DemiBold, 1.4},
+                                    ComposerGlyphButton::Shape::rectangle, {32, 44}, inputRow_);
+    connect(mode_, &QAbstractButton::clicked, this, &Composer::openModeMenu);
     input->addWidget(mode_, 0, Qt::AlignBottom);
     field_ = new ComposerField(files_, inputRow_);
     field_->setTint(colorFromHex(appModel_.mainBotLook().hex));
@@ -315,7 +262,8 @@ void Composer::setupContent() {
     input->addWidget(model_, 0, Qt::AlignBottom);
     // Stop and talk come and go in places of their own, so the controls beside them glide: stop grows
     // out of its centre, talk fades.
-    stop_ = new GlyphTarget(QStringLiteral("composer.stop"), QStringLiteral("Stop"), SymbolName("stop.fill"), {11, QFont::Bold, 1.4}, true, inputRow_);
+    stop_ = new ComposerGlyphButton(QStringLiteral("composer.stop"), QStringLiteral("Stop"), SymbolName("stop.fill"),
+                                    {11, QFont::Bold, 1.4}, ComposerGlyphButton::Shape::ringedCircle, {44, 44}, inputRow_);
     connect(stop_, &QAbstractButton::clicked, this, &Composer::stopReply);
     stopPlace_ = new ComposerSlot(stop_, 0.01, &kit_.lowPower(), inputRow_);
     input->addWidget(stopPlace_, 0, Qt::AlignBottom);

@@ -19,6 +19,7 @@ class ComposerAttachments;
 class ComposerCapsule;
 class ComposerSlot;
 class ComposerField;
+class ComposerGlyphButton;
 class ComputersSheet;
 class Dictation;
 class QDialog;
@@ -117,7 +118,7 @@ public:
     [[nodiscard]] QLSendButton* sendButton() const { return send_; }
     [[nodiscard]] QAbstractButton* stopButton() const { return stop_; }
     [[nodiscard]] QLIconButton* talkButton() const { return talk_; }
-    [[nodiscard]] QLIconButton* modeButton() const { return mode_; }
+    [[nodiscard]] ComposerGlyphButton* modeButton() const { return mode_; }
     [[nodiscard]] QAbstractButton* modelButton() const { return model_; }
     [[nodiscard]] QAbstractButton* plusButton() const { return plus_; }
     [[nodiscard]] QueuedTurnsStrip* strip() const { return strip_; }
@@ -189,7 +190,7 @@ private:
     QWidget* modelLoading_ = nullptr;
     QWidget* inputRow_ = nullptr;
     QAbstractButton* plus_ = nullptr;
-    QLIconButton* mode_ = nullptr;
+    ComposerGlyphButton* mode_ = nullptr;
     ComposerField* field_ = nullptr;
     QAbstractButton* model_ = nullptr;
     QWidget* logoBox_ = nullptr;

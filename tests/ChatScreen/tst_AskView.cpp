@@ -5,6 +5,7 @@
 #include "Quorlith/ChatScreen/Composer.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
 #include "Quorlith/ChatScreen/ComposerField.h"
+#include "Quorlith/ChatScreen/ComposerGlyphButton.h"
 #include "Quorlith/ChatScreen/ConnectAICard.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/ChatScreen/EngineUnavailableCard.h"
