@@ -611,7 +611,6 @@ void VirtualColumn::startGlides(const QHash<QString, int>& was, int viewTopBefor
             continue;
         }
         glides_.insert(key, Glide{row, from, to, 0});
-        glideFloor_ = std::max(glideFloor_, from + height);
         row->move(0, from);
         const QPointer<QWidget> alive(row);
         glide_(row, [self, key, alive](qreal progress, bool done) {
@@ -620,19 +619,27 @@ void VirtualColumn::startGlides(const QHash<QString, int>& was, int viewTopBefor
             if (glided == self->glides_.end() || glided->row != alive) return;
             glided->progress = done ? 1.0 : progress;
             if (alive) alive->move(0, glided->at());
-            if (done) {
-                self->glides_.erase(glided);
-                if (self->glides_.isEmpty()) {
-                    // The room the rows started from is given back.
-                    self->glideFloor_ = 0;
-                    self->updateGeometry();
-                }
-            }
+            if (done) self->glides_.erase(glided);
+            // The column's end goes with its last rows, and what follows it on the page with it.
+            if (self->sizeHint().height() != self->height()) self->updateGeometry();
             // The hairlines go with the rows.
             self->update();
         });
     }
-    if (!glides_.isEmpty() && glideFloor_ > total_) updateGeometry();
+    if (sizeHint().height() != height()) updateGeometry();
+}
+
+int VirtualColumn::shownExtent() const {
+    if (glides_.isEmpty()) return total_;
+    // The last shown row's bottom where its glide has it, and no gliding row's below it cut off.
+    int extent = total_;
+    for (qsizetype i = keys_.size() - 1; i >= 0; --i) {
+        if (hidden_.contains(keys_.at(i))) continue;
+        if (const auto glided = glides_.constFind(keys_.at(i)); glided != glides_.cend()) extent = glided->at() + heights_.at(i);
+        break;
+    }
+    for (auto it = glides_.cbegin(); it != glides_.cend(); ++it) extent = std::max(extent, it->at() + heights_.value(index_.value(it.key())));
+    return extent;
 }
 
 void VirtualColumn::keepAnchorInView() {
@@ -714,7 +721,7 @@ qsizetype VirtualColumn::accessibleIndexOf(const QAccessibleInterface* row) cons
 
 QSize VirtualColumn::sizeHint() const {
     // The total height as last worked out; the width is the column's to give.
-    return {0, glides_.isEmpty() ? total_ : std::max(total_, glideFloor_)};
+    return {0, shownExtent()};
 }
 
 QSize VirtualColumn::minimumSizeHint() const { return sizeHint(); }

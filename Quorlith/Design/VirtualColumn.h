@@ -95,7 +95,8 @@ public:
     // into it from beyond, goes too); rows that come take the arrival instead, a row a person is at
     // or that shows a popup takes its place at once, and a filter's change (setHiddenKeys) or a
     // scroll moves nothing. Where the view follows the rows above it, a row that stays where it
-    // shows does not move. None by default: rows take their places at once.
+    // shows does not move. While rows glide, the column ends where its last row shows, so what follows
+    // it on the page goes along. None by default: rows take their places at once.
     void setGlide(std::function<void(QWidget* row, std::function<void(qreal progress, bool done)> step)> glide) {
         glide_ = std::move(glide);
     }
@@ -168,6 +169,8 @@ private:
     // Where the row of `index` shows now: its place, or where its glide has it.
     [[nodiscard]] int shownTop(qsizetype index) const;
     [[nodiscard]] int viewTop() const;
+    // How tall the column shows: to its last row's bottom, where that row's glide has it.
+    [[nodiscard]] int shownExtent() const;
     void announceMade(const QString& key, QWidget* row);
     void announceReleased(const QString& key);
     void noteAnchor();
@@ -203,8 +206,6 @@ private:
         [[nodiscard]] int at() const { return from + qRound((to - from) * progress); }
     };
     QHash<QString, Glide> glides_;
-    // While rows glide the column keeps the room they start from (the lowest bottom among them).
-    int glideFloor_ = 0;
     // The refresh changed the keys: the placing that follows glides the rows that stay.
     bool glideArmed_ = false;
     // Keys the last refresh brought (none on the first fill): their rows arrive if made by the placing

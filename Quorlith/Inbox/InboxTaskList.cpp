@@ -264,7 +264,6 @@ int InboxTaskList::glideTop(const Glide& glide) const { return glide.from + qRou
 void InboxTaskList::glideFrom(const QHash<QString, int>& before, const QLMotion::Animation& animation) {
     const auto [top, bottom] = shownBand();
     QHash<QString, Glide> next;
-    int floor = 0;
     int y = 0;
     bool moved = false;
     for (int row = 0; row < rows_->rowCount(); ++row) {
@@ -278,7 +277,6 @@ void InboxTaskList::glideFrom(const QHash<QString, int>& before, const QLMotion:
             // A row glides when it showed elsewhere and stands in view where it showed or where it goes.
             if (*was != y && ((*was < bottom && *was + height > top) || (y < bottom && y + height > top))) {
                 next.insert(id, Glide{*was, y});
-                floor = std::max(floor, *was + height);
             }
         }
         y += height;
@@ -287,7 +285,6 @@ void InboxTaskList::glideFrom(const QHash<QString, int>& before, const QLMotion:
     // Rows still gliding from an earlier change go on from where they show.
     glides_ = std::move(next);
     glideProgress_ = 0;
-    glideFloor_ = floor;
     if (glides_.isEmpty()) {
         placeOpenRow();
         return;
@@ -300,11 +297,9 @@ void InboxTaskList::glideFrom(const QHash<QString, int>& before, const QLMotion:
         if (!self) return;
         self->glideProgress_ = done ? 1.0 : progress;
         self->placeOpenRow();
-        if (done) {
-            self->glides_.clear();
-            self->glideFloor_ = 0;
-            self->fitHeight();
-        }
+        if (done) self->glides_.clear();
+        // The list's end goes with its last rows, and what follows it on the page with it.
+        self->fitHeight(false);
         self->viewport()->update();
     });
 }
@@ -462,13 +457,23 @@ void InboxTaskList::dropOpenRow() {
     changed_ = true;
 }
 
-void InboxTaskList::fitHeight() {
-    int total = 0;
-    for (int i = 0; i < rows_->rowCount(); ++i) total += rowHeight(rows_->index(i));
+void InboxTaskList::fitHeight(bool measure) {
+    if (measure) {
+        laidOut_ = 0;
+        for (int i = 0; i < rows_->rowCount(); ++i) laidOut_ += rowHeight(rows_->index(i));
+    }
+    int total = laidOut_;
+    // While rows glide, the list ends at its last row's bottom where that row's glide has it, and cuts
+    // off no gliding row.
+    if (!glides_.isEmpty() && !rows_->items().isEmpty()) {
+        const int last = rows_->rowCount() - 1;
+        if (const auto glided = glides_.constFind(rows_->items().at(last).task.id); glided != glides_.cend())
+            total = glideTop(*glided) + rowHeight(rows_->index(last));
+        for (auto it = glides_.cbegin(); it != glides_.cend(); ++it)
+            if (const QModelIndex index = indexOf(it.key()); index.isValid()) total = std::max(total, glideTop(*it) + rowHeight(index));
+    }
     // Rows fading at the end keep their room until they have gone.
     for (const Ghost& ghost : std::as_const(ghosts_)) total = std::max(total, ghost.rect.bottom() + 1);
-    // So do rows gliding up from below the list's new end.
-    if (!glides_.isEmpty()) total = std::max(total, glideFloor_);
     if (height() != total) setFixedHeight(total);
 }
 

@@ -119,7 +119,8 @@ private:
     [[nodiscard]] bool showsAlready(const QList<QLTask>& tasks, QDate today) const;
     void syncOpenRow(QDate today);
     void dropOpenRow();
-    void fitHeight();
+    // Fits the list to its rows (`measure`: adding their heights up again; else as last added up).
+    void fitHeight(bool measure = true);
     // The stretch of the list (top and bottom, in its coordinates) the page shows now.
     [[nodiscard]] std::pair<int, int> shownBand() const;
     // Calls `visit` with each row, from the top, that stands wholly or in part in that stretch: its
@@ -168,9 +169,9 @@ private:
     QWidget* tickMotion_ = nullptr;
     QWidget* glideMotion_ = nullptr;
     QHash<QString, Glide> glides_;
+    // The rows' heights added up when the list last fitted itself.
+    int laidOut_ = 0;
     qreal glideProgress_ = 1;
-    // While rows glide the list keeps the room they start from (the lowest bottom among them).
-    int glideFloor_ = 0;
     QStringList movingFaces_;
     QSet<QString> movingBots_;
     QPointer<QAbstractScrollArea> scroll_;

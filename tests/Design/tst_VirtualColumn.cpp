@@ -409,6 +409,22 @@ private Q_SLOTS:
         Page::settle();
         QVERIFY2(steps.isEmpty(), qPrintable(steps.keys().join(u' ')));
         QCOMPARE(read->mapTo(page.area.viewport(), QPoint(0, 0)).y(), shown);
+
+        // In a short column the last row's glide carries the column's end, and what follows it, along.
+        Page few;
+        QHash<QString, std::function<void(qreal, bool)>> held;
+        few.rows->setGlide([&held](QWidget* row, std::function<void(qreal, bool)> step) { held.insert(row->objectName(), std::move(step)); });
+        few.set(items(3));
+        few.show();
+        QList<Item> more = items(3);
+        more.prepend(Item{QStringLiteral("first"), QStringLiteral("row first")});
+        few.set(more);
+        QWidget* last = few.rows->row(QStringLiteral("r2"));
+        QVERIFY(held.contains(QStringLiteral("r2")));
+        QCOMPARE(few.rows->sizeHint().height(), last->y() + last->height());
+        QVERIFY(few.rows->sizeHint().height() < few.rows->rowRect(3).bottom() + 1);
+        for (const auto& step : std::as_const(held)) step(1.0, true);
+        QCOMPARE(few.rows->sizeHint().height(), few.rows->rowRect(3).bottom() + 1);
     }
 
     // A screen reader reads a list of every shown row by name, made or not, and their count.
