@@ -284,6 +284,7 @@ void InboxTaskList::glideFrom(const QHash<QString, int>& before, const QLMotion:
     if (!moved) return;
     // Rows still gliding from an earlier change go on from where they show.
     glides_ = std::move(next);
+    glided_ = glides_.keys();
     glideProgress_ = 0;
     if (glides_.isEmpty()) {
         placeOpenRow();

@@ -78,6 +78,8 @@ public:
     // The to-dos whose rows glide to their places now.
     [[nodiscard]] bool glides(const QString& taskId) const { return glides_.contains(taskId); }
     [[nodiscard]] QStringList glidingIds() const { return glides_.keys(); }
+    // The to-dos the latest glide set off (at once, when nothing may move), kept after it ends.
+    [[nodiscard]] const QStringList& glided() const { return glided_; }
     // The to-dos whose bots' faces move now (their rows in view), and whether the faces take frames.
     [[nodiscard]] const QStringList& movingFaces() const { return movingFaces_; }
     [[nodiscard]] bool facesTick() const;
@@ -169,6 +171,7 @@ private:
     QWidget* tickMotion_ = nullptr;
     QWidget* glideMotion_ = nullptr;
     QHash<QString, Glide> glides_;
+    QStringList glided_;
     // The rows' heights added up when the list last fitted itself.
     int laidOut_ = 0;
     qreal glideProgress_ = 1;

@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 namespace {
@@ -130,16 +131,29 @@ private Q_SLOTS:
         QTRY_VERIFY(view.inboxRows()->row("a:first"));
         const std::optional<QLTransition::Run> run = QLTransition::lastRun(view.inboxRows()->row("a:first"));
         QVERIFY(run && run->transition == QLTransition::Transition::arrival && !run->atOnce);
-        // Of the cards that stay, only those in view glide down.
-        const QStringList gliding = view.inboxRows()->glidingKeys();
-        QVERIFY2(!gliding.isEmpty() && gliding.size() < 10, qPrintable(gliding.join(u' ')));
+        // Of the cards that stay, those in view glide down; those made beyond the view take their places.
+        const QWidget* port = view.findChild<QScrollArea*>("inbox.scroll")->viewport();
+        const int viewBottom = view.inboxRows()->mapFrom(port, QPoint(0, port->height())).y();
+        QStringList glided;
+        QStringList stood;
+        for (QWidget* row : view.inboxRows()->madeRows()) {
+            if (row->objectName() == QLatin1String("inbox.approval.first")) continue;
+            const std::optional<QLTransition::Run> moved = QLTransition::lastRun(row);
+            if (moved && moved->transition == QLTransition::Transition::glide) {
+                glided << row->objectName();
+                continue;
+            }
+            stood << row->objectName();
+            QVERIFY2(row->y() >= viewBottom, qPrintable(row->objectName()));
+        }
+        QVERIFY2(!glided.isEmpty() && !stood.isEmpty(), qPrintable(glided.join(u' ') + QStringLiteral(" / ") + stood.join(u' ')));
 
         // A to-do that comes first moves every to-do, all of them far below the view: none glides.
         tasks.prepend(taskJson(QStringLiteral("above")));
         w.serve(tasks, cards);
         await(w.account->inbox().load());
         QTRY_VERIFY(view.inboxTasks()->indexOf("above").isValid());
-        QVERIFY(view.inboxTasks()->glidingIds().isEmpty());
+        QVERIFY(view.inboxTasks()->glided().isEmpty());
         QVERIFY(!QLTransition::lastRun(view.inboxTasks()->findChild<QWidget*>("inbox.motion.glide")));
     }
 };

@@ -78,14 +78,14 @@ private Q_SLOTS:
         QVERIFY(onTheCurve(QLTransition::lastRun(glide), true));
         QVERIFY(onTheCurve(QLTransition::lastRun(view.inboxRows()->row("a:p1")), true));
         QVERIFY(onTheCurve(QLTransition::lastRun(view.inboxRows()->row("a:p2")), true));
-        QCOMPARE(sorted(list->glidingIds()), lowPower ? QStringList() : QStringList({"t1", "t2", "t3"}));
+        QCOMPARE(sorted(list->glided()), QStringList({"t1", "t2", "t3"}));
         QTRY_VERIFY(list->glidingIds().isEmpty() && view.inboxRows()->glidingKeys().isEmpty());
 
         // A row that opens moves the rows under it.
         w.account->inbox().toggleExpanded("t:t1");
         QTRY_VERIFY(list->openRow());
         QVERIFY(onTheCurve(QLTransition::lastRun(glide), false));
-        QCOMPARE(sorted(list->glidingIds()), lowPower || reduced ? QStringList() : QStringList({"t2", "t3"}));
+        QCOMPARE(sorted(list->glided()), QStringList({"t2", "t3"}));
         QTRY_VERIFY(list->glidingIds().isEmpty());
 
         // A search shows what it finds as it is.
