@@ -3,6 +3,7 @@
 
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
@@ -16,8 +17,31 @@
 
 #include <cmath>
 
+// What the pill shows, drawn through the press response as one piece: the capsule (painted by the
+// pill) with the symbol, the count and the dot on it. The pill itself takes the clicks.
+class JumpPillFace final : public QWidget {
+public:
+    JumpPillFace(std::function<void(QPainter&)> paint, QWidget* parent) : QWidget(parent), paint_(std::move(paint)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paint_(painter);
+    }
+
+private:
+    std::function<void(QPainter&)> paint_;
+};
+
 JumpPill::JumpPill(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("chat.jump"));
+    // Pressed, the whole face shrinks to 0.92 and dims to 0.85, as icon buttons do.
+    face_ = new JumpPillFace([this](QPainter& painter) { paintFace(painter); }, this);
+    press_ = new PressScale(this, QLIconPressStyle::feel);
+    face_->setGraphicsEffect(new PressEffect(press_, face_));
+    connect(press_, &PressScale::changed, face_, qOverload<>(&QWidget::update));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     pulseAnimation_ = new QVariantAnimation(this);
@@ -31,16 +55,16 @@ JumpPill::JumpPill(QWidget* parent) : QAbstractButton(parent) {
         tintSymbol();
     });
     // The symbol and the dot are marks of their own, so they change with their own motion.
-    glyph_ = new QLGlyph(SymbolName("chevron.down"), 11, false, this);
+    glyph_ = new QLGlyph(SymbolName("chevron.down"), 11, false, face_);
     glyph_->setObjectName(QStringLiteral("chat.jump.symbol"));
-    dotMark_ = new QLabel(this);
+    dotMark_ = new QLabel(face_);
     dotMark_->setObjectName(QStringLiteral("chat.jump.dot"));
     dotMark_->setAttribute(Qt::WA_TransparentForMouseEvents);
     dotMark_->setFixedSize(6, 6);
     dotMark_->hide();
     setDotColor(dot_);
     // "<n> new": a figure of its own, so a new count rolls in place.
-    count_ = new QLText(QString(), QLFont::monospacedDigits(QLFont::caption(QFont::DemiBold)), QLText::Tone::primary, 1, this);
+    count_ = new QLText(QString(), QLFont::monospacedDigits(QLFont::caption(QFont::DemiBold)), QLText::Tone::primary, 1, face_);
     count_->setObjectName(QStringLiteral("chat.jump.count"));
     count_->setAttribute(Qt::WA_TransparentForMouseEvents);
     count_->hide();
@@ -181,7 +205,7 @@ void JumpPill::refit() {
         setGeometry(geometry().right() + 1 - hint.width(), y(), hint.width(), hint.height());
     }
     placeParts();
-    update();
+    face_->update();
 }
 
 void JumpPill::tintSymbol() {
@@ -209,11 +233,12 @@ void JumpPill::placeParts() {
     glyph_->setGeometry(QRectF(x, box.center().y() - glyph / 2, glyph, glyph).toAlignedRect());
     const QSize hint = count_->sizeHint();
     count_->setGeometry(int(x + glyph + 4), int(box.center().y() - hint.height() / 2.0), hint.width(), hint.height());
-    dotMark_->move(int(box.right() - 4 - 6), int(box.top() + 4 - 2));
+    dotMark_->move(qRound(box.right() - 4 - 6), qRound(box.top() + 4));
 }
 
 void JumpPill::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
+    face_->setGeometry(rect());
     placeParts();
 }
 
@@ -223,7 +248,10 @@ QSize JumpPill::sizeHint() const {
 }
 
 void JumpPill::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+    // The face draws it all.
+}
+
+void JumpPill::paintFace(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal side = shape_.side;
     const QRectF capsule = this->capsule();

@@ -6,6 +6,8 @@
 class LowPower;
 class QLGlyph;
 class QLabel;
+class PressScale;
+class QPainter;
 class QLText;
 class QVariantAnimation;
 
@@ -54,6 +56,8 @@ public:
     [[nodiscard]] QLText* countFigure() const { return count_; }
     [[nodiscard]] QLGlyph* symbolGlyph() const { return glyph_; }
     [[nodiscard]] QLabel* dotMark() const { return dotMark_; }
+    // The press response the whole pill is drawn through (the icon buttons' one).
+    [[nodiscard]] const PressScale* press() const { return press_; }
 
     // The curve of every change of the pill: a spring of 0.24 s, damping 0.82.
     static constexpr double shortResponse = 0.24;
@@ -85,7 +89,10 @@ private:
     // Puts the symbol, the count and the dot in their places on the capsule.
     void placeParts();
     void tintSymbol();
+    void paintFace(QPainter& painter);
     State state_;
+    QWidget* face_ = nullptr;
+    PressScale* press_ = nullptr;
     Shape shape_;
     Shape shapeTo_;
     bool wanted_ = false;

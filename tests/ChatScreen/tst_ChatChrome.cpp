@@ -12,6 +12,7 @@
 #include "Quorlith/Design/ColorHelpers.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Platform/LowPower.h"
@@ -307,6 +308,12 @@ private Q_SLOTS:
         pill.setShown(true, nullptr);
         QVERIFY(pill.isVisible());
         QVERIFY(ran(&pill, QLTransition::Transition::arrival, true));
+        // Pressed, it shrinks and dims as icon buttons do (only dims under Reduce Motion).
+        QTest::mousePress(&pill, Qt::LeftButton, {}, pill.rect().center());
+        QTRY_COMPARE(pill.press()->opacity(), 0.85);
+        QCOMPARE(pill.press()->scale(), reduce ? 1.0 : 0.92);
+        QTest::mouseRelease(&pill, Qt::LeftButton, {}, pill.rect().center());
+        QTRY_COMPARE(pill.press()->opacity(), 1.0);
         QCOMPARE(pill.capsule().size(), QSizeF(28, 28));
         const int trailing = pill.geometry().right();
         pill.setState({3, false, false, false});
@@ -327,6 +334,8 @@ private Q_SLOTS:
         // A reply streaming out of sight: the dot grows out of its centre.
         pill.setState({4, false, true, false});
         QVERIFY(ran(pill.dotMark(), QLTransition::Transition::arrival, true));
+        // 4 in from the capsule's top-trailing corner.
+        QCOMPARE(pill.dotMark()->geometry().topRight(), QPoint(qRound(pill.capsule().right()) - 4 - 1, qRound(pill.capsule().top()) + 4));
         // A jump on its way: the arrow replaces the chevron, the count goes and the dot shrinks away.
         pill.setState({4, true, true, false});
         QVERIFY(ran(count, QLTransition::Transition::leave, true));
