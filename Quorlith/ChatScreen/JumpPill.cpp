@@ -7,6 +7,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/LowPower.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -72,7 +73,13 @@ JumpPill::JumpPill(QWidget* parent) : QAbstractButton(parent) {
 }
 
 void JumpPill::setShown(bool shown, const LowPower* power) {
-    power_ = power;
+    if (power != power_) {
+        if (power_) disconnect(power_, nullptr, this, nullptr);
+        // The pulse stops while the computer saves power, and comes back after.
+        if (power) connect(power, &LowPower::changed, this, &JumpPill::updateLook);
+        power_ = power;
+        updateLook();
+    }
     if (shown == wanted_) return;
     wanted_ = shown;
     const QLTransition::Far far{0.4, Qt::AlignBottom | Qt::AlignHCenter, {0, 14}, std::nullopt, 6};
@@ -143,7 +150,7 @@ void JumpPill::setCalm(bool calm) {
     updateLook();
 }
 
-bool JumpPill::pulsing() const { return hasNew() && !state_.arriving && !calm_; }
+bool JumpPill::pulsing() const { return hasNew() && !state_.arriving && !calm_ && !(power_ && power_->enabled()); }
 
 QString JumpPill::symbol() const { return state_.arriving ? QStringLiteral("arrow.down.to.line") : QStringLiteral("chevron.down"); }
 
@@ -159,7 +166,6 @@ void JumpPill::updateLook() {
         pulseAnimation_->stop();
         pulse_ = 1;
     }
-    glyph_->setGlyphSize(hasNew() ? 14 : 11);
     tintSymbol();
     reshape();
     refit();
@@ -171,6 +177,7 @@ JumpPill::Shape JumpPill::shapeWanted() const {
     Shape shape;
     shape.side = capsuleSide();
     const qreal glyph = hasNew() ? 14 : 11;
+    shape.glyph = glyph;
     shape.width = shape.side;
     shape.symbolAt = (shape.side - glyph) / 2;
     if (showsCount()) {
@@ -193,7 +200,7 @@ void JumpPill::reshape() {
                             if (!self) return;
                             self->shape_ = done ? to
                                                 : Shape{mix(from.side, to.side, p), mix(from.width, to.width, p),
-                                                        mix(from.symbolAt, to.symbolAt, p)};
+                                                        mix(from.symbolAt, to.symbolAt, p), mix(from.glyph, to.glyph, p)};
                             self->refit();
                         });
 }
@@ -228,7 +235,8 @@ void JumpPill::placeParts() {
     // The symbol where the capsule's shape has it, the count after it with 4 of space; the dot 4 in
     // from the top-trailing corner.
     const QRectF box = capsule();
-    const qreal glyph = hasNew() ? 14 : 11;
+    const qreal glyph = shape_.glyph;
+    glyph_->setGlyphSize(glyph);
     const qreal x = box.left() + shape_.symbolAt;
     glyph_->setGeometry(QRectF(x, box.center().y() - glyph / 2, glyph, glyph).toAlignedRect());
     const QSize hint = count_->sizeHint();

@@ -36,7 +36,8 @@ public:
     void setState(const State& state);
     [[nodiscard]] const State& state() const { return state_; }
     void setDotColor(const QColor& color);
-    // No pulse with reduced motion or while the computer saves power.
+    // No pulse with reduced motion (`calm`), nor while the computer saves power (the `power` given to
+    // setShown()).
     void setCalm(bool calm);
 
     [[nodiscard]] bool hasNew() const { return state_.newBelow > 0 || (state_.streaming && !state_.atBottom); }
@@ -73,11 +74,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // The capsule's look: its least side, its width, and where the symbol stands from its leading edge.
+    // The capsule's look: its least side, its width, where the symbol stands from its leading edge,
+    // and the symbol's size (the caption's, or the subheadline's while something is new).
     struct Shape {
         qreal side = 28;
         qreal width = 28;
         qreal symbolAt = 8.5;
+        qreal glyph = 11;
         friend bool operator==(const Shape&, const Shape&) = default;
     };
     [[nodiscard]] Shape shapeWanted() const;

@@ -328,6 +328,7 @@ private Q_SLOTS:
         QTRY_COMPARE(pill.capsule().size(), QSizeF(withCount, 40));
         QCOMPARE(pill.geometry().right(), trailing);
         QCOMPARE(pill.symbolGlyph()->geometry().left(), qRound(pill.capsule().left() + 12));
+        QCOMPARE(pill.symbolGlyph()->glyphSize(), 14.0);
         pill.setState({4, false, false, false});
         QCOMPARE(count->text(), QStringLiteral("4 new"));
         QVERIFY(ran(count, QLTransition::Transition::roll, true));
@@ -359,6 +360,12 @@ private Q_SLOTS:
         QVERIFY(QLTransition::lastRun(&pill)->transition == QLTransition::Transition::size && QLTransition::lastRun(&pill)->atOnce);
         QCOMPARE(pill.capsule().height(), 40.0);
         QVERIFY(pill.capsule().width() > 40);
+        // Nor does the chevron pulse until the computer stops saving power.
+        QVERIFY(!pill.pulsing());
+        saving.setOverride(false);
+        QVERIFY(pill.pulsing());
+        saving.setOverride(true);
+        QVERIFY(!pill.pulsing());
         pill.setState({0, false, false, false});
         QVERIFY(!count->isVisible());
         QCOMPARE(pill.capsule().size(), QSizeF(28, 28));
