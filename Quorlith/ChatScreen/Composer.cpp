@@ -17,6 +17,7 @@
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Logos.h"
+#include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSheetCard.h"
@@ -65,6 +66,11 @@ public:
         logo_ = new LogoGlyph(id, 17, "cpu", this);
         logo_->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout()->addWidget(logo_);
+        // Held, the logo gives way to the brand's own at 17, scaled to 0.92; the press of the logo
+        // before goes with its look.
+        const QList<PressScale*> before = findChildren<PressScale*>(QString(), Qt::FindDirectChildrenOnly);
+        BrandPressStyle::apply(this, id, 17);
+        qDeleteAll(before);
     }
 
 protected:
