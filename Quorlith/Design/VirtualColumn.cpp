@@ -681,12 +681,12 @@ void VirtualColumn::noteAnchor() {
     anchorTop_ = tops_.at(lo);
 }
 
-QWidget* VirtualColumn::reveal(const QString& key) {
+QWidget* VirtualColumn::revealRow(const QString& key, bool scroll) {
     const qsizetype index = indexOf(key);
     if (index < 0 || hidden_.contains(key)) return nullptr;
     revealed_ = key;
     if (!scroll_) findScrollArea();
-    if (scroll_) {
+    if (scroll_ && scroll) {
         computeTops();
         QWidget* viewport = scroll_->viewport();
         QScrollBar* bar = scroll_->verticalScrollBar();

@@ -136,7 +136,9 @@ public:
 
     // Scrolls the row of `key` to the middle of the view and makes it, and keeps it made until the view
     // has come to it (the page may still be laying itself out); answers the row.
-    QWidget* reveal(const QString& key);
+    QWidget* reveal(const QString& key) { return revealRow(key, true); }
+    // As reveal, but the view stays where it is: the screen takes it to the row in its own motion.
+    QWidget* make(const QString& key) { return revealRow(key, false); }
 
     // What a screen reader reads as the list's `index`-th shown row: the made row, else a stand-in
     // that names it. And the other way.
@@ -162,6 +164,7 @@ private:
     [[nodiscard]] static bool personAtRow(const QWidget* row);
     [[nodiscard]] int measure(QWidget* row) const;
     [[nodiscard]] int estimate() const;
+    QWidget* revealRow(const QString& key, bool scroll);
     void keepAnchorInView();
     // The rows that stood elsewhere (`was`: their tops in the column when the view's top stood at
     // `viewTopBefore`) start for their new places.

@@ -329,10 +329,9 @@ void InboxView::scrollToExpanded() {
         scrolledTo_.reset();
         return;
     }
-    // The rows of the Inbox section are scrolled to; a row of Today opens where it stands. A card not
-    // made yet (far from the view) is made where it stands, the view going there at once.
-    QPointer<QWidget> row = nullptr;
-    if (inboxRows_->indexOf(*expanded) >= 0) row = inboxRows_->row(*expanded) ? inboxRows_->row(*expanded) : inboxRows_->reveal(*expanded);
+    // The rows of the Inbox section are scrolled to (a card far from the view is made where it stands,
+    // for the view to go to); a row of Today opens where it stands.
+    QPointer<QWidget> row = inboxRows_->indexOf(*expanded) >= 0 ? inboxRows_->make(*expanded) : nullptr;
     if (!row && inboxTasks_->openRow() && InboxTaskRow::rowId(inboxTasks_->openRow()->task()) == *expanded) row = inboxTasks_->openRow();
     if (!row && todayTasks_->indexOf(expanded->mid(2)).isValid()) {
         scrolledTo_ = expanded;

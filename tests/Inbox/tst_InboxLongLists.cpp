@@ -3,6 +3,7 @@
 #include "Quorlith/Inbox/InboxTaskList.h"
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 #include "Quorlith/Inbox/InboxDoneView.h"
+#include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Stores/Inbox/DoneStore.h"
 #include "tests/Approvals/ApprovalFixture.h"
 #include "tests/Inbox/InboxScreenWorld.h"
@@ -96,6 +97,27 @@ private Q_SLOTS:
         QVERIFY2(done.rowsMade() > 0 && done.rowsMade() < 60, qPrintable(QString::number(done.rowsMade())));
         QVERIFY(!done.findChild<QWidget*>("done.row.s399"));
         QVERIFY(done.rows()->row("day:Today"));
+    }
+
+    // A card far down a long list, opened from another screen, is made where it stands and brought to
+    // the middle of the view, however the cards between find their heights on the way.
+    void farCardOpenedElsewhereIsBroughtToTheMiddle() {
+        InboxScreenWorld w;
+        w.serve({}, waiting(200));
+        InboxView view(w.needs());
+        view.resize(1000, 820);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.inboxRows()->row("a:p0"));
+        QVERIFY(!view.inboxRows()->row("a:p150"));
+        w.window->router().setOpenApproval(QStringLiteral("p150"));
+        QTRY_VERIFY(view.inboxRows()->row("a:p150"));
+        const QWidget* port = view.findChild<QScrollArea*>("inbox.scroll")->viewport();
+        const auto centre = [&] {
+            const QWidget* row = view.inboxRows()->row("a:p150");
+            return row ? row->mapTo(port, QPoint(0, row->height() / 2)).y() : -1;
+        };
+        QTRY_VERIFY2(std::abs(centre() - port->height() / 2) < 40, qPrintable(QString::number(centre())));
     }
 
     // With thousands of to-dos and hundreds of cards, the first fill shows as it is, and only rows that
