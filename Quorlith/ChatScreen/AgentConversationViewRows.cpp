@@ -66,6 +66,7 @@ void AgentConversationView::setUpList() {
     connect(rows_, &QAbstractItemModel::rowsRemoved, this, &AgentConversationView::schedulePlaceRows);
     connect(rows_, &QAbstractItemModel::rowsMoved, this, &AgentConversationView::schedulePlaceRows);
     connect(rows_, &QAbstractItemModel::dataChanged, this, &AgentConversationView::schedulePlaceRows);
+    connect(&model_, &AppModel::changed, this, &AgentConversationView::schedulePlaceRows);
     list_->viewport()->installEventFilter(this);
 }
 
@@ -154,7 +155,7 @@ QWidget* AgentConversationView::makeRow(const Item& item, Shown& shown) {
     }
     MessageRowContext context = rowContext_;
     context.live = &store_.live();
-    auto* row = new MessageRow(std::move(context), MessageRow::Inputs{item.message(), false, std::nullopt},
+    auto* row = new MessageRow(std::move(context), MessageRow::Inputs{item.message(), false, model_.rowCast(item.message())},
                                actionsFor(item.message()));
     shown = {row, row, nullptr};
     return row;
@@ -200,7 +201,9 @@ bool AgentConversationView::placeRow(int row) {
         if (shown.widget->layout()->contentsMargins() != margins) shown.widget->layout()->setContentsMargins(margins);
         if (shown.message) {
             shown.message->setActions(actionsFor(shownItem->message()));
-            if (shown.message->setInputs({shownItem->message(), false, std::nullopt})) Q_EMIT delegate_->sizeHintChanged(index);
+            // The bots' names and looks as they are now (a row made before they were read takes them).
+            if (shown.message->setInputs({shownItem->message(), false, model_.rowCast(shownItem->message())}))
+                Q_EMIT delegate_->sizeHintChanged(index);
         } else if (shown.card) {
             shown.card->setApproval(shownItem->approval());
         }

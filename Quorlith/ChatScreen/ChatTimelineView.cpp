@@ -149,6 +149,7 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
         connect(rows_, &QAbstractItemModel::rowsMoved, this, &ChatTimelineView::schedulePlaceRows);
         connect(rows_, &QAbstractItemModel::modelReset, this, &ChatTimelineView::schedulePlaceRows);
         connect(rows_, &QAbstractItemModel::dataChanged, this, &ChatTimelineView::schedulePlaceRows);
+        connect(&model_, &AppModel::changed, this, &ChatTimelineView::schedulePlaceRows);
         list_->viewport()->installEventFilter(this);
         schedulePlaceRows();
     }
@@ -210,7 +211,9 @@ void ChatTimelineView::placeRows() {
             continue;
         }
         if (entry.kind != ChatEntry::Kind::message) continue;
-        MessageRow::Inputs inputs{entry.message, latest.contains(entry.message.id), std::nullopt};
+        // The names and looks of the bots as they are now: a row made before the bots were read takes
+        // them once they come, as a rename or a new colour does.
+        MessageRow::Inputs inputs{entry.message, latest.contains(entry.message.id), model_.rowCast(entry.message)};
         QPointer<MessageRow>& widget = rowWidgets_[identity];
         // The list follows its widgets when rows move, and releases (deletes later) those of rows it
         // removes: a widget not at its row any more is such a one, and is made anew.

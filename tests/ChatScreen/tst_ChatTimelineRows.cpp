@@ -407,6 +407,33 @@ private Q_SLOTS:
     // A row that goes leaves where it stood, back down 12 as it fades, and the list keeps its rows
     // (a change that comes meanwhile waits) until it has left; then it takes the store's rows and
     // stays at the newest. The skeleton of a chat that has caught up fades out the same way.
+    // Replies shown before the bots were read (the chat's answer came first) take the bots' names and
+    // looks once they come, in the rows they have: the main bot's and another bot's.
+    void repliesTakeTheBotsOnceRead() {
+        Timeline timeline;
+        RowWorld& world = timeline.world;
+        const QList<Agent> bots = world.model->agents();
+        const QString mainName = world.model->mainDisplayName();
+        world.model->setAgents({});
+        QVERIFY(world.model->mainDisplayName() != mainName);
+        world.store->apply({chatMessage("m1", 1, "assistant", "done", "From the main bot."),
+                            chatMessage("m2", 2, "assistant", "done", "From finance.", QJsonObject{{"employeeId", "finance"}})},
+                           false);
+        timeline.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&timeline.window));
+        QTRY_VERIFY(timeline.view->rowWidget(QStringLiteral("m1")) && timeline.view->rowWidget(QStringLiteral("m2")));
+        const QPointer<MessageRow> main = timeline.view->rowWidget(QStringLiteral("m1"));
+        const QPointer<MessageRow> finance = timeline.view->rowWidget(QStringLiteral("m2"));
+        const auto says = [](MessageRow* row) { return row->accessibleName().section(QStringLiteral(", "), 0, 0); };
+        QVERIFY(says(finance) != QStringLiteral("Ledger"));
+
+        world.model->setAgents(bots);
+        QTRY_COMPARE(says(main), mainName);
+        QTRY_COMPARE(says(finance), QStringLiteral("Ledger"));
+        QCOMPARE(timeline.view->rowWidget(QStringLiteral("m1")), main.data());
+        QCOMPARE(timeline.view->rowWidget(QStringLiteral("m2")), finance.data());
+    }
+
     void aRowThatGoesLeavesFirst() {
         Timeline timeline;
         RowWorld& world = timeline.world;
