@@ -1,7 +1,6 @@
 #include "Quorlith/Inbox/InboxTaskList.h"
 
 #include "Quorlith/BotFace/FrameClock.h"
-#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Inbox/InboxTaskPainter.h"
