@@ -317,6 +317,12 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     // 3. The places.
     placeRows_ = new KeyedRows(KeyedRows::Look{.dividerInset = 0}, content_);
     placeRows_->setObjectName(QStringLiteral("inbox.section.places"));
+    // A place that comes with its first to-do fades in, and one that empties fades out, on the rows'
+    // spring.
+    placeRows_->setArrival([this](QWidget* row) { QLTransition::arrive(row, {}, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower()); });
+    placeRows_->setLeave([this](QWidget* row, std::function<void()> done) {
+        QLTransition::leave(row, {}, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower(), std::move(done));
+    });
     column->addWidget(placeRows_);
 
     // 4. The bots, when the service offers tasks.

@@ -97,6 +97,20 @@ private Q_SLOTS:
         QTRY_COMPARE(list->ids().size(), 4);
         QVERIFY(list->glidingIds().isEmpty());
         QVERIFY(!QLTransition::running(glide) && !QLTransition::running(list->findChild<QWidget*>("inbox.motion.arrival")));
+
+        // A place that comes with its first to-do fades in on the rows' spring.
+        w.serve({taskJson("t0"), taskJson("t1"), taskJson("t2"), taskJson("t3"), taskJson("a1", {{"assigneeId", "finance"}})},
+                {approvalJson("p0", {{"createdAt", "2030-01-01T09:00:00Z"}}), approvalJson("p1"), approvalJson("p2")});
+        await(w.account->inbox().load());
+        QTRY_VERIFY(view.findChild<QWidget*>("inbox.list.Anytime"));
+        const std::optional<QLTransition::Run> place = QLTransition::lastRun(view.findChild<QWidget*>("inbox.list.Anytime"));
+        QVERIFY(place && place->transition == QLTransition::Transition::arrival);
+        if (lowPower)
+            QVERIFY(place->atOnce);
+        else if (reduced)
+            QVERIFY(!place->atOnce && !place->animation.isSpring && place->animation.durationMs == 180);
+        else
+            QVERIFY(!place->atOnce && place->animation.isSpring && place->animation.response == 0.3);
     }
 
     // An opened row of the Inbox section is brought to the middle of the view on the scroll spring; on
