@@ -101,10 +101,11 @@ void JumpPill::setState(const State& state) {
     state_ = state;
     const QString text = countText();
     const QLMotion::Animation curve = QLMotion::spring(shortResponse, shortDamping);
-    // A jump on its way: the chevron gives way to the arrow with the symbol's replace.
+    // A jump on its way: the chevron gives way to the arrow with the symbol's replace, down-up.
     const std::optional<SymbolName> symbolName = SymbolName::find(symbol());
     if (symbolName && glyph_->name() != *symbolName)
-        QLTransition::replaceSymbol(glyph_, [this, name = *symbolName] { glyph_->setName(name); }, curve, power_);
+        QLTransition::replaceSymbol(glyph_, [this, name = *symbolName] { glyph_->setName(name); }, curve, power_,
+                                    QLTransition::SymbolMove::downUp);
     // The dot grows out of its centre as it fades in, and goes the same way.
     const bool dotWasShown = !dotMark_->isHidden() && !(QLTransition::lastRun(dotMark_) &&
                                                          QLTransition::lastRun(dotMark_)->transition == QLTransition::Transition::leave);

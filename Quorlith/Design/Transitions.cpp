@@ -71,6 +71,8 @@ public:
     Content content_ = Content::none;
     qreal contentProgress_ = 1;
     bool contentMoves_ = false;
+    // A symbol replace that sinks the old one and raises the new one.
+    bool downUp_ = false;
     QPixmap oldLook_;
     QString rollFrom_;
     QString rollTo_;
@@ -97,7 +99,9 @@ public:
     [[nodiscard]] QRectF boundingRectFor(const QRectF& rect) const override {
         if (!driver_) return rect;
         const qreal blur = std::ceil(driver_->far_.blur);
-        return (rect | driver_->presenceTransform().mapRect(rect)).adjusted(-blur, -blur, blur, blur);
+        // A down-up replace draws up to half the widget's height below it.
+        const qreal below = driver_->downUp_ ? std::ceil(rect.height() / 2) : 0;
+        return (rect | driver_->presenceTransform().mapRect(rect)).adjusted(-blur, -blur, blur, blur + below);
     }
 
 protected:
@@ -226,25 +230,27 @@ void Effect::draw(QPainter* painter) {
         const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
         if (!source.isNull()) painter->drawPixmap(offset, source);
     };
-    // Draws the old look and the widget each at its share, each scaled about the centre.
-    const auto crossFade = [&](qreal oldShare, qreal oldScale, qreal newShare, qreal newScale) {
+    // Draws the old look and the widget each at its share, each scaled about the centre and moved down
+    // by its drop.
+    const auto crossFade = [&](qreal oldShare, qreal oldScale, qreal newShare, qreal newScale, qreal oldDrop = 0,
+                               qreal newDrop = 0) {
         const QPointF centre = QRectF(driver->widget_->rect()).center();
-        const auto scaled = [&](qreal scale) {
-            painter->translate(centre);
+        const auto placed = [&](qreal scale, qreal drop) {
+            painter->translate(centre + QPointF(0, drop));
             painter->scale(scale, scale);
             painter->translate(-centre);
         };
         if (oldShare > 0 && !driver->oldLook_.isNull()) {
             painter->save();
             painter->setOpacity(base * oldShare);
-            scaled(oldScale);
+            placed(oldScale, oldDrop);
             painter->drawPixmap(QPointF(0, 0), driver->oldLook_);
             painter->restore();
         }
         if (newShare > 0) {
             painter->save();
             painter->setOpacity(base * newShare);
-            scaled(newScale);
+            placed(newScale, newDrop);
             drawWidget();
             painter->restore();
         }
@@ -254,7 +260,10 @@ void Effect::draw(QPainter* painter) {
     case Content::swap: crossFade(1 - p, 1, p, 1); break;
     case Content::symbol: {
         const SymbolShares shares = symbolShares(p, driver->contentMoves_);
-        crossFade(shares.oldOpacity, shares.oldScale, shares.newOpacity, shares.newScale);
+        // Down-up: the old one sinks as it goes, the new one rises from where the old one went.
+        const qreal travel = driver->downUp_ && driver->contentMoves_ ? driver->widget_->height() / 2.0 : 0;
+        crossFade(shares.oldOpacity, shares.oldScale, shares.newOpacity, shares.newScale, travel * (1 - shares.oldOpacity),
+                  travel * (1 - shares.newOpacity));
         break;
     }
     case Content::roll:
@@ -441,9 +450,10 @@ void runContent(Driver* driver, const Plan& chosen) {
 }
 
 void changeContent(QWidget* widget, const std::function<void()>& change, const QLMotion::Animation& animation,
-                   const LowPower* power, Content content) {
+                   const LowPower* power, Content content, bool downUp = false) {
     if (!widget) return;
     Driver* driver = Driver::make(widget);
+    driver->downUp_ = downUp;
     const Plan chosen = plan(widget, animation, power, true);
     const Transition transition = content == Content::symbol ? Transition::symbol : Transition::swap;
     record(driver, transition, chosen, content == Content::symbol);
@@ -520,8 +530,8 @@ void swap(QWidget* widget, const std::function<void()>& change, const QLMotion::
 }
 
 void replaceSymbol(QWidget* widget, const std::function<void()>& change, const QLMotion::Animation& animation,
-                   const LowPower* power) {
-    changeContent(widget, change, animation, power, Content::symbol);
+                   const LowPower* power, SymbolMove move) {
+    changeContent(widget, change, animation, power, Content::symbol, move == SymbolMove::downUp);
 }
 
 void rollTo(QLText* figure, const QString& text, const QLMotion::Animation& animation, const LowPower* power,

@@ -74,10 +74,13 @@ void fadeTo(QWidget* widget, qreal opacity, const QLMotion::Animation& animation
 // fades in.
 void swap(QWidget* widget, const std::function<void()>& change, const QLMotion::Animation& animation,
           const LowPower* power);
+// How a symbol replace moves besides its scale: in place, or down-up (the old one sinks by half the
+// widget's height as it goes, the new one rises into place from there).
+enum class SymbolMove { inPlace, downUp };
 // As swap(), for a symbol: the old one shrinks and fades out about the centre while the new one grows
-// into its place (under reduced motion a cross-fade).
+// into its place (under reduced motion a cross-fade, in place).
 void replaceSymbol(QWidget* widget, const std::function<void()>& change, const QLMotion::Animation& animation,
-                   const LowPower* power);
+                   const LowPower* power, SymbolMove move = SymbolMove::inPlace);
 
 // Gives a figure a new text, rolling the characters that changed: lined up from the end (where the ones
 // of a count stand), the old ones slide up and out as the new ones rise into their place (the other

@@ -257,6 +257,39 @@ private Q_SLOTS:
         QVERIFY(!spread());
     }
 
+    // A down-up replace sinks the old symbol below the widget as it goes; one in place, or any under
+    // reduced motion, draws nothing below it.
+    void symbolMoves_data() {
+        QTest::addColumn<bool>("downUp");
+        QTest::addColumn<bool>("reduce");
+        QTest::newRow("in place") << false << false;
+        QTest::newRow("down-up") << true << false;
+        QTest::newRow("down-up, reduced") << true << true;
+    }
+    void symbolMoves() {
+        QFETCH(bool, downUp);
+        QFETCH(bool, reduce);
+        DesignEnvironment environment(reduce);
+        Stage stage(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QWidget* symbol = stage.target;
+        symbol->setAutoFillBackground(true);
+        QPalette colours = symbol->palette();
+        colours.setColor(QPalette::Window, Qt::black);
+        symbol->setPalette(colours);
+        QLTransition::replaceSymbol(symbol, {}, ownSpring(), nullptr,
+                                    downUp ? QLTransition::SymbolMove::downUp : QLTransition::SymbolMove::inPlace);
+        QPointer<QVariantAnimation> animation = symbol->findChild<QVariantAnimation*>();
+        QVERIFY(animation);
+        animation->pause();
+        animation->setCurrentTime(animation->duration() / 6);
+        const QImage look = stage.window.grab().toImage();
+        const QPoint below(symbol->geometry().center().x(), symbol->geometry().bottom() + 3);
+        QCOMPARE(look.pixelColor(below) != look.pixelColor(1, 1), downUp && !reduce);
+        animation->resume();
+        QTRY_VERIFY(!QLTransition::running(symbol));
+    }
+
     // A transition that is interrupted starts from where it is and never reports a leave that did not happen.
     void interruptions() {
         DesignEnvironment environment;
