@@ -56,6 +56,15 @@ struct SizeStage {
     }
 };
 
+// The widget filled black, so where it is drawn shows against the window.
+QWidget* blackBox(QWidget* widget) {
+    widget->setAutoFillBackground(true);
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::Window, Qt::black);
+    widget->setPalette(colours);
+    return widget;
+}
+
 // A spring the caller built without the kit's rule: the transition itself must still reduce it.
 QLMotion::Animation ownSpring() { return QLMotion::springAnimation(0.3, 0.8); }
 
@@ -236,11 +245,7 @@ private Q_SLOTS:
         DesignEnvironment environment(reduce);
         Stage stage(false);
         QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
-        QWidget* row = stage.target;
-        row->setAutoFillBackground(true);
-        QPalette colours = row->palette();
-        colours.setColor(QPalette::Window, Qt::black);
-        row->setPalette(colours);
+        QWidget* row = blackBox(stage.target);
         QLTransition::arrive(row, {1, Qt::AlignCenter, {}, std::nullopt, 8}, ownSpring(), nullptr);
         QPointer<QVariantAnimation> animation = row->findChild<QVariantAnimation*>();
         QVERIFY(animation);
@@ -272,11 +277,7 @@ private Q_SLOTS:
         DesignEnvironment environment(reduce);
         Stage stage(false);
         QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
-        QWidget* symbol = stage.target;
-        symbol->setAutoFillBackground(true);
-        QPalette colours = symbol->palette();
-        colours.setColor(QPalette::Window, Qt::black);
-        symbol->setPalette(colours);
+        QWidget* symbol = blackBox(stage.target);
         QLTransition::replaceSymbol(symbol, {}, ownSpring(), nullptr,
                                     downUp ? QLTransition::SymbolMove::downUp : QLTransition::SymbolMove::inPlace);
         QPointer<QVariantAnimation> animation = symbol->findChild<QVariantAnimation*>();
