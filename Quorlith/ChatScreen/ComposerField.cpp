@@ -12,7 +12,9 @@
 #include <QPainter>
 #include <QStyleHints>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
+#include <QtMath>
 
 ComposerField::ComposerField(ComposerAttachments& attachments, QWidget* parent)
     : QPlainTextEdit(parent), attachments_(attachments) {
@@ -74,10 +76,24 @@ void ComposerField::paintEvent(QPaintEvent* event) {
 QSize ComposerField::sizeHint() const { return {200, height_}; }
 QSize ComposerField::minimumSizeHint() const { return {40, height_}; }
 
+int ComposerField::lineHeight() const {
+    // The height the layout gives a line, which is the font's height rounded up and may pass its
+    // line spacing by a pixel: counted in spacings, the field was a line short and scrolled its first away.
+    const QTextBlock first = document()->firstBlock();
+    const int count = first.layout() ? first.layout()->lineCount() : 0;
+    if (count > 0) {
+        const qreal block = document()->documentLayout()->blockBoundingRect(first).height();
+        if (block > 0) return std::max(fontMetrics().lineSpacing(), qCeil(block / count));
+    }
+    return std::max(fontMetrics().lineSpacing(), qCeil(QFontMetricsF(font()).height()));
+}
+
 void ComposerField::fit() {
     // The document of a plain text edit counts its size in lines (wrapped lines included).
     const int lines = std::clamp(int(document()->documentLayout()->documentSize().height()), 1, maxLines);
-    const int height = std::max(minHeight, lines * fontMetrics().lineSpacing() + 22);
+    // 11 above and below, and one pixel more than the lines: the edit scrolls a line whose bottom
+    // meets its own exactly.
+    const int height = std::max(minHeight, lines * lineHeight() + 22 + 1);
     lines_ = lines;
     if (height == height_) return;
     height_ = height;

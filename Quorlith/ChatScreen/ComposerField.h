@@ -41,6 +41,7 @@ protected:
 
 private:
     void fit();
+    [[nodiscard]] int lineHeight() const;
     void showPrompt();
     void changeEvent(QEvent* event) override;
     // The caret shows again (it moved, the text changed, the field took the focus) and blinks on from there.

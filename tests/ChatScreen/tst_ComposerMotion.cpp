@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -181,6 +182,31 @@ private Q_SLOTS:
         QTRY_COMPARE(stopPlace->width(), 0);
         QTRY_COMPARE(talkPlace->width(), talkWidth);
         QTRY_COMPARE(model->x(), modelAt);
+    }
+
+    // Lines typed one after another: the field grows a line at a time up to eight, every line in sight
+    // without scrolling (then it scrolls, the newest line in sight), and the capsule takes the field
+    // whole once it has settled.
+    void typedLinesAllShow() {
+        openComposer();
+        ComposerField* field = composer->field();
+        QWidget* capsule = composer->capsule();
+        field->setFocus();
+        QStringList typed{QStringLiteral("one")};
+        QTest::keyClicks(field, typed.last());
+        for (int line = 2; line <= 10; ++line) {
+            QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+            typed << QStringLiteral("line %1").arg(line);
+            QTest::keyClicks(field, typed.last());
+            const auto whole = [&] {
+                return !QLTransition::running(capsule) && capsule->rect().contains(QRect(field->mapTo(capsule, QPoint(0, 0)), field->size()));
+            };
+            QTRY_VERIFY2(whole(), qPrintable(QStringLiteral("line %1 cut the field off").arg(line)));
+            // Eight lines show whole; past them the field scrolls, with the newest line in sight.
+            QCOMPARE(field->verticalScrollBar()->maximum(), std::max(0, line - 8));
+            QCOMPARE(field->verticalScrollBar()->value(), field->verticalScrollBar()->maximum());
+        }
+        QCOMPARE(field->toPlainText(), typed.join(QLatin1Char('\n')));
     }
 
     // The unlock notice is in the secondary colour of the appearance shown, also after a switch to dark.
