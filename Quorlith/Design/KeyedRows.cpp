@@ -3,6 +3,7 @@
 #include "Quorlith/Design/DesignLog.h"
 #include "Quorlith/Design/QLRow.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
@@ -258,6 +259,8 @@ void KeyedRows::sync(const QStringList& keys, const std::function<QWidget*(qsize
     QLayout* box = layout();
     box->setEnabled(false);
     const bool firstFill = made_ == 0;
+    // Where the rows showed, for the ones that stay to glide from.
+    const QHash<QWidget*, int> was = glide_ && !firstFill ? shownTops() : QHash<QWidget*, int>{};
     QStringList nextKeys;
     QList<QWidget*> next;
     QSet<QWidget*> fresh;
@@ -313,6 +316,7 @@ void KeyedRows::sync(const QStringList& keys, const std::function<QWidget*(qsize
         if (nextRows.contains(keys_.at(place))) continue;
         QWidget* gone = before.at(place);
         delete taken.take(gone);
+        glides_.remove(gone);
         retire(gone, place, next);
     }
 
@@ -326,6 +330,7 @@ void KeyedRows::sync(const QStringList& keys, const std::function<QWidget*(qsize
     }
     box->setEnabled(true);
     if (!same) box->activate();
+    if (!same && !was.isEmpty()) startGlides(was);
     // A screen reader walks the rows in the order they were made: a row made after rows below it goes
     // under the first of them, which puts it in its place.
     if (!fresh.isEmpty()) {
@@ -341,6 +346,128 @@ void KeyedRows::sync(const QStringList& keys, const std::function<QWidget*(qsize
     if (arrival_ && !firstFill)
         for (QWidget* row : std::as_const(next))
             if (fresh.contains(row)) arrival_(row);
+}
+
+void KeyedRows::setGlide(std::function<void(QWidget*, std::function<void(qreal, bool)>)> glide) {
+    glide_ = std::move(glide);
+    // The column's height follows its gliding rows (sizeHint): the layout may not hold it to its own.
+    if (glide_) layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    Q_ASSERT(!glide_ || qobject_cast<QBoxLayout*>(layout()));
+}
+
+QHash<QWidget*, int> KeyedRows::shownTops() const {
+    QHash<QWidget*, int> tops;
+    tops.reserve(rows_.size());
+    for (QWidget* row : rows_)
+        if (row->isVisible()) tops.insert(row, row->y());
+    return tops;
+}
+
+void KeyedRows::startGlides(const QHash<QWidget*, int>& was) {
+    const auto* box = qobject_cast<QBoxLayout*>(layout());
+    if (!box || box->direction() != QBoxLayout::TopToBottom) return;
+    // The stretch of the column the person sees: the scroll area's viewport around it, else its window.
+    int top = mapFrom(window(), QPoint(0, 0)).y();
+    int bottom = top + window()->height();
+    for (QWidget* at = parentWidget(); at; at = at->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(at);
+        if (!area || !area->viewport()->isAncestorOf(this)) continue;
+        top = mapFrom(area->viewport(), QPoint(0, 0)).y();
+        bottom = top + area->viewport()->height();
+        break;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    const QPointer<KeyedRows> self(this);
+    for (QWidget* row : std::as_const(rows_)) {
+        const auto shown = was.constFind(row);
+        if (shown == was.cend()) continue;
+        const int from = *shown;
+        // The layout has just placed it.
+        const int to = row->y();
+        const int height = row->height();
+        const bool inView = (from < bottom && from + height > top) || (to < bottom && to + height > top);
+        const bool held = (focus && (focus == row || row->isAncestorOf(focus))) || !openPopupsOf(row).isEmpty();
+        if (from == to || !inView || held) {
+            glides_.remove(row);
+            continue;
+        }
+        glides_.insert(row, Glide{from, to, 0});
+        const QPointer<QWidget> alive(row);
+        glide_(row, [self, alive](qreal progress, bool done) {
+            if (!self || !alive) return;
+            const auto glided = self->glides_.find(alive);
+            if (glided == self->glides_.end()) return;
+            glided->progress = done ? 1.0 : progress;
+            if (done) self->glides_.erase(glided);
+            self->placeGlides();
+            // The column's end goes with its last rows, and what follows it on the page with it.
+            self->updateGeometry();
+        });
+    }
+    placeGlides();
+    updateGeometry();
+}
+
+void KeyedRows::placeGlides() {
+    auto* box = qobject_cast<QBoxLayout*>(layout());
+    if (placingGlides_ || !box) return;
+    placingGlides_ = true;
+    // Where the layout puts each widget in the column's own height: one under the other from the top
+    // (the column may be taller or shorter now, and the layout would spread or squeeze them). A
+    // hairline goes with the row above it.
+    int y = contentsRect().top() + box->contentsMargins().top();
+    int offset = 0;
+    for (int i = 0; i < box->count(); ++i) {
+        QLayoutItem* item = box->itemAt(i);
+        QWidget* widget = item->widget();
+        if (!widget || item->isEmpty()) continue;
+        const int laidOut = y;
+        y += widget->height() + box->spacing();
+        const auto glided = glides_.find(widget);
+        if (glided != glides_.end()) {
+            glided->to = laidOut;
+            offset = glided->at() - laidOut;
+        } else if (!qobject_cast<QLRowDivider*>(widget)) {
+            offset = 0;
+        }
+        if (widget->y() != laidOut + offset) widget->move(widget->x(), laidOut + offset);
+    }
+    placingGlides_ = false;
+}
+
+int KeyedRows::glidingExtent(int natural) const {
+    if (glides_.isEmpty() || keys_.isEmpty()) return natural;
+    const int margin = layout()->contentsMargins().bottom();
+    int extent = natural;
+    if (const auto last = glides_.constFind(rows_.value(keys_.constLast())); last != glides_.cend())
+        extent = last->at() + last.key()->height() + margin;
+    for (auto it = glides_.cbegin(); it != glides_.cend(); ++it) extent = std::max(extent, it->at() + it.key()->height() + margin);
+    return extent;
+}
+
+QSize KeyedRows::sizeHint() const {
+    QSize hint = QWidget::sizeHint();
+    if (!glides_.isEmpty()) hint.setHeight(glidingExtent(hint.height()));
+    return hint;
+}
+
+QSize KeyedRows::minimumSizeHint() const {
+    QSize hint = QWidget::minimumSizeHint();
+    if (!glides_.isEmpty()) hint.setHeight(glidingExtent(QWidget::sizeHint().height()));
+    return hint;
+}
+
+int KeyedRows::heightForWidth(int width) const {
+    const int natural = QWidget::heightForWidth(width);
+    return natural < 0 || glides_.isEmpty() ? natural : glidingExtent(natural);
+}
+
+bool KeyedRows::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The layout has placed the rows again (it handles these first): the gliding ones stay where their
+    // glides have them.
+    if (!glides_.isEmpty() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) placeGlides();
+    return handled;
 }
 
 void chainRows(QWidget* column, const QList<QWidget*>& rows) {

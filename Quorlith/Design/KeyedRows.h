@@ -84,7 +84,21 @@ public:
     // `done`, which deletes it. A row that holds the keyboard or shows a popup of its own is not
     // animated away under the person: it goes as without a leave.
     void setLeave(std::function<void(QWidget* row, std::function<void()> done)> leave) { leave_ = std::move(leave); }
+    // How a row of a vertical column (no layout of the caller's) that stays moves to its new place when a refresh after the first fill brings rows that
+    // come, go or change places: the screen runs `step` from 0 to 1 on its motion (the last call with
+    // `done`; at once when nothing may move), and the row, with the hairline under it, is drawn that far
+    // from where it showed to where it now stands. Only rows in the view glide (where the view is the
+    // viewport of the scroll area around the column, else its window); a row that holds the keyboard or
+    // shows a popup of its own takes its place at once. While rows glide, the column is as tall as to
+    // where its last row shows, so what follows it on the page goes along. None by default: rows take
+    // their places at once, and the column keeps the size its layout gives it.
+    void setGlide(std::function<void(QWidget* row, std::function<void(qreal progress, bool done)> step)> glide);
+    // The rows on their way to new places.
+    [[nodiscard]] QList<QWidget*> glidingRows() const { return glides_.keys(); }
 
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] int heightForWidth(int width) const override;
 
     [[nodiscard]] QWidget* row(const QString& key) const { return rows_.value(key); }
     template <class Row>
@@ -100,7 +114,17 @@ public:
     // How many rows were made since this widget was (a refresh that makes none kept every row).
     [[nodiscard]] qsizetype madeCount() const { return made_; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // Where each row showed before a refresh (where its glide has it), to glide from.
+    [[nodiscard]] QHash<QWidget*, int> shownTops() const;
+    void startGlides(const QHash<QWidget*, int>& was);
+    // The rows (and the hairlines under them) stand where their glides have them, bound for where the
+    // layout puts them now.
+    void placeGlides();
+    [[nodiscard]] int glidingExtent(int natural) const;
     void retire(QWidget* row, qsizetype oldIndex, const QList<QWidget*>& next);
     [[nodiscard]] bool sendOff(QWidget* row);
     void relayout(const QList<QWidget*>& next, QHash<QWidget*, QLayoutItem*>& taken);
@@ -114,6 +138,15 @@ private:
     qsizetype made_ = 0;
     std::function<void(QWidget*)> arrival_;
     std::function<void(QWidget*, std::function<void()>)> leave_;
+    std::function<void(QWidget*, std::function<void(qreal, bool)>)> glide_;
+    struct Glide {
+        int from = 0;
+        int to = 0;
+        qreal progress = 0;
+        [[nodiscard]] int at() const { return from + qRound((to - from) * progress); }
+    };
+    QHash<QWidget*, Glide> glides_;
+    bool placingGlides_ = false;
 };
 
 // Takes a widget off its page the way a kept row leaves: the keyboard moves to `heir` first (or along

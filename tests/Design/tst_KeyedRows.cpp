@@ -18,6 +18,11 @@
 
 namespace {
 
+QStringList sorted(QStringList keys) {
+    keys.sort();
+    return keys;
+}
+
 struct Item {
     QString id;
     QString text;
@@ -527,6 +532,70 @@ private Q_SLOTS:
         QVERIFY(!b->isVisible());
         QCOMPARE(QApplication::focusWidget(), page.rows->row("c"));
         QTRY_VERIFY(!b);
+    }
+
+    // Rows that stay glide to their new places on the screen's motion, each hairline with the row above
+    // it, and the column ends where its last row shows, so what follows goes along; a row that holds
+    // the keyboard takes its place at once, the first fill moves nothing, and a column without the hook
+    // takes its new layout at once.
+    void rowsThatStayGlide() {
+        Page page(KeyedRows::Look{.dividerInset = 0});
+        // The rows as tall as they ask, the room left under the page.
+        static_cast<QVBoxLayout*>(page.window.layout())->addStretch(1);
+        page.window.resize(300, 400);
+        page.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page.window));
+        QHash<QString, std::function<void(qreal, bool)>> steps;
+        page.rows->setGlide([&steps](QWidget* row, std::function<void(qreal, bool)> step) { steps.insert(row->objectName(), std::move(step)); });
+        page.set(items({"a", "b", "c", "d"}));
+        QVERIFY(steps.isEmpty());
+        QCoreApplication::processEvents();
+        QHash<QString, int> stood;
+        for (const QString key : {"a", "b", "c", "d"}) stood.insert(key, page.rows->row(key)->y());
+        const int afterStood = page.after->y();
+        page.rows->row("c")->setFocus();
+
+        page.set(items({"b", "c", "d"}));
+        QCoreApplication::processEvents();
+        // "c" holds the keyboard: it stands in its new place at once.
+        QCOMPARE(sorted(steps.keys()), (QStringList{"b", "d"}));
+        QCOMPARE(page.rows->row("c")->y(), stood.value("b"));
+        QCOMPARE(page.rows->row("b")->y(), stood.value("b"));
+        QCOMPARE(page.rows->row("d")->y(), stood.value("d"));
+        QCOMPARE(page.after->y(), afterStood);
+        steps.value("b")(0.5, false);
+        steps.value("d")(0.5, false);
+        QCoreApplication::processEvents();
+        const int step = stood.value("b") - stood.value("a");
+        QCOMPARE(page.rows->row("b")->y(), stood.value("b") - qRound(step / 2.0));
+        QCOMPARE(page.rows->row("d")->y(), stood.value("d") - qRound(step / 2.0));
+        // The hairline under "b" goes with it.
+        const QList<QLRowDivider*> dividers = page.rows->dividers();
+        QVERIFY(std::any_of(dividers.cbegin(), dividers.cend(), [&](QLRowDivider* divider) {
+            return divider->y() == page.rows->row("b")->geometry().bottom() + 1;
+        }));
+        QVERIFY(page.after->y() < afterStood && page.after->y() > afterStood - step);
+        steps.value("b")(1, true);
+        steps.value("d")(1, true);
+        QCoreApplication::processEvents();
+        QCOMPARE(page.rows->glidingRows(), QList<QWidget*>{});
+        QCOMPARE(page.rows->row("b")->y(), stood.value("a"));
+        QCOMPARE(page.rows->row("d")->y(), stood.value("c"));
+        QCOMPARE(page.after->y(), afterStood - step);
+
+        // Without the hook the rows take their places at once.
+        Page plain(KeyedRows::Look{.dividerInset = 0});
+        static_cast<QVBoxLayout*>(plain.window.layout())->addStretch(1);
+        plain.window.resize(300, 400);
+        plain.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain.window));
+        plain.set(items({"a", "b", "c"}));
+        QCoreApplication::processEvents();
+        const int first = plain.rows->row("a")->y();
+        plain.set(items({"b", "c"}));
+        QCoreApplication::processEvents();
+        QCOMPARE(plain.rows->row("b")->y(), first);
+        QCOMPARE(plain.rows->layout()->sizeConstraint(), QLayout::SetDefaultConstraint);
     }
 };
 
