@@ -225,12 +225,15 @@ void VirtualColumn::setHiddenKeys(const QSet<QString>& hidden) {
             glides_.remove(key);
         }
     if (filterMotion_) {
+        // The rows that stay glide to their new places too.
+        glideArmed_ = filled_ && glide_;
         for (const QString& key : hidden_) {
             if (hidden.contains(key)) continue;
-            // Shown again: one still leaving turns back as it arrives (its leave never reports).
+            // Shown again: one still leaving turns back as it arrives (its leave never reports). One
+            // not made arrives if it is made now, near the view.
             QWidget* row = made_.value(key);
             if (filterLeaving_.remove(key) && row) row->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-            if (row && arrival_) arriving_.insert(key);
+            if (arrival_ && filled_) arriving_.insert(key);
         }
         for (const QString& key : hidden) {
             QWidget* row = made_.value(key);

@@ -93,8 +93,8 @@ public:
     // call with `done`; at once when nothing may move), and the row is drawn that far from where it
     // showed to where it now stands. Only rows in the view's stretch glide (a row moved out of it, or
     // into it from beyond, goes too); rows that come take the arrival instead, a row a person is at
-    // or that shows a popup takes its place at once, and a filter's change (setHiddenKeys) or a
-    // scroll moves nothing. Where the view follows the rows above it, a row that stays where it
+    // or that shows a popup takes its place at once, and a scroll (or a filter's change, unless
+    // setFilterMotion) moves nothing. Where the view follows the rows above it, a row that stays where it
     // shows does not move. While rows glide, the column ends where its last row shows, so what follows
     // it on the page goes along. None by default: rows take their places at once.
     void setGlide(std::function<void(QWidget* row, std::function<void(qreal progress, bool done)> step)> glide) {
@@ -102,9 +102,10 @@ public:
     }
     // Keys whose rows take no room (a filter); made rows among them are hidden and kept.
     void setHiddenKeys(const QSet<QString>& hidden);
-    // Whether a filter's change moves the rows too: a made row the filter shows again arrives, and one
-    // it hides leaves (takes no pointer, stays drawn where it stood) before it is hidden, through the
-    // arrival and leave hooks. Off by default: such rows just show and hide.
+    // Whether a filter's change moves the rows too: a row the filter shows again arrives if it is made
+    // then (near the view), one it hides leaves (takes no pointer, stays drawn where it stood) before it
+    // is hidden, through the arrival and leave hooks, and the rows that stay glide (setGlide). Off by
+    // default: such rows just show and hide, and the others take their places at once.
     void setFilterMotion(bool moves) { filterMotion_ = moves; }
 
     // The made row of `key`, if it is made now.

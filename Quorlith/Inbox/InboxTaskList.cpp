@@ -128,7 +128,7 @@ bool InboxTaskList::showsAlready(const QList<QLTask>& tasks, QDate today) const 
     return true;
 }
 
-void InboxTaskList::setTasks(const QList<QLTask>& tasks, QDate today, bool filtered) {
+void InboxTaskList::setTasks(const QList<QLTask>& tasks, QDate today) {
     if (showsAlready(tasks, today)) return;
     const std::optional<QSet<QString>> checkedBefore = shownFrom_ ? std::optional(shownFrom_->checked) : std::nullopt;
     shownFrom_ = ShownFrom{tasks, today, inbox_.checked(), inbox_.expanded(), appChanges_};
@@ -136,9 +136,9 @@ void InboxTaskList::setTasks(const QList<QLTask>& tasks, QDate today, bool filte
     items.reserve(tasks.size());
     QHash<QString, QString> dueTexts;
     for (const QLTask& task : tasks) items.append(itemOf(task, today, dueTexts));
-    // Rows come, go and glide in motion once the list has shown rows, while it shows; a search's
-    // change shows its rows as they are.
-    const bool moving = filled_ && isVisible() && !filtered;
+    // Rows come, go and glide in motion once the list has shown rows, while it shows (a search's change
+    // too: only the rows in view move, so a keystroke costs a walk of the rows).
+    const bool moving = filled_ && isVisible();
     QHash<QString, int> before;
     QList<Ghost> ghosts;
     bool sameIds = true;
@@ -258,10 +258,19 @@ QHash<QString, int> InboxTaskList::shownTops() const {
     return tops;
 }
 
+QSet<QString> InboxTaskList::heldIds() const {
+    QSet<QString> held;
+    if (menu_ && menu_->isVisible()) held.insert(menuFor_);
+    if (hasFocus() && currentIndex().isValid()) held.insert(rows_->items().at(currentIndex().row()).task.id);
+    if (open_ && holdsFocus(open_)) held.insert(open_->task().id);
+    return held;
+}
+
 int InboxTaskList::glideTop(const Glide& glide) const { return glide.from + qRound((glide.to - glide.from) * glideProgress_); }
 
 void InboxTaskList::glideFrom(const QHash<QString, int>& before, const QLMotion::Animation& animation) {
     const auto [top, bottom] = shownBand();
+    const QSet<QString> held = heldIds();
     QHash<QString, Glide> next;
     int y = 0;
     bool moved = false;
@@ -274,7 +283,9 @@ void InboxTaskList::glideFrom(const QHash<QString, int>& before, const QLMotion:
             const auto glided = glides_.constFind(id);
             if ((glided != glides_.cend() ? glided->to : *was) != y) moved = true;
             // A row glides when it showed elsewhere and stands in view where it showed or where it goes.
-            if (*was != y && ((*was < bottom && *was + height > top) || (y < bottom && y + height > top))) {
+            // A row the person is at (the keyboard's, one with its menu open, the opened row they type
+            // in) takes its new place at once.
+            if (*was != y && !held.contains(id) && ((*was < bottom && *was + height > top) || (y < bottom && y + height > top))) {
                 next.insert(id, Glide{*was, y});
             }
         }
@@ -509,6 +520,8 @@ QRect InboxTaskList::tickRect(const QModelIndex& index) const {
 QMenu* InboxTaskList::showMenu(const QModelIndex& index, const QPoint& global) {
     if (!index.isValid()) return nullptr;
     QMenu* menu = InboxTaskRow::taskMenu(inbox_, appModel_, rows_->items().at(index.row()).task, openTask_, this);
+    menu_ = menu;
+    menuFor_ = rows_->items().at(index.row()).task.id;
     menu->popup(global);
     return menu;
 }

@@ -43,8 +43,9 @@ class UiKit;
 // Rows that a later refresh brings fade in, and rows that go fade out where they stood, on the rows'
 // spring, while the rows that stay glide from where they showed to their new places (on the same
 // spring when rows came, went or changed places; on it too, or at once under reduced motion, when a
-// row opened or closed); only rows in the page's view move (the first fill, a search's change and
-// rows out of view just show, go or stand). A tick's change of symbol grows the new one in as the old
+// row opened or closed), a search's change as any other; only rows in the page's view move (the
+// first fill and rows out of view just show, go or stand), and a row the person is at takes its new
+// place at once. A tick's change of symbol grows the new one in as the old
 // one shrinks away, with a bounce; the opened row's details go back up as they fade before its widget
 // goes. Each of these runs on a motion of its own, named "inbox.motion.arrival", "inbox.motion.leave",
 // "inbox.motion.glide" and "inbox.motion.tick".
@@ -59,9 +60,8 @@ public:
     ~InboxTaskList() override;
 
     // Brings the list to these tasks and to the Inbox's state now (ticks, the opened row, the rows'
-    // problems, the workspace's bots), on this day. `filtered`: the change is a search's, and the rows
-    // take their places at once.
-    void setTasks(const QList<QLTask>& tasks, QDate today, bool filtered = false);
+    // problems, the workspace's bots), on this day.
+    void setTasks(const QList<QLTask>& tasks, QDate today);
 
     [[nodiscard]] InboxTaskModel* taskModel() const { return rows_; }
     [[nodiscard]] QModelIndex indexOf(const QString& taskId) const;
@@ -146,6 +146,9 @@ private:
         int to = 0;
     };
     [[nodiscard]] int glideTop(const Glide& glide) const;
+    // The to-dos whose rows the person is at: the keyboard's current row, the row whose menu shows, the
+    // opened row while it holds the keyboard.
+    [[nodiscard]] QSet<QString> heldIds() const;
     // The opened row's widget stands where its glide has it.
     void placeOpenRow();
     // Which faces move: those of working to-dos held by a bot, in view, while the list may move them.
@@ -192,4 +195,6 @@ private:
     std::optional<ShownFrom> shownFrom_;
     quint64 appChanges_ = 0;
     QPersistentModelIndex pressed_;
+    QPointer<QMenu> menu_;
+    QString menuFor_;
 };

@@ -23,6 +23,7 @@
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 #include "Quorlith/Inbox/InboxDoneView.h"
 #include "Quorlith/Inbox/InboxListView.h"
+#include "Quorlith/Inbox/InboxSectionSlot.h"
 #include "Quorlith/Inbox/InboxTaskList.h"
 #include "Quorlith/Inbox/InboxTaskRow.h"
 #include "Quorlith/Inbox/NewTaskSheet.h"
@@ -63,6 +64,8 @@ constexpr int inboxColumnWidth = 680;
 constexpr int addFocusDelayMs = 150;
 constexpr int quickFieldMaxLines = 8;
 constexpr qreal rowDividerInset = 36;
+// The room between two sections of the page.
+constexpr int sectionGap = 32;
 
 // A glyph and words, as the quick line's chips show what it understood; the words change in place.
 QWidget* chip(SymbolName glyph, QLText** words, QWidget* parent) {
@@ -162,7 +165,7 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     rootLayout->addWidget(stageHolder_, 1);
 
     const ScrollColumn scrolled = makeScrollColumn(
-        root_, {.margins = {20, 8, 20, 120}, .spacing = 32, .maximumWidth = inboxColumnWidth, .place = ScrollColumnLook::Place::centred});
+        root_, {.margins = {20, 8, 20, 120}, .spacing = 0, .maximumWidth = inboxColumnWidth, .place = ScrollColumnLook::Place::centred});
     scroll_ = scrolled.area;
     scroll_->setObjectName(QStringLiteral("inbox.scroll"));
     content_ = scrolled.content;
@@ -184,7 +187,8 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     refreshProblem_ = new QWidget(content_);
     refreshProblem_->setObjectName(QStringLiteral("inbox.refreshProblem"));
     auto* problemLine = new QHBoxLayout(refreshProblem_);
-    problemLine->setContentsMargins(0, 0, 0, 0);
+    // The sections stand 32 apart; each that comes and goes brings the room above it along.
+    problemLine->setContentsMargins(0, 0, 0, sectionGap);
     problemLine->setSpacing(12);
     refreshProblemText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, refreshProblem_);
     problemLine->addWidget(refreshProblemText_, 1);
@@ -286,6 +290,9 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
         QLTransition::drive(row, QLTransition::Transition::glide, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower(), true,
                             std::move(step));
     });
+    // A search's change moves them too: the cards it hides fade out, those it shows fade in (near the
+    // view), the others glide.
+    inboxRows_->setFilterMotion(true);
     inboxColumn->addWidget(inboxRows_);
     // A card kept for the person at it goes once they leave it (after the focus has settled: a card
     // that shows its outcome hands the keyboard on to itself).
@@ -297,8 +304,9 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     });
     inboxTasks_ = taskList(QStringLiteral("Inbox"));
     inboxTasks_->setObjectName(QStringLiteral("inbox.tasks.inbox"));
-    inboxTasks_->hide();
-    inboxColumn->addWidget(inboxTasks_);
+    const LowPower& power = needs_.cards.kit.lowPower();
+    inboxTasksSlot_ = new InboxSectionSlot(inboxTasks_, 0, inboxSection, power, inboxSection);
+    inboxColumn->addWidget(inboxTasksSlot_);
 
     // 2. Today.
     todaySection_ = new QWidget(content_);
@@ -311,8 +319,9 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     todayTasks_ = taskList(QStringLiteral("Today"));
     todayTasks_->setObjectName(QStringLiteral("inbox.tasks.today"));
     todayColumn->addWidget(todayTasks_);
-    todaySection_->hide();
-    column->addWidget(todaySection_);
+    todaySlot_ = new InboxSectionSlot(todaySection_, sectionGap, inboxSection, power, content_);
+    column->addWidget(todaySlot_);
+    column->addSpacing(sectionGap);
 
     // 3. The places.
     placeRows_ = new KeyedRows(KeyedRows::Look{.dividerInset = 0}, content_);
@@ -322,6 +331,11 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     placeRows_->setArrival([this](QWidget* row) { QLTransition::arrive(row, {}, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower()); });
     placeRows_->setLeave([this](QWidget* row, std::function<void()> done) {
         QLTransition::leave(row, {}, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower(), std::move(done));
+    });
+    // The places that stay glide to their new places as one comes or goes.
+    placeRows_->setGlide([this](QWidget* row, std::function<void(qreal, bool)> step) {
+        QLTransition::drive(row, QLTransition::Transition::glide, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower(), true,
+                            std::move(step));
     });
     column->addWidget(placeRows_);
 
@@ -334,9 +348,14 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     botsColumn->addWidget(new QLSectionHeader(QStringLiteral("Bots"), std::nullopt, {}, botsSection_));
     botRows_ = new KeyedRows(KeyedRows::Look{.dividerInset = rowDividerInset}, botsSection_);
     botRows_->setObjectName(QStringLiteral("inbox.rows.bots"));
+    // The bots that stay glide to their new places as one comes or goes, on the rows' spring.
+    botRows_->setGlide([this](QWidget* row, std::function<void(qreal, bool)> step) {
+        QLTransition::drive(row, QLTransition::Transition::glide, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower(), true,
+                            std::move(step));
+    });
     botsColumn->addWidget(botRows_);
-    botsSection_->hide();
-    column->addWidget(botsSection_);
+    botsSlot_ = new InboxSectionSlot(botsSection_, sectionGap, inboxSection, power, content_);
+    column->addWidget(botsSlot_);
     column->addStretch(1);
 
     addButton_ = new QLIconButton("plus", QStringLiteral("New task"), QLIconSize::regular, true, QLButtonPhase::idle(), std::nullopt,
@@ -385,10 +404,8 @@ QDate InboxView::today() const { return needs_.cards.clock.now().toLocalTime().d
 void InboxView::setQuery(const QString& query) {
     if (query_ == query) return;
     query_ = query;
-    // What a search shows or hides shows or goes at once.
-    searching_ = true;
+    // What the search takes away fades out and what it brings fades in, as any change of the lists.
     render();
-    searching_ = false;
 }
 
 void InboxView::refresh() { needs_.inbox.load(); }

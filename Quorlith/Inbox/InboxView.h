@@ -20,6 +20,7 @@ class QTimer;
 class BotStage;
 class InboxApprovalRow;
 class InboxListView;
+class InboxSectionSlot;
 class InboxTaskList;
 class InboxModel;
 class KeyedRows;
@@ -146,8 +147,9 @@ private:
     QSet<QString> staying_;
     QMetaObject::Connection focusWatch_;
     QString query_;
-    // The render under way is a change of the search text.
-    bool searching_ = false;
+    // The sections have shown what the Inbox read: from now on those that come and go do so on the
+    // rows' motion.
+    bool sectionsMove_ = false;
     Stage stage_ = Stage::list;
     std::optional<QString> scrolledTo_;
     // The row an opening brought into view, kept centred while the column is still being laid out
@@ -183,6 +185,9 @@ private:
     QLText* refreshProblemText_ = nullptr;
     VirtualColumn* inboxRows_ = nullptr;
     InboxTaskList* inboxTasks_ = nullptr;
+    InboxSectionSlot* inboxTasksSlot_ = nullptr;
+    InboxSectionSlot* todaySlot_ = nullptr;
+    InboxSectionSlot* botsSlot_ = nullptr;
     QWidget* todaySection_ = nullptr;
     QLSectionHeader* todayHeader_ = nullptr;
     InboxTaskList* todayTasks_ = nullptr;

@@ -27,6 +27,7 @@
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 #include "Quorlith/Inbox/InboxDoneView.h"
 #include "Quorlith/Inbox/InboxListView.h"
+#include "Quorlith/Inbox/InboxSectionSlot.h"
 #include "Quorlith/Inbox/InboxTaskList.h"
 #include "Quorlith/Inbox/InboxTaskRow.h"
 #include "Quorlith/Inbox/NewTaskSheet.h"
@@ -191,10 +192,11 @@ void InboxView::renderInboxSection() {
         },
         [](InboxApprovalRow* row, const Approval& approval) { row->setApproval(approval); });
     const QList<QLTask>& tasks = inboxSectionTasks_;
-    // Shown before its rows change, so they come and go in motion; a list that empties goes at once.
-    if (!tasks.isEmpty()) inboxTasks_->show();
-    inboxTasks_->setTasks(tasks, today(), searching_);
-    inboxTasks_->setVisible(!tasks.isEmpty());
+    // Opened before its rows change, so they come in motion; one that empties closes once its rows
+    // have started to go.
+    if (!tasks.isEmpty()) inboxTasksSlot_->setOpen(true, sectionsMove_);
+    inboxTasks_->setTasks(tasks, today());
+    if (tasks.isEmpty()) inboxTasksSlot_->setOpen(false, sectionsMove_);
     zero_->setVisible(lists_.shownApprovals.isEmpty() && staying_.isEmpty() && tasks.isEmpty() && inbox.inboxLoaded());
     quickLine_->setVisible(inbox.adding());
 }
@@ -258,9 +260,9 @@ void InboxView::render() {
 
     // 2. Today.
     todayHeader_->trailingNote()->setText(QString::number(lists_.todayTasks.size()));
-    if (!lists_.todayTasks.isEmpty()) todaySection_->show();
-    todayTasks_->setTasks(lists_.todayTasks, day, searching_);
-    todaySection_->setVisible(!lists_.todayTasks.isEmpty());
+    if (!lists_.todayTasks.isEmpty()) todaySlot_->setOpen(true, sectionsMove_);
+    todayTasks_->setTasks(lists_.todayTasks, day);
+    if (lists_.todayTasks.isEmpty()) todaySlot_->setOpen(false, sectionsMove_);
 
     // 3. The places: Upcoming, Anytime and Logbook while they hold something, then Done and Library.
     QList<std::pair<QString, std::optional<qsizetype>>> places;
@@ -285,6 +287,7 @@ void InboxView::render() {
 
     // 4. The bots, when the service offers tasks.
     const bool showsBots = !model.agents().isEmpty() && tasksOn;
+    if (showsBots) botsSlot_->setOpen(true, sectionsMove_);
     const auto updateBot = [this, &model](QWidget* button, const Agent& bot) {
         const qsizetype count = lists_.botTasks(bot.id).size();
         setLink(button, model.displayName(bot), count > 0 ? std::optional(count) : std::nullopt);
@@ -304,7 +307,7 @@ void InboxView::render() {
             return row;
         },
         updateBot);
-    botsSection_->setVisible(showsBots);
+    if (!showsBots) botsSlot_->setOpen(false, sectionsMove_);
 
     // The place lists on the stack follow the tasks.
     for (qsizetype i = placePages_.size() - 1; i >= 0; --i) {
@@ -319,6 +322,7 @@ void InboxView::render() {
 
     renderQuickLine();
     scrollToExpanded();
+    if (inbox.inboxLoaded()) sectionsMove_ = true;
     Q_EMIT listChanged();
 }
 

@@ -1,5 +1,6 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Inbox/InboxTaskList.h"
@@ -13,6 +14,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -38,8 +40,7 @@ class TestInboxMotion : public QObject {
 private Q_SLOTS:
     // The to-dos and cards that stay glide from where they showed to their new places: on the rows'
     // spring when rows come (the 0.18 s ease-in-out under reduced motion), on the same spring when a
-    // row opens (at once under reduced motion), at once on low power; the first fill and a search's
-    // change move nothing.
+    // row opens (at once under reduced motion), at once on low power; the first fill moves nothing.
     void rowsThatStayGlide_data() {
         QTest::addColumn<bool>("reduced");
         QTest::addColumn<bool>("lowPower");
@@ -88,21 +89,35 @@ private Q_SLOTS:
         QCOMPARE(sorted(list->glided()), QStringList({"t2", "t3"}));
         QTRY_VERIFY(list->glidingIds().isEmpty());
 
-        // A search shows what it finds as it is.
+        // A search moves its rows as any change: the to-dos and cards it takes away fade out, those it
+        // brings back fade in, and the to-dos that stay glide.
+        const auto ran = [&](QWidget* widget, QLTransition::Transition transition) {
+            const std::optional<QLTransition::Run> run = QLTransition::lastRun(widget);
+            return run && run->transition == transition && run->atOnce == lowPower;
+        };
         view.setQuery("Task t3");
         QTRY_COMPARE(list->ids(), QStringList{"t3"});
-        QVERIFY(list->glidingIds().isEmpty());
-        QVERIFY(!QLTransition::running(glide) && !QLTransition::running(list->findChild<QWidget*>("inbox.motion.leave")));
+        QVERIFY(onTheCurve(QLTransition::lastRun(glide), true));
+        QCOMPARE(list->glided(), QStringList{"t3"});
+        QVERIFY(ran(list->findChild<QWidget*>("inbox.motion.leave"), QLTransition::Transition::leave));
+        QPointer<QWidget> card = view.inboxRows()->row("a:p1");
+        QVERIFY(card && ran(card, QLTransition::Transition::leave));
+        QTRY_VERIFY(list->glidingIds().isEmpty() && !card->isVisible());
         view.setQuery(QString());
         QTRY_COMPARE(list->ids().size(), 4);
-        QVERIFY(list->glidingIds().isEmpty());
-        QVERIFY(!QLTransition::running(glide) && !QLTransition::running(list->findChild<QWidget*>("inbox.motion.arrival")));
+        QVERIFY(onTheCurve(QLTransition::lastRun(glide), true));
+        QCOMPARE(list->glided(), QStringList{"t3"});
+        QVERIFY(ran(list->findChild<QWidget*>("inbox.motion.arrival"), QLTransition::Transition::arrival));
+        QVERIFY(card && ran(card, QLTransition::Transition::arrival));
+        QTRY_VERIFY(list->glidingIds().isEmpty());
 
         // A place that comes with its first to-do fades in on the rows' spring.
         w.serve({taskJson("t0"), taskJson("t1"), taskJson("t2"), taskJson("t3"), taskJson("a1", {{"assigneeId", "finance"}})},
                 {approvalJson("p0", {{"createdAt", "2030-01-01T09:00:00Z"}}), approvalJson("p1"), approvalJson("p2")});
         await(w.account->inbox().load());
         QTRY_VERIFY(view.findChild<QWidget*>("inbox.list.Anytime"));
+        // The places under it glide down.
+        QVERIFY(onTheCurve(QLTransition::lastRun(view.findChild<QWidget*>("inbox.list.Done")), true));
         const std::optional<QLTransition::Run> place = QLTransition::lastRun(view.findChild<QWidget*>("inbox.list.Anytime"));
         QVERIFY(place && place->transition == QLTransition::Transition::arrival);
         if (lowPower)
@@ -111,6 +126,66 @@ private Q_SLOTS:
             QVERIFY(!place->atOnce && !place->animation.isSpring && place->animation.durationMs == 180);
         else
             QVERIFY(!place->atOnce && place->animation.isSpring && place->animation.response == 0.3);
+    }
+
+    // A section that comes (Today with its first to-do) opens and fades in on the rows' motion, and one
+    // that empties closes and fades out, hidden only once its motion has ended; the sections below
+    // stand under it all the while. On low power, at once.
+    void sectionsComeAndGoOnTheRowsMotion_data() {
+        QTest::addColumn<bool>("lowPower");
+        QTest::newRow("motion") << false;
+        QTest::newRow("low power") << true;
+    }
+    void sectionsComeAndGoOnTheRowsMotion() {
+        QFETCH(bool, lowPower);
+        InboxScreenWorld w;
+        w.window->kit().lowPower().setOverride(lowPower);
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        w.serve({taskJson("t1")}, {});
+        InboxView view(w.needs());
+        view.resize(800, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.inboxTasks()->indexOf("t1").isValid());
+        QWidget* section = view.findChild<QWidget*>("inbox.section.today");
+        QWidget* slot = section->parentWidget();
+        QVERIFY(!section->isVisibleTo(&view));
+        const auto placesFollow = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QWidget* above = slot->isVisible() ? slot : view.inboxTasks()->parentWidget()->parentWidget();
+            return view.placeRows()->y() == above->geometry().bottom() + 1 + 32;
+        };
+        QVERIFY(placesFollow());
+
+        w.serve({taskJson("t1"), taskJson("d1", {{"due", today}})}, {});
+        await(w.account->inbox().load());
+        QTRY_VERIFY(view.todayTasks()->indexOf("d1").isValid());
+        QVERIFY(section->isVisibleTo(&view));
+        std::optional<QLTransition::Run> run = QLTransition::lastRun(slot);
+        if (lowPower) {
+            QVERIFY(!run);
+        } else {
+            QVERIFY(run && run->transition == QLTransition::Transition::arrival && !run->atOnce && run->animation.isSpring &&
+                    run->animation.response == 0.3 && run->animation.dampingFraction == 1.0);
+        }
+        QVERIFY(placesFollow());
+        QTRY_VERIFY(!QLTransition::running(slot) && slot->height() == section->height() + 32);
+        QVERIFY(placesFollow());
+
+        w.serve({taskJson("t1")}, {});
+        await(w.account->inbox().load());
+        QTRY_VERIFY(!view.todayTasks()->indexOf("d1").isValid());
+        run = QLTransition::lastRun(slot);
+        if (lowPower) {
+            QVERIFY(!slot->isVisible());
+        } else {
+            QVERIFY(run && run->transition == QLTransition::Transition::leave && !run->atOnce);
+            // Shown while it goes.
+            QVERIFY(!QLTransition::running(slot) || slot->isVisible());
+            QVERIFY(placesFollow());
+        }
+        QTRY_VERIFY(!slot->isVisible());
+        QVERIFY(placesFollow());
     }
 
     // An opened row of the Inbox section is brought to the middle of the view on the scroll spring; on
