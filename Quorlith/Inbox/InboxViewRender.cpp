@@ -259,7 +259,8 @@ void InboxView::render() {
     renderInboxSection();
 
     // 2. Today.
-    todayHeader_->trailingNote()->setText(QString::number(lists_.todayTasks.size()));
+    // A Today that empties keeps its count while it goes.
+    if (!lists_.todayTasks.isEmpty()) todayHeader_->trailingNote()->setText(QString::number(lists_.todayTasks.size()));
     if (!lists_.todayTasks.isEmpty()) todaySlot_->setOpen(true, sectionsMove_);
     todayTasks_->setTasks(lists_.todayTasks, day);
     if (lists_.todayTasks.isEmpty()) todaySlot_->setOpen(false, sectionsMove_);
