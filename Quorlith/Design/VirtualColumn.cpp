@@ -157,6 +157,8 @@ void VirtualColumn::sync(const QStringList& keys, const QStringList& names, std:
     }
     const bool orderChanged = nextKeys != keys_;
     const QStringList shownBefore = shown_;
+    const int heightBefore = height();
+    bool leftNow = false;
     madeNow_.clear();
     // The rows whose records went leave: through the screen's leave, or at once.
     for (auto it = made_.begin(); it != made_.end();) {
@@ -169,7 +171,8 @@ void VirtualColumn::sync(const QStringList& keys, const QStringList& names, std:
         glides_.remove(it.key());
         it = made_.erase(it);
         announceGone(gone);
-        if (!sendOff(gone)) retireWidget(gone);
+        if (sendOff(gone)) leftNow = true;
+        else retireWidget(gone);
     }
     // Keys that came into the list; the first fill shows with the page, as it is.
     arriving_.clear();
@@ -199,6 +202,7 @@ void VirtualColumn::sync(const QStringList& keys, const QStringList& names, std:
     if (orderChanged) chainStale_ = true;
     syncing_ = false;
     place();
+    if (leftNow) closeEnd(heightBefore);
     announceShown(shownBefore);
 }
 
@@ -216,6 +220,8 @@ void VirtualColumn::listShown() {
 void VirtualColumn::setHiddenKeys(const QSet<QString>& hidden) {
     if (hidden == hidden_) return;
     const QStringList shownBefore = shown_;
+    const int heightBefore = height();
+    bool leftNow = false;
     madeNow_.clear();
     // The stand-ins of rows the filter takes out leave the list (made rows stay made, hidden, and are
     // told gone once the list is new).
@@ -239,6 +245,7 @@ void VirtualColumn::setHiddenKeys(const QSet<QString>& hidden) {
             QWidget* row = made_.value(key);
             if (hidden_.contains(key) || !leave_ || !row || !row->isVisible() || personAtRow(row)) continue;
             filterLeaving_.insert(key);
+            leftNow = true;
             row->setAttribute(Qt::WA_TransparentForMouseEvents, true);
             row->lower();
             const QPointer<QWidget> alive(row);
@@ -253,6 +260,7 @@ void VirtualColumn::setHiddenKeys(const QSet<QString>& hidden) {
     listShown();
     chainStale_ = true;
     place();
+    if (leftNow) closeEnd(heightBefore);
     announceShown(shownBefore);
 }
 
@@ -580,69 +588,6 @@ void VirtualColumn::place() {
     noteAnchor();
     update();
     placing_ = false;
-}
-
-int VirtualColumn::viewTop() const {
-    return scroll_ ? mapFrom(scroll_->viewport(), QPoint(0, 0)).y() : std::numeric_limits<int>::min() / 2;
-}
-
-int VirtualColumn::shownTop(qsizetype index) const {
-    const auto glided = glides_.constFind(keys_.at(index));
-    return glided != glides_.cend() ? glided->at() : tops_.at(index);
-}
-
-void VirtualColumn::startGlides(const QHash<QString, int>& was, int viewTopBefore) {
-    // The view's stretch now, and how far it moved since `was` (following the rows above it).
-    const int top = viewTop();
-    const int bottom = scroll_ ? top + scroll_->viewport()->height() : std::numeric_limits<int>::max() / 2;
-    const int moved = scroll_ ? top - viewTopBefore : 0;
-    const QPointer<VirtualColumn> self(this);
-    for (auto it = was.cbegin(); it != was.cend(); ++it) {
-        const QString& key = it.key();
-        QWidget* row = made_.value(key);
-        const qsizetype index = index_.value(key, -1);
-        if (!row || index < 0 || hidden_.contains(key)) continue;
-        const int to = tops_.at(index);
-        // Where it showed, in the column as the view stands now.
-        const int from = it.value() + moved;
-        if (from == to) continue;
-        const int height = heights_.at(index);
-        const bool inView = (from < bottom && from + height > top) || (to < bottom && to + height > top);
-        if (!inView || personAtRow(row) || !openPopupsOf(row).isEmpty()) {
-            glides_.remove(key);
-            row->move(0, to);
-            continue;
-        }
-        glides_.insert(key, Glide{row, from, to, 0});
-        row->move(0, from);
-        const QPointer<QWidget> alive(row);
-        glide_(row, [self, key, alive](qreal progress, bool done) {
-            if (!self) return;
-            const auto glided = self->glides_.find(key);
-            if (glided == self->glides_.end() || glided->row != alive) return;
-            glided->progress = done ? 1.0 : progress;
-            if (alive) alive->move(0, glided->at());
-            if (done) self->glides_.erase(glided);
-            // The column's end goes with its last rows, and what follows it on the page with it.
-            if (self->sizeHint().height() != self->height()) self->updateGeometry();
-            // The hairlines go with the rows.
-            self->update();
-        });
-    }
-    if (sizeHint().height() != height()) updateGeometry();
-}
-
-int VirtualColumn::shownExtent() const {
-    if (glides_.isEmpty()) return total_;
-    // The last shown row's bottom where its glide has it, and no gliding row's below it cut off.
-    int extent = total_;
-    for (qsizetype i = keys_.size() - 1; i >= 0; --i) {
-        if (hidden_.contains(keys_.at(i))) continue;
-        if (const auto glided = glides_.constFind(keys_.at(i)); glided != glides_.cend()) extent = glided->at() + heights_.at(i);
-        break;
-    }
-    for (auto it = glides_.cbegin(); it != glides_.cend(); ++it) extent = std::max(extent, it->at() + heights_.value(index_.value(it.key())));
-    return extent;
 }
 
 void VirtualColumn::keepAnchorInView() {

@@ -173,8 +173,12 @@ private:
     // Where the row of `index` shows now: its place, or where its glide has it.
     [[nodiscard]] int shownTop(qsizetype index) const;
     [[nodiscard]] int viewTop() const;
-    // How tall the column shows: to its last row's bottom, where that row's glide has it.
+    // How tall the column shows: to its last row's bottom, where that row's glide has it, or, while its
+    // end comes up after rows went from it, where the end has come to.
     [[nodiscard]] int shownExtent() const;
+    [[nodiscard]] int rowsExtent() const;
+    // Rows went: the end comes up from `from` (the column's height before) on the rows' motion.
+    void closeEnd(int from);
     void announceMade(const QString& key, QWidget* row);
     void announceReleased(const QString& key);
     void noteAnchor();
@@ -210,6 +214,13 @@ private:
         [[nodiscard]] int at() const { return from + qRound((to - from) * progress); }
     };
     QHash<QString, Glide> glides_;
+    // The column's end on its way up from `from` after rows went from it (progress 0 ... 1 of the way).
+    struct End {
+        int from = 0;
+        qreal progress = 1;
+        bool running = false;
+    };
+    End end_;
     // The refresh changed the keys: the placing that follows glides the rows that stay.
     bool glideArmed_ = false;
     // Keys the last refresh brought (none on the first fill): their rows arrive if made by the placing

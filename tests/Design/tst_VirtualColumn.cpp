@@ -427,6 +427,55 @@ private Q_SLOTS:
         QCOMPARE(few.rows->sizeHint().height(), few.rows->rowRect(3).bottom() + 1);
     }
 
+    // The last rows go, by a refresh and by a filter: they fade where they stood while the column's end
+    // comes up to its rows' new end on the screen's motion (held here), so what follows it comes up with
+    // it; a spring's overshoot never takes the end above its rows. Without a glide it comes up at once.
+    void theEndComesUpAsTheLastRowsGo_data() {
+        QTest::addColumn<bool>("filter");
+        QTest::addColumn<bool>("glides");
+        QTest::newRow("refresh") << false << true;
+        QTest::newRow("filter") << true << true;
+        QTest::newRow("refresh, no glide") << false << false;
+    }
+    void theEndComesUpAsTheLastRowsGo() {
+        QFETCH(bool, filter);
+        QFETCH(bool, glides);
+        Page page;
+        QHash<QString, std::function<void(qreal, bool)>> held;
+        QList<std::function<void()>> leaving;
+        page.rows->setLeave([&leaving](QWidget*, std::function<void()> done) { leaving.append(std::move(done)); });
+        page.rows->setFilterMotion(true);
+        if (glides) page.rows->setGlide([&held](QWidget* row, std::function<void(qreal, bool)> step) { held.insert(row->objectName(), std::move(step)); });
+        page.set(items(4));
+        page.show();
+        const int before = page.rows->height();
+        const int after = page.rows->rowRect(1).bottom() + 1;
+        QPointer<QWidget> r3 = page.rows->row(QStringLiteral("r3"));
+        if (filter) page.rows->setHiddenKeys({QStringLiteral("r2"), QStringLiteral("r3")});
+        else page.set(items(2));
+        Page::settle();
+        QCOMPARE(leaving.size(), 2);
+        QVERIFY(r3 && r3->isVisible());
+        if (!glides) {
+            QCOMPARE(page.rows->height(), after);
+            return;
+        }
+        QVERIFY(held.contains(QStringLiteral("rows")));
+        QCOMPARE(page.rows->height(), before);
+        const QRect stood = r3->geometry();
+        held.value(QStringLiteral("rows"))(0.5, false);
+        Page::settle();
+        QCOMPARE(page.rows->height(), before + qRound((after - before) * 0.5));
+        QCOMPARE(r3->geometry(), stood);
+        held.value(QStringLiteral("rows"))(1.1, false);
+        Page::settle();
+        QCOMPARE(page.rows->height(), after);
+        held.value(QStringLiteral("rows"))(1.0, true);
+        for (const auto& done : std::as_const(leaving)) done();
+        Page::settle();
+        QCOMPARE(page.rows->height(), after);
+    }
+
     // A screen reader reads a list of every shown row by name, made or not, and their count.
     // The row at the top of the view stays where the person reads it when rows above it grow (made
     // rows re-measured) or come (new records above): the view moves with them.
