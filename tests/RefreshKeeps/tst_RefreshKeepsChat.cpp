@@ -234,8 +234,6 @@ private Q_SLOTS:
         for (QWidget* widget : shownOf(top, "MarkdownView"))
             if (!static_cast<QTextEdit*>(widget)->toPlainText().isEmpty() && !widget->visibleRegion().isEmpty()) earlier = static_cast<QTextEdit*>(widget);
         QVERIFY2(earlier, "no reply in view shows its words");
-        keepControls(top);
-        kept.removeIf([](const Kept& entry) { return entry.widget->visibleRegion().isEmpty(); });
 
         selectSome(earlier);
         const QString selection = selectionOf(earlier);
@@ -244,6 +242,11 @@ private Q_SLOTS:
         QTest::keyClicks(answer, QStringLiteral("Thursday"));
         placeCaret(answer);
         const QString caret = caretOf(answer);
+        // The controls as the person left the screen: the keyboard on the card's field may have brought
+        // it into view, and the jump pill goes once the view is at the newest message.
+        settle(top);
+        keepControls(top);
+        kept.removeIf([](const Kept& entry) { return entry.widget->visibleRegion().isEmpty(); });
         const QPointer<QWidget> field(answer), reply(earlier);
         QPointer<QTextEdit> live;
         QString liveSelection;
