@@ -147,6 +147,10 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTRY_VERIFY(view.inboxTasks()->indexOf("t1").isValid());
+        // Sections move only once the first read has shown whole, the approvals' part too (on a busy
+        // machine it can land after the to-dos'): until then they take their places at once.
+        QTRY_VERIFY(w.account->inbox().inboxLoaded());
+        QCoreApplication::processEvents();
         QWidget* section = view.findChild<QWidget*>("inbox.section.today");
         QWidget* slot = section->parentWidget();
         QVERIFY(!section->isVisibleTo(&view));
