@@ -316,15 +316,16 @@ void RefreshKeepsCase::routeHolds(const Route& given) {
 }
 
 // The same widget count for a tenth of a second with no answer of the service awaited (the event
-// streams, which stay open, aside) and no widget on its way out, bounded by the tests' common wait. A
-// change made in place changes no count, so the answers are what tells it landed; a row or a control
-// that leaves is taken away or hidden only once its motion ends, so a leave under way is a change not
-// yet over. (The other motions never take a control away, and a count that rolls every second would
-// never let the screen settle.) Widgets a change let go of later are gone after it.
+// streams, which stay open, aside) and no motion of the kit under way, bounded by the tests' common wait.
+// A change made in place changes no count, so the answers are what tells it landed; and a change's
+// motion is part of it: a row or section that goes is hidden or taken away once its motion ends, and
+// one motion can start the next (a list's last rows fade, then its section closes). A roll is no
+// change's part (a held approval's count rolls every second, and would never let the screen settle).
+// Widgets a change let go of later are gone after it.
 void RefreshKeepsCase::settle(const QPointer<QWidget>& top, int stillMs) {
-    const auto leaving = [](const QWidget* widget) {
+    const auto moving = [](const QWidget* widget) {
         const std::optional<QLTransition::Run> run = QLTransition::lastRun(widget);
-        return run && run->transition == QLTransition::Transition::leave && QLTransition::running(widget);
+        return run && run->transition != QLTransition::Transition::roll && QLTransition::running(widget);
     };
     const QNetworkAccessManager& network = world->context().network();
     qsizetype last = -1;
@@ -335,7 +336,7 @@ void RefreshKeepsCase::settle(const QPointer<QWidget>& top, int stillMs) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             const QList<QWidget*> widgets = top->findChildren<QWidget*>();
             const qsizetype now = widgets.size();
-            bool awaited = std::any_of(widgets.begin(), widgets.end(), leaving);
+            bool awaited = std::any_of(widgets.begin(), widgets.end(), moving);
             for (const QNetworkReply* reply : network.findChildren<QNetworkReply*>())
                 awaited = awaited || (reply->isRunning() && reply->request().rawHeader("Accept") != "text/event-stream");
             if (now != last || awaited) {
