@@ -323,7 +323,9 @@ private Q_SLOTS:
     }
 
     void nameSheetAfterThePull() {
-        service->on("GET", "/api/world/account/name", FakeService::Response::json("{}"));
+        // The name check's answer is held, so the sheet's wait is measured from before the answer went.
+        const auto answering = FakeService::hold();
+        service->on("GET", "/api/world/account/name", FakeService::Response::json("{}").held(answering));
         serveWorld(R"({"enabled":true,"agents":[]})");
         storeSignIn(std::nullopt);
         preferences.app().remove(YourNameStore::firstNameKey);
@@ -334,6 +336,7 @@ private Q_SLOTS:
         QTRY_COMPARE(service->count("GET", "/api/world/account/name"), 1);
         QElapsedTimer clock;
         clock.start();
+        answering->release();
         QTRY_VERIFY(root->askName());
         QVERIFY(clock.elapsed() >= 300);
         QVERIFY(root->nameSheet());
