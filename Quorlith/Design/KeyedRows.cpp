@@ -385,13 +385,13 @@ void KeyedRows::startGlides(const QHash<QWidget*, int>& was) {
         // The layout has just placed it.
         const int to = row->y();
         const int height = row->height();
-        const bool inView = (from < bottom && from + height > top) || (to < bottom && to + height > top);
+        const RowGlide glide{from, to, 0};
         const bool held = (focus && (focus == row || row->isAncestorOf(focus))) || !openPopupsOf(row).isEmpty();
-        if (from == to || !inView || held) {
+        if (from == to || !glide.seen(height, top, bottom) || held) {
             glides_.remove(row);
             continue;
         }
-        glides_.insert(row, Glide{from, to, 0});
+        glides_.insert(row, glide);
         const QPointer<QWidget> alive(row);
         glide_(row, [self, alive](qreal progress, bool done) {
             if (!self || !alive) return;

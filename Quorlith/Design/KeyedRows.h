@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quorlith/Design/RowGlide.h"
+
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -84,8 +86,8 @@ public:
     // `done`, which deletes it. A row that holds the keyboard or shows a popup of its own is not
     // animated away under the person: it goes as without a leave.
     void setLeave(std::function<void(QWidget* row, std::function<void()> done)> leave) { leave_ = std::move(leave); }
-    // How a row of a vertical column (no layout of the caller's) that stays moves to its new place when a refresh after the first fill brings rows that
-    // come, go or change places: the screen runs `step` from 0 to 1 on its motion (the last call with
+    // How a row of a vertical column (no layout of the caller's) that stays moves to its new place when
+    // a refresh after the first fill brings rows that come, go or change places: the screen runs `step` from 0 to 1 on its motion (the last call with
     // `done`; at once when nothing may move), and the row, with the hairline under it, is drawn that far
     // from where it showed to where it now stands. Only rows in the view glide (where the view is the
     // viewport of the scroll area around the column, else its window); a row that holds the keyboard or
@@ -139,13 +141,7 @@ private:
     std::function<void(QWidget*)> arrival_;
     std::function<void(QWidget*, std::function<void()>)> leave_;
     std::function<void(QWidget*, std::function<void(qreal, bool)>)> glide_;
-    struct Glide {
-        int from = 0;
-        int to = 0;
-        qreal progress = 0;
-        [[nodiscard]] int at() const { return from + qRound((to - from) * progress); }
-    };
-    QHash<QWidget*, Glide> glides_;
+    QHash<QWidget*, RowGlide> glides_;
     bool placingGlides_ = false;
 };
 
@@ -156,6 +152,7 @@ void retireWidget(QWidget* gone, QWidget* heir = nullptr);
 
 // The popups a widget owns that are on screen now (menus, pickers, tooltips of its own).
 [[nodiscard]] QList<QWidget*> openPopupsOf(QWidget* widget);
+
 
 // Sends a row out of its list through a screen's leave: kept where it stands, under the rows that close
 // up over its place, Tab and the pointer passing it by, until `leave` reports done, which deletes it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quorlith/Design/RowGlide.h"
+
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -206,12 +208,8 @@ private:
     std::function<void(QWidget*, std::function<void()>)> leave_;
     std::function<void(QWidget*, std::function<void(qreal, bool)>)> glide_;
     // A made row on its way from where it showed to its place (tops in the column).
-    struct Glide {
+    struct Glide : RowGlide {
         QPointer<QWidget> row;
-        int from = 0;
-        int to = 0;
-        qreal progress = 0;
-        [[nodiscard]] int at() const { return from + qRound((to - from) * progress); }
     };
     QHash<QString, Glide> glides_;
     // The column's end on its way up from `from` after rows went from it (progress 0 ... 1 of the way).

@@ -37,13 +37,13 @@ void VirtualColumn::startGlides(const QHash<QString, int>& was, int viewTopBefor
         const int from = it.value() + moved;
         if (from == to) continue;
         const int height = heights_.at(index);
-        const bool inView = (from < bottom && from + height > top) || (to < bottom && to + height > top);
-        if (!inView || personAtRow(row) || !openPopupsOf(row).isEmpty()) {
+        const Glide glide{{from, to, 0}, row};
+        if (!glide.seen(height, top, bottom) || personAtRow(row) || !openPopupsOf(row).isEmpty()) {
             glides_.remove(key);
             row->move(0, to);
             continue;
         }
-        glides_.insert(key, Glide{row, from, to, 0});
+        glides_.insert(key, glide);
         row->move(0, from);
         const QPointer<QWidget> alive(row);
         glide_(row, [self, key, alive](qreal progress, bool done) {
