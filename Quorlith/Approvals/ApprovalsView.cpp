@@ -236,6 +236,8 @@ QCoro::Task<> ApprovalsView::load() {
     API api = api_;
     std::optional<QList<Approval>> answer;
     std::optional<QString> failure;
+    const quint64 generation = ++loadGeneration_;
+    ++loadsUnderWay_;
     try {
         const LenientList<Approval> list = co_await api.get<LenientList<Approval>>(pendingPath, 20);
         answer = list.items;
@@ -245,6 +247,10 @@ QCoro::Task<> ApprovalsView::load() {
         failure = QStringLiteral("That did not go through. Try again.");
     }
     if (!self) co_return;
+    --loadsUnderWay_;
+    // Two reads can cross on the wire (a second refresh while the first is out): only the newest one's
+    // answer stands, so an older answer landing late never takes back what a newer one showed.
+    if (generation != loadGeneration_) co_return;
     if (answer) {
         QList<Approval> pending;
         for (const Approval& approval : *answer)

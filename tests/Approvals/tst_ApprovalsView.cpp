@@ -270,13 +270,15 @@ private Q_SLOTS:
     }
 
     // A reload updates the rows in place: the focused row keeps the keyboard and takes its new words,
-    // an identical reload makes no widget, and a row that goes with its menu open stays (hidden)
-    // until the menu closes.
+    // an identical reload makes no widget, a reload's answer landing after a newer one's takes nothing
+    // back, and a row that goes with its menu open stays (hidden) until the menu closes.
     void aReloadKeepsTheRowsTheKeyboardAndAnOpenMenu() {
         ApprovalScreenWorld w;
         const QByteArray first = listOf({approvalJson("a1", {{"title", "Pay the roaster"}}), approvalJson("a2", {{"title", "Send it"}})});
+        const auto late = FakeService::hold();
         w.service().onSequence("GET", pending,
                                {FakeService::Response::json(first), FakeService::Response::json(first),
+                                FakeService::Response::json(first).held(late),
                                 FakeService::Response::json(listOf({approvalJson("a1", {{"title", "Pay the roaster"}}),
                                                                     approvalJson("a2", {{"title", "Send the newsletter"}})})),
                                 FakeService::Response::json(listOf({approvalJson("a2", {{"title", "Send the newsletter"}})}))});
@@ -293,9 +295,16 @@ private Q_SLOTS:
 
         QTest::keyClick(a2, Qt::Key_F5);
         QTRY_COMPARE(w.service().count("GET", pending), 2);
-        QTRY_COMPARE(list->madeCount(), made);
+        QTRY_VERIFY(!page.loading());
+        QCOMPARE(list->madeCount(), made);
+        // The next reload's answer is slow; a second one, asked meanwhile, brings the new words first.
+        QTest::keyClick(a2, Qt::Key_F5);
+        QTRY_COMPARE(late->waiting(), 1);
         QTest::keyClick(a2, Qt::Key_F5);
         QTRY_VERIFY(a2->accessibleName().contains(QStringLiteral("Send the newsletter")));
+        late->release();
+        QTRY_VERIFY(!page.loading());
+        QVERIFY(a2->accessibleName().contains(QStringLiteral("Send the newsletter")));
         QCOMPARE(list->rowAs<ApprovalRow>(QStringLiteral("waiting:a2")), a2);
         QCOMPARE(QApplication::focusWidget(), a2);
         QCOMPARE(list->madeCount(), made);
