@@ -4,10 +4,22 @@
 #
 #   only_the_tracer_failed SUITE LOG   (LOG: ctest's output with --output-on-failure)
 
+# The suite's own output in the log: after its result line, up to the next line of ctest's own.
+suite_output() {
+  awk -v s="$1" 'on && /(Start +[0-9]+: |Test +#[0-9]+: |tests passed)/ {on=0} $0 ~ "Test +#[0-9]+: "s" " {on=1} on {print}' "$2"
+}
+
+# The lines of a failed suite's output that say what failed: failed cases and where, sanitizer reports,
+# crashes and time-outs; the whole output stays in the log above.
+failure_lines() {
+  suite_output "$1" "$2" |
+    grep -E '^(FAIL!|XPASS) |^ +Loc: |ERROR: [A-Za-z]*Sanitizer|runtime error:|SUMMARY: |Received signal|Segmentation|Timeout|\*\*\*(Failed|Exception)|fatal error' |
+    head -n 40
+}
+
 only_the_tracer_failed() {
   local suite=$1 log=$2 output
-  # The suite's own output in the log: after its result line, up to the next line of ctest's own.
-  output=$(awk -v s="$suite" 'on && /(Start +[0-9]+: |Test +#[0-9]+: |tests passed)/ {on=0} $0 ~ "Test +#[0-9]+: "s" " {on=1} on {print}' "$log")
+  output=$(suite_output "$suite" "$log")
   grep -q "LeakSanitizer has encountered a fatal error" <<<"$output" || return 1
   ! grep -qE '^(FAIL!|XPASS) ' <<<"$output" || return 1
   ! grep -qE '^Totals: [0-9]+ passed, [1-9][0-9]* failed' <<<"$output" || return 1

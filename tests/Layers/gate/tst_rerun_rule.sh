@@ -52,4 +52,19 @@ sed -i "s/^    Start 3: Home/$tracer\n    Start 3: Home/" "$work/tracer-elsewher
 printf '%s\n' "4/4 Test #4: Mind .....***Failed" "$tracer" >>"$work/tracer-elsewhere"
 expect fail tracer-elsewhere
 
+# What a failed suite's summary at the end of the gate names: its result line, its failed case and where,
+# its sanitizer report; not its passes, nor another suite's lines.
+log summary "$(printf '%s\n' "PASS   : MessageRowTest::streams()" "FAIL!  : MessageRowTest::cards() 'row' returned FALSE. ()" \
+  "   Loc: [../../tests/ChatScreen/tst_MessageRow.cpp(298)]" "QWARN  : MessageRowTest::cards() noise" \
+  "==7==ERROR: AddressSanitizer: heap-use-after-free on address 0x1" "SUMMARY: AddressSanitizer: heap-use-after-free")"
+got=$(failure_lines ChatScreen "$work/summary")
+want=$(printf '%s\n' "2/3 Test #2: ChatScreen .......................***Failed   40.10 sec" "FAIL!  : MessageRowTest::cards() 'row' returned FALSE. ()" "   Loc: [../../tests/ChatScreen/tst_MessageRow.cpp(298)]" \
+  "==7==ERROR: AddressSanitizer: heap-use-after-free on address 0x1" "SUMMARY: AddressSanitizer: heap-use-after-free")
+if [ "$got" != "$want" ]; then
+  printf 'FAIL: summary: got\n%s\n' "$got"
+  failures=$((failures + 1))
+else
+  echo "PASS: summary"
+fi
+
 [ "$failures" -eq 0 ]
