@@ -6,6 +6,7 @@
 #include "DemoData.h"
 #include "Director.h"
 #include "Http.h"
+#include "ListenQueue.h"
 #include "Options.h"
 #include "Router.h"
 #include "Workspace.h"
@@ -100,8 +101,7 @@ int main(int argc, char** argv) {
     // but a connection's first waited for the client's delayed acknowledgement, some 40 ms.
     server.set_tcp_nodelay(true);
     server.set_read_timeout(30, 0);
-    const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
-                                       : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
+    const int port = bindWithRoom(server, "127.0.0.1", options.port);
     if (port <= 0) {
         std::fprintf(stderr, "quorlith-standin: cannot listen on 127.0.0.1:%d\n", options.port);
         return 1;

@@ -1,5 +1,7 @@
 #include "tests/support/FakeService.h"
 
+#include "standin/ListenQueue.h"
+
 #include <httplib.h>
 
 #include <atomic>
@@ -259,7 +261,7 @@ FakeService::FakeService() : impl_(std::make_unique<Impl>()) {
         .Delete(".*", routeWithBody).Options(".*", route);
     // One request per connection: a worker never waits on an idle keep-alive socket when the server stops.
     impl_->server.set_keep_alive_max_count(1);
-    impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+    impl_->port = bindWithRoom(impl_->server, "127.0.0.1", 0);
     impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
     // stop() does nothing before the server runs, so a service destroyed at once would never end.
     while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
