@@ -230,6 +230,8 @@ QCoro::Task<> AppModel::refresh() {
     // even when the model is gone meanwhile.
     API api = api_;
     // Both reads start at once (tasks run eagerly); the world state is applied first.
+    const quint64 stateRead = stateReads_.leave();
+    const quint64 identityRead = identityReads_.leave();
     QCoro::Task<WorldState> state = api.get<WorldState>(QStringLiteral("/api/world/state"), 20);
     QCoro::Task<AgentIdentityView> identity = api.get<AgentIdentityView>(QStringLiteral("/api/world/agent-identity"), 20);
     std::optional<WorldState> world;
@@ -241,7 +243,7 @@ QCoro::Task<> AppModel::refresh() {
     } catch (...) {
         failure = APIError::badResponse().text();
     }
-    if (self) {
+    if (self && stateReads_.land(stateRead)) {
         if (world) {
             setAgents(std::move(world->agents));
             setWorldEnabled(world->enabled);
@@ -257,8 +259,8 @@ QCoro::Task<> AppModel::refresh() {
     } catch (...) {
         // A failed identity read leaves the overrides as they are.
     }
-    if (!self) co_return;
-    if (view && view->overrides && !view->note) setOverrides(std::move(*view->overrides));
+    if (!self || !view) co_return;
+    if (identityReads_.land(identityRead) && view->overrides && !view->note) setOverrides(std::move(*view->overrides));
 }
 
 AppModel::ShownOverride AppModel::showOverride(const QString& key, AgentIdentityOverride next) {

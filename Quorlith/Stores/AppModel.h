@@ -2,6 +2,7 @@
 
 #include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Wire/BotRecords.h"
 
 #include <QHash>
@@ -37,8 +38,9 @@ struct RowCast {
 // Every setter compares first: an equal value is stored silently. `mainBotID` is persisted on every
 // write ("quorlith.mainBot.v1"), and notifies only when it changed.
 //
-// Concurrency: `refresh` runs its two reads in parallel; calls may overlap and each applies its own
-// answers (the latest answer wins). `saveIdentity` is optimistic and rolls back on failure.
+// Concurrency: `refresh` runs its two reads in parallel; calls may overlap, and each read's answer
+// stands unless the same read of a later refresh was answered first (latest asked wins, each read in
+// its own order). `saveIdentity` is optimistic and rolls back on failure.
 class AppModel final : public QObject {
     Q_OBJECT
 public:
@@ -142,6 +144,8 @@ private:
     int needsYouCount_ = 0;
     std::optional<QString> mainBotID_;
     std::optional<QString> loadError_;
+    ReadOrder stateReads_;
+    ReadOrder identityReads_;
     // Every write of a key's override takes a new mark, so a rollback can tell whether its showing is
     // still the one in force.
     QHash<QString, quint64> overrideMarks_;

@@ -155,6 +155,41 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 0);
     }
 
+    // A refresh while the poll's load is out: whichever step of the older load lands after the newer
+    // load's (its status, or its tasks once its status has shown), it takes nothing back.
+    void anOlderLoadLandingLastTakesNothingBack() {
+        const QByteArray oldTasks =
+            R"({"working":[{"id":"t1","group":"g","source":"s","title":"Old","kindWords":"Job","state":"running"}],"needsYou":[],"done":[],"needsYouCount":0})";
+        const QByteArray newTasks =
+            R"({"working":[{"id":"t2","group":"g","source":"s","title":"New","kindWords":"Job","state":"running"}],"needsYou":[],"done":[],"needsYouCount":0})";
+        {
+            LoaderFixture f;
+            const auto late = FakeService::hold();
+            f.service.onSequence("GET", statusPath,
+                                 {FakeService::Response::json(R"({"name":"Studio"})").held(late), FakeService::Response::json(R"({"name":"Lab"})")});
+            QCoro::Task<> older = f.loader->load();
+            QTRY_COMPARE(late->waiting(), 1);
+            QVERIFY(await(f.loader->load()).ok());
+            QCOMPARE(f.loader->status()->title(), QStringLiteral("Lab"));
+            late->release();
+            QVERIFY(await(std::move(older)).ok());
+            QCOMPARE(f.loader->status()->title(), QStringLiteral("Lab"));
+        }
+        LoaderFixture f;
+        const auto late = FakeService::hold();
+        f.service.onSequence("GET", statusPath, {FakeService::Response::json(R"({"name":"Studio"})"), FakeService::Response::json(R"({"name":"Lab"})")});
+        f.service.onSequence("GET", tasksPath, {FakeService::Response::json(oldTasks).held(late), FakeService::Response::json(newTasks)});
+        QCoro::Task<> older = f.loader->load();
+        QTRY_COMPARE(late->waiting(), 1);
+        QCOMPARE(f.loader->status()->title(), QStringLiteral("Studio"));
+        QVERIFY(await(f.loader->load()).ok());
+        QCOMPARE(f.loader->ops()->working.first().title, QStringLiteral("New"));
+        late->release();
+        QVERIFY(await(std::move(older)).ok());
+        QCOMPARE(f.loader->status()->title(), QStringLiteral("Lab"));
+        QCOMPARE(f.loader->ops()->working.first().title, QStringLiteral("New"));
+    }
+
     void pollWaitsAfterEachLoadAndStops() {
         LoaderFixture f;
         f.service.on("GET", statusPath, FakeService::Response::json(R"({"name":"Studio"})"));

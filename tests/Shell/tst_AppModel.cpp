@@ -215,6 +215,28 @@ private Q_SLOTS:
         QCOMPARE(model->overrides().value(QStringLiteral("ops")).name, std::optional<QString>(QStringLiteral("Old")));
     }
 
+    // Two refreshes whose answers cross: the older's, landing last, takes nothing back (its failure
+    // does not show over the newer answer, its overrides do not replace the newer ones), and whoever
+    // awaited the older refresh finds the newer answers in place.
+    void anOlderRefreshLandingLastTakesNothingBack() {
+        const auto late = FakeService::hold();
+        service->onSequence("GET", "/api/world/state",
+                            {FakeService::Response::json("{}", 500).held(late), FakeService::Response::json(twoBots)});
+        service->onSequence("GET", "/api/world/agent-identity",
+                            {FakeService::Response::json(R"({"overrides":{"ops":{"name":"Old"}}})").held(late),
+                             FakeService::Response::json(R"({"overrides":{"ops":{"name":"New"}}})")});
+        auto model = makeModel();
+        QCoro::Task<> older = model->refresh();
+        QTRY_COMPARE(late->waiting(), 2);
+        QVERIFY(await(model->refresh()).ok());
+        QCOMPARE(model->agents().size(), 2);
+        late->release();
+        QVERIFY(await(std::move(older)).ok());
+        QCOMPARE(model->agents().size(), 2);
+        QVERIFY(!model->loadError());
+        QCOMPARE(model->overrides().value(QStringLiteral("ops")).name, std::optional<QString>(QStringLiteral("New")));
+    }
+
     void saveIdentityIsOptimisticAndRollsBack() {
         auto model = makeModel();
         model->setAgents({bot("b1", "Nova", QStringLiteral("Writer")), bot("ops", "Zev"), bot("o", "Ops", QStringLiteral("ops"))});

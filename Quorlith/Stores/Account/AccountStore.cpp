@@ -44,6 +44,7 @@ AccountStore::AccountStore(API api, QObject* parent) : QObject(parent), api_(std
 QCoro::Task<> AccountStore::load() {
     QPointer<AccountStore> self(this);
     API api = api_;
+    const quint64 read = reads_.leave();
     std::optional<DeletionState> answer;
     std::optional<QString> failed;
     try {
@@ -53,7 +54,7 @@ QCoro::Task<> AccountStore::load() {
     } catch (...) {
         failed = QString();
     }
-    if (!self || !self->api_.open()) co_return;
+    if (!self || !self->api_.open() || !self->reads_.land(read)) co_return;
     if (answer) {
         self->state_ = std::move(answer);
         self->problem_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Wire/DeletionRecords.h"
 
 #include <QDateTime>
@@ -10,7 +11,7 @@
 
 // The account page's view of the workspace's deletion: the state the service reports, stopping a
 // pending deletion, scheduling one, and the copy of the workspace's data made before. Loads may
-// overlap: the last to finish decides.
+// overlap: the latest asked decides (an earlier one's answer or failure landing after it is dropped).
 class AccountStore final : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +51,7 @@ private:
     std::optional<DeletionState> state_;
     std::optional<QString> problem_;
     bool cancelling_ = false;
+    ReadOrder reads_;
 };
 
 // The service answered that the deletion did not go through.

@@ -19,17 +19,18 @@ QString ConnectedAppsStore::appPath(const QString& id) { return appsPath + QLati
 QCoro::Task<> ConnectedAppsStore::load() {
     QPointer<ConnectedAppsStore> self(this);
     API api = api_;
+    const quint64 read = reads_.leave();
     ConnectedAIApps answer;
     try {
         answer = co_await api.get<ConnectedAIApps>(appsPath, timeout);
     } catch (const Failure& failure) {
-        if (self) self->setProblem(sentence(failure, QStringLiteral("Connected apps did not load.")));
+        if (self && self->reads_.land(read)) self->setProblem(sentence(failure, QStringLiteral("Connected apps did not load.")));
         co_return;
     } catch (...) {
-        if (self) self->setProblem(QStringLiteral("Connected apps did not load."));
+        if (self && self->reads_.land(read)) self->setProblem(QStringLiteral("Connected apps did not load."));
         co_return;
     }
-    if (!self || !self->api_.open()) co_return;
+    if (!self || !self->api_.open() || !self->reads_.land(read)) co_return;
     self->data_ = std::move(answer);
     Q_EMIT self->changed();
     std::optional<QString> served;
@@ -38,7 +39,7 @@ QCoro::Task<> ConnectedAppsStore::load() {
     } catch (...) {
         // An address that did not come counts as none: the built-in one stands.
     }
-    if (!self || !self->api_.open()) co_return;
+    if (!self || !self->api_.open() || !self->reads_.standing(read)) co_return;
     self->serverURL_ = trustedServiceLink(served);
     self->problem_.reset();
     Q_EMIT self->changed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Wire/ConnectedAppRecords.h"
 
 #include <QObject>
@@ -10,7 +11,9 @@
 
 // The outside AI apps connected to the workspace, with the address they are given, for the
 // connected-apps page: loads, mode changes and revokes. Actions run side by side; each marks its app
-// busy until it ends (a set, so the end of one does not hide another's progress).
+// busy until it ends (a set, so the end of one does not hide another's progress). Loads may overlap:
+// the latest asked decides (a load whose list, or whose address, lands after a later load's list
+// changes nothing more).
 class ConnectedAppsStore final : public QObject {
     Q_OBJECT
 public:
@@ -44,4 +47,5 @@ private:
     QString serverURL_;
     std::optional<QString> problem_;
     QSet<QString> busy_;
+    ReadOrder reads_;
 };

@@ -11,6 +11,7 @@ QString ConnectorsStore::ticketPath(const QString& id) { return connectorPath(id
 QCoro::Task<> ConnectorsStore::load() {
     QPointer<ConnectorsStore> self(this);
     API api = api_;
+    const quint64 read = reads_.leave();
     std::optional<LenientList<ConnectorStatus>> answer;
     std::optional<QString> failed;
     try {
@@ -20,7 +21,7 @@ QCoro::Task<> ConnectorsStore::load() {
     } catch (...) {
         failed = QStringLiteral("The server could not do that right now. Try again.");
     }
-    if (!self || !self->api_.open()) co_return;
+    if (!self || !self->api_.open() || !self->reads_.land(read)) co_return;
     if (answer) {
         self->connectors_ = std::move(answer->items);
         self->error_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Wire/ConnectorRecords.h"
 
 #include <QMap>
@@ -10,7 +11,8 @@
 
 // The workspace's connectors as the connectors screen lists them, and the two requests that change
 // one: the ticket that starts a browser sign-in and the key values checked live. Loads are not
-// queued: the answer that arrives last decides. A failed load keeps the list it had.
+// queued: the latest asked decides (an earlier one's answer or failure landing after it is dropped).
+// A failed load keeps the list it had.
 class ConnectorsStore final : public QObject {
     Q_OBJECT
 public:
@@ -43,4 +45,5 @@ private:
     QList<ConnectorStatus> connectors_;
     bool loaded_ = false;
     std::optional<QString> error_;
+    ReadOrder reads_;
 };

@@ -12,6 +12,7 @@ QCoro::Task<> LeadListStore::load() {
     QPointer<LeadListStore> self(this);
     API api = api_;
     const QString path = leadsPath;
+    const quint64 read = reads_.leave();
     std::optional<QLLeadsEnvelope> answer;
     std::optional<QString> failed;
     try {
@@ -21,7 +22,7 @@ QCoro::Task<> LeadListStore::load() {
     } catch (...) {
         failed = unreadableWords;
     }
-    if (!self || !self->api_.open()) co_return;
+    if (!self || !self->api_.open() || !self->reads_.land(read)) co_return;
     if (answer && answer->leads) {
         self->setLeads(*answer->leads);
         self->setError(std::nullopt);

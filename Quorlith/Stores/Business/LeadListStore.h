@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Wire/EnrichRecords.h"
 
 #include <QObject>
@@ -9,7 +10,8 @@
 #include <qcoro/qcorotask.h>
 
 // The leads one leads screen lists: made by the screen, loaded each time it shows and on refresh.
-// Loads are not queued: the answer that arrives last decides.
+// Loads are not queued: the latest asked decides (an earlier one's answer or failure landing after it
+// is dropped).
 class LeadListStore final : public QObject {
     Q_OBJECT
 public:
@@ -40,4 +42,5 @@ private:
     QList<QLLead> leads_;
     bool loaded_ = false;
     std::optional<QString> error_;
+    ReadOrder reads_;
 };

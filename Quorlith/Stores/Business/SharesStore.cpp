@@ -13,6 +13,7 @@ QString SharesStore::sharePath(const QString& id) { return sharesPath + QLatin1C
 QCoro::Task<> SharesStore::load() {
     QPointer<SharesStore> self(this);
     API api = api_;
+    const quint64 read = reads_.leave();
     std::optional<QLSharesView> answer;
     std::optional<QString> failed;
     try {
@@ -22,7 +23,7 @@ QCoro::Task<> SharesStore::load() {
     } catch (...) {
         failed = fallback;
     }
-    if (!self || !self->api_.open()) co_return;
+    if (!self || !self->api_.open() || !self->reads_.land(read)) co_return;
     if (answer) {
         self->view_ = std::move(answer);
         self->error_.reset();

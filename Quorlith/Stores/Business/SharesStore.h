@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Wire/ShareRecords.h"
 
 #include <QObject>
@@ -8,8 +9,8 @@
 #include <qcoro/qcorotask.h>
 
 // The shares of the sharing page: what the user shared, what others shared with them and the accounts
-// that can be shared. Loads may overlap: the last to finish decides. Every action reloads after it,
-// whatever its outcome.
+// that can be shared. Loads may overlap: the latest asked decides (an earlier one's answer or failure
+// landing after it is dropped). Every action reloads after it, whatever its outcome.
 class SharesStore final : public QObject {
     Q_OBJECT
 public:
@@ -37,4 +38,5 @@ private:
     API api_;
     std::optional<QLSharesView> view_;
     std::optional<QString> error_;
+    ReadOrder reads_;
 };

@@ -27,7 +27,7 @@ void ApprovalsPoller::loadNow() { load(false); }
 
 void ApprovalsPoller::load(bool fromLoop) {
     if (fromLoop) loopLoading_ = true;
-    [](QPointer<ApprovalsPoller> self, API api, bool fromLoop, quint64 loop) -> QCoro::Task<> {
+    [](QPointer<ApprovalsPoller> self, API api, bool fromLoop, quint64 loop, quint64 read) -> QCoro::Task<> {
         std::optional<QList<Approval>> answer;
         try {
             auto list = co_await api.get<LenientList<Approval>>(QStringLiteral("/api/world/approvals"), 20);
@@ -36,12 +36,12 @@ void ApprovalsPoller::load(bool fromLoop) {
             // Silent: what is shown stays, the next pass tries again.
         }
         if (!self) co_return;
-        if (answer) Q_EMIT self->loaded(*answer);
+        if (answer && self->reads_.land(read)) Q_EMIT self->loaded(*answer);
         if (fromLoop && loop == self->loop_) {
             self->loopLoading_ = false;
             self->scheduleNext();
         }
-    }(this, api_, fromLoop, loop_);
+    }(this, api_, fromLoop, loop_, reads_.leave());
 }
 
 void ApprovalsPoller::scheduleNext() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Wire/ApprovalRecords.h"
 
 #include <QList>
@@ -12,7 +13,8 @@ class ChatClock;
 // One watcher of GET /api/world/approvals for every inline approval on screen: while anyone watches,
 // the list is loaded, and loaded again 4 s after each load ends, so N approvals on screen cost one
 // request every 4 s, not N. A failed load changes nothing and says nothing; the next pass tries again.
-// `loadNow` adds one load at once (a card was decided on); loads may overlap, each answer is told.
+// `loadNow` adds one load at once (a card was decided on); loads may overlap, and an answer is told
+// unless a load that left after it was answered first (an older list would undo the newer one).
 class ApprovalsPoller final : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +42,7 @@ private:
     ChatClock& clock_;
     QSet<const QObject*> watchers_;
     bool loopLoading_ = false;
+    ReadOrder reads_;
     bool scheduled_ = false;
     quint64 loop_ = 0;  // the loop's generation: a stop and a restart leave no second loop running
 };

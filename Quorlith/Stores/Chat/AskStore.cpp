@@ -289,6 +289,8 @@ QCoro::Task<> AskStore::load() {
     std::optional<AskThreadView> answer;
     std::optional<APIError> apiFailure;
     QString failureText;
+    const QString chatKey = cacheKey(asked.chatId);
+    const quint64 read = self->loads_[chatKey].leave();
     try {
         answer = co_await api.get<AskThreadView>(path, self->timeouts_.read);
     } catch (const APIError& error) {
@@ -299,7 +301,7 @@ QCoro::Task<> AskStore::load() {
     } catch (...) {
         failureText = APIError::badResponse().text();
     }
-    if (!self) co_return;
+    if (!self || !self->loads_[chatKey].land(read)) co_return;
 
     if (answer) {
         if (!self->sameChat(asked)) co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Stores/Chat/A2UIActionResult.h"
 #include "Quorlith/Stores/Chat/CardWork.h"
 #include "Quorlith/Stores/Chat/ChatTimeline.h"
@@ -163,8 +164,10 @@ public:
     // --- Loading ---------------------------------------------------------------------------------
     [[nodiscard]] QString threadPath(qint64 since) const;
     // The first load: the launch snapshot first (main chat), then the service.
-    // Concurrency: parallel; overlapping loads and catch-ups are harmless (merge by id, the larger
-    // cursor wins) and nothing is cancelled: an answer for a chat the user left is dropped.
+    // Concurrency: parallel; nothing is cancelled. Loads of one chat are latest wins: the whole thread
+    // an earlier load brings, landing after a later one's, is dropped (it would set messages back to
+    // what they were). Catch-ups merge by id and the larger cursor wins; an answer for a chat the user
+    // left is dropped.
     QCoro::Task<> load();
     // Catches the open chat up from `cursor`. Same policy as `load`; failures are dropped.
     QCoro::Task<> fetchNewer();
@@ -326,6 +329,7 @@ private:
     std::optional<QString> error_;
     // The error shows because the first load failed (a later read that succeeds clears it).
     bool loadFailed_ = false;
+    QHash<QString, ReadOrder> loads_;  // by chat (cacheKey)
     bool sending_ = false;
     QMap<QString, FailedTurn> failed_;
     QList<AskThreadMessage> lastAgentTurn_;

@@ -55,8 +55,9 @@ HomeBaseLoader::HomeBaseLoader(API api, QObject* parent) : QObject(parent), api_
 QCoro::Task<> HomeBaseLoader::load() {
     QPointer<HomeBaseLoader> self(this);
     const API api = api_;
+    const quint64 read = reads_.leave();
     const StatusAnswer answer = co_await readStatus(api);
-    if (!self || !api.open()) co_return;
+    if (!self || !api.open() || !reads_.land(read)) co_return;
     // A poll that brings what is already shown announces nothing: the screen keeps still.
     // The first answer is always announced once it is loaded, whatever came before it.
     const bool first = !loaded_;
@@ -68,7 +69,7 @@ QCoro::Task<> HomeBaseLoader::load() {
             Q_EMIT changed();
         }
         const std::optional<OpsTasksView> tasks = co_await readTasks(api);
-        if (!self || !api.open()) co_return;
+        if (!self || !api.open() || !reads_.standing(read)) co_return;
         moved = moved || ops_ != tasks || error_.has_value();
         ops_ = tasks;
         error_.reset();

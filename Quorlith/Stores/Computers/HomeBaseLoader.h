@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Stores/Computers/HomeBaseStatus.h"
 #include "Quorlith/Stores/Computers/MachinesModel.h"
 #include "Quorlith/Wire/JobRecords.h"
@@ -13,6 +14,9 @@
 // What the Computer screen shows of the home base: its last known status, the bots' tasks and the
 // workspace's computers, with the text of the last failed load. Loads on `start` and then again a
 // fixed time after each load ends, until stopped or destroyed. The last status stays through failures.
+// A load asked meanwhile (a refresh) may overlap the poll's: the latest asked decides. A load whose
+// status lands after a later load's stops there, and so does one whose tasks land after a later load's
+// status; the computers keep an order of their own.
 class HomeBaseLoader final : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +55,7 @@ private:
     std::optional<HomeBaseStatus> status_;
     std::optional<OpsTasksView> ops_;
     std::optional<QString> error_;
+    ReadOrder reads_;
     bool loaded_ = false;
     bool polling_ = false;
     int intervalMs_ = pollMs;

@@ -73,6 +73,7 @@ QList<KnownMachine> MachinesModel::merge(const std::optional<SessionsMachines>& 
 QCoro::Task<> MachinesModel::load(std::optional<QString> homeBase, std::optional<bool> homeBaseOnline) {
     QPointer<MachinesModel> self(this);
     const API api = api_;
+    const quint64 read = reads_.leave();
     // Started together; awaited in order.
     auto sessionsTask = readList<SessionsMachines>(api, QStringLiteral("/api/world/sessions"));
     auto tokensTask = readList<MachineTokens>(api, QStringLiteral("/api/world/home-base/machines"));
@@ -80,7 +81,7 @@ QCoro::Task<> MachinesModel::load(std::optional<QString> homeBase, std::optional
     const std::optional<SessionsMachines> sessions = co_await std::move(sessionsTask);
     const std::optional<MachineTokens> tokens = co_await std::move(tokensTask);
     const std::optional<WorldMachines> world = co_await std::move(worldTask);
-    if (!self || !api.open()) co_return;
+    if (!self || !api.open() || !self->reads_.land(read)) co_return;
 
     bool changedSomething = tokensReadable_ != tokens.has_value();
     tokensReadable_ = tokens.has_value();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Wire/MachineRecords.h"
 
 #include <QObject>
@@ -10,7 +11,8 @@
 // The workspace's computers, merged by name from three lists read at once: the sessions list, the
 // machine tokens and install codes, and the machine list. Each screen that shows computers makes its own.
 // A failed read only leaves its list out of the merge; when all three fail after an earlier load, the
-// old rows stay and `stale` says so.
+// old rows stay and `stale` says so. Loads may overlap: the latest asked decides (an earlier load
+// ending after a later one changes nothing).
 class MachinesModel final : public QObject {
     Q_OBJECT
 public:
@@ -45,4 +47,5 @@ private:
     bool loaded_ = false;
     bool tokensReadable_ = true;
     bool stale_ = false;
+    ReadOrder reads_;
 };

@@ -72,7 +72,7 @@ QCoro::Task<> ModelCatalogStore::load() {
     QPointer<ModelCatalogStore> self(this);
     const int generation = generation_;
     API api = api_;  // the request lives in this frame, whatever happens to the store
-    ++loadsRunning_;
+    const quint64 read = reads_.leave();
     if (!loading_) {
         loading_ = true;
         Q_EMIT changed();
@@ -83,8 +83,7 @@ QCoro::Task<> ModelCatalogStore::load() {
     } catch (...) {
     }
     if (!self) co_return;
-    --loadsRunning_;
-    if (generation == generation_) {
+    if (reads_.land(read) && generation == generation_) {
         if (answer) {
             catalog_ = std::move(answer);
             failed_ = false;
@@ -93,7 +92,7 @@ QCoro::Task<> ModelCatalogStore::load() {
             failed_ = true;
         }
     }
-    loading_ = loadsRunning_ > 0;
+    loading_ = reads_.underWay();
     Q_EMIT changed();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Wire/ModelCatalogView.h"
 
 #include <QDateTime>
@@ -22,8 +23,9 @@ class Preferences;
 // account, kind of work and bot), the chat's model pick (kept on this computer only, read by the chat
 // store for every turn) and the models picked recently here.
 //
-// Concurrency: loads run in parallel and the answer that arrives last wins (answers of an earlier
-// account are dropped). Picks are serialised per scope, route orders per maker: while one save of a
+// Concurrency: loads run in parallel and the latest asked wins (an earlier load's answer landing after
+// it is dropped, and so are answers of an earlier account); `loading` lasts until the latest has
+// landed. Picks are serialised per scope, route orders per maker: while one save of a
 // scope or maker is under way, only the newest waiting value is sent after it and the superseded
 // callers get no sentence. A failed route order reloads the catalog. The account-changed notice clears
 // the chat pick and the recent models with their preferences.
@@ -89,7 +91,7 @@ private:
     QList<ModelCatalogView::Recent> localRecent_;
 
     int generation_ = 0;   // bumped by an account change
-    int loadsRunning_ = 0;
+    ReadOrder reads_;
     // One save of a queue: its body and the answer its caller awaits.
     struct Flight;
     struct Queue {
