@@ -199,13 +199,14 @@ QCoro::Task<> AgentConversationView::load() {
     if (!self || !*alive) co_return;
     API api = api_;
     const QString agent = agentId_;
+    const quint64 read = detailReads_.leave();
     std::optional<AgentThreadDetail> detail;
     try {
         detail = co_await api.get<AgentThreadDetail>(detailPath(agent), timeout);
     } catch (...) {
         detail.reset();
     }
-    if (!self || !*alive) co_return;
+    if (!self || !*alive || !self->detailReads_.land(read)) co_return;
     if (!detail) {
         // What had loaded stays; no seen mark without the detail.
         problem_ = detailFailed;
@@ -228,6 +229,7 @@ QCoro::Task<> AgentConversationView::refreshOwn() {
     std::shared_ptr<bool> alive = alive_;
     API api = api_;
     const QString agent = agentId_;
+    const quint64 read = ownReads_.leave();
     std::optional<AskThreadView> answer;
     std::optional<QString> unavailable;
     try {
@@ -239,7 +241,8 @@ QCoro::Task<> AgentConversationView::refreshOwn() {
     }
     if (!self || !*alive) co_return;
     if (!answer) {
-        if (unavailable) {
+        // Of a failure only the service's own note shows, and an older read's never over a newer one's.
+        if (unavailable && self->ownReads_.land(read)) {
             ownNote_ = unavailable;
             render();
         }
@@ -255,6 +258,8 @@ QCoro::Task<> AgentConversationView::refreshOwn() {
         same = co_await compared;
         if (!self || !*alive) co_return;
     }
+    // Landed once compared: a newer answer compared sooner has the last word.
+    if (!self->ownReads_.land(read)) co_return;
     // A working reply is revealed at the store's pace.
     for (const AskThreadMessage& message : std::as_const(answer->messages)) store_.live().ingest(message);
     store_.mergeAgentThread(answer->messages);

@@ -4,6 +4,7 @@
 #include "Quorlith/ChatScreen/ScrollKeeper.h"
 #include "Quorlith/Design/WindowOnScreen.h"
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Wire/ApprovalRecords.h"
 #include "Quorlith/Wire/BotRecords.h"
 #include "Quorlith/Wire/ChatRecords.h"
@@ -49,8 +50,9 @@ struct ChatEntry;
 // Loading: the cached answers show at once; then the own thread, the thread detail and the seen mark;
 // then, while the view is on screen, the own thread is polled every 0.8 s while a reply works, else
 // every 2 s (off screen the loop waits, with no timer, for the view to show again). Polls never overlap
-// one another; a refresh or a reload after an approval may overlap a poll, and whichever answer
-// arrives last wins. The loop ends when the view goes (it holds only a QPointer to the view).
+// one another; a refresh or a reload after an approval may overlap a poll, and the answer of the read
+// asked last wins (an earlier one landing after it is dropped; the own thread's and the detail's reads
+// each in their own order). The loop ends when the view goes (it holds only a QPointer to the view).
 //
 // The items are the rows of a list drawn as the main chat's timeline (its model, list and delegate):
 // only the rows within a screen's height of the view have a widget (a message row, an approval's
@@ -212,6 +214,8 @@ private:
     std::optional<QString> problem_;
     std::optional<QList<AskThreadMessage>> own_;
     std::optional<QString> ownNote_;
+    ReadOrder ownReads_;
+    ReadOrder detailReads_;
 
     MessageRowContext rowContext_;
     // The items as last rendered, and where each is among them by id.

@@ -154,12 +154,13 @@ void ClaudeSessionsView::setEditing(std::optional<QString> id) {
 QCoro::Task<> ClaudeSessionsView::load() {
     QPointer<ClaudeSessionsView> self(this);
     API api = api_;
+    const quint64 read = reads_.leave();
     std::optional<ClaudeSessionList> answer;
     try {
         answer = co_await api.get<ClaudeSessionList>(QStringLiteral("/api/world/sessions"), sessionsTimeout);
     } catch (...) {
     }
-    if (!self) co_return;
+    if (!self || !self->reads_.land(read)) co_return;
     if (answer) {
         self->sessions_ = answer->sessions;
         self->machines_ = answer->machines;

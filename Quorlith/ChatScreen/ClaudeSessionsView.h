@@ -2,6 +2,7 @@
 
 #include "Quorlith/ChatScreen/ClaudeSessionRow.h"
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 
 #include <QList>
 #include <QPointer>
@@ -23,8 +24,9 @@ class UiKit;
 // online state, then the sessions grouped as waiting on you, working and idle, each with its name,
 // what it wants or last said, and where and when it ran. A session can be given a name of its own.
 //
-// Concurrency: `load` runs in parallel (the later answer wins) and `rename` applies its answer or
-// rollback to the session found again by id and computer; both stop quietly when the view is gone.
+// Concurrency: loads run in parallel and the answer of the latest one asked wins (an earlier answer
+// landing after it is dropped); `rename` applies its answer or rollback to the session found again by
+// id and computer; both stop quietly when the view is gone.
 class ClaudeSessionsView final : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +42,8 @@ public:
     void setEditing(std::optional<QString> id);
     [[nodiscard]] const std::optional<QString>& message() const { return message_; }
     [[nodiscard]] bool failed() const { return failed_; }
+    // A read of the sessions is under way.
+    [[nodiscard]] bool loading() const { return reads_.underWay(); }
     // The section headers shown, in order (for the screen's tests and its accessibility).
     [[nodiscard]] QStringList sectionTitles() const { return sectionTitles_; }
     // The line shown in place of the sessions (failure, empty list), or "".
@@ -73,6 +77,7 @@ private:
     std::optional<QString> editing_;
     std::optional<QString> message_;
     bool failed_ = false;
+    ReadOrder reads_;
     bool shownOnce_ = false;
     QVBoxLayout* column_;
     QLText* messageText_ = nullptr;

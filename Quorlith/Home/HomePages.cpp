@@ -131,7 +131,7 @@ void HomePageView::showEvent(QShowEvent* event) {
 }
 
 void HomePageView::load() {
-    [](QPointer<HomePageView> self, API api, QString path) -> QCoro::Task<> {
+    [](QPointer<HomePageView> self, API api, QString path, quint64 read) -> QCoro::Task<> {
         std::optional<QJsonValue> answer;
         std::optional<QString> failed;
         try {
@@ -142,7 +142,7 @@ void HomePageView::load() {
         } catch (...) {
             failed = QStringLiteral("The server sent something unreadable.");
         }
-        if (!self) co_return;
+        if (!self || !self->reads_.land(read)) co_return;
         if (answer) {
             self->data_ = answer;
             if (!HomeRules::pageText(*answer)) self->error_ = QStringLiteral("Could not read this page.");
@@ -151,7 +151,7 @@ void HomePageView::load() {
         }
         self->render();
         Q_EMIT self->loaded();
-    }(this, api_, path(id_));
+    }(this, api_, path(id_), reads_.leave());
 }
 
 void HomePageView::render() {
@@ -229,13 +229,13 @@ MoneyDetailView::MoneyDetailView(API api, HomeRules::MoneyKind kind, std::option
 }
 
 void MoneyDetailView::load() {
-    [](QPointer<MoneyDetailView> self, API api) -> QCoro::Task<> {
+    [](QPointer<MoneyDetailView> self, API api, quint64 read) -> QCoro::Task<> {
         std::optional<ReceivablesRead> answer;
         try {
             answer = co_await api.get<ReceivablesRead>(QStringLiteral("/api/world/receivables"), 20);
         } catch (...) {
         }
-        if (!self) co_return;
+        if (!self || !self->reads_.land(read)) co_return;
         if (answer) {
             self->rec_ = std::move(answer);
             self->failed_ = false;
@@ -244,7 +244,7 @@ void MoneyDetailView::load() {
         }
         self->render();
         Q_EMIT self->loaded();
-    }(this, api_);
+    }(this, api_, reads_.leave());
 }
 
 void MoneyDetailView::render() {
@@ -381,18 +381,18 @@ WorkingNowView::WorkingNowView(API api, Section section, QWidget* parent)
 }
 
 void WorkingNowView::load() {
-    [](QPointer<WorkingNowView> self, API api) -> QCoro::Task<> {
+    [](QPointer<WorkingNowView> self, API api, quint64 read) -> QCoro::Task<> {
         std::optional<OpsTasksView> answer;
         try {
             answer = co_await JobRequests::readOpsTasks(api);
         } catch (...) {
         }
-        if (!self) co_return;
+        if (!self || !self->reads_.land(read)) co_return;
         self->ops_ = std::move(answer);
         self->loaded_ = true;
         self->render();
         Q_EMIT self->loaded();
-    }(this, api_);
+    }(this, api_, reads_.leave());
 }
 
 void WorkingNowView::render() {
@@ -494,7 +494,7 @@ void LibraryView::setKind(const QString& kind) {
 }
 
 void LibraryView::load() {
-    [](QPointer<LibraryView> self, API api) -> QCoro::Task<> {
+    [](QPointer<LibraryView> self, API api, quint64 read) -> QCoro::Task<> {
         std::optional<QLPageList> answer;
         std::optional<QString> failed;
         try {
@@ -504,7 +504,7 @@ void LibraryView::load() {
         } catch (...) {
             failed = QStringLiteral("The server sent something unreadable.");
         }
-        if (!self) co_return;
+        if (!self || !self->reads_.land(read)) co_return;
         if (answer) {
             self->pages_ = answer->pages;
             self->error_.reset();
@@ -514,7 +514,7 @@ void LibraryView::load() {
         self->loaded_ = true;
         self->render();
         Q_EMIT self->loaded();
-    }(this, api_);
+    }(this, api_, reads_.leave());
 }
 
 void LibraryView::render() {

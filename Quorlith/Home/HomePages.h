@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Stores/Work/HomeRules.h"
 #include "Quorlith/Wire/HomeStartRecords.h"
 
@@ -23,7 +24,7 @@ class QVBoxLayout;
 // The screens Home opens: the page reader, the money detail, the working-now list, and the library of
 // pages the Inbox shows. Each reads its own data each time it comes on screen; the lists read again
 // on F5 or their Refresh button (the desktop's pull to refresh). A read that ends after the screen
-// is gone writes nothing.
+// is gone writes nothing, and so does one whose answer lands after that of a read asked later.
 
 // A page the bots made, as formatted text. Reads it as loose JSON and takes the text from the first of
 // four places that holds one. The text wins over a later failure: a read page stays on screen.
@@ -55,6 +56,7 @@ private:
     QString id_;
     std::optional<QJsonValue> data_;
     std::optional<QString> error_;
+    ReadOrder reads_;
     MarkdownView* text_;
     QLText* errorText_;
     QLSpinner* spinner_;
@@ -73,6 +75,8 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+    ReadOrder reads_;
 };
 
 // The screen behind the money figures: the headline from the brief's money line, then the

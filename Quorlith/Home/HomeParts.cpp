@@ -355,16 +355,16 @@ void HomeStart::showEvent(QShowEvent* event) {
 }
 
 void HomeStart::load() {
-    [](QPointer<HomeStart> self, API api) -> QCoro::Task<> {
+    [](QPointer<HomeStart> self, API api, quint64 read) -> QCoro::Task<> {
         std::optional<SetupSnapshot> answer;
         try {
             answer = co_await api.get<SetupSnapshot>(QStringLiteral("/api/world/setup"), 20);
         } catch (...) {
         }
-        if (!self) co_return;
+        if (!self || !self->reads_.land(read)) co_return;
         self->setSetup(std::move(answer));
         Q_EMIT self->loaded();
-    }(this, needs_.api);
+    }(this, needs_.api, reads_.leave());
 }
 
 void HomeStart::setSetup(std::optional<SetupSnapshot> setup) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Stores/Work/HomeRules.h"
 
 #include <QHash>
@@ -57,7 +58,8 @@ private:
 
 // "Getting started": the setup snapshot of a new workspace as rows (the running job, the first page,
 // the jobs ready to start, the row back to the setup questions). Reads the snapshot each time it comes
-// on screen; any failure hides the card. Nothing to show: the card takes no space.
+// on screen (an earlier read's answer landing after a later one's is dropped); any failure hides the
+// card. Nothing to show: the card takes no space.
 class HomeStart final : public QWidget {
     Q_OBJECT
 public:
@@ -86,6 +88,7 @@ private:
     void render();
     Needs needs_;
     std::optional<SetupSnapshot> setup_;
+    ReadOrder reads_;
     KeyedRows* rows_;
     // What each row does when pressed, by row key: kept rows take the newest read's action.
     QHash<QString, std::function<void()>> actions_;

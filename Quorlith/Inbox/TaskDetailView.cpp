@@ -102,16 +102,17 @@ QCoro::Task<> TaskDetailView::load() {
     QPointer<TaskDetailView> self(this);
     API api = api_;
     const QString path = TaskStore::taskPath(taskID_);
+    const quint64 read = reads_.leave();
     try {
         QLTaskDetail answer = co_await api.get<QLTaskDetail>(path, TaskStore::timeout);
-        if (!self) co_return;
+        if (!self || !self->reads_.land(read)) co_return;
         self->detail_ = std::move(answer);
         self->error_.reset();
     } catch (const Failure& failure) {
-        if (!self) co_return;
+        if (!self || !self->reads_.land(read)) co_return;
         self->error_ = failure.text();
     } catch (...) {
-        if (!self) co_return;
+        if (!self || !self->reads_.land(read)) co_return;
         self->error_ = QStringLiteral("That did not go through. Try again.");
     }
     self->render();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Wire/TaskRecords.h"
 
 #include <QPointer>
@@ -34,6 +35,8 @@ class VirtualColumn;
 //
 // The page's controls are made once; a read or an action sets their values, enabled states and
 // visibility, so a reload leaves the keyboard, the comment being typed and the scroll where they were.
+// Reads may overlap (F5, the read after each action): the latest asked decides, and an earlier read's
+// answer or failure landing after it is dropped.
 // The steps and the approvals are rows kept by key; the history is a virtual column (rows made only
 // near the view), and a new entry keeps the reader's place in it.
 class TaskDetailView final : public QWidget {
@@ -81,6 +84,7 @@ private:
     std::optional<QLTaskDetail> detail_;
     QString comment_;
     std::optional<QString> error_;
+    ReadOrder reads_;
     int acting_ = 0;
     bool asked_ = false;
     QLForm* form_ = nullptr;

@@ -224,23 +224,24 @@ QCoro::Task<> SpiritPane::load() {
     const int showing = showing_;
     API api = api_;
     const QString path = spiritPath(agentID_);
+    const quint64 read = reads_.leave();
     try {
         QLSpirit spirit = co_await api.get<QLSpirit>(path, 20);
-        if (!self || showing != self->showing_) co_return;
+        if (!self || showing != self->showing_ || !self->reads_.land(read)) co_return;
         self->spirit_ = std::move(spirit);
         self->error_.reset();
     } catch (const Failure& failure) {
-        if (!self || showing != self->showing_) co_return;
+        if (!self || showing != self->showing_ || !self->reads_.land(read)) co_return;
         self->error_ = failure.text();
     }
     self->render();
     try {
         QLMemoryView memory = co_await api.get<QLMemoryView>(QStringLiteral("/api/world/memory"), 20);
-        if (!self || showing != self->showing_) co_return;
+        if (!self || showing != self->showing_ || !self->reads_.standing(read)) co_return;
         self->memory_ = std::move(memory);
         self->memoryError_.reset();
     } catch (const Failure& failure) {
-        if (!self || showing != self->showing_) co_return;
+        if (!self || showing != self->showing_ || !self->reads_.standing(read)) co_return;
         self->memoryError_ = failure.text();
     }
     self->render();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Views/SpiritTip.h"
 #include "Quorlith/Wire/SpiritRecords.h"
 
@@ -19,8 +20,9 @@ class KeyedRows;
 // Spirit", and the memory every bot of the business reads, each fact with "Forget".
 //
 // Reads on every show, the spirit first (GET "/api/world/spirit?agent=<id>") and then the memory (GET
-// "/api/world/memory"); hiding the pane drops the answers of that showing. A failed read keeps what was
-// shown and says why under its section. "Forget" sends DELETE "/api/world/memory?slug=<slug>" at once
+// "/api/world/memory"); hiding the pane drops the answers of that showing, and reads that overlap (a
+// forget's reads while others are out) are latest asked wins. A failed read keeps what was shown and
+// says why under its section. "Forget" sends DELETE "/api/world/memory?slug=<slug>" at once
 // (no confirmation, no busy state: every press sends its own) and, when it succeeds, reads both again;
 // a forget runs to its end even when the pane has gone.
 class SpiritPane final : public QWidget {
@@ -65,6 +67,7 @@ private:
     std::optional<QLMemoryView> memory_;
     std::optional<QString> memoryError_;
     std::optional<QString> error_;
+    ReadOrder reads_;
     int showing_ = 0;  // bumped on every hide: a read of an earlier showing lands nowhere
 
     QWidget* tipView_ = nullptr;

@@ -255,6 +255,23 @@ private Q_SLOTS:
         QCOMPARE(view.sectionTitles(), (QStringList{"Working, 1", "Idle, 2"}));
     }
 
+    // Two refreshes (F5 twice): the older read's answer, landing after the newer one's, takes nothing back.
+    void anOlderReadLandingLastTakesNothingBack() {
+        const auto late = FakeService::hold();
+        service->onSequence(QStringLiteral("GET"), sessionsPath,
+                            {FakeService::Response::json(R"({"sessions":[{"id":"a","machine":"m","title":"Old"}]})").held(late),
+                             FakeService::Response::json(R"({"sessions":[{"id":"a","machine":"m","title":"New"}]})")});
+        ClaudeSessionsView view(*kit, api(), *model);
+        QCoro::Task<> older = view.load();
+        QTRY_COMPARE(late->waiting(), 1);
+        QVERIFY(await(view.load()).ok());
+        QCOMPARE(view.sessions()->first().title, QStringLiteral("New"));
+        QVERIFY(!view.loading());
+        late->release();
+        QVERIFY(await(std::move(older)).ok());
+        QCOMPARE(view.sessions()->first().title, QStringLiteral("New"));
+    }
+
     void loadFailuresAndEmpty() {
         service->on(QStringLiteral("GET"), sessionsPath, FakeService::Response::json("{}", 500));
         ClaudeSessionsView view(*kit, api(), *model);
