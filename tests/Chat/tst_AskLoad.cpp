@@ -194,6 +194,23 @@ private Q_SLOTS:
         QCOMPARE(store().cursor(), 1);
     }
 
+    // Two reloads of one chat (F5 twice): the older's thread, landing last, sets no reply back to how it was.
+    void anOlderLoadLandingLastTakesNothingBack() {
+        const auto late = FakeService::hold();
+        world->service->onSequence(QStringLiteral("GET"), threadPath,
+                                   {held(threadAnswer({wireMessage("r", 1, "assistant", "working", "Half")}, 1), late),
+                                    FakeService::Response::json(threadAnswer({wireMessage("r", 1, "assistant", "done", "Whole")}, 1))});
+        QCoro::Task<> older = store().load();
+        QVERIFY(waitUntil([&] { return late->waiting() == 1; }));
+        QVERIFY(await(store().load()).ok());
+        QCOMPARE(store().messages().first().state, QStringLiteral("done"));
+        late->release();
+        QVERIFY(await(std::move(older)).ok());
+        QCOMPARE(store().messages().size(), 1);
+        QCOMPARE(store().messages().first().state, QStringLiteral("done"));
+        QCOMPARE(store().messages().first().body, QStringLiteral("Whole"));
+    }
+
     // Switching keeps each chat's messages: coming back shows them at once, then catches up.
     void switchingRestoresFromTheCache() {
         world->service->on(QStringLiteral("GET"), threadPath, FakeService::Response::json(threadAnswer({wireMessage("a", 1)}, 5)));

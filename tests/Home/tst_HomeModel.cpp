@@ -128,6 +128,29 @@ private Q_SLOTS:
         QCOMPARE(world.shownTitle(), QStringLiteral("Newer"));
     }
 
+    // Two refreshes (F5 twice): the refreshing face shows until the later one has ended, even when the
+    // earlier one ends first.
+    void refreshingLastsUntilTheLatestRefreshEnds() {
+        HomeWorld world;
+        auto served = std::make_shared<std::atomic<int>>(0);
+        const auto first = FakeService::hold();
+        const auto second = FakeService::hold();
+        world.service.on("GET", "/api/world/home", [served, first, second](const FakeService::Request&) {
+            return FakeService::Response::json(HomeJson::bytes(HomeJson::home({"Today"}))).held((*served)++ == 0 ? first : second);
+        });
+        QCoro::Task<> older = world.home->refresh();
+        QVERIFY(waitUntil([&] { return first->waiting() == 1; }));
+        QCoro::Task<> newer = world.home->refresh();
+        QVERIFY(waitUntil([&] { return second->waiting() == 1; }));
+        first->release();
+        QVERIFY(await(std::move(older)).ok());
+        QCOMPARE(world.shownTitle(), QStringLiteral("Today"));
+        QVERIFY(world.home->refreshing());
+        second->release();
+        QVERIFY(await(std::move(newer)).ok());
+        QVERIFY(!world.home->refreshing());
+    }
+
     void settlingPassesOnTheClock() {
         HomeWorld world;
         world.serveHome(HomeJson::home({"A"}));

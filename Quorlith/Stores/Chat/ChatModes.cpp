@@ -72,9 +72,10 @@ QCoro::Task<> ChatModes::load() {
     QPointer<ChatModes> self(this);
     const quint64 epoch = epoch_;
     API api = api_;
+    const quint64 read = reads_.leave();
     try {
         ServerModes answer = co_await api.get<ServerModes>(QStringLiteral("/api/world/modes"), modesTimeout);
-        if (!self || epoch != self->epoch_ || !api.open()) co_return;
+        if (!self || epoch != self->epoch_ || !api.open() || !self->reads_.land(read)) co_return;
         if (answer.on == false) co_return;  // the workspace offers no modes of its own: keep what we had
         self->serverModes_ = std::move(answer);
         Q_EMIT self->changed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Stores/Chat/PermissionMode.h"
 #include "Quorlith/Wire/ServerModes.h"
 
@@ -25,8 +26,8 @@ class OwnerCheck;
 // proof that the owner chose it: a chat needs the owner's confirmation once in each run before its
 // first turn goes out in full ops (`needsConfirmationToSend`, `confirmForSend`).
 //
-// Concurrency: `load` joins nothing and runs in parallel (the later answer wins; answers of another
-// account or business are dropped); `setMode` decides whether to ask from the mode before the prompt
+// Concurrency: `load` joins nothing and runs in parallel (the latest asked wins: an earlier load's
+// answer landing after it is dropped, and so are answers of another account or business); `setMode` decides whether to ask from the mode before the prompt
 // and writes after it.
 class ChatModes final : public QObject {
     Q_OBJECT
@@ -96,4 +97,5 @@ private:
     // Chat keys whose full ops the owner confirmed in this run.
     QSet<QString> confirmedFullOps_;
     quint64 epoch_ = 0;
+    ReadOrder reads_;
 };

@@ -135,10 +135,11 @@ void HomeModel::apply(WorldHome home) {
 
 QCoro::Task<> HomeModel::refresh() {
     QPointer<HomeModel> self(this);
+    const quint64 refresh = refreshes_.leave();
     refreshing_ = true;
     Q_EMIT changed();
     co_await load();
-    if (!self) co_return;
+    if (!self || !self->refreshes_.land(refresh) || self->refreshes_.underWay()) co_return;
     refreshing_ = false;
     Q_EMIT changed();
 }

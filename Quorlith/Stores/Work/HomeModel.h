@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Wire/BusinessRecords.h"
 #include "Quorlith/Wire/HomeRecords.h"
 #include "Quorlith/Wire/JobRecords.h"
@@ -98,6 +99,7 @@ private:
     std::optional<BusinessesView> businesses_;
     std::optional<QString> error_;
     bool refreshing_ = false;
+    ReadOrder refreshes_;  // the refreshing face shows until the latest refresh asked has ended
     int loading_ = 0;
     int started_ = 0;       // loads started, the number of the latest
     int homeApplied_ = 0;   // the number of the load whose home answer shows
