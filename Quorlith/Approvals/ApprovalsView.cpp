@@ -236,7 +236,7 @@ QCoro::Task<> ApprovalsView::load() {
     API api = api_;
     std::optional<QList<Approval>> answer;
     std::optional<QString> failure;
-    const quint64 generation = ++loadGeneration_;
+    const quint64 read = reads_.leave();
     ++loadsUnderWay_;
     try {
         const LenientList<Approval> list = co_await api.get<LenientList<Approval>>(pendingPath, 20);
@@ -248,9 +248,9 @@ QCoro::Task<> ApprovalsView::load() {
     }
     if (!self) co_return;
     --loadsUnderWay_;
-    // Two reads can cross on the wire (a second refresh while the first is out): only the newest one's
-    // answer stands, so an older answer landing late never takes back what a newer one showed.
-    if (generation != loadGeneration_) co_return;
+    // Two reads can cross on the wire (a second refresh while the first is out): an older answer landing
+    // late never takes back what a newer one showed.
+    if (!reads_.land(read)) co_return;
     if (answer) {
         QList<Approval> pending;
         for (const Approval& approval : *answer)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Views/ApprovalCardView.h"
 #include "Quorlith/Wire/ApprovalRecords.h"
 
@@ -115,7 +116,7 @@ private:
     QList<Approval> items_;
     std::unique_ptr<ApprovalHistoryStore> history_;
     bool loaded_ = false;
-    quint64 loadGeneration_ = 0;  // the newest read; an older one's answer is dropped
+    ReadOrder reads_;
     int loadsUnderWay_ = 0;
     std::optional<QString> error_;
     std::optional<QString> lastOpenRequest_;
