@@ -76,8 +76,12 @@ void ToolBeltView::load() {
             error = QString::fromUtf8(failure.what());
         }
         if (!self || generation != self->generation_) co_return;
-        if (answer) self->tools_ = answer->tools;
-        else self->error_ = error;
+        if (answer) {
+            self->tools_ = answer->tools;
+            self->error_.reset();
+        } else {
+            self->error_ = error;
+        }
         self->loaded_ = true;
         self->rebuild();
     }(this, &runs_, ++generation_);

@@ -132,6 +132,11 @@ private Q_SLOTS:
         failed->show();
         QTRY_VERIFY(failed->loaded());
         QVERIFY(failed->findChild<QLText*>("tools.none")->text() != QStringLiteral("No tools yet."));
+        // Shown again, it reads again: an empty list says so, the failure's words gone.
+        service().on("GET", "/api/world/tools", FakeService::Response::json(json({{"tools", QJsonArray{}}})));
+        failed->hide();
+        failed->show();
+        QTRY_COMPARE(failed->findChild<QLText*>("tools.none")->text(), QStringLiteral("No tools yet."));
         delete failed;
     }
 
