@@ -237,7 +237,6 @@ QCoro::Task<> ApprovalsView::load() {
     std::optional<QList<Approval>> answer;
     std::optional<QString> failure;
     const quint64 read = reads_.leave();
-    ++loadsUnderWay_;
     try {
         const LenientList<Approval> list = co_await api.get<LenientList<Approval>>(pendingPath, 20);
         answer = list.items;
@@ -247,7 +246,6 @@ QCoro::Task<> ApprovalsView::load() {
         failure = QStringLiteral("That did not go through. Try again.");
     }
     if (!self) co_return;
-    --loadsUnderWay_;
     // Two reads can cross on the wire (a second refresh while the first is out): an older answer landing
     // late never takes back what a newer one showed.
     if (!reads_.land(read)) co_return;

@@ -70,8 +70,6 @@ public:
     [[nodiscard]] const QList<Approval>& history() const;
     [[nodiscard]] ApprovalHistoryStore& historyStore() const { return *history_; }
     [[nodiscard]] bool loaded() const { return loaded_; }
-    // A read of the waiting list is under way.
-    [[nodiscard]] bool loading() const { return loadsUnderWay_ > 0; }
     [[nodiscard]] QLTipRow* tip() const { return tip_; }
 
     [[nodiscard]] const std::optional<QString>& error() const { return error_; }
@@ -117,7 +115,6 @@ private:
     std::unique_ptr<ApprovalHistoryStore> history_;
     bool loaded_ = false;
     ReadOrder reads_;
-    int loadsUnderWay_ = 0;
     std::optional<QString> error_;
     std::optional<QString> lastOpenRequest_;
     bool focusGiven_ = false;

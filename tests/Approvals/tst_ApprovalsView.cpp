@@ -293,17 +293,16 @@ private Q_SLOTS:
         a2->setFocus(Qt::TabFocusReason);
         const qsizetype made = list->madeCount();
 
-        QTest::keyClick(a2, Qt::Key_F5);
-        QTRY_COMPARE(w.service().count("GET", pending), 2);
-        QTRY_VERIFY(!page.loading());
+        QVERIFY(await(page.load()).ok());
+        QCOMPARE(w.service().count("GET", pending), 2);
         QCOMPARE(list->madeCount(), made);
-        // The next reload's answer is slow; a second one, asked meanwhile, brings the new words first.
-        QTest::keyClick(a2, Qt::Key_F5);
+        // The next reload's answer is slow; F5, pressed meanwhile, brings the new words first.
+        QCoro::Task<> older = page.load();
         QTRY_COMPARE(late->waiting(), 1);
         QTest::keyClick(a2, Qt::Key_F5);
         QTRY_VERIFY(a2->accessibleName().contains(QStringLiteral("Send the newsletter")));
         late->release();
-        QTRY_VERIFY(!page.loading());
+        QVERIFY(await(std::move(older)).ok());
         QVERIFY(a2->accessibleName().contains(QStringLiteral("Send the newsletter")));
         QCOMPARE(list->rowAs<ApprovalRow>(QStringLiteral("waiting:a2")), a2);
         QCOMPARE(QApplication::focusWidget(), a2);
