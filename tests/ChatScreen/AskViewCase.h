@@ -35,6 +35,7 @@
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Voice/Dictation.h"
+#include "tests/ChatScreen/LeafBot.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/StoredTurn.h"
@@ -65,14 +66,6 @@ protected:
         m.state = state;
         m.at = m.updatedAt = QStringLiteral("2026-12-16T10:00:00Z");
         return m;
-    }
-
-    static Agent agent(const QString& id, const QString& name) {
-        Agent a;
-        a.id = id;
-        a.name = name;
-        a.status = QStringLiteral("on");
-        return a;
     }
 
     // A microphone that hears what the test says.
@@ -173,7 +166,7 @@ private Q_SLOTS:
         window = std::make_unique<WindowController>(world->context(), world->screenParts());
         model = &account->model();
         store = &account->ask();
-        model->setAgents({agent("b1", "Zed"), agent("b2", "Ada")});
+        model->setAgents({leafBot("b1", "Zed"), leafBot("b2", "Ada")});
         model->setMainBotID(QStringLiteral("b1"));
         opened.clear();
         recordRoutes();

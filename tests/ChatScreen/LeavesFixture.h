@@ -7,16 +7,8 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Chat/AgentThreadCache.h"
 #include "tests/Chat/ChatFixture.h"
+#include "tests/ChatScreen/LeafBot.h"
 #include "tests/support/KitTest.h"
-
-inline Agent leafBot(const QString& id, const QString& name, const std::optional<QString>& role = std::nullopt) {
-    Agent agent;
-    agent.id = id;
-    agent.name = name;
-    agent.status = QStringLiteral("on");
-    agent.role = role;
-    return agent;
-}
 
 struct LeavesWorld : ChatWorld {
     std::unique_ptr<UiKit> kit = makeTestKit();

@@ -4,6 +4,7 @@
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "tests/ChatScreen/LeafBot.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/KitTest.h"
@@ -31,20 +32,12 @@ class TestChatBotHeaderAccess : public QObject {
     std::unique_ptr<ChatBotHeader> header;
     QList<Route> presented;
 
-    static Agent agent(const QString& id, const QString& name) {
-        Agent a;
-        a.id = id;
-        a.name = name;
-        a.status = QStringLiteral("on");
-        return a;
-    }
-
 private Q_SLOTS:
     void init() {
         API::Links links;
         links.network = &network;
         model = std::make_unique<AppModel>(API(service.base(), &tokens, links), preferences.app());
-        model->setAgents({agent(QStringLiteral("b1"), QStringLiteral("Zed")), agent(QStringLiteral("b2"), QStringLiteral("Ada"))});
+        model->setAgents({leafBot(QStringLiteral("b1"), QStringLiteral("Zed")), leafBot(QStringLiteral("b2"), QStringLiteral("Ada"))});
         model->setMainBotID(QStringLiteral("b1"));
         presented.clear();
         header = std::make_unique<ChatBotHeader>(*kit, *model, [this](const Route& route) { presented << route; });
@@ -88,7 +81,7 @@ private Q_SLOTS:
         QCOMPARE(presented.constLast().kind, Route::Kind::botChatSettings);
         QCOMPARE(presented.constLast().id, QStringLiteral("b2"));
 
-        model->setAgents({agent(QStringLiteral("b1"), QStringLiteral("Zed")), agent(QStringLiteral("b2"), QStringLiteral("Ida"))});
+        model->setAgents({leafBot(QStringLiteral("b1"), QStringLiteral("Zed")), leafBot(QStringLiteral("b2"), QStringLiteral("Ida"))});
         QCOMPARE(element->text(QAccessible::Name), QStringLiteral("Ida"));
         header->setAgentID(std::nullopt);
         QCOMPARE(element->text(QAccessible::Name), QStringLiteral("Zed"));
@@ -148,7 +141,7 @@ private Q_SLOTS:
             if (reduce) return !run->animation.isSpring && run->animation.durationMs == 180 && !run->moves;
             return run->animation.isSpring && run->animation.response == 0.25 && run->animation.dampingFraction == 1.0;
         };
-        model->setAgents({agent(QStringLiteral("b1"), QStringLiteral("Zed")), agent(QStringLiteral("b2"), QStringLiteral("Ida"))});
+        model->setAgents({leafBot(QStringLiteral("b1"), QStringLiteral("Zed")), leafBot(QStringLiteral("b2"), QStringLiteral("Ida"))});
         QVERIFY(onCurve(QLTransition::lastRun(header->nameButton()), QLTransition::Transition::swap));
         QCOMPARE(header->nameButton()->accessibleName(), QStringLiteral("Ida"));
 

@@ -17,6 +17,7 @@
 #include "Quorlith/Stores/Chat/AskStore.h"
 #include "Quorlith/Stores/Models/ModelCatalogStore.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
+#include "tests/ChatScreen/LeafBot.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "Quorlith/Design/Transitions.h"
@@ -45,14 +46,6 @@ const char* const noAI = R"({"engines":[],"needsAi":true})";
 const char* const machines = R"({"machines":[
   {"name":"Studio","platform":"darwin","online":true,"enabled":true},
   {"name":"Attic","platform":"linux","online":false,"enabled":true}],"defaultMachine":"Studio"})";
-
-Agent agent(const QString& id, const QString& name) {
-    Agent a;
-    a.id = id;
-    a.name = name;
-    a.status = QStringLiteral("on");
-    return a;
-}
 
 }
 
@@ -104,7 +97,7 @@ private Q_SLOTS:
             }, parent);
         });
         window = std::make_unique<WindowController>(world->context(), world->screenParts());
-        account->model().setAgents({agent("b1", "Zed")});
+        account->model().setAgents({leafBot("b1", "Zed")});
         account->model().setMainBotID(QStringLiteral("b1"));
     }
     void cleanup() {
