@@ -267,6 +267,17 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     zero_->setContentsMargins(0, 8, 0, 8);
     zero_->hide();
     inboxColumn->addWidget(zero_);
+    // The rows of every list here come, go and glide on the one rows' spring.
+    const auto arrive = [this](QWidget* row) {
+        QLTransition::arrive(row, {}, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower());
+    };
+    const auto leave = [this](QWidget* row, std::function<void()> done) {
+        QLTransition::leave(row, {}, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower(), std::move(done));
+    };
+    const auto glide = [this](QWidget* row, std::function<void(qreal, bool)> step) {
+        QLTransition::drive(row, QLTransition::Transition::glide, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower(), true,
+                            std::move(step));
+    };
     inboxRows_ = new VirtualColumn(VirtualColumn::Look{.dividerInset = rowDividerInset, .estimatedHeight = 180}, inboxSection);
     inboxRows_->setObjectName(QStringLiteral("inbox.rows.inbox"));
     inboxRows_->setAccessibleName(QStringLiteral("Approvals"));
@@ -281,15 +292,10 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     });
     // A card that comes into the waiting list fades in, and one that leaves fades out, on the list's
     // spring.
-    inboxRows_->setArrival([this](QWidget* row) { QLTransition::arrive(row, {}, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower()); });
-    inboxRows_->setLeave([this](QWidget* row, std::function<void()> done) {
-        QLTransition::leave(row, {}, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower(), std::move(done));
-    });
+    inboxRows_->setArrival(arrive);
+    inboxRows_->setLeave(leave);
     // The cards that stay glide to their new places on the same spring.
-    inboxRows_->setGlide([this](QWidget* row, std::function<void(qreal, bool)> step) {
-        QLTransition::drive(row, QLTransition::Transition::glide, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower(), true,
-                            std::move(step));
-    });
+    inboxRows_->setGlide(glide);
     // A search's change moves them too: the cards it hides fade out, those it shows fade in (near the
     // view), the others glide.
     inboxRows_->setFilterMotion(true);
@@ -328,15 +334,10 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     placeRows_->setObjectName(QStringLiteral("inbox.section.places"));
     // A place that comes with its first to-do fades in, and one that empties fades out, on the rows'
     // spring.
-    placeRows_->setArrival([this](QWidget* row) { QLTransition::arrive(row, {}, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower()); });
-    placeRows_->setLeave([this](QWidget* row, std::function<void()> done) {
-        QLTransition::leave(row, {}, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower(), std::move(done));
-    });
+    placeRows_->setArrival(arrive);
+    placeRows_->setLeave(leave);
     // The places that stay glide to their new places as one comes or goes.
-    placeRows_->setGlide([this](QWidget* row, std::function<void(qreal, bool)> step) {
-        QLTransition::drive(row, QLTransition::Transition::glide, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower(), true,
-                            std::move(step));
-    });
+    placeRows_->setGlide(glide);
     column->addWidget(placeRows_);
 
     // 4. The bots, when the service offers tasks.
@@ -349,10 +350,7 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     botRows_ = new KeyedRows(KeyedRows::Look{.dividerInset = rowDividerInset}, botsSection_);
     botRows_->setObjectName(QStringLiteral("inbox.rows.bots"));
     // The bots that stay glide to their new places as one comes or goes, on the rows' spring.
-    botRows_->setGlide([this](QWidget* row, std::function<void(qreal, bool)> step) {
-        QLTransition::drive(row, QLTransition::Transition::glide, InboxTaskList::rowsAnimation(), &needs_.cards.kit.lowPower(), true,
-                            std::move(step));
-    });
+    botRows_->setGlide(glide);
     botsColumn->addWidget(botRows_);
     botsSlot_ = new InboxSectionSlot(botsSection_, sectionGap, inboxSection, power, content_);
     column->addWidget(botsSlot_);
