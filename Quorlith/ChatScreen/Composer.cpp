@@ -68,9 +68,8 @@ public:
         layout()->addWidget(logo_);
         // Held, the logo gives way to the brand's own at 17, scaled to 0.92; the press of the logo
         // before goes with its look.
-        const QList<PressScale*> before = findChildren<PressScale*>(QString(), Qt::FindDirectChildrenOnly);
-        BrandPressStyle::apply(this, id, 17);
-        qDeleteAll(before);
+        delete press_;
+        press_ = BrandPressStyle::apply(this, id, 17);
     }
 
 protected:
@@ -82,6 +81,7 @@ protected:
 
 private:
     QPointer<LogoGlyph> logo_;
+    QPointer<PressScale> press_;
 };
 
 QLabel* hiddenCaption(QWidget* parent, const QString& name) {

@@ -462,11 +462,12 @@ private:
 
 namespace BrandPressStyle {
 
-void apply(QAbstractButton* button, const QString& id, qreal size) {
+PressScale* apply(QAbstractButton* button, const QString& id, qreal size) {
     // The label swaps for the logo and both scale to 0.92; unlike the other press styles this one keeps
     // the scale even under the desktop's setting, and only its curve follows the motion rule.
     auto* press = new PressScale(button, {1.0, 1.0, 0.22, 0.7});
     button->setGraphicsEffect(new BrandPressEffect(press, id, size, button));
+    return press;
 }
 
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class PressScale;
 class QAbstractButton;
 
 // Logos of the parties the workspace deals with (makers, providers, tools, connectors), found by the
@@ -80,6 +81,7 @@ private:
 
 // While a button is held, its label gives way to the brand's logo (fallback "puzzlepiece.extension"),
 // both scaled to 0.92, on the 0.22 s spring (the 0.18 s ease-in-out when motion is reduced).
+// The press it returns is the button's child; a button that takes another look deletes it first.
 namespace BrandPressStyle {
-void apply(QAbstractButton* button, const QString& id, qreal size);
+PressScale* apply(QAbstractButton* button, const QString& id, qreal size);
 }
