@@ -42,7 +42,6 @@ JumpPill::JumpPill(QWidget* parent) : QAbstractButton(parent) {
     face_ = new JumpPillFace([this](QPainter& painter) { paintFace(painter); }, this);
     press_ = new PressScale(this, QLIconPressStyle::feel);
     face_->setGraphicsEffect(new PressEffect(press_, face_));
-    connect(press_, &PressScale::changed, face_, qOverload<>(&QWidget::update));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     pulseAnimation_ = new QVariantAnimation(this);
