@@ -288,6 +288,7 @@ void QLGlyph::setColor(std::optional<QColor> color) {
 }
 
 void QLGlyph::setGlyphSize(qreal size) {
+    if (size == size_) return;
     size_ = size;
     updateGeometry();
     update();
