@@ -260,8 +260,10 @@ void InboxView::render() {
 
     // 2. Today.
     // A Today that empties keeps its count while it goes.
-    if (!lists_.todayTasks.isEmpty()) todayHeader_->trailingNote()->setText(QString::number(lists_.todayTasks.size()));
-    if (!lists_.todayTasks.isEmpty()) todaySlot_->setOpen(true, sectionsMove_);
+    if (!lists_.todayTasks.isEmpty()) {
+        todayHeader_->trailingNote()->setText(QString::number(lists_.todayTasks.size()));
+        todaySlot_->setOpen(true, sectionsMove_);
+    }
     todayTasks_->setTasks(lists_.todayTasks, day);
     if (lists_.todayTasks.isEmpty()) todaySlot_->setOpen(false, sectionsMove_);
 
