@@ -11,7 +11,6 @@
 #include "tests/support/TestMain.h"
 
 #include <QAccessible>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
@@ -181,11 +180,8 @@ private Q_SLOTS:
 
         // A keystroke of a search moves only what is in view: the cards stay made near the view only,
         // and of the hundreds of to-dos it keeps, a screenful at most glides.
-        QElapsedTimer typing;
-        typing.start();
         QTest::keyClick(view.searchField(), Qt::Key_T);
         QTest::keyClick(view.searchField(), Qt::Key_1);
-        qInfo("two keystrokes' changes took %lld ms", qint64(typing.elapsed()));
         QTRY_COMPARE(view.inboxTasks()->ids().size(), 1111);
         QVERIFY2(view.inboxRows()->madeRows().size() < 30, qPrintable(QString::number(view.inboxRows()->madeRows().size())));
         QVERIFY2(view.inboxTasks()->glided().size() < 40, qPrintable(QString::number(view.inboxTasks()->glided().size())));
