@@ -16,6 +16,19 @@ QList<QWidget*> openPopupsOf(QWidget* widget) {
     return open;
 }
 
+bool holdsFocus(const QWidget* widget) {
+    const QWidget* focus = QApplication::focusWidget();
+    return widget && focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
+QAbstractScrollArea* scrollAreaAround(const QWidget* widget) {
+    for (QWidget* at = widget->parentWidget(); at; at = at->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(at);
+        if (area && area->viewport()->isAncestorOf(widget)) return area;
+    }
+    return nullptr;
+}
+
 namespace {
 
 // Deletes a retired widget once none of its popups shows any more.
@@ -187,8 +200,8 @@ bool focusInto(QWidget* target) {
 
 void retireWidget(QWidget* gone, QWidget* heir) {
     if (!gone) return;
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && (focus == gone || gone->isAncestorOf(focus))) {
+    QWidget* const focus = QApplication::focusWidget();
+    if (holdsFocus(gone)) {
         bool handed = heir && focusInto(heir);
         // Along the focus chain: the next control outside the widget that is going.
         for (QWidget* next = gone->nextInFocusChain(); !handed && next && next != gone; next = next->nextInFocusChain()) {
@@ -369,14 +382,10 @@ void KeyedRows::startGlides(const QHash<QWidget*, int>& was) {
     // The stretch of the column the person sees: the scroll area's viewport around it, else its window.
     int top = mapFrom(window(), QPoint(0, 0)).y();
     int bottom = top + window()->height();
-    for (QWidget* at = parentWidget(); at; at = at->parentWidget()) {
-        auto* area = qobject_cast<QAbstractScrollArea*>(at);
-        if (!area || !area->viewport()->isAncestorOf(this)) continue;
+    if (const QAbstractScrollArea* area = scrollAreaAround(this)) {
         top = mapFrom(area->viewport(), QPoint(0, 0)).y();
         bottom = top + area->viewport()->height();
-        break;
     }
-    QWidget* focus = QApplication::focusWidget();
     const QPointer<KeyedRows> self(this);
     for (QWidget* row : std::as_const(rows_)) {
         const auto shown = was.constFind(row);
@@ -386,7 +395,7 @@ void KeyedRows::startGlides(const QHash<QWidget*, int>& was) {
         const int to = row->y();
         const int height = row->height();
         const RowGlide glide{from, to, 0};
-        const bool held = (focus && (focus == row || row->isAncestorOf(focus))) || !openPopupsOf(row).isEmpty();
+        const bool held = holdsFocus(row) || !openPopupsOf(row).isEmpty();
         if (from == to || !glide.seen(height, top, bottom) || held) {
             glides_.remove(row);
             continue;
@@ -489,17 +498,7 @@ void KeyedRows::retire(QWidget* row, qsizetype oldIndex, const QList<QWidget*>& 
     retireWidget(row, heir);
 }
 
-bool KeyedRows::sendOff(QWidget* row) {
-    if (!leave_ || !row->isVisible()) return false;
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && (focus == row || row->isAncestorOf(focus))) return false;
-    if (!openPopupsOf(row).isEmpty()) return false;
-    // Out of the layout (its item is gone) but kept where it stands, under the rows that close up over
-    // its place as it fades. Tab and the pointer pass it by from now on.
-    if (layout()->indexOf(row) >= 0) layout()->removeWidget(row);
-    leaveThenDelete(row, leave_);
-    return true;
-}
+bool KeyedRows::sendOff(QWidget* row) { return sendOffRow(row, leave_); }
 
 void leaveThenDelete(QWidget* row, const std::function<void(QWidget*, std::function<void()>)>& leave) {
     row->setFocusPolicy(Qt::NoFocus);
@@ -512,6 +511,16 @@ void leaveThenDelete(QWidget* row, const std::function<void(QWidget*, std::funct
         alive->hide();
         alive->deleteLater();
     });
+}
+
+bool sendOffRow(QWidget* row, const std::function<void(QWidget*, std::function<void()>)>& leave) {
+    if (!leave || !row->isVisible() || holdsFocus(row) || !openPopupsOf(row).isEmpty()) return false;
+    // Out of the layout (its item is gone) but kept where it stands, under the rows that close up over
+    // its place as it fades. Tab and the pointer pass it by from now on.
+    if (QLayout* layout = row->parentWidget() ? row->parentWidget()->layout() : nullptr; layout && layout->indexOf(row) >= 0)
+        layout->removeWidget(row);
+    leaveThenDelete(row, leave);
+    return true;
 }
 
 void KeyedRows::insertFresh(const QList<QWidget*>& next, const QSet<QWidget*>& fresh) {

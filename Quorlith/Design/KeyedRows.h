@@ -13,6 +13,7 @@
 #include <functional>
 #include <type_traits>
 
+class QAbstractScrollArea;
 class QLayout;
 class QLayoutItem;
 class QLRowDivider;
@@ -153,10 +154,20 @@ void retireWidget(QWidget* gone, QWidget* heir = nullptr);
 // The popups a widget owns that are on screen now (menus, pickers, tooltips of its own).
 [[nodiscard]] QList<QWidget*> openPopupsOf(QWidget* widget);
 
+// Whether the keyboard is in `widget` or in a widget inside it.
+[[nodiscard]] bool holdsFocus(const QWidget* widget);
+
+// The scroll area whose viewport holds `widget`, the nearest one up its parents; null outside one.
+[[nodiscard]] QAbstractScrollArea* scrollAreaAround(const QWidget* widget);
 
 // Sends a row out of its list through a screen's leave: kept where it stands, under the rows that close
 // up over its place, Tab and the pointer passing it by, until `leave` reports done, which deletes it.
 void leaveThenDelete(QWidget* row, const std::function<void(QWidget*, std::function<void()>)>& leave);
+
+// Sends a row off through `leave` (out of its parent's layout, then leaveThenDelete) unless it must go
+// at once: no leave is set, it is not on screen, the keyboard is in it, or it shows a popup (a fade
+// would strand the person's place or the popup). Whether it was sent off.
+bool sendOffRow(QWidget* row, const std::function<void(QWidget*, std::function<void()>)>& leave);
 
 // Puts `widget` and the widgets inside it (in their order, columns of rows with their rows) in the
 // focus chain right after `anchor` and the widgets that follow it there from inside it. A widget that

@@ -381,9 +381,7 @@ int VirtualColumn::measure(QWidget* row) const {
 }
 
 bool VirtualColumn::personAtRow(const QWidget* row) {
-    const QWidget* focus = QApplication::focusWidget();
-    if (focus && (focus == row || row->isAncestorOf(focus))) return true;
-    return holdsTypedText(row);
+    return holdsFocus(row) || holdsTypedText(row);
 }
 
 bool VirtualColumn::personAt(const QString& key) const {
@@ -399,18 +397,15 @@ bool VirtualColumn::holds(const QWidget* row) const {
 }
 
 void VirtualColumn::findScrollArea() {
-    for (QWidget* at = parentWidget(); at; at = at->parentWidget()) {
-        auto* area = qobject_cast<QAbstractScrollArea*>(at);
-        if (!area || !area->viewport()->isAncestorOf(this)) continue;
-        scroll_ = area;
-        // Scrolling places the rows there and then, so no blank stretch shows for a frame.
-        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &VirtualColumn::place);
-        area->viewport()->installEventFilter(this);
-        // The page above the column may grow or shrink: the column then stands elsewhere in the view.
-        for (QWidget* between = parentWidget(); between && between != area->viewport(); between = between->parentWidget())
-            between->installEventFilter(this);
-        return;
-    }
+    QAbstractScrollArea* area = scrollAreaAround(this);
+    if (!area) return;
+    scroll_ = area;
+    // Scrolling places the rows there and then, so no blank stretch shows for a frame.
+    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &VirtualColumn::place);
+    area->viewport()->installEventFilter(this);
+    // The page above the column may grow or shrink: the column then stands elsewhere in the view.
+    for (QWidget* between = parentWidget(); between && between != area->viewport(); between = between->parentWidget())
+        between->installEventFilter(this);
 }
 
 void VirtualColumn::schedulePlace() {
@@ -422,9 +417,8 @@ void VirtualColumn::schedulePlace() {
 }
 
 bool VirtualColumn::sendOff(QWidget* row) {
-    if (!leave_ || !row->isVisible() || personAtRow(row) || !openPopupsOf(row).isEmpty()) return false;
-    leaveThenDelete(row, leave_);
-    return true;
+    // Text typed in it and not yet sent keeps it too (the keyboard may have moved on).
+    return !holdsTypedText(row) && sendOffRow(row, leave_);
 }
 
 void VirtualColumn::release(QWidget* row) {

@@ -1,6 +1,7 @@
 #include "Quorlith/Inbox/InboxTaskList.h"
 
 #include "Quorlith/BotFace/FrameClock.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Inbox/InboxTaskPainter.h"
@@ -30,11 +31,6 @@ constexpr int slotWidth = InboxTaskPainter::slotWidth;
 constexpr int tickReach = InboxTaskPainter::tickReach;
 
 InboxTaskPainter* rowDelegate(const InboxTaskList* list) { return static_cast<InboxTaskPainter*>(list->itemDelegate()); }
-
-bool holdsFocus(QWidget* widget) {
-    QWidget* focus = QApplication::focusWidget();
-    return widget && focus && (focus == widget || widget->isAncestorOf(focus));
-}
 
 }  // namespace
 
@@ -180,9 +176,7 @@ QLMotion::Animation InboxTaskList::openingAnimation() {
 }
 
 std::pair<int, int> InboxTaskList::shownBand() const {
-    for (QWidget* at = parentWidget(); at; at = at->parentWidget()) {
-        auto* area = qobject_cast<QAbstractScrollArea*>(at);
-        if (!area || !area->viewport()->isAncestorOf(this)) continue;
+    if (const QAbstractScrollArea* area = scrollAreaAround(this)) {
         const int top = mapFrom(area->viewport(), QPoint(0, 0)).y();
         return {top, top + area->viewport()->height()};
     }
@@ -661,8 +655,7 @@ bool InboxTaskList::facesTick() const { return kit_.frames().isSubscribed(this);
 
 void InboxTaskList::refreshFaces() {
     if (!scroll_) {
-        for (QWidget* at = parentWidget(); at && !scroll_; at = at->parentWidget())
-            if (auto* area = qobject_cast<QAbstractScrollArea*>(at); area && area->viewport()->isAncestorOf(this)) scroll_ = area;
+        scroll_ = scrollAreaAround(this);
         // Scrolling, and the page moving the section the list stands in, bring other rows into view.
         if (scroll_) {
             connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &InboxTaskList::refreshFaces);
