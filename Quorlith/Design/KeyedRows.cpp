@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QSet>
 
+#include <limits>
+
 QList<QWidget*> openPopupsOf(QWidget* widget) {
     QList<QWidget*> open;
     for (QWidget* child : widget->findChildren<QWidget*>())
@@ -409,11 +411,16 @@ void KeyedRows::startGlides(const QHash<QWidget*, int>& was) {
             glided->progress = done ? 1.0 : progress;
             if (done) self->glides_.erase(glided);
             self->placeGlides();
-            // The column's end goes with its last rows, and what follows it on the page with it.
-            self->updateGeometry();
+            // The column's end goes with its last rows, and what follows it on the page with it: a
+            // new layout pass only when that end moved (most frames of a glide inside the column do not).
+            if (const int extent = self->glidingExtent(std::numeric_limits<int>::min()); extent != self->glideExtent_) {
+                self->glideExtent_ = extent;
+                self->updateGeometry();
+            }
         });
     }
     placeGlides();
+    glideExtent_ = glidingExtent(std::numeric_limits<int>::min());
     updateGeometry();
 }
 

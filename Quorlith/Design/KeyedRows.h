@@ -143,6 +143,8 @@ private:
     std::function<void(QWidget*, std::function<void()>)> leave_;
     std::function<void(QWidget*, std::function<void(qreal, bool)>)> glide_;
     QHash<QWidget*, RowGlide> glides_;
+    // Where the gliding rows ended the column at the last step (glidingExtent below any natural height).
+    int glideExtent_ = -1;
     bool placingGlides_ = false;
 };
 
