@@ -98,7 +98,9 @@ public:
     // or that shows a popup takes its place at once, and a scroll (or a filter's change, unless
     // setFilterMotion) moves nothing. Where the view follows the rows above it, a row that stays where it
     // shows does not move. While rows glide, the column ends where its last row shows, so what follows
-    // it on the page goes along. None by default: rows take their places at once.
+    // it on the page goes along. The hook moves the column itself too (it is handed the column, not a
+    // row): when rows go from its end, the end comes up on the same motion. None by default: rows take
+    // their places at once.
     void setGlide(std::function<void(QWidget* row, std::function<void(qreal progress, bool done)> step)> glide) {
         glide_ = std::move(glide);
     }
