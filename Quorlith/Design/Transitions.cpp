@@ -99,8 +99,9 @@ public:
     [[nodiscard]] QRectF boundingRectFor(const QRectF& rect) const override {
         if (!driver_) return rect;
         const qreal blur = std::ceil(driver_->far_.blur);
-        // A down-up replace draws up to half the widget's height below it.
-        const qreal below = driver_->downUp_ ? std::ceil(rect.height() / 2) : 0;
+        // A down-up symbol replace that moves draws up to half the widget's height below it.
+        const bool dropsBelow = driver_->downUp_ && driver_->content_ == Content::symbol && driver_->contentMoves_;
+        const qreal below = dropsBelow ? std::ceil(rect.height() / 2) : 0;
         return (rect | driver_->presenceTransform().mapRect(rect)).adjusted(-blur, -blur, blur, blur + below);
     }
 
