@@ -3,6 +3,7 @@
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Platform/LowPower.h"
 #include "tests/Design/DesignTest.h"
+#include "tests/support/Sorted.h"
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
@@ -17,11 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QStringList sorted(QStringList keys) {
-    keys.sort();
-    return keys;
-}
 
 struct Item {
     QString id;

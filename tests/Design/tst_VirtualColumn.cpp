@@ -1,4 +1,5 @@
 #include "Quorlith/Design/VirtualColumn.h"
+#include "tests/support/Sorted.h"
 #include "tests/support/TestMain.h"
 
 #include <QAccessible>
@@ -363,10 +364,6 @@ private Q_SLOTS:
         QList<Item> next = items(200);
         next.insert(1, Item{QStringLiteral("new"), QStringLiteral("row new")});
         page.set(next);
-        const auto sorted = [](QStringList keys) {
-            keys.sort();
-            return keys;
-        };
         QCOMPARE(sorted(steps.keys()), sorted(expected));
         QCOMPARE(sorted(page.rows->glidingKeys()), sorted(expected));
         const auto placeOf = [&page](const QString& key) { return page.rows->rowRect(page.rows->indexOf(key)).y(); };

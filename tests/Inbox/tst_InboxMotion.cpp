@@ -11,6 +11,7 @@
 #include "tests/Approvals/ApprovalFixture.h"
 #include "tests/Inbox/InboxScreenWorld.h"
 #include "tests/support/Await.h"
+#include "tests/support/Sorted.h"
 #include "tests/support/TestMain.h"
 
 #include <QImage>
@@ -20,11 +21,6 @@
 #include <QTest>
 
 namespace {
-
-QStringList sorted(QStringList keys) {
-    keys.sort();
-    return keys;
-}
 
 // The page's scroll area (the one that holds the lists).
 QScrollArea* pageOf(InboxView& view) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Wire/Json.h"
+#include "tests/support/Sorted.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,11 +39,6 @@ T decode(const QByteArray& text) {
 // The keys of an encoded object, sorted.
 inline QStringList keys(const QJsonObject& object) {
     QStringList names = object.keys();
-    names.sort();
-    return names;
-}
-
-inline QStringList sorted(QStringList names) {
     names.sort();
     return names;
 }
