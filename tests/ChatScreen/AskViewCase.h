@@ -35,9 +35,9 @@
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Voice/Dictation.h"
-#include "tests/ChatScreen/LeafBot.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
+#include "tests/support/ListedBot.h"
 #include "tests/support/StoredTurn.h"
 #include "Quorlith/Platform/Haptics.h"
 
@@ -166,7 +166,7 @@ private Q_SLOTS:
         window = std::make_unique<WindowController>(world->context(), world->screenParts());
         model = &account->model();
         store = &account->ask();
-        model->setAgents({leafBot("b1", "Zed"), leafBot("b2", "Ada")});
+        model->setAgents({listedBot("b1", "Zed"), listedBot("b2", "Ada")});
         model->setMainBotID(QStringLiteral("b1"));
         opened.clear();
         recordRoutes();

@@ -7,8 +7,8 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Chat/AgentThreadCache.h"
 #include "tests/Chat/ChatFixture.h"
-#include "tests/ChatScreen/LeafBot.h"
 #include "tests/support/KitTest.h"
+#include "tests/support/ListedBot.h"
 
 struct LeavesWorld : ChatWorld {
     std::unique_ptr<UiKit> kit = makeTestKit();
@@ -18,8 +18,8 @@ struct LeavesWorld : ChatWorld {
 
     LeavesWorld() {
         model = std::make_unique<AppModel>(api(), preferences.app());
-        model->setAgents({leafBot(QStringLiteral("ops"), QStringLiteral("Juno"), QStringLiteral("ops")),
-                          leafBot(QStringLiteral("finance"), QStringLiteral("Ledger"), QStringLiteral("Finance"))});
+        model->setAgents({listedBot(QStringLiteral("ops"), QStringLiteral("Juno"), QStringLiteral("ops")),
+                          listedBot(QStringLiteral("finance"), QStringLiteral("Ledger"), QStringLiteral("Finance"))});
         model->setMainBotID(QStringLiteral("ops"));
     }
 };

@@ -4,10 +4,10 @@
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Stores/AppModel.h"
-#include "tests/ChatScreen/LeafBot.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/KitTest.h"
+#include "tests/support/ListedBot.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestPreferences.h"
 
@@ -37,7 +37,7 @@ private Q_SLOTS:
         API::Links links;
         links.network = &network;
         model = std::make_unique<AppModel>(API(service.base(), &tokens, links), preferences.app());
-        model->setAgents({leafBot(QStringLiteral("b1"), QStringLiteral("Zed")), leafBot(QStringLiteral("b2"), QStringLiteral("Ada"))});
+        model->setAgents({listedBot(QStringLiteral("b1"), QStringLiteral("Zed")), listedBot(QStringLiteral("b2"), QStringLiteral("Ada"))});
         model->setMainBotID(QStringLiteral("b1"));
         presented.clear();
         header = std::make_unique<ChatBotHeader>(*kit, *model, [this](const Route& route) { presented << route; });
@@ -81,7 +81,7 @@ private Q_SLOTS:
         QCOMPARE(presented.constLast().kind, Route::Kind::botChatSettings);
         QCOMPARE(presented.constLast().id, QStringLiteral("b2"));
 
-        model->setAgents({leafBot(QStringLiteral("b1"), QStringLiteral("Zed")), leafBot(QStringLiteral("b2"), QStringLiteral("Ida"))});
+        model->setAgents({listedBot(QStringLiteral("b1"), QStringLiteral("Zed")), listedBot(QStringLiteral("b2"), QStringLiteral("Ida"))});
         QCOMPARE(element->text(QAccessible::Name), QStringLiteral("Ida"));
         header->setAgentID(std::nullopt);
         QCOMPARE(element->text(QAccessible::Name), QStringLiteral("Zed"));
@@ -141,7 +141,7 @@ private Q_SLOTS:
             if (reduce) return !run->animation.isSpring && run->animation.durationMs == 180 && !run->moves;
             return run->animation.isSpring && run->animation.response == 0.25 && run->animation.dampingFraction == 1.0;
         };
-        model->setAgents({leafBot(QStringLiteral("b1"), QStringLiteral("Zed")), leafBot(QStringLiteral("b2"), QStringLiteral("Ida"))});
+        model->setAgents({listedBot(QStringLiteral("b1"), QStringLiteral("Zed")), listedBot(QStringLiteral("b2"), QStringLiteral("Ida"))});
         QVERIFY(onCurve(QLTransition::lastRun(header->nameButton()), QLTransition::Transition::swap));
         QCOMPARE(header->nameButton()->accessibleName(), QStringLiteral("Ida"));
 

@@ -65,8 +65,8 @@ private Q_SLOTS:
     void init() {
         resetTestEnvironment();
         world = std::make_unique<LeavesWorld>();
-        world->model->setAgents({leafBot(QStringLiteral("ops"), QStringLiteral("Juno"), QStringLiteral("Chief")),
-                                 leafBot(QStringLiteral("finance"), QStringLiteral("Ledger"), QStringLiteral("Books"))});
+        world->model->setAgents({listedBot(QStringLiteral("ops"), QStringLiteral("Juno"), QStringLiteral("Chief")),
+                                 listedBot(QStringLiteral("finance"), QStringLiteral("Ledger"), QStringLiteral("Books"))});
     }
     void cleanup() { world.reset(); }
 

@@ -17,11 +17,11 @@
 #include "Quorlith/Stores/Chat/AskStore.h"
 #include "Quorlith/Stores/Models/ModelCatalogStore.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
-#include "tests/ChatScreen/LeafBot.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "Quorlith/Design/Transitions.h"
 #include <QLayout>
+#include "tests/support/ListedBot.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
@@ -97,7 +97,7 @@ private Q_SLOTS:
             }, parent);
         });
         window = std::make_unique<WindowController>(world->context(), world->screenParts());
-        account->model().setAgents({leafBot("b1", "Zed")});
+        account->model().setAgents({listedBot("b1", "Zed")});
         account->model().setMainBotID(QStringLiteral("b1"));
     }
     void cleanup() {

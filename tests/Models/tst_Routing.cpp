@@ -9,6 +9,7 @@
 #include "Quorlith/Wire/RoutingRecords.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
+#include "tests/support/ListedBot.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
@@ -199,7 +200,7 @@ private Q_SLOTS:
         world->service().on("GET", "/api/world/models/routing", FakeService::Response::json(standardView));
         QVERIFY(world->signIn());
         session = world->account();
-        session->model().setAgents({agent("b1", "Scout"), agent("b2", "Scribe")});
+        session->model().setAgents({listedBot("b1", "Scout"), listedBot("b2", "Scribe")});
     }
     void cleanup() {
         editor.reset();
@@ -391,7 +392,7 @@ private Q_SLOTS:
 
         // Edits elsewhere, and the bots' names changing.
         editor->addBackup(Scope::bot, "b1", "key:anthropic");
-        session->model().setAgents({agent("b1", "Scout Two"), agent("b2", "Scribe")});
+        session->model().setAgents({listedBot("b1", "Scout Two"), listedBot("b2", "Scribe")});
         QCoreApplication::processEvents();
         QVERIFY(holds(primary));
         QCOMPARE(editor->findChild<QWidget*>("routing.bot.b1")->findChild<QLText*>()->text(), QString("Scout Two"));
@@ -476,13 +477,6 @@ private:
         for (qsizetype i = 1; i < order.size(); ++i)
             if (top(order.at(i)) < top(order.at(i - 1))) return order.at(i)->objectName() + " after " + order.at(i - 1)->objectName();
         return {};
-    }
-    static Agent agent(const QString& id, const QString& name) {
-        Agent bot;
-        bot.id = id;
-        bot.name = name;
-        bot.status = "on";
-        return bot;
     }
     void openEditor() {
         editor = std::make_unique<RoutingEditor>(session->api(), session->model(), world->kit());

@@ -7,6 +7,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/KitTest.h"
+#include "tests/support/ListedBot.h"
 #include "tests/support/RequestBarrier.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
@@ -19,15 +20,6 @@
 namespace {
 
 const QString path = QStringLiteral("/api/world/account/name");
-
-Agent bot(const QString& id, const QString& name, const QString& role) {
-    Agent agent;
-    agent.id = id;
-    agent.name = name;
-    agent.status = QStringLiteral("on");
-    agent.role = role;
-    return agent;
-}
 
 }
 
@@ -80,7 +72,7 @@ private Q_SLOTS:
     }
 
     void hintNamesTheMainBot() {
-        model->setAgents({bot("a1", "Juno", "sales"), bot("a2", "Zev", "ops")});
+        model->setAgents({listedBot("a1", "Juno", "sales"), listedBot("a2", "Zev", "ops")});
         model->setMainBotID(QStringLiteral("a1"));
         YourNameAsk named(*kit, *model, *sync);
         QCOMPARE(named.findChild<QLabel*>("nameAsk.hint")->text(),

@@ -5,7 +5,7 @@
 #include <optional>
 
 // A bot as the service lists it, on: its id, its name and, when given, its role.
-inline Agent leafBot(const QString& id, const QString& name, const std::optional<QString>& role = std::nullopt) {
+inline Agent listedBot(const QString& id, const QString& name, const std::optional<QString>& role = std::nullopt) {
     Agent agent;
     agent.id = id;
     agent.name = name;
