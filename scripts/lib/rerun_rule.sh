@@ -12,8 +12,12 @@ suite_output() {
 # The lines of a failed suite's output that say what failed: failed cases and where, sanitizer reports,
 # crashes and time-outs; the whole output stays in the log above.
 failure_lines() {
+  # A place line only under the failure it belongs to (skips have places too).
   suite_output "$1" "$2" |
-    grep -E '^(FAIL!|XPASS) |^ +Loc: |ERROR: [A-Za-z]*Sanitizer|runtime error:|SUMMARY: |Received signal|Segmentation|Timeout|\*\*\*(Failed|Exception)|fatal error' |
+    awk '/^(FAIL!|XPASS) / { print; under = 1; next }
+         /^ +Loc: / { if (under) print; under = 0; next }
+         { under = 0 }
+         /ERROR: [A-Za-z]*Sanitizer|runtime error:|SUMMARY: |Received signal|Segmentation|Timeout|\*\*\*(Failed|Exception)|fatal error/ { print }' |
     head -n 40
 }
 

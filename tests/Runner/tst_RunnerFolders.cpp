@@ -46,9 +46,21 @@ qint64 startMarked(const QString& mark) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!mark.isEmpty()) environment.insert(QStringLiteral("QUORLITH_RUN"), mark);
     process.setProcessEnvironment(environment);
+    // Not holding the test's output: a sleeper left by a failed case would keep the run's log open.
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
     return process.startDetached(&pid) ? pid : 0;
 }
+
+// Ends the sleepers of a case on every way out of it.
+struct Sleepers {
+    QList<qint64> pids;
+    ~Sleepers() {
+        for (const qint64 pid : pids)
+            if (pid > 0) ::kill(pid_t(pid), SIGKILL);
+    }
+};
 
 // The id of a process that ran and has ended.
 qint64 endedPid() {
@@ -172,24 +184,31 @@ private Q_SLOTS:
         const qint64 leftover = startMarked(QStringLiteral("%1-4-99").arg(gone));
         const qint64 oldStyle = startMarked(QStringLiteral("%1-5").arg(gone));
         const qint64 owned = startMarked(QStringLiteral("%1-6").arg(unmarked));
+        const Sleepers sleepers{{unmarked, leftover, oldStyle, owned}};
         QVERIFY(unmarked > 0 && leftover > 0 && oldStyle > 0 && owned > 0);
         const std::optional<QString> earlier = JobFolders::workspace(QStringLiteral("job-old"));
         QVERIFY(earlier);
 
-        std::atomic<bool> ranAtClaim{true};
-        std::atomic<int> claims{0};
-        service->on("POST", claimPath, [&, leftover, oldStyle](const FakeService::Request&) {
-            if (claims++ == 0) ranAtClaim = processRuns(leftover) || processRuns(oldStyle);
+        // What the first claim found, kept past this case: the runner claims on until it is torn down.
+        struct AtClaim {
+            std::atomic<bool> looked{false};
+            std::atomic<bool> ran{true};
+        };
+        const auto atClaim = std::make_shared<AtClaim>();
+        service->on("POST", claimPath, [atClaim, leftover, oldStyle](const FakeService::Request&) {
+            if (!atClaim->looked.load()) {
+                atClaim->ran = processRuns(leftover) || processRuns(oldStyle);
+                atClaim->looked = true;
+            }
             return FakeService::Response::json(R"({"jobs":[]})");
         });
         runner->start(config());
-        QVERIFY(QTest::qWaitFor([&] { return claims.load() > 0; }, QLTest::waitMs));
-        QVERIFY(!ranAtClaim.load());
+        QVERIFY(QTest::qWaitFor([&] { return atClaim->looked.load(); }, QLTest::waitMs));
+        QVERIFY(!atClaim->ran.load());
         QVERIFY(!QFileInfo::exists(*earlier));
         QVERIFY(processRuns(unmarked));
         QVERIFY(processRuns(owned));
         QCOMPARE(runner->fenced(), std::optional<bool>(Fence::available()));
-        for (const qint64 pid : {unmarked, owned}) ::kill(pid_t(pid), SIGKILL);
     }
 
     // The zombies of detached starts (a link opened with xdg-open) are reaped by their subreaper; a

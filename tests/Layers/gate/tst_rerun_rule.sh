@@ -53,8 +53,9 @@ printf '%s\n' "4/4 Test #4: Mind .....***Failed" "$tracer" >>"$work/tracer-elsew
 expect fail tracer-elsewhere
 
 # What a failed suite's summary at the end of the gate names: its result line, its failed case and where,
-# its sanitizer report; not its passes, nor another suite's lines.
-log summary "$(printf '%s\n' "PASS   : MessageRowTest::streams()" "FAIL!  : MessageRowTest::cards() 'row' returned FALSE. ()" \
+# its sanitizer report; not its passes, its skips and their places, nor another suite's lines.
+log summary "$(printf '%s\n' "PASS   : MessageRowTest::streams()" "SKIP   : MessageRowTest::voice() no sound here" \
+  "   Loc: [../../tests/ChatScreen/tst_MessageRow.cpp(120)]" "FAIL!  : MessageRowTest::cards() 'row' returned FALSE. ()" \
   "   Loc: [../../tests/ChatScreen/tst_MessageRow.cpp(298)]" "QWARN  : MessageRowTest::cards() noise" \
   "==7==ERROR: AddressSanitizer: heap-use-after-free on address 0x1" "SUMMARY: AddressSanitizer: heap-use-after-free")"
 got=$(failure_lines ChatScreen "$work/summary")
