@@ -143,11 +143,15 @@ private Q_SLOTS:
         // Held for the whole wait (the service lets the clock pass it before it answers empty): the next
         // claim goes out at once. A claim of this runner that is still in the service when it stops must
         // not move the clock under the next start, so the holding ends first, under the service's lock.
-        QMutex holdLock;
-        bool holding = true;
-        service->on("POST", claim, [this, &holdLock, &holding](const FakeService::Request&) {
-            QMutexLocker locker(&holdLock);
-            if (holding) clock->advance(20000);
+        // Shared with the handler, which outlives the case when a check below fails.
+        struct Hold {
+            QMutex lock;
+            bool holding = true;
+        };
+        const auto hold = std::make_shared<Hold>();
+        service->on("POST", claim, [this, hold](const FakeService::Request&) {
+            QMutexLocker locker(&hold->lock);
+            if (hold->holding) clock->advance(20000);
             return FakeService::Response::json(R"({"jobs":[]})");
         });
         service->on("POST", heartbeat, FakeService::Response::json("{}", 500));
@@ -155,8 +159,8 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return service->count("POST", claim) >= 3; }));
         QVERIFY(claimWaits(*clock).isEmpty());
         {
-            QMutexLocker locker(&holdLock);
-            holding = false;
+            QMutexLocker locker(&hold->lock);
+            hold->holding = false;
         }
         runner->stop();
 
