@@ -162,7 +162,20 @@ QCoro::Task<> ClaudeSessionsView::load() {
     }
     if (!self || !self->reads_.land(read)) co_return;
     if (answer) {
-        self->sessions_ = answer->sessions;
+        QList<ClaudeSessionRow> rows = answer->sessions;
+        for (auto it = self->renamed_.begin(); it != self->renamed_.end();) {
+            if (read > it->outdates) {
+                it = self->renamed_.erase(it);
+                continue;
+            }
+            for (ClaudeSessionRow& row : rows)
+                if (sessionKey(row) == it.key()) {
+                    row.title = it->title;
+                    row.userTitle = it->userTitle;
+                }
+            ++it;
+        }
+        self->sessions_ = std::move(rows);
         self->machines_ = answer->machines;
         self->failed_ = false;
     } else if (!self->sessions_) {
@@ -209,6 +222,7 @@ QCoro::Task<> ClaudeSessionsView::rename(ClaudeSessionRow row, QString typed) {
     const qsizetype now = sessionIndex(*self->sessions_, kept.id, kept.machine);
     if (stored) {
         if (now >= 0) (*self->sessions_)[now] = *stored;
+        self->renamed_.insert(sessionKey(kept), Renamed{self->reads_.newestLeft(), stored->title, stored->userTitle});
         self->message_.reset();
     } else {
         if (now >= 0) (*self->sessions_)[now] = kept;

@@ -4,6 +4,7 @@
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Service/ReadOrder.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -78,6 +79,15 @@ private:
     std::optional<QString> message_;
     bool failed_ = false;
     ReadOrder reads_;
+    // The names a rename stored, by session (`sessionKey`), with the newest read that had left when the
+    // service answered it: a read up to that one may bring the name from before, so the stored one
+    // stands over it; a later read brings it from the service itself.
+    struct Renamed {
+        quint64 outdates = 0;
+        QString title;
+        std::optional<QString> userTitle;
+    };
+    QHash<QString, Renamed> renamed_;
     bool shownOnce_ = false;
     QVBoxLayout* column_;
     QLText* messageText_ = nullptr;

@@ -27,6 +27,9 @@ public:
     [[nodiscard]] bool standing(quint64 number) const { return number == landed_; }
     // The newest read has not landed yet.
     [[nodiscard]] bool underWay() const { return landed_ < left_; }
+    // The number of the newest read that has left (0: none yet). A change made meanwhile outdates what
+    // every read up to it brings.
+    [[nodiscard]] quint64 newestLeft() const { return left_; }
 
 private:
     quint64 left_ = 0;

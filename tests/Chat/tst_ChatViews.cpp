@@ -272,6 +272,31 @@ private Q_SLOTS:
         QCOMPARE(view.sessions()->first().title, QStringLiteral("New"));
     }
 
+    // A read that left before a rename was stored and lands after it keeps the stored name (the
+    // service had the old one when it read); a read that left later takes the service's, whatever it is.
+    void aReadFromBeforeARenameKeepsTheNewName() {
+        const auto late = FakeService::hold();
+        service->onSequence(QStringLiteral("GET"), sessionsPath,
+                            {FakeService::Response::json(R"({"sessions":[{"id":"a","machine":"m","title":"Auto"},{"id":"b","machine":"m","title":"B"}]})"),
+                             FakeService::Response::json(R"({"sessions":[{"id":"a","machine":"m","title":"Auto","state":"working"},{"id":"b","machine":"m","title":"B"}]})").held(late),
+                             FakeService::Response::json(R"({"sessions":[{"id":"a","machine":"m","title":"Elsewhere","userTitle":"Elsewhere"}]})")});
+        service->on(QStringLiteral("PATCH"), QStringLiteral("/api/world/sessions/a"),
+                    FakeService::Response::json(R"({"session":{"id":"a","machine":"m","title":"Budget","userTitle":"Budget"}})"));
+        ClaudeSessionsView view(*kit, api(), *model);
+        QVERIFY(await(view.load()).ok());
+        QCoro::Task<> before = view.load();
+        QTRY_COMPARE(late->waiting(), 1);
+        QVERIFY(await(view.rename(view.sessions()->first(), QStringLiteral("Budget"))).ok());
+        late->release();
+        QVERIFY(await(std::move(before)).ok());
+        QCOMPARE(view.sessions()->first().title, QStringLiteral("Budget"));
+        QCOMPARE(view.sessions()->first().userTitle, std::optional<QString>(QStringLiteral("Budget")));
+        QCOMPARE(view.sessions()->first().state, std::optional<QString>(QStringLiteral("working")));
+        QCOMPARE(view.sessions()->at(1).title, QStringLiteral("B"));
+        QVERIFY(await(view.load()).ok());
+        QCOMPARE(view.sessions()->first().title, QStringLiteral("Elsewhere"));
+    }
+
     void loadFailuresAndEmpty() {
         service->on(QStringLiteral("GET"), sessionsPath, FakeService::Response::json("{}", 500));
         ClaudeSessionsView view(*kit, api(), *model);
