@@ -110,6 +110,9 @@ class TestRootView : public QObject {
         root->show();
     }
     void storeSignIn(std::optional<QString> firstName = QStringLiteral("Ada")) {
+        // A sign-in without a first name asks the service for it as the session restores; the service
+        // has none either, or its answer would decide, by when it lands, whether the name is asked.
+        if (!firstName) world->signInService().setUser(QJsonObject{{"email", "ada@example.com"}});
         const WorkOSTokens saved = world->signInService().issue(3600, QStringLiteral("ada@example.com"), firstName);
         QVERIFY(await(Keychain::save(&world->secrets(), Json::serialize(saved.toJson()), QStringLiteral("kov.workos.session"))).ok());
     }
