@@ -27,6 +27,8 @@ public:
     [[nodiscard]] bool standing(quint64 number) const { return number == landed_; }
     // The newest read has not landed yet.
     [[nodiscard]] bool underWay() const { return landed_ < left_; }
+    // Some read has landed: what came from elsewhere before any read (a snapshot) no longer stands.
+    [[nodiscard]] bool anyLanded() const { return landed_ > 0; }
     // The number of the newest read that has left (0: none yet). A change made meanwhile outdates what
     // every read up to it brings.
     [[nodiscard]] quint64 newestLeft() const { return left_; }

@@ -56,8 +56,7 @@ void AppModel::readSnapshots() {
     if (const auto bytes = SnapshotCache::read(QStringLiteral("/api/world/state"))) {
         try {
             WorldState state = WorldState::fromJson(Json::parse(*bytes));
-            setAgents(std::move(state.agents));
-            setWorldEnabled(state.enabled);
+            setWorld(std::nullopt, std::move(state.agents), state.enabled);
         } catch (const DecodingError&) {
         }
     }
@@ -71,6 +70,12 @@ void AppModel::readSnapshots() {
 }
 
 // --- Fields ---------------------------------------------------------------------------------------
+
+void AppModel::setWorld(std::optional<quint64> read, QList<Agent> agents, bool enabled) {
+    if (read ? !worldReads_.land(*read) : worldReads_.anyLanded()) return;
+    setAgents(std::move(agents));
+    setWorldEnabled(enabled);
+}
 
 void AppModel::setAgents(QList<Agent> agents) {
     if (agents_ == agents) return;
@@ -231,6 +236,7 @@ QCoro::Task<> AppModel::refresh() {
     API api = api_;
     // Both reads start at once (tasks run eagerly); the world state is applied first.
     const quint64 stateRead = stateReads_.leave();
+    const quint64 worldRead = worldReads_.leave();
     const quint64 identityRead = identityReads_.leave();
     QCoro::Task<WorldState> state = api.get<WorldState>(QStringLiteral("/api/world/state"), 20);
     QCoro::Task<AgentIdentityView> identity = api.get<AgentIdentityView>(QStringLiteral("/api/world/agent-identity"), 20);
@@ -245,8 +251,7 @@ QCoro::Task<> AppModel::refresh() {
     }
     if (self && stateReads_.land(stateRead)) {
         if (world) {
-            setAgents(std::move(world->agents));
-            setWorldEnabled(world->enabled);
+            setWorld(worldRead, std::move(world->agents), world->enabled);
             setLoadError(std::nullopt);
             if (mainBotID_ && !agent(*mainBotID_)) setMainBotID(std::nullopt);
         } else {

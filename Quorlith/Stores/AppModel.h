@@ -58,6 +58,12 @@ public:
     void setAgents(QList<Agent> agents);
     [[nodiscard]] bool worldEnabled() const { return worldEnabled_; }
     void setWorldEnabled(bool enabled);
+    // The bots and the world's switch come from two reads, the world state's and Home's, whose answers
+    // can land in either order: each read takes a number as it leaves, and what an older one brings
+    // never replaces what a newer one brought. What a snapshot holds (no number) stands only until a
+    // read has landed.
+    [[nodiscard]] quint64 worldReadLeaves() { return worldReads_.leave(); }
+    void setWorld(std::optional<quint64> read, QList<Agent> agents, bool enabled);
     [[nodiscard]] const QMap<QString, AgentIdentityOverride>& overrides() const { return overrides_; }
     void setOverrides(QMap<QString, AgentIdentityOverride> overrides);
     [[nodiscard]] int needsYouCount() const { return needsYouCount_; }
@@ -145,6 +151,7 @@ private:
     std::optional<QString> mainBotID_;
     std::optional<QString> loadError_;
     ReadOrder stateReads_;
+    ReadOrder worldReads_;  // the bots and the switch, across the world state's reads and Home's
     ReadOrder identityReads_;
     // Every write of a key's override takes a new mark, so a rollback can tell whether its showing is
     // still the one in force.

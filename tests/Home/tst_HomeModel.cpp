@@ -7,6 +7,7 @@
 #include "tests/support/RequestBarrier.h"
 #include "tests/support/TestMain.h"
 
+#include <QJsonArray>
 #include <QTest>
 #include <atomic>
 #include <memory>
@@ -126,6 +127,36 @@ private Q_SLOTS:
         older->release();
         QVERIFY(waitUntil([&] { return ended == 2; }));
         QCOMPARE(world.shownTitle(), QStringLiteral("Newer"));
+    }
+
+    // The bots come from Home's read and from the world state's: Home's answer, landing after a world
+    // state read that left later, keeps the newer bots and switch; and a snapshot painted late covers
+    // neither.
+    void bothReadsOfTheBotsKeepTheirOrder() {
+        HomeWorld world;
+        const auto late = FakeService::hold();
+        QJsonObject older = HomeJson::home({"Today"});
+        older.insert("state", QJsonObject{{"enabled", true}, {"agents", QJsonArray{QJsonObject{{"id", "gone"}, {"name", "Gone"}, {"status", "on"}}}}});
+        world.serveHome(older, late);
+        bool ended = false;
+        [](HomeModel* home, bool* flag) -> QCoro::Task<> {
+            co_await home->load();
+            *flag = true;
+        }(world.home.get(), &ended);
+        QVERIFY(waitUntil([&] { return late->waiting() == 1; }));
+        world.service.on("GET", "/api/world/state",
+                         FakeService::Response::json(R"({"enabled":false,"agents":[{"id":"kept","name":"Kept","status":"on"}]})"));
+        world.service.on("GET", "/api/world/agent-identity", FakeService::Response::json("{}"));
+        QVERIFY(await(world.model.refresh()).ok());
+        QCOMPARE(world.model.agents().size(), 1);
+        QCOMPARE(world.model.agents().first().id, QStringLiteral("kept"));
+        late->release();
+        QVERIFY(waitUntil([&] { return ended; }));
+        QCOMPARE(world.shownTitle(), QStringLiteral("Today"));
+        QCOMPARE(world.model.agents().first().id, QStringLiteral("kept"));
+        QVERIFY(!world.model.worldEnabled());
+        world.model.setWorld(std::nullopt, {}, true);
+        QCOMPARE(world.model.agents().first().id, QStringLiteral("kept"));
     }
 
     // Two refreshes (F5 twice): the refreshing face shows until the later one has ended, even when the

@@ -87,6 +87,7 @@ QCoro::Task<> HomeModel::load() {
     QPointer<HomeModel> self(this);
     API api = needs_.api;
     const int number = ++started_;
+    const quint64 worldRead = needs_.model.worldReadLeaves();
     ++loading_;
     // Both reads go out at once, before the snapshot is read: the place waits for the slower of them,
     // not for their sum. Their answers still land in order, after the snapshot.
@@ -97,7 +98,7 @@ QCoro::Task<> HomeModel::load() {
         std::optional<WorldHome> kept = co_await readSnapshot();
         if (!self) co_return;
         // Only while nothing else has come in since: the snapshot never covers a network answer.
-        if (kept && !home_) apply(std::move(*kept));
+        if (kept && !home_) apply(std::move(*kept), std::nullopt);
     }
 
     std::optional<OpsTasksView> ops = co_await std::move(opsRead);
@@ -113,7 +114,7 @@ QCoro::Task<> HomeModel::load() {
     if (read.home && number > homeApplied_) {
         homeApplied_ = number;
         error_.reset();
-        apply(std::move(*read.home));
+        apply(std::move(*read.home), worldRead);
     }
     if (read.failed && !home_) error_ = read.failed;
     if (needs_.launchGate) needs_.launchGate->setContentReady(true);
@@ -122,12 +123,9 @@ QCoro::Task<> HomeModel::load() {
     Q_EMIT loadEnded();
 }
 
-void HomeModel::apply(WorldHome home) {
+void HomeModel::apply(WorldHome home, std::optional<quint64> worldRead) {
     AppModel& model = needs_.model;
-    if (home.state) {
-        model.setAgents(home.state->agents);
-        model.setWorldEnabled(home.state->enabled);
-    }
+    if (home.state) model.setWorld(worldRead, home.state->agents, home.state->enabled);
     home_ = std::move(home);
     if (home_->approvals) model.setNeedsYouCount(int(HomeRules::pendingApprovals(home_).size()));
     Q_EMIT changed();

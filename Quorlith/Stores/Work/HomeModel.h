@@ -90,7 +90,8 @@ Q_SIGNALS:
     void loadEnded();
 
 private:
-    void apply(WorldHome home);
+    // `worldRead`: the number of the read that brought it (none: a snapshot), for the bots it holds.
+    void apply(WorldHome home, std::optional<quint64> worldRead);
     void rememberNames(const BusinessesView& businesses);
 
     Needs needs_;
