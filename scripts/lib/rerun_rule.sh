@@ -3,6 +3,7 @@
 # error") and every one of its cases passed. A suite with a failed case fails the gate, tracer or not.
 #
 #   only_the_tracer_failed SUITE LOG   (LOG: ctest's output with --output-on-failure)
+#   settle_failures STATUS LOG RUN...  (the gate's verdict on a failed run; see below)
 
 # The suite's own output in the log: after its result line, up to the next line of ctest's own.
 suite_output() {
@@ -28,4 +29,45 @@ only_the_tracer_failed() {
   ! grep -qE '^(FAIL!|XPASS) ' <<<"$output" || return 1
   ! grep -qE '^Totals: [0-9]+ passed, [1-9][0-9]* failed' <<<"$output" || return 1
   return 0
+}
+
+# The suites ctest names as failed at the end of LOG.
+failed_suites() {
+  sed -n 's/^[[:space:]]*[0-9][0-9]* - \([A-Za-z0-9_]*\) (.*/\1/p' "$1" | sort -u
+}
+
+# The gate's verdict on a run that failed with STATUS, its output in LOG. Every suite with a real failure
+# is named at the end with what failed in it (where a shortened log still shows it) and fails the gate.
+# Suites where only the tracer crashed are run again, RUN followed by a pattern of their names; the
+# tracer's crash can come again on a loaded machine, so up to twice while it is still all that failed.
+# Returns 0 when the gate passes, else the failing run's status.
+settle_failures() {
+  local status=$1 log=$2 attempt suite rerun
+  local first=${2%.log}
+  shift 2
+  for attempt in 1 2 3; do
+    local again=() real=()
+    for suite in $(failed_suites "$log"); do
+      if only_the_tracer_failed "$suite" "$log"; then again+=("$suite"); else real+=("$suite"); fi
+    done
+    for suite in "${real[@]}"; do
+      echo "test: $suite failed:"
+      failure_lines "$suite" "$log" | sed 's/^/  /'
+    done
+    if [ ${#real[@]} -gt 0 ]; then
+      for suite in "${again[@]}"; do echo "test: $suite: only LeakSanitizer's tracer crashed at its end"; done
+      return "$status"
+    fi
+    [ ${#again[@]} -gt 0 ] || return "$status"
+    if [ "$attempt" -eq 3 ]; then
+      echo "test: LeakSanitizer's tracer crashed at the end of ${again[*]} in three runs in a row"
+      return "$status"
+    fi
+    echo "test: LeakSanitizer's tracer crashed at the end of ${again[*]}; running them once more"
+    rerun="$first.rerun$attempt.log"
+    "$@" "^($(IFS='|'; echo "${again[*]}"))\$" 2>&1 | tee "$rerun"
+    status=${PIPESTATUS[0]}
+    log=$rerun
+    [ "$status" -ne 0 ] || return 0
+  done
 }

@@ -68,4 +68,62 @@ else
   echo "PASS: summary"
 fi
 
+# The verdict on a failed run: a suite where only the tracer crashed runs again, up to twice while that
+# is all that fails; a real failure, first or in a rerun, fails the gate. `runs` are what the fake ctest
+# prints, one log per call; it is handed the suites' pattern.
+ended() {  # ended NAME BODY STATUS: a rerun's log of ChatScreen with BODY, and how it ended
+  if [ "$3" -eq 0 ]; then
+    printf '%s\n' "    Start 2: ChatScreen" "1/1 Test #2: ChatScreen .......................   Passed   40.10 sec" \
+      "100% tests passed, 0 tests failed out of 1" >"$work/$1"
+  else
+    printf '%s\n' "    Start 2: ChatScreen" "1/1 Test #2: ChatScreen .......................***Failed   40.10 sec" "$2" \
+      "0% tests passed, 1 tests failed out of 1" "The following tests FAILED:" "	  2 - ChatScreen (Failed)" >"$work/$1"
+  fi
+  echo "$3" >"$work/$1.status"
+}
+fake_ctest() {  # runs in a pipeline, so it counts its calls in a file
+  echo "$1" >>"$work/patterns"
+  local calls
+  calls=$(wc -l <"$work/patterns")
+  local next=${runs[$((calls - 1))]}
+  cat "$work/$next"
+  return "$(cat "$work/$next.status")"
+}
+verdict() {  # verdict NAME WANT_STATUS WANT_CALLS RUN...
+  local name=$1 want=$2 want_calls=$3
+  shift 3
+  runs=("$@")
+  rm -f "$work/patterns"
+  touch "$work/patterns"
+  settle_failures 8 "$work/first" fake_ctest >"$work/$name.out" 2>&1
+  local got=$? calls
+  calls=$(wc -l <"$work/patterns")
+  if [ "$got" != "$want" ] || [ "$calls" != "$want_calls" ]; then
+    printf 'FAIL: %s: status %s after %s runs, expected %s after %s\n' "$name" "$got" "$calls" "$want" "$want_calls"
+    failures=$((failures + 1))
+  elif [ "$calls" -gt 0 ] && [ "$(sort -u "$work/patterns")" != '^(ChatScreen)$' ]; then
+    printf 'FAIL: %s: ran %s\n' "$name" "$(cat "$work/patterns")"
+    failures=$((failures + 1))
+  else
+    echo "PASS: $name"
+  fi
+}
+log first "$(printf '%s\n' "Totals: 12 passed, 0 failed, 0 skipped, 0 blacklisted, 900ms" "$tracer")"
+printf '%s\n' "The following tests FAILED:" "	  2 - ChatScreen (Failed)" >>"$work/first"
+ended passes "" 0
+ended tracer "$(printf '%s\n' "Totals: 12 passed, 0 failed, 0 skipped, 0 blacklisted, 900ms" "$tracer")" 8
+ended broken "$(printf '%s\n' "FAIL!  : MessageRowTest::streams() 'row' returned FALSE." "Totals: 11 passed, 1 failed, 0 skipped, 0 blacklisted, 9ms")" 8
+verdict rerun-passes 0 1 passes
+verdict tracer-twice-then-passes 0 2 tracer passes
+verdict tracer-three-times 8 2 tracer tracer
+verdict rerun-fails-for-real 8 1 broken
+verdict tracer-then-real 8 2 tracer broken
+log first "$(printf '%s\n' "FAIL!  : MessageRowTest::streams() 'row' returned FALSE." "Totals: 11 passed, 1 failed, 0 skipped, 0 blacklisted, 9ms")"
+printf '%s\n' "The following tests FAILED:" "	  2 - ChatScreen (Failed)" >>"$work/first"
+verdict first-fails-for-real 8 0
+if ! grep -q "^test: ChatScreen failed:" "$work/first-fails-for-real.out"; then
+  echo "FAIL: first-fails-for-real names nothing"
+  failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ]
