@@ -108,12 +108,22 @@ QStringList leftSince(const QHash<qint64, QString>& before) {
 // before the next class.
 QStringList threadsOutliving(const QHash<qint64, QString>& before) {
     const QDeadlineTimer deadline(10'000);
-    QStringList running = leftSince(before);
+    // Nothing left is believed only when a second read, a moment later, agrees: on a loaded machine
+    // one read of the thread list once missed a thread the class had left running.
+    const auto left = [&before] {
+        QStringList found = leftSince(before);
+        if (found.isEmpty()) {
+            QThread::msleep(5);
+            found = leftSince(before);
+        }
+        return found;
+    };
+    QStringList running = left();
     while (!running.isEmpty() && !deadline.hasExpired()) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
-        running = leftSince(before);
+        running = left();
     }
     if (!QThreadPool::globalInstance()->waitForDone(int(std::max<qint64>(deadline.remainingTime(), 1000))))
         running << QStringLiteral("a task of the global thread pool");
