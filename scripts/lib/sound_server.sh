@@ -34,18 +34,25 @@ EOF
 }
 
 # The server takes whatever the pipe holds at once, so the recording goes in at the pace of speech, a
-# twentieth of a second at a time, as a microphone would hear it.
+# twentieth of a second at a time, as a microphone would hear it. The server stops reading while nothing
+# records (the client that listened has ended); a piece the pipe does not take within ten seconds ends
+# the speaking, as a failure, instead of waiting for ever.
 say_into_microphone() {
-  local file=$1 raw size at chunk=1600
+  local file=$1 raw size at chunk=1600 status=0
   [ -p "${QL_SOUND_PIPE:-}" ] || { echo "no private microphone (QL_SOUND_PIPE)" >&2; return 1; }
   raw=$(mktemp)
   sox "$file" -t raw -r 16000 -e signed -b 16 -c 1 "$raw" pad 0 1.5 || { rm -f "$raw"; return 1; }
   size=$(stat -c %s "$raw")
   exec 9>"$QL_SOUND_PIPE"
   for ((at = 0; at < size; at += chunk)); do
-    dd if="$raw" bs=$chunk skip=$((at / chunk)) count=1 status=none >&9
+    if ! timeout 10 dd if="$raw" bs=$chunk skip=$((at / chunk)) count=1 status=none >&9; then
+      echo "the microphone stopped taking sound" >&2
+      status=1
+      break
+    fi
     sleep 0.05
   done
   exec 9>&-
   rm -f "$raw"
+  return "$status"
 }

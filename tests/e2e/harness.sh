@@ -61,8 +61,16 @@ mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png "$artifacts"/*.log "$artifacts"/*.txt
 work=$(mktemp -d)
 pids=()
-# True while the process runs (an ended child that was not waited for yet does not count).
-running() { [ -e "/proc/$1" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null; }
+# True while the process runs and is still this shell's child (an ended child that was not waited for
+# yet does not count). A child once waited for (the client after stop_app) leaves its id free; on a busy
+# machine the id soon names another process, such as another scenario's display server, which must not
+# be ended with this one.
+running() {
+  local stat fields
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  read -r -a fields <<<"${stat##*) }"
+  [ "${fields[0]}" != Z ] && [ "${fields[1]}" = "$$" ]
+}
 # Asks each process to end and waits for them (all are this shell's children); a watchdog ends one
 # still there after ten seconds outright.
 end_processes() {
