@@ -108,15 +108,11 @@ QStringList leftSince(const QHash<qint64, QString>& before) {
 // before the next class.
 QStringList threadsOutliving(const QHash<qint64, QString>& before) {
     const QDeadlineTimer deadline(10'000);
-    // Nothing left is believed only when a second read, a moment later, agrees: on a loaded machine
-    // one read of the thread list once missed a thread the class had left running.
+    // Nothing left is believed only when a second read agrees: on a loaded machine one read of the
+    // thread list once missed a thread the class had left running.
     const auto left = [&before] {
-        QStringList found = leftSince(before);
-        if (found.isEmpty()) {
-            QThread::msleep(5);
-            found = leftSince(before);
-        }
-        return found;
+        const QStringList found = leftSince(before);
+        return found.isEmpty() ? leftSince(before) : found;
     };
     QStringList running = left();
     while (!running.isEmpty() && !deadline.hasExpired()) {
