@@ -19,6 +19,7 @@
 #include <atomic>
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <sys/wait.h>
@@ -53,13 +54,25 @@ qint64 startMarked(const QString& mark) {
     return process.startDetached(&pid) ? pid : 0;
 }
 
-// Ends the sleepers of a case on every way out of it.
-struct Sleepers {
-    QList<qint64> pids;
-    ~Sleepers() {
-        for (const qint64 pid : pids)
-            if (pid > 0) ::kill(pid_t(pid), SIGKILL);
+// Ends the sleepers of a case on every way out of it. Each is pinned as it starts: one the runner ended
+// meanwhile has left its id free, and another process may have it by the end of the case.
+class Sleepers {
+public:
+    Sleepers(std::initializer_list<qint64> pids) {
+        for (const qint64 pid : pids) pinned_ << (pid > 0 ? int(::syscall(SYS_pidfd_open, pid_t(pid), 0)) : -1);
     }
+    Sleepers(const Sleepers&) = delete;
+    Sleepers& operator=(const Sleepers&) = delete;
+    ~Sleepers() {
+        for (const int fd : pinned_) {
+            if (fd < 0) continue;
+            ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
+            ::close(fd);
+        }
+    }
+
+private:
+    QList<int> pinned_;
 };
 
 // The id of a process that ran and has ended.
@@ -184,7 +197,7 @@ private Q_SLOTS:
         const qint64 leftover = startMarked(QStringLiteral("%1-4-99").arg(gone));
         const qint64 oldStyle = startMarked(QStringLiteral("%1-5").arg(gone));
         const qint64 owned = startMarked(QStringLiteral("%1-6").arg(unmarked));
-        const Sleepers sleepers{{unmarked, leftover, oldStyle, owned}};
+        const Sleepers sleepers{unmarked, leftover, oldStyle, owned};
         QVERIFY(unmarked > 0 && leftover > 0 && oldStyle > 0 && owned > 0);
         const std::optional<QString> earlier = JobFolders::workspace(QStringLiteral("job-old"));
         QVERIFY(earlier);
