@@ -28,6 +28,10 @@ struct Options {
     bool unfencedAllowed = false;  // Fence::Sight::unfencedAllowed
     std::optional<QString> effort;
     std::optional<qint64> compactWindow;
+    // A job with computer control: what the tools' server that the AI tool starts needs, lent
+    // read-only: the tools' job folder (the launch's files, the pipes to the tools' agent; the tool
+    // writes no file there, so every event and question in it is the tools') and their script.
+    QStringList computerLent;
 };
 
 // Makes the first-line event fire once per run.

@@ -9,8 +9,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
@@ -18,10 +19,14 @@
 #include <QUuid>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+// The named pipes between the AI tool's computer tools and their agent (the script's names).
+constexpr auto agentRequests = "agent-requests";
+constexpr auto agentAnswers = "agent-answers";
 
 }
 
@@ -64,6 +69,11 @@ std::optional<ComputerSessionFiles> make(const QString& job, ComputerAnswerKeys&
     }
     if (!PrivateFolder::folder(relative + QStringLiteral("/answers"))) return std::nullopt;
     (void)PrivateFolder::folder(relative + QStringLiteral("/asks"));
+    // The AI tool's computer tools reach their agent through two named pipes: inside the tool's fence
+    // no local socket can be opened, the folder is read-only and the tool hands its children no
+    // descriptor, but a pipe opens by its name and can be written on a read-only mount.
+    for (const char* pipe : {agentRequests, agentAnswers})
+        if (::mkfifo(QFile::encodeName(*dir + QLatin1Char('/') + QLatin1String(pipe)).constData(), 0600) != 0) return std::nullopt;
 
     const Permissions now = permissions();
     const QJsonObject allowed{{QStringLiteral("screenRecording"), now.screenRecording},

@@ -21,9 +21,11 @@ namespace ComputerFiles {
 // The folder name of a job: its safe name, or a fresh upper-case UUID when nothing is left of it.
 [[nodiscard]] QString folderName(const QString& job);
 
-// Makes the job's folder for this run ("answers" and "asks" inside it, "permissions.json" with what
-// this computer allows now) and a new answer key for it; nothing when the folder or "answers" cannot
-// be made safely. The key goes into `keys`, replacing the one of an earlier run of the folder.
+// Makes the job's folder for this run ("answers" and "asks" inside it, the two named pipes
+// "agent-requests" and "agent-answers" between the AI tool's computer tools and their agent,
+// "permissions.json" with what this computer allows now) and a new answer key for it; nothing when
+// the folder, "answers" or the pipes cannot be made safely. The key goes into `keys`, replacing the
+// one of an earlier run of the folder.
 [[nodiscard]] std::optional<ComputerSessionFiles> make(const QString& job, ComputerAnswerKeys& keys);
 
 // "answers/<safe ask id>.json" in the folder.

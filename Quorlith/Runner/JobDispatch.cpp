@@ -421,6 +421,10 @@ QCoro::Task<JobResult> JobDispatch::runWithTool(ClaimedJob job, Config config, s
     // A full job writes its granted folders; a read job only reads them (its own folder it writes).
     if (toolset == Toolset::full) options.writable = QStringList{folder} + extra;
     options.unfencedAllowed = unfencedAllowed(config.machine);
+    if (session) {
+        options.computerLent << session->dir;
+        if (const std::optional<QString> script = computerContext(config.machine).script) options.computerLent << *script;
+    }
     if (job.input) {
         options.effort = job.input->effort;
         options.compactWindow = job.input->compactWindow;

@@ -63,15 +63,32 @@ QStringList roots() {
 QStringList shared() {
     const std::optional<QString> root = PrivateFolder::root();
     if (!root) return {};
-    return {*root + QStringLiteral("/jobs"), *root + QStringLiteral("/computer")};
+    return {*root + QStringLiteral("/jobs")};
+}
+
+std::optional<QString> computerRoot() {
+    const std::optional<QString> root = PrivateFolder::root();
+    if (!root) return std::nullopt;
+    return *root + QStringLiteral("/computer");
+}
+
+namespace {
+
+// What runs share with the application: the run folders and the computer tools' job folders.
+QStringList runsShare() {
+    QStringList folders = shared();
+    if (const std::optional<QString> computer = computerRoot()) folders << *computer;
+    return folders;
+}
+
 }
 
 void clean() {
-    for (const QString& folder : roots() + shared()) emptyFolder(folder);
+    for (const QString& folder : roots() + runsShare()) emptyFolder(folder);
 }
 
 void endEarlierRuns() {
-    for (const QString& folder : shared()) emptyFolder(folder);
+    for (const QString& folder : runsShare()) emptyFolder(folder);
 }
 
 }

@@ -19,8 +19,11 @@ namespace JobFolders {
 // The folders that hold every job's working folder: hidden in each fence, the job's own bound back in.
 [[nodiscard]] QStringList roots();
 // The folders of the private folder a run's programs share with the application (the run's
-// configuration, the computer folders): kept in every fence.
+// configuration): kept in every fence.
 [[nodiscard]] QStringList shared();
+// The folder of the computer tools' job folders ("computer" in the private folder): in no fence as a
+// whole; each run sees only its own job's folder, the tools writable, the AI tool read-only.
+[[nodiscard]] std::optional<QString> computerRoot();
 
 // Removes a file, a link (never what it points to) or a folder with all it holds, following no link
 // inside it either.

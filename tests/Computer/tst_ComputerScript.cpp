@@ -3,10 +3,13 @@
 #include "tests/support/TestMain.h"
 
 #include "Quorlith/Runner/ComputerEventTail.h"
+#include "Quorlith/Platform/Fence.h"
+#include "Quorlith/Runner/CLIRun.h"
 #include "Quorlith/Runner/ComputerFiles.h"
 #include "Quorlith/Runner/ComputerTools.h"
 #include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/JobControl.h"
+#include "Quorlith/Runner/JobFolders.h"
 #include "Quorlith/Runner/ProviderCall.h"
 
 #include <QJsonArray>
@@ -160,13 +163,14 @@ class ComputerScriptTest final : public QObject {
         }, QLTest::waitMs);
     }
 
-    // Runs the test's MCP client (the SDK's own) against the tools' MCP server, as an AI tool would.
-    // `meanwhile` runs again and again while the calls go on (the owner's part).
-    QList<QJsonObject> callTools(const QString& dir, const QString& job, const QStringList& calls,
-                                 const std::function<void()>& meanwhile = {}) {
+    // Runs the test's MCP client (the SDK's own) against the tools' MCP server as the launch gave it,
+    // as an AI tool would. `meanwhile` runs again and again while the calls go on (the owner's part).
+    QList<QJsonObject> callTools(const Prepared& prepared, const QStringList& calls, const std::function<void()>& meanwhile = {}) {
+        const QStringList args = prepared.launch->args.value_or(QStringList());
+        if (args.size() < 2) return {};
         QProcess client;
         client.setProcessChannelMode(QProcess::SeparateChannels);
-        client.start(node_, QStringList{client_, node_, script_, dir, job} + calls);
+        client.start(node_, QStringList{client_, args.at(1)} + calls);
         if (!client.waitForStarted(10000)) return {};
         waitUntil([&] {
             if (meanwhile) meanwhile();
@@ -301,7 +305,7 @@ private Q_SLOTS:
                                            [this](const CLIRun::Step& step) { steps_.append(step); });
         tail->start();
         const int before = clicksAt("150,160");
-        const QList<QJsonObject> results = callTools(files.dir, QStringLiteral("job-mcp"),
+        const QList<QJsonObject> results = callTools(*prepared.value,
                                                      {QStringLiteral("screenshot"), QStringLiteral("{}"), QStringLiteral("click"),
                                                       QStringLiteral("{\"x\":150,\"y\":160}")});
         QCOMPARE(results.size(), 3);
@@ -327,7 +331,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return readAll(files.dir + QStringLiteral("/events.jsonl")).contains("\"kind\":\"stopped\""); }, QLTest::waitMs));
         QFile::remove(files.dir + QStringLiteral("/STOP"));
         const int pressesBefore = presses();
-        const QList<QJsonObject> after = callTools(files.dir, QStringLiteral("job-mcp"),
+        const QList<QJsonObject> after = callTools(*prepared.value,
                                                    {QStringLiteral("click"), QStringLiteral("{\"x\":150,\"y\":160}")});
         QCOMPARE(after.size(), 2);
         QCOMPARE(after.at(1).value(QStringLiteral("isError")), QJsonValue(true));
@@ -338,6 +342,51 @@ private Q_SLOTS:
         tail->finish();
         QVERIFY(waitUntil([&] { return !world_->serves.running(files.dir); }, QLTest::waitMs));
         QVERIFY(readAll(files.dir + QStringLiteral("/events.jsonl")).contains("\"kind\":\"stopped\""));
+    }
+
+    // A command-line job with computer control as the runner runs it: the AI tool (a stand-in for
+    // Claude Code) in its own fence with the socket filter, the tools' agent in theirs. The tool's
+    // computer tools reach the agent through the job folder's pipes and get its answer; the folder is
+    // read-only to the tool, so no question it forged reaches the owner.
+    void aFencedToolReachesTheAgentThroughItsLink() {
+        if (!Fence::available()) QSKIP("bubblewrap cannot make its namespaces on this computer");
+        const QString job = QStringLiteral("job-fenced");
+        const auto prepared = await(prepareWith(world_->context(), node_, script_, job, QStringLiteral("claude-code"), QDir::homePath(),
+                                                QStringLiteral("full_ops")), QLTest::waitMs);
+        QVERIFY(prepared.ok());
+        QVERIFY2(prepared.value->ready, qPrintable(prepared.value->reason.value_or(QString())));
+        const ComputerSessionFiles files = *prepared.value->files;
+        auto* tail = new ComputerEventTail(world_->context(), files, job, QStringLiteral("Look"),
+                                           [this](const CLIRun::Step& step) { steps_.append(step); });
+        tail->start();
+
+        const std::optional<QString> folder = JobFolders::workspace(job);
+        QVERIFY(folder);
+        CLIRun::Options options;
+        options.writable = QStringList{*folder};
+        options.computerLent = QStringList{files.dir, script_};
+        const QString tool = QStringLiteral(QT_TESTCASE_SOURCEDIR "/Computer/fake-claude-computer.sh");
+        const auto run = await(CLIRun::run(QStringLiteral("claude-code"), tool, QStringLiteral("Look at the screen"), std::nullopt, Toolset::full,
+                                           *folder, {}, std::nullopt, std::nullopt, std::nullopt, nullptr, prepared.value->launch, options, {}),
+                               60000);
+        QVERIFY2(run.ok(), qPrintable(run.errorText()));
+        const QJsonObject answer = jsonObject(run.value->output.value_or(QString()).toUtf8());
+        const QJsonArray lines = answer.value(QStringLiteral("lines")).toArray();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(1).toObject().value(QStringLiteral("text")).toString(), QStringLiteral("Screenshot of 640 by 480 pixels."));
+        QCOMPARE(lines.at(1).toObject().value(QStringLiteral("isError")), QJsonValue(false));
+        QVERIFY(lines.at(1).toObject().value(QStringLiteral("image")).toInt() > 100);
+        QCOMPARE(answer.value(QStringLiteral("wrote")).toArray(), QJsonArray());
+
+        // The agent told the owner what it did; nothing the tool tried to write is there.
+        QVERIFY(waitUntil([&] { return !steps_.isEmpty(); }, QLTest::waitMs));
+        QCOMPARE(steps_.first().text, QStringLiteral("Looked at the screen"));
+        QVERIFY(!readAll(files.dir + QStringLiteral("/events.jsonl")).contains("ask-forged"));
+        QVERIFY(world_->watch.asks().isEmpty());
+        QVERIFY(QFileInfo(files.dir + QStringLiteral("/answers")).isDir());
+        QVERIFY(!QFileInfo::exists(files.dir + QStringLiteral("/answers/forged.json")));
+        tail->finish();
+        QVERIFY(waitUntil([&] { return !world_->serves.running(files.dir); }, QLTest::waitMs));
     }
 
     // What the owner allows holds: no screenshot while screen capture is off, and in a "command" job the
@@ -356,7 +405,7 @@ private Q_SLOTS:
         const int before = clicksAt("150,160");
         const QString click = QStringLiteral("{\"x\":150,\"y\":160}");
         const QList<QJsonObject> results =
-            callTools(files.dir, QStringLiteral("job-rules"),
+            callTools(*prepared.value,
                       {QStringLiteral("screenshot"), QStringLiteral("{}"), QStringLiteral("click"), click, QStringLiteral("click"), click},
                       [&] {
                           if (watch.asks().isEmpty()) return;

@@ -171,12 +171,13 @@ private Q_SLOTS:
         QFile kept(outside + QStringLiteral("/report.txt"));
         QVERIFY(kept.open(QIODevice::WriteOnly));
         kept.close();
-        for (const QString& folder : JobFolders::shared()) {
+        const QStringList shared = JobFolders::shared() << JobFolders::computerRoot().value_or(QString());
+        for (const QString& folder : shared) {
             QVERIFY(QDir().mkpath(folder));
             QVERIFY(QFile::link(outside, folder + QStringLiteral("/planted")));
         }
         JobFolders::endEarlierRuns();
-        for (const QString& folder : JobFolders::shared()) QVERIFY(!QFileInfo(folder + QStringLiteral("/planted")).isSymLink());
+        for (const QString& folder : shared) QVERIFY(!QFileInfo(folder + QStringLiteral("/planted")).isSymLink());
         QVERIFY(QFile::exists(outside + QStringLiteral("/report.txt")));
 
         const QString computer = *PrivateFolder::root() + QStringLiteral("/computer");

@@ -6,10 +6,12 @@
 //   computer-launch  prints, as its last "{" line, how the job's AI command-line tool is launched with
 //                    the tools ({"computer","args","env","why"}) and ends with status 0.
 //   computer-serve   started by the application for a command-line job: reads the job's answer key on
-//                    standard input, then acts for the job on the socket "agent.sock" in the job's
-//                    folder until its standard input closes.
+//                    standard input, then carries out the calls that come down the job folder's pipe
+//                    "agent-requests", answering on "agent-answers", until its standard input closes.
 //   computer-mcp     started by the AI command-line tool: a Model Context Protocol server on standard
-//                    input and output whose tools are carried out by computer-serve.
+//                    input and output whose tools are carried out by computer-serve, through the two
+//                    pipes (named pipes the application made). No socket is opened: the AI tool's fence
+//                    refuses local sockets, and the AI tool passes its children no descriptor.
 //   computer-job     runs a whole job with a provider's model: the job document on standard input,
 //                    result lines {"type":"result",...} on standard output, status 2 when refused (the
 //                    reason is the last plain line of standard error).
@@ -17,6 +19,9 @@
 // The job's folder is shared with the application: "permissions.json" (what the owner allows now),
 // "events.jsonl" (one line for everything the owner should know), "asks/" and "answers/" (questions
 // for the owner and the owner's answers) and "STOP" (present: stop at once, for the rest of the job).
+// Only the application and this script's own modes write files there: the AI command-line tool sees
+// the folder read-only (a pipe can still be written), so every event and question in it is this
+// script's.
 // An answer counts only when it carries the HMAC-SHA256 of the job's answer key, which reaches this
 // script on standard input and nowhere else: the AI being watched runs as the same user and could
 // otherwise write "approved" itself.
@@ -34,7 +39,8 @@ import { fileURLToPath } from "node:url";
 process.umask(0o077);
 
 const SERVER_NAME = "quorlith-computer";
-const SOCKET_NAME = "agent.sock";
+const REQUESTS = "agent-requests";
+const ANSWERS = "agent-answers";
 const MAX_SHOT_WIDTH = 1280;
 const MAX_SHOT_HEIGHT = 800;
 const ASK_WAIT_MS = 15 * 60 * 1000;
@@ -568,6 +574,41 @@ export class Session {
   }
 }
 
+// One of the job folder's pipes, opened without waiting (never a file or a link put in its place);
+// throws when it is not there or, for writing, when nobody reads it.
+function openPipe(dir, name, flags) {
+  const fd = fs.openSync(path.join(dir, name), flags | fs.constants.O_NONBLOCK | fs.constants.O_NOFOLLOW);
+  if (!fs.fstatSync(fd).isFIFO()) {
+    fs.closeSync(fd);
+    throw new Error(`${name} is not a pipe`);
+  }
+  return fd;
+}
+
+// A pipe read as a stream of lines of JSON: each whole line that holds an object goes to `onLine`.
+function readLines(fd, onLine) {
+  const link = new net.Socket({ fd, readable: true, writable: false });
+  let buffer = "";
+  link.setEncoding("utf8");
+  link.on("data", (chunk) => {
+    buffer += chunk;
+    let end;
+    while ((end = buffer.indexOf("\n")) >= 0) {
+      const line = buffer.slice(0, end);
+      buffer = buffer.slice(end + 1);
+      let value;
+      try {
+        value = JSON.parse(line);
+      } catch {
+        continue;
+      }
+      if (typeof value === "object" && value !== null) onLine(value);
+    }
+  });
+  link.on("error", () => {});
+  return link;
+}
+
 function readKey(text) {
   const hex = String(text || "").trim();
   if (!/^[0-9a-fA-F]{64}$/.test(hex)) return null;
@@ -637,51 +678,27 @@ async function serve(options) {
   if (!key) fail("No answer key was handed over.", 2);
   const session = new Session({ dir, job, mode: options.mode, approvals: options.approvals === true, key });
 
-  // A relative socket path: the folder's full path may be longer than a socket address can be.
-  process.chdir(dir);
+  // Both pipes are held open for reading and writing, so neither ends when a server on the other side
+  // comes and goes: a call that finds this process gone fails at once instead.
+  let answers;
   try {
-    fs.unlinkSync(SOCKET_NAME);
-  } catch {
-    // none left over
-  }
-  const server = net.createServer((connection) => {
-    let buffer = "";
-    connection.setEncoding("utf8");
-    connection.on("data", (chunk) => {
-      buffer += chunk;
-      let end;
-      while ((end = buffer.indexOf("\n")) >= 0) {
-        const line = buffer.slice(0, end);
-        buffer = buffer.slice(end + 1);
-        let request;
-        try {
-          request = JSON.parse(line);
-        } catch {
-          continue;
-        }
-        session.call(String(request.tool || ""), request.args).then(
-          (result) => connection.write(JSON.stringify({ id: request.id, ...result }) + "\n"),
-          (error) => connection.write(JSON.stringify({
-            id: request.id, ok: false, stopped: error instanceof Stopped, text: error.message, image: null,
-          }) + "\n"),
-        );
-      }
+    answers = new net.Socket({ fd: openPipe(dir, ANSWERS, fs.constants.O_RDWR), readable: false, writable: true });
+    answers.on("error", () => {});
+    readLines(openPipe(dir, REQUESTS, fs.constants.O_RDWR), (request) => {
+      session.call(String(request.tool || ""), request.args).then(
+        (result) => answers.write(JSON.stringify({ id: request.id, ...result }) + "\n"),
+        (error) => answers.write(JSON.stringify({
+          id: request.id, ok: false, stopped: error instanceof Stopped, text: error.message, image: null,
+        }) + "\n"),
+      );
     });
-    connection.on("error", () => {});
-  });
-  server.listen(SOCKET_NAME, () => {
-    fs.chmodSync(SOCKET_NAME, 0o600);
-    process.stdout.write("ready\n");
-  });
+  } catch {
+    fail("The pipes to the AI tool's computer tools could not be opened.", 2);
+  }
+  process.stdout.write("ready\n");
   const watch = setInterval(() => session.checkStop(), POLL_MS);
   const end = () => {
     clearInterval(watch);
-    server.close();
-    try {
-      fs.unlinkSync(SOCKET_NAME);
-    } catch {
-      // gone
-    }
     process.exit(0);
   };
   // The application closes standard input when the job is over (or when it goes away).
@@ -693,54 +710,57 @@ async function serve(options) {
 
 // --- computer-mcp ----------------------------------------------------------------------------------
 
-// Hands one tool call to computer-serve and gives its answer.
-function forward(tool, args) {
-  return new Promise((resolve) => {
-    let settled = false;
-    const settle = (value) => {
-      if (!settled) {
-        settled = true;
-        resolve(value);
-      }
+// The pipes to computer-serve, shared by every call: each request carries an id of its own, and each
+// answer settles the call of its id (one server of the job reads the answers).
+class AgentLink {
+  constructor(dir) {
+    this.next = 0;
+    this.waiting = new Map();
+    this.closed = false;
+    try {
+      this.link = readLines(openPipe(dir, ANSWERS, fs.constants.O_RDONLY), (answer) => {
+        const settle = this.waiting.get(answer.id);
+        if (!settle) return;
+        this.waiting.delete(answer.id);
+        if (this.waiting.size === 0) this.link.unref();
+        settle(answer);
+      });
+      // An idle link keeps nothing running: the server ends with its standard input.
+      this.link.unref();
+      // Fails when computer-serve is not there to read it.
+      this.requests = new net.Socket({ fd: openPipe(dir, REQUESTS, fs.constants.O_WRONLY), readable: false, writable: true });
+      this.requests.on("error", () => {});
+      this.requests.unref();
+    } catch {
+      this.closed = true;
+      return;
+    }
+    const gone = () => {
+      this.closed = true;
+      for (const settle of this.waiting.values()) settle(textResult("The computer tools ended the call.", true));
+      this.waiting.clear();
     };
-    const attempt = (triesLeft) => {
-      const connection = net.createConnection(SOCKET_NAME);
-      let buffer = "";
-      let connected = false;
-      connection.setEncoding("utf8");
-      connection.on("connect", () => {
-        connected = true;
-        connection.write(JSON.stringify({ id: 1, tool, args }) + "\n");
-      });
-      connection.on("data", (chunk) => {
-        buffer += chunk;
-        const end = buffer.indexOf("\n");
-        if (end >= 0) {
-          connection.end();
-          try {
-            settle(JSON.parse(buffer.slice(0, end)));
-          } catch {
-            settle(textResult("The computer tools gave an answer that could not be read.", true));
-          }
-        }
-      });
-      connection.on("error", () => {
-        if (triesLeft > 0 && !settled) setTimeout(() => attempt(triesLeft - 1), 250);
-        else settle(textResult("The computer tools are not running for this job.", true));
-      });
-      // A connection that never came up is retried by its error handler.
-      connection.on("close", () => {
-        if (connected) settle(textResult("The computer tools ended the call.", true));
-      });
-    };
-    attempt(20);
-  });
+    this.link.on("close", gone);
+    this.link.on("end", gone);
+  }
+
+  // Hands one tool call to computer-serve and gives its answer.
+  call(tool, args) {
+    if (this.closed) return Promise.resolve(textResult("The computer tools are not running for this job.", true));
+    this.next += 1;
+    const id = `${process.pid}-${this.next}`;
+    return new Promise((resolve) => {
+      this.waiting.set(id, resolve);
+      this.link.ref();
+      this.requests.write(JSON.stringify({ id, tool, args }) + "\n");
+    });
+  }
 }
 
 async function mcp(options) {
   const dir = String(options.dir || "");
   if (!dir) fail("computer-mcp needs --dir.", 64);
-  process.chdir(dir);
+  const agent = new AgentLink(dir);
   let sdk;
   try {
     const [server, stdio, types] = await Promise.all([
@@ -755,7 +775,7 @@ async function mcp(options) {
   const server = new sdk.Server({ name: SERVER_NAME, version: "1.0.0" }, { capabilities: { tools: {} } });
   server.setRequestHandler(sdk.ListToolsRequestSchema, async () => ({ tools: TOOLS }));
   server.setRequestHandler(sdk.CallToolRequestSchema, async (request) => {
-    const answer = await forward(request.params.name, request.params.arguments || {});
+    const answer = await agent.call(request.params.name, request.params.arguments || {});
     const content = [];
     if (answer.image) content.push({ type: "image", data: answer.image, mimeType: "image/png" });
     content.push({ type: "text", text: String(answer.text || "") });
