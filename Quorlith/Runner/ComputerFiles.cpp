@@ -15,11 +15,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <QUuid>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,7 +83,7 @@ std::optional<ComputerSessionFiles> make(const QString& job, ComputerAnswerKeys&
     const Permissions now = permissions();
     const QJsonObject allowed{{QStringLiteral("screenRecording"), now.screenRecording},
                               {QStringLiteral("accessibility"), now.accessibility}};
-    (void)writePrivateFile(*dir + QStringLiteral("/permissions.json"), QJsonDocument(allowed).toJson(QJsonDocument::Compact));
+    (void)writeInFolder(*dir, {}, QStringLiteral("permissions.json"), QJsonDocument(allowed).toJson(QJsonDocument::Compact));
 
     (void)keys.make(*dir);
     return ComputerSessionFiles{*dir};
@@ -130,6 +135,48 @@ bool writePrivateFile(const QString& path, const QByteArray& bytes) {
         return false;
     }
     return true;
+}
+
+bool writeInFolder(const QString& dir, const QStringList& below, const QString& name, const QByteArray& bytes) {
+    const auto plain = [](const QString& part) {
+        return !part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..") && !part.contains(QLatin1Char('/'));
+    };
+    if (!plain(name) || !std::all_of(below.begin(), below.end(), plain)) return false;
+    constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int folder = ::open(QFile::encodeName(dir).constData(), folderFlags);
+    const auto ours = [](int fd) {
+        struct stat info{};
+        return fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+    };
+    for (const QString& level : below) {
+        if (!ours(folder)) break;
+        const int next = ::openat(folder, QFile::encodeName(level).constData(), folderFlags);
+        ::close(folder);
+        folder = next;
+    }
+    if (!ours(folder)) {
+        if (folder >= 0) ::close(folder);
+        return false;
+    }
+    // A new file of its own next to the target, made exclusively, then renamed over it within the
+    // opened folder: a link planted at the name is replaced, never written through.
+    const QByteArray temporary = ".write-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    const QByteArray target = QFile::encodeName(name);
+    const int file = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool written = file >= 0;
+    for (qsizetype done = 0; written && done < bytes.size();) {
+        const ssize_t wrote = ::write(file, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR) continue;
+        written = wrote > 0;
+        if (written) done += wrote;
+    }
+    if (file >= 0 && ::close(file) != 0) written = false;
+    if (file >= 0 && (!written || ::renameat(folder, temporary.constData(), folder, target.constData()) != 0)) {
+        ::unlinkat(folder, temporary.constData(), 0);
+        written = false;
+    }
+    ::close(folder);
+    return written;
 }
 
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -56,5 +57,12 @@ struct Permissions {
 // Writes a file only the owner can read (0600), atomically (a temporary file moved into place, never
 // through a link); false when it could not be written.
 bool writePrivateFile(const QString& path, const QByteArray& bytes);
+
+// Writes `name` (0600, atomically, never through a link) into a folder of the session's: `dir` itself,
+// or the folder `below` it, one name per level ({"answers"}). The folder and each level under it are
+// opened without following a link and must be this user's folders, so a link put in place of a level
+// (the answers folder made a link to somewhere else) is never written through. False when it could not
+// be written.
+bool writeInFolder(const QString& dir, const QStringList& below, const QString& name, const QByteArray& bytes);
 
 }

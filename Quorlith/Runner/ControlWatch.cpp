@@ -74,7 +74,7 @@ void ControlWatch::end(const QString& job) {
 void ControlWatch::stop() {
     if (!job_) return;
     const QString job = *job_;
-    if (dir_) (void)ComputerFiles::writePrivateFile(*dir_ + QStringLiteral("/STOP"), "stop\n");
+    if (dir_) (void)ComputerFiles::writeInFolder(*dir_, {}, QStringLiteral("STOP"), "stop\n");
     Q_EMIT stopRequested(job);
     end(job);
 }
@@ -89,11 +89,13 @@ void ControlWatch::answer(const QString& id, bool approved) {
 void ControlWatch::writeAnswer(const QString& id, const QString& say, bool approved) {
     if (!dir_ || !job_) return;
     // Signed with the run's key: the AI being watched runs as this same user and could write an answer
-    // file itself, but it cannot sign one. Without the key (the run is over) nothing is written.
+    // file itself, but it cannot sign one. Without the key (the run is over) nothing is written. The
+    // answers folder is reached without following a link: a link put in its place leads nowhere.
     const QByteArray key = keys_.key(*dir_);
     if (!key.isEmpty())
-        (void)ComputerFiles::writePrivateFile(ComputerFiles::answerFile(ComputerSessionFiles{*dir_}, id),
-                                              ComputerFiles::answerDocument(key, QFileInfo(*dir_).fileName(), id, ComputerFiles::sayHash(say), approved));
+        (void)ComputerFiles::writeInFolder(
+            *dir_, {QStringLiteral("answers")}, QFileInfo(ComputerFiles::answerFile(ComputerSessionFiles{*dir_}, id)).fileName(),
+            ComputerFiles::answerDocument(key, QFileInfo(*dir_).fileName(), id, ComputerFiles::sayHash(say), approved));
 }
 
 #include "moc_ControlWatch.cpp"

@@ -7,6 +7,7 @@
 #include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Shell/ComputerIndicator.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -108,6 +109,35 @@ private Q_SLOTS:
                  QMessageAuthenticationCode::hash("quorlith-answer/v2\njob-1\nask-8\n" + payHash + "\ndeny", key,
                                                   QCryptographicHash::Sha256)
                      .toHex());
+    }
+
+    // A link planted where the answers folder was, or where the job's folder was, is not followed: the
+    // owner's answer and Stop are written nowhere rather than at the link's target.
+    void aLinkInPlaceOfTheFoldersIsNotFollowed_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("answers/") << QStringLiteral("answers");
+        QTest::newRow("the job's folder") << QString();
+    }
+    void aLinkInPlaceOfTheFoldersIsNotFollowed() {
+        QFETCH(QString, planted);
+        ControlWatch& watch = world_->watch;
+        watch.begin(QStringLiteral("job-1"), QStringLiteral("t"), *files_);
+        watch.addAsk(QStringLiteral("ask-9"), QStringLiteral("Send?"), QStringLiteral("job-1"));
+        const QString target = QDir::homePath() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(target));
+        const QString at = planted.isEmpty() ? files_->dir : files_->dir + QLatin1Char('/') + planted;
+        QVERIFY(QDir(at).removeRecursively());
+        QVERIFY(QFile::link(target, at));
+
+        watch.answer(QStringLiteral("ask-9"), true);
+        QVERIFY(watch.asks().isEmpty());
+        watch.stop();
+        const QStringList reached = QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const bool stillALink = QFileInfo(at).isSymLink();
+        // The next run of the job makes its folder afresh (a link in its place would keep it from that).
+        QFile::remove(at);
+        QCOMPARE(reached, QStringList());
+        QVERIFY(stillALink);
     }
 
     // Other words under an id already shown: one of the two is not the tools'. The question leaves the
