@@ -40,10 +40,10 @@ namespace {
 const QString unfencedSentence = QStringLiteral(
     "Jobs here run without their fence, as you allowed: they reach what you can, your keyring included.");
 const QString unfencedSwitch = QStringLiteral("Run jobs without the fence");
-// What the fence lets through for a job that works the screen.
+// What a job that drives the screen is: its computer tools run outside the socket filter.
 const QString displaySentence = QStringLiteral(
-    "A job that works this computer's screen keeps its local sockets: besides the display, it can reach what your desktop "
-    "offers its own programs.");
+    "A job that drives this computer's screen runs with your desktop's sockets: its computer tools reach the display and "
+    "what your desktop offers its own programs, so through the screen it can do what you can.");
 
 QLText* caption(const QString& text, QWidget* parent) {
     return new QLText(text, QLFont::caption(), QLText::Tone::secondary, 0, parent);

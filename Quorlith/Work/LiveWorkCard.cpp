@@ -92,6 +92,7 @@ LiveWorkCard::~LiveWorkCard() {
 
 void LiveWorkCard::setupContent() {
     // | row: [status 18] 8 [line] 8 [chevron]  | >= 4 | [n running tasks] 8 | [...] |
+    // | screen line (what a job that drives the screen is)                        |
     // | error line (xmark.octagon, the job's error)                               |
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -146,6 +147,15 @@ void LiveWorkCard::setupContent() {
     menu_->setObjectName(QStringLiteral("chat.livework.menu"));
     menu_->setFixedSize(28, 28);
     line->addWidget(menu_);
+
+    screen_ = new QLabel(this);
+    screen_->setObjectName(QStringLiteral("chat.livework.screen"));
+    screen_->setFont(QLFont::footnote());
+    screen_->setTextFormat(Qt::PlainText);
+    screen_->setWordWrap(true);
+    screen_->setPalette(secondaryPalette(screen_->palette()));
+    screen_->setVisible(false);
+    column->addWidget(screen_);
 
     error_ = new QLabel(this);
     error_->setObjectName(QStringLiteral("chat.livework.error"));
@@ -232,6 +242,13 @@ void LiveWorkCard::refresh() {
 
     menu_->setVisible(LiveWorkRules::showsMenu(job));
     menu_->setEnabled(!(job_ && job_->stopping()));
+
+    const std::optional<QString> screen = LiveWorkRules::screenLine(job);
+    screen_->setVisible(screen.has_value());
+    if (screen && screen_->text() != *screen) {
+        screen_->setText(*screen);
+        screen_->setAccessibleName(*screen);
+    }
 
     const std::optional<QString> error = LiveWorkRules::errorLine(job, replyText_, botName_);
     error_->setVisible(error.has_value());

@@ -50,6 +50,7 @@ public:
     [[nodiscard]] QLTextButton* tasksButton() const { return tasks_; }
     [[nodiscard]] QLIconButton* menuButton() const { return menu_; }
     [[nodiscard]] QLabel* errorLine() const { return error_; }
+    [[nodiscard]] QLabel* screenLine() const { return screen_; }
     [[nodiscard]] ThinkingOrbs* orbs() const { return orbs_; }
     [[nodiscard]] ThinkingVerb* verb() const { return verb_; }
     // The status symbol after waiting ("checkmark.circle" or "stop.circle"), empty while waiting.
@@ -113,4 +114,5 @@ private:
     QLTextButton* tasks_ = nullptr;
     QLIconButton* menu_ = nullptr;
     QLabel* error_ = nullptr;
+    QLabel* screen_ = nullptr;
 };

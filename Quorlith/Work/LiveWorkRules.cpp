@@ -4,6 +4,8 @@
 #include "Quorlith/Wire/ServerText.h"
 #include "Quorlith/Work/StepNarration.h"
 
+#include <algorithm>
+
 namespace LiveWorkRules {
 
 namespace {
@@ -57,6 +59,14 @@ std::optional<QString> errorLine(const JobView& job, const QString& replyText, c
     const QString error = job.live && job.live->error ? *job.live->error : job.endedBy.value_or(QString());
     if (error.isEmpty() || StepNarration::isEchoed(error, replyText, botName)) return std::nullopt;
     return tidyServerText(error, botName);
+}
+
+std::optional<QString> screenLine(const JobView& job) {
+    const bool drives = std::any_of(job.steps.cbegin(), job.steps.cend(),
+                                    [](const Step& step) { return StepNarration::stepKind(step) == QLatin1String("computer"); });
+    if (!drives) return std::nullopt;
+    return QStringLiteral("This job drives the screen. It runs with the desktop's sockets, so it can do what you can on that "
+                          "computer.");
 }
 
 QString runningTasksText(int count) {

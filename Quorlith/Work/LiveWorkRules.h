@@ -33,6 +33,9 @@ struct JobView {
 // The line under the row: the job's error (or what ended the following) unless the reply says it;
 // the service's default bot name in it becomes `botName`, the main bot's.
 [[nodiscard]] std::optional<QString> errorLine(const JobView& job, const QString& replyText, const QString& botName);
+// The line under the row of a job that drives a computer's screen (one of its steps works the screen):
+// what such a job is, since its computer tools run with the desktop's sockets; nothing for another job.
+[[nodiscard]] std::optional<QString> screenLine(const JobView& job);
 // "1 running task", "2 running tasks".
 [[nodiscard]] QString runningTasksText(int count);
 // The row's accessible value: "3 steps", "1 step", or empty when no step shows.

@@ -142,6 +142,26 @@ private Q_SLOTS:
         QCOMPARE(f.navigator.presented.first(), Route::of(Route::Kind::jobSteps, QStringLiteral("job-1")));
     }
 
+    // A job that drives the screen says what it is under its row; another job says nothing of it.
+    void aJobThatDrivesTheScreenSaysSo() {
+        CardFixture f;
+        f.service.onSequence("GET", jobPath,
+                             {FakeService::Response::json(record("claimed", R"([{"n":1,"at":"","text":"Read the menu","kind":"read"}])")),
+                              FakeService::Response::json(record("claimed", R"([{"n":1,"at":"","text":"Read the menu","kind":"read","status":"done"},
+                                                                 {"n":2,"at":"","text":"Clicked at 150, 160","kind":"computer"}])"))});
+        f.show();
+        QVERIFY(waitUntil([&] { return f.card->lineText() == QLatin1String("Reading"); }));
+        QVERIFY(!f.card->screenLine()->isVisible());
+        QVERIFY(waitUntil([&] { return f.clock.nextAlarmDelay() > 0; }));
+        f.clock.advance(LiveJobs::pollMs);
+        QVERIFY(waitUntil([&] { return f.card->lineText() == QLatin1String("Working on the screen"); }));
+        const QString said = QStringLiteral("This job drives the screen. It runs with the desktop's sockets, so it can do what you can on "
+                                            "that computer.");
+        QVERIFY(f.card->screenLine()->isVisible());
+        QCOMPARE(f.card->screenLine()->text(), said);
+        QCOMPARE(f.card->screenLine()->accessibleName(), said);
+    }
+
     void endsStopped_data() {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<int>("status");
