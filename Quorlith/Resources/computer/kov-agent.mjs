@@ -41,6 +41,10 @@ process.umask(0o077);
 const SERVER_NAME = "quorlith-computer";
 const REQUESTS = "agent-requests";
 const ANSWERS = "agent-answers";
+// The longest line either side reads from a pipe (a screenshot's answer is a few megabytes), and the
+// most answers computer-serve holds for a reader that does not read.
+const MAX_LINE = 32 * 1024 * 1024;
+const MAX_UNREAD = 64 * 1024 * 1024;
 const MAX_SHOT_WIDTH = 1280;
 const MAX_SHOT_HEIGHT = 800;
 const ASK_WAIT_MS = 15 * 60 * 1000;
@@ -589,6 +593,7 @@ function openPipe(dir, name, flags) {
 function readLines(fd, onLine) {
   const link = new net.Socket({ fd, readable: true, writable: false });
   let buffer = "";
+  let skipping = false; // inside a line longer than MAX_LINE: dropped up to its end
   link.setEncoding("utf8");
   link.on("data", (chunk) => {
     buffer += chunk;
@@ -596,6 +601,10 @@ function readLines(fd, onLine) {
     while ((end = buffer.indexOf("\n")) >= 0) {
       const line = buffer.slice(0, end);
       buffer = buffer.slice(end + 1);
+      if (skipping) {
+        skipping = false;
+        continue;
+      }
       let value;
       try {
         value = JSON.parse(line);
@@ -603,6 +612,10 @@ function readLines(fd, onLine) {
         continue;
       }
       if (typeof value === "object" && value !== null) onLine(value);
+    }
+    if (buffer.length > MAX_LINE) {
+      buffer = "";
+      skipping = true;
     }
   });
   link.on("error", () => {});
@@ -684,12 +697,16 @@ async function serve(options) {
   try {
     answers = new net.Socket({ fd: openPipe(dir, ANSWERS, fs.constants.O_RDWR), readable: false, writable: true });
     answers.on("error", () => {});
+    // Answers nobody reads are dropped past a bound instead of piling up here.
+    const answer = (record) => {
+      if (answers.writableLength < MAX_UNREAD) answers.write(JSON.stringify(record) + "\n");
+    };
     readLines(openPipe(dir, REQUESTS, fs.constants.O_RDWR), (request) => {
       session.call(String(request.tool || ""), request.args).then(
-        (result) => answers.write(JSON.stringify({ id: request.id, ...result }) + "\n"),
-        (error) => answers.write(JSON.stringify({
+        (result) => answer({ id: request.id, ...result }),
+        (error) => answer({
           id: request.id, ok: false, stopped: error instanceof Stopped, text: error.message, image: null,
-        }) + "\n"),
+        }),
       );
     });
   } catch {
