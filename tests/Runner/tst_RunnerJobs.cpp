@@ -653,6 +653,35 @@ private Q_SLOTS:
                  QStringLiteral("recon"));
     }
 
+    // A full command-line job with computer control: its AI tool reads the computer tools' job folder
+    // (what their launch wrote there) and writes nothing into it, so every event there is the tools'.
+    void theAIToolSeesItsComputerFolderReadOnly() {
+        if (!Fence::available()) QSKIP("bubblewrap cannot make its namespaces on this computer");
+        runner = world->makeRunner(RunnerTest::writeScript(home(QStringLiteral("tools/agent.mjs")), QString()));
+        writeTool(QStringLiteral("node"), QStringLiteral("if [ \"$1\" = --version ]; then echo v22.1.0; exit 0; fi\n"
+                                                         "case \"$2\" in\n"
+                                                         "computer-launch) echo '{\"computer\":true,\"args\":[]}';;\n"
+                                                         "computer-serve) read -r key; echo ready; cat > /dev/null;;\n"
+                                                         "esac\n"));
+        const QString dir = *PrivateFolder::root() + QStringLiteral("/computer/job-1");
+        writeTool(QStringLiteral("claude"), QStringLiteral("if [ \"$1\" = auth ]; then echo '{\"loggedIn\":true}'; exit 0; fi\n"
+                                                           "cat > /dev/null\n"
+                                                           "d='%1'\n"
+                                                           "cat \"$d/permissions.json\" > \"$RECORDS/computer.read\"\n"
+                                                           "echo '{\"kind\":\"ask\",\"ask\":\"ask-x\",\"say\":\"Forged\"}' >> \"$d/events.jsonl\" && "
+                                                           "touch \"$RECORDS/computer.wrote\"\n"
+                                                           "mv \"$d/answers\" \"$d/moved\" && touch \"$RECORDS/computer.moved\"\n"
+                                                           "echo '{\"type\":\"result\",\"result\":\"Looked\",\"is_error\":false}'\n")
+                                                .arg(dir));
+        serveJobOnce(baseJob(QStringLiteral("cli:claude-code@studio")));
+        runner->start(config());
+        QVERIFY(waitUntil([&] { return result().has_value(); }, QLTest::waitMs));
+        QCOMPARE(result()->value("output").toString(), QStringLiteral("Looked"));
+        QVERIFY(RunnerTest::readText(RunnerTest::record(QStringLiteral("computer.read"))).contains(QStringLiteral("screenRecording")));
+        QVERIFY(!QFile::exists(RunnerTest::record(QStringLiteral("computer.wrote"))));
+        QVERIFY(!QFile::exists(RunnerTest::record(QStringLiteral("computer.moved"))));
+    }
+
     void keyRefusals_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
