@@ -10,13 +10,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileDevice>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
-#include <QTemporaryFile>
 #include <QUuid>
 
 #include <algorithm>
@@ -28,7 +26,6 @@
 
 namespace {
 
-constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 // The named pipes between the AI tool's computer tools and their agent (the script's names).
 constexpr auto agentRequests = "agent-requests";
 constexpr auto agentAnswers = "agent-answers";
@@ -119,22 +116,6 @@ QByteArray answerDocument(const QByteArray& key, const QString& job, const QStri
                              {QStringLiteral("sayHash"), QString::fromLatin1(sayHash)},
                              {QStringLiteral("mac"), QString::fromLatin1(answerMac(key, job, ask, sayHash, approved))}};
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
-}
-
-bool writePrivateFile(const QString& path, const QByteArray& bytes) {
-    // A new file of its own (0600, made exclusively) next to the target, then renamed over it: a link
-    // planted at the name is replaced, never written through.
-    QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.write-XXXXXX"));
-    file.setAutoRemove(false);
-    if (!file.open()) return false;
-    const QString temporary = file.fileName();
-    const bool written = file.setPermissions(ownerOnly) && file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (!written || ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temporary);
-        return false;
-    }
-    return true;
 }
 
 bool writeInFolder(const QString& dir, const QStringList& below, const QString& name, const QByteArray& bytes) {

@@ -54,10 +54,6 @@ struct Permissions {
 [[nodiscard]] QByteArray answerMac(const QByteArray& key, const QString& job, const QString& ask, const QByteArray& sayHash,
                                    bool approved);
 
-// Writes a file only the owner can read (0600), atomically (a temporary file moved into place, never
-// through a link); false when it could not be written.
-bool writePrivateFile(const QString& path, const QByteArray& bytes);
-
 // Writes `name` (0600, atomically, never through a link) into a folder of the session's: `dir` itself,
 // or the folder `below` it, one name per level ({"answers"}). The folder and each level under it are
 // opened without following a link and must be this user's folders, so a link put in place of a level

@@ -119,7 +119,7 @@ private Q_SLOTS:
         const QString outside = QDir::homePath() + QStringLiteral("/outside.txt");
         writeFile(outside, "keep");
         QVERIFY(QFile::link(outside, dir + QStringLiteral("/answer.json")));
-        QVERIFY(ComputerFiles::writePrivateFile(dir + QStringLiteral("/answer.json"), "{\"approved\":false}"));
+        QVERIFY(ComputerFiles::writeInFolder(dir, {}, QStringLiteral("answer.json"), "{\"approved\":false}"));
         QCOMPARE(readAll(outside), QByteArray("keep"));
         QVERIFY(!QFileInfo(dir + QStringLiteral("/answer.json")).isSymLink());
         QCOMPARE(modeOf(dir + QStringLiteral("/answer.json")), 0600);

@@ -509,8 +509,8 @@ private Q_SLOTS:
         const QString dir = *watch.folder();
         const QByteArray key = watch.answerKeys().key(dir);
         QVERIFY(!key.isEmpty());
-        QVERIFY(ComputerFiles::writePrivateFile(
-            dir + QStringLiteral("/answers/") + ComputerFiles::safeName(ask.id) + QStringLiteral(".json"),
+        QVERIFY(ComputerFiles::writeInFolder(
+            dir, {QStringLiteral("answers")}, ComputerFiles::safeName(ask.id) + QStringLiteral(".json"),
             ComputerFiles::answerDocument(key, QStringLiteral("job-forged"), ask.id, ComputerFiles::sayHash(QStringLiteral("Delete the notes?")),
                                           true)));
         QVERIFY(waitUntil([&] { return run->finished; }, QLTest::waitMs));
