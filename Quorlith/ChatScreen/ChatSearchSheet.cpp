@@ -8,7 +8,10 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Chat/MarkdownMemo.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
