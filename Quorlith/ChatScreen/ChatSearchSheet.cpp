@@ -1,5 +1,6 @@
 #include "Quorlith/ChatScreen/ChatSearchSheet.h"
 
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSearchField.h"
@@ -7,11 +8,17 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Chat/MarkdownMemo.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,6 +42,73 @@ bool meansMainBot(const QString& title) {
 }
 
 enum Role { kindRole = Qt::UserRole + 1, indexRole, keyRole };
+
+// The rows' measures: text 12 in from the row's edges, a chat's row at least 44 high, a section's
+// title above its rows, 3 between a message's speaker and its words, which take at most 3 lines.
+constexpr int rowInset = 12;
+constexpr int rowPadding = 8;
+constexpr int chatRowHeight = 44;
+constexpr int headerHeight = 30;
+constexpr int speakerGap = 3;
+constexpr int snippetLines = 3;
+constexpr int iconSize = 16;
+
+// The results drawn as the kit's rows on the sheet's own page: section titles in the footnote style,
+// a chat's row with its symbol and its title, the row under the pointer or the keyboard on a soft
+// rounded fill. A message's row is drawn by its label; this draws only the fill under it.
+class ResultRows final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QString kind = index.data(kindRole).toString();
+        if (kind == QLatin1String("header")) {
+            painter->setFont(QLFont::footnote(QFont::DemiBold));
+            painter->setPen(Color::secondary());
+            painter->drawText(option.rect.adjusted(rowInset, 0, -rowInset, -4), Qt::AlignLeft | Qt::AlignBottom,
+                              index.data(Qt::DisplayRole).toString());
+            painter->restore();
+            return;
+        }
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected || (option.state & QStyle::State_MouseOver)) {
+            QPainterPath fill;
+            fill.addRoundedRect(QRectF(option.rect).adjusted(2, 1, -2, -1), 8, 8);
+            painter->fillPath(fill, Color::withOpacity(Color::ink(), selected ? 0.08 : 0.04));
+        }
+        if (kind == QLatin1String("chat")) {
+            const QRect box = option.rect.adjusted(rowInset, 0, -rowInset, 0);
+            const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+            if (!icon.isNull())
+                icon.paint(painter, QRect(box.left(), box.center().y() - iconSize / 2 + 1, iconSize, iconSize));
+            const QFont font = QLFont::body();
+            const QRect text = box.adjusted(iconSize + rowInset, 0, 0, 0);
+            painter->setFont(font);
+            painter->setPen(Color::primary());
+            painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                              QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+        }
+        painter->restore();
+    }
+
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QString kind = index.data(kindRole).toString();
+        if (kind == QLatin1String("header")) return {option.rect.width(), headerHeight};
+        if (kind == QLatin1String("chat")) return {option.rect.width(), chatRowHeight};
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+};
+
+// The height a message's row takes: its speaker, the gap and at most three lines of its words.
+int messageRowHeight() {
+    return QFontMetrics(QLFont::caption(QFont::DemiBold)).height() + speakerGap +
+           QFontMetrics(QLFont::subheadline()).lineSpacing() * snippetLines + 2 * rowPadding;
+}
+
+// A colour as rich text takes it: opaque, laid over the page.
+QString richColour(const QColor& colour) { return Color::laidOver(colour, Color::paper()).name(); }
 
 }
 
@@ -105,6 +179,13 @@ ChatSearchSheet::ChatSearchSheet(const AskStore& store, const AppModel& model, O
     list_->setObjectName(QStringLiteral("search.list"));
     list_->setWordWrap(true);
     list_->setFrameShape(QFrame::NoFrame);
+    // The rows lie on the sheet's page, not on a white well, drawn as the kit's rows.
+    list_->setItemDelegate(new ResultRows(list_));
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setAutoFillBackground(false);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setMouseTracking(true);
     list_->setAccessibleName(QStringLiteral("Results"));
     layout->addWidget(list_, 1);
     empty_ = new QLabel(this);
@@ -197,9 +278,11 @@ void ChatSearchSheet::refresh() {
                 item->setFlags(Qt::NoItemFlags);
                 item->setFont(QLFont::footnote(QFont::DemiBold));
             } else if (want.kind == QLatin1String("chat")) {
-                if (bubble.isNull()) bubble = QIcon(Glyphs::pixmap("bubble.left", 14, palette().color(QPalette::Text), devicePixelRatioF()));
+                if (bubble.isNull()) bubble = QIcon(Glyphs::pixmap("bubble.left", iconSize, Color::primary(), devicePixelRatioF()));
                 item->setIcon(bubble);
             }
+            // The kind is known before the row is first measured.
+            item->setData(kindRole, want.kind);
         }
         item->setData(kindRole, want.kind);
         item->setData(indexRole, want.index);
@@ -211,17 +294,30 @@ void ChatSearchSheet::refresh() {
         // The row is drawn by its label: a screen reader is given the same words.
         const QString spoken = speaker(message, mainName) + QStringLiteral(", ") + MarkdownText::plainText(message.body);
         if (item->data(Qt::AccessibleTextRole).toString() != spoken) item->setData(Qt::AccessibleTextRole, spoken);
-        const QString html = QStringLiteral("<span style='font-size:small;font-weight:600;color:gray'>%1</span><br>%2")
-                                 .arg(speaker(message, mainName).toHtmlEscaped(), snippetHtml(message, query));
+        // The speaker in the caption style, semibold and secondary; under it the words in the
+        // subheadline style, primary.
+        const QFont speakerFont = QLFont::caption(QFont::DemiBold);
+        const QFont snippetFont = QLFont::subheadline();
+        const QString html =
+            QStringLiteral("<div style='font-size:%1px;font-weight:600;color:%2;margin-bottom:%3px'>%4</div>"
+                           "<div style='font-size:%5px;color:%6'>%7</div>")
+                .arg(QString::number(QFontInfo(speakerFont).pixelSize()), richColour(Color::secondary()),
+                     QString::number(speakerGap), speaker(message, mainName).toHtmlEscaped(),
+                     QString::number(QFontInfo(snippetFont).pixelSize()), richColour(Color::primary()),
+                     snippetHtml(message, query));
         auto* label = qobject_cast<QLabel*>(list_->itemWidget(item));
         if (!label) {
             label = new QLabel;
             label->setObjectName(QStringLiteral("search.message"));
             label->setTextFormat(Qt::RichText);
             label->setWordWrap(true);
-            label->setContentsMargins(4, 4, 4, 4);
-            label->setMaximumHeight(label->fontMetrics().lineSpacing() * 4 + 12);
-            item->setSizeHint(QSize(0, label->fontMetrics().lineSpacing() * 4 + 12));
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setFont(snippetFont);
+            label->setAutoFillBackground(false);
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            label->setContentsMargins(rowInset, rowPadding, rowInset, rowPadding);
+            label->setMaximumHeight(messageRowHeight());
+            item->setSizeHint(QSize(0, messageRowHeight()));
             list_->setItemWidget(item, label);
         }
         if (label->text() != html) label->setText(html);

@@ -398,15 +398,42 @@ void ChatTimelineView::keeperChanged() {
     }
 }
 
+QString ChatTimelineView::identityOf(const QObject* row) const {
+    for (auto it = rowWidgets_.cbegin(); it != rowWidgets_.cend(); ++it)
+        if (it->data() == row) return it.key();
+    for (auto it = noteWidgets_.cbegin(); it != noteWidgets_.cend(); ++it)
+        if (it->data() == row) return it.key();
+    return {};
+}
+
+void ChatTimelineView::comeBack(QWidget* row) {
+    disconnect(row, &QObject::destroyed, this, nullptr);
+    leaving_.remove(row);
+    // The arrival turns the leave round from where it is; the leave never calls back.
+    if (row == skeletonRow_) QLTransition::arrive(row, {}, QLMotion::spring(0.25, 1.0), &kit_.lowPower());
+    else QLTransition::arrive(row, {1, Qt::AlignCenter, {0, 12}, std::nullopt}, QLMotion::spring(0.38, 0.84), &kit_.lowPower());
+}
+
 void ChatTimelineView::followStore() {
     // While rows leave, the list stays as it was; it takes the store's rows as they are then once the
     // last of them has left. Another conversation does not wait: it takes the list at once.
     const bool sameChat = QStringLiteral("main:") + store_.chatId().value_or(QStringLiteral("main")) == openKey_;
-    if (!leaving_.isEmpty() && sameChat) return;
+    QSet<QString> staying;
+    for (const ChatEntry& entry : store_.timeline()) staying.insert(entry.identity());
+    if (!leaving_.isEmpty() && sameChat) {
+        // A row the chat holds again (taken out and put back in one go, as a sent turn's own rows are
+        // when the service's copies take their place) turns round instead of leaving for good: a row
+        // that went on fading would stay in the list, in its place, invisible.
+        const QList<QObject*> leaving(leaving_.cbegin(), leaving_.cend());
+        for (QObject* row : leaving) {
+            auto* widget = qobject_cast<QWidget*>(row);
+            const bool back = widget == skeletonRow_ ? store_.catchingUp() : staying.contains(identityOf(row));
+            if (widget && back) comeBack(widget);
+        }
+        if (!leaving_.isEmpty()) return;
+    }
     QList<QWidget*> going;
     if (arrivalsOn_ && sameChat && list_->isVisible()) {
-        QSet<QString> staying;
-        for (const ChatEntry& entry : store_.timeline()) staying.insert(entry.identity());
         const QRect view = list_->viewport()->rect();
         // Only what a person sees goes by a leave; a row they are at work in (the keyboard in it, a
         // menu of its own open) goes at once, as does everything out of view.
@@ -446,6 +473,16 @@ void ChatTimelineView::leftOne(QObject* row) {
     // The rows that left are taken out with whatever else changed meanwhile (what went then goes at
     // once: the change is already late).
     rows_->refresh();
+    // A row that left and still stands in the list after that shows again: nothing in the list is
+    // ever kept faded out.
+    const auto showAgain = [this](QWidget* widget, const QString& identity) {
+        const int at = rows_->rowOf(identity);
+        if (!widget || at < 0 || list_->indexWidget(shownIndex(at)) != widget) return;
+        const std::optional<QLTransition::Run> last = QLTransition::lastRun(widget);
+        if (last && last->transition == QLTransition::Transition::leave) comeBack(widget);
+    };
+    for (auto it = rowWidgets_.cbegin(); it != rowWidgets_.cend(); ++it) showAgain(it->data(), it.key());
+    for (auto it = noteWidgets_.cbegin(); it != noteWidgets_.cend(); ++it) showAgain(it->data(), it.key());
 }
 
 void ChatTimelineView::setHeroMaker(std::function<QWidget*()> make) {

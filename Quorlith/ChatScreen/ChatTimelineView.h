@@ -194,6 +194,10 @@ private:
     // The list takes the store's rows, after the rows that went have left.
     void followStore();
     void leftOne(QObject* row);
+    // A leaving row that is wanted again turns round and shows.
+    void comeBack(QWidget* row);
+    // The identity of a row's or a note's widget (empty for any other).
+    [[nodiscard]] QString identityOf(const QObject* row) const;
     void placeEarlier();
     void placeSkeleton();
     void showRowMenu(const QPoint& position);

@@ -114,6 +114,12 @@ private:
     QPointer<Driver> driver_;
 };
 
+// Whether a widget inside `widget` carries a graphics effect.
+bool holdsEffects(const QWidget* widget) {
+    const QList<QWidget*> inside = widget->findChildren<QWidget*>();
+    return std::any_of(inside.cbegin(), inside.cend(), [](const QWidget* child) { return child->graphicsEffect() != nullptr; });
+}
+
 // The look blurred by about `radius`: three passes of a box blur, which come close to a Gaussian.
 QImage blurred(const QPixmap& source, qreal radius) {
     QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -214,7 +220,11 @@ void Effect::draw(QPainter* painter) {
     const qreal alpha = std::clamp(driver->opacity_, 0.0, 1.0) * std::clamp(driver->shown_, 0.0, 1.0);
     if (alpha <= 0) return;
     const QTransform presence = driver->presenceTransform();
-    if (driver->content_ == Content::none && presence.isIdentity() && alpha >= 1) return drawSource(painter);
+    // At rest the widget draws straight onto the window's painter, unless something inside it is drawn
+    // through an effect of its own: that one would open a second painter on the same surface, which
+    // fails, and it would not be drawn at all. Such a widget is drawn through its picture.
+    if (driver->content_ == Content::none && presence.isIdentity() && alpha >= 1 && !holdsEffects(driver->widget_))
+        return drawSource(painter);
 
     painter->save();
     painter->setTransform(presence, true);

@@ -211,6 +211,41 @@ private Q_SLOTS:
         QCOMPARE(store().messages().first().body, QStringLiteral("Whole"));
     }
 
+    // A whole-thread load and a catch-up from the cursor cross on the wire: whichever left first and
+    // lands last brings an older copy of a reply the other one brought finished, and takes nothing back.
+    void aReadLandingAfterANewerOneTakesNoChangeBack_data() {
+        QTest::addColumn<bool>("loadIsLate");
+        QTest::newRow("the load lands after a later catch-up") << true;
+        QTest::newRow("a catch-up lands after a later load") << false;
+    }
+    void aReadLandingAfterANewerOneTakesNoChangeBack() {
+        QFETCH(bool, loadIsLate);
+        world->service->on(QStringLiteral("GET"), threadPath,
+                           FakeService::Response::json(threadAnswer({wireMessage("r", 1, "assistant", "working", "Half")}, 1)));
+        QVERIFY(await(store().load()).ok());
+        const QByteArray older = threadAnswer({wireMessage("r", 1, "assistant", "working", "Half and more"),
+                                               wireMessage("q", 2, "user", "done", "Older read")}, 2);
+        const QByteArray newer = threadAnswer({wireMessage("r", 1, "assistant", "done", "Whole")}, 3);
+        const auto late = FakeService::hold();
+        world->service->on(QStringLiteral("GET"), threadPath, FakeService::Handler([=](const FakeService::Request& r) {
+                               const bool whole = since(r) == QLatin1String("0");
+                               return whole == loadIsLate ? held(older, late) : FakeService::Response::json(newer);
+                           }));
+        QCoro::Task<> first = loadIsLate ? store().load() : store().fetchNewer();
+        QVERIFY(waitUntil([&] { return late->waiting() == 1; }));
+        QVERIFY(await(loadIsLate ? store().fetchNewer() : store().load()).ok());
+        QCOMPARE(store().messages().first().state, QStringLiteral("done"));
+        late->release();
+        QVERIFY(await(std::move(first)).ok());
+        QCOMPARE(store().messages().first().id, QStringLiteral("r"));
+        QCOMPARE(store().messages().first().state, QStringLiteral("done"));
+        QCOMPARE(store().messages().first().body, QStringLiteral("Whole"));
+        // What only the late read holds still comes.
+        QCOMPARE(store().messages().size(), 2);
+        QCOMPARE(store().messages().last().id, QStringLiteral("q"));
+        QCOMPARE(store().cursor(), 3);
+    }
+
     // Switching keeps each chat's messages: coming back shows them at once, then catches up.
     void switchingRestoresFromTheCache() {
         world->service->on(QStringLiteral("GET"), threadPath, FakeService::Response::json(threadAnswer({wireMessage("a", 1)}, 5)));

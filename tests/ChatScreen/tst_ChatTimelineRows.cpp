@@ -487,6 +487,66 @@ private Q_SLOTS:
         QTRY_VERIFY(timeline.view->rows().rowOf(QStringLiteral("c1")) >= 0);
     }
 
+    // A sent turn's own rows (its question and the reply's placeholder) give way to the service's
+    // copies, which keep their place on screen: the store takes the two out and puts the service's in
+    // in one go. The rows start to leave and turn round, so once the turn has settled they draw in the
+    // window's picture (not only stand in the list), with no effect left over them.
+    void aSentTurnsRowsArePaintedOnceTheServiceHasThem() {
+        Timeline timeline;
+        RowWorld& world = timeline.world;
+        world.service->stream("GET", "/api/world/ask/stream");
+        world.service->on("GET", "/api/world/ask/thread",
+                          FakeService::Response::json(threadAnswer({wireMessage("m1", 1, "user", "done", "Hi"),
+                                                                    wireMessage("m2", 2, "assistant", "done", "Hello")}, 2)));
+        const auto posting = FakeService::hold();
+        world.service->on("POST", "/api/world/ask/thread", FakeService::Handler([posting](const FakeService::Request& r) {
+                              const QJsonObject posted = bodyOf(r);
+                              return FakeService::Response::json(jsonBytes(QJsonObject{
+                                  {"stored", true},
+                                  {"userMessage", wireMessage("svc-q", 3, "user", "done", posted.value("message").toString(),
+                                                              {{"clientId", posted.value("clientId")}})},
+                                  {"assistantMessage", wireMessage("svc-a", 4, "assistant", "done", "Here is the whole plan for today.",
+                                                                   {{"replyTo", "svc-q"}})},
+                                  {"cursor", 4}})).held(posting);
+                          }));
+        [](AskStore* store) -> QCoro::Task<> { co_await store->load(); }(world.store.get());
+        QTRY_VERIFY(world.store->loaded());
+        timeline.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&timeline.window));
+        QTRY_VERIFY(timeline.view->keeper().revealed());
+        QTRY_VERIFY(timeline.view->rowWidget(QStringLiteral("m2")));
+
+        // The turn's own rows show while the service takes it.
+        QCoro::Task<bool> sending = world.store->send(AskStore::Turn{QStringLiteral("What is on for today?")});
+        QVERIFY(waitUntil([&] { return posting->waiting() == 1; }));
+        const QString question = world.store->messages().at(world.store->messages().size() - 2).id;
+        QVERIFY2(question.startsWith(QLatin1String("local-q-")), qPrintable(question));
+        QTRY_VERIFY(timeline.view->rowWidget(question) && timeline.view->rowWidget(question)->isVisible() &&
+                    timeline.view->list()->viewport()->rect().intersects(timeline.view->rowWidget(question)->geometry()));
+        posting->release();
+        QVERIFY(*await(std::move(sending)).value);
+        QCOMPARE(world.store->messages().last().id, QStringLiteral("svc-a"));
+        const ChatTimelineModel& rows = timeline.view->rows();
+        QTRY_COMPARE(rows.rowOf(world.store->rowAlias().value(QStringLiteral("svc-a"))), rows.rowCount() - 1);
+        for (const QString& id : {QStringLiteral("svc-q"), QStringLiteral("svc-a")}) {
+            const QString identity = world.store->rowAlias().value(id);
+            QVERIFY2(identity.startsWith(QLatin1String("local-")), qPrintable(identity));
+            QTRY_VERIFY(timeline.view->rowWidget(identity));
+            QPointer<MessageRow> row = timeline.view->rowWidget(identity);
+            QTRY_VERIFY(!QLTransition::running(row));
+            QVERIFY(row);
+            QVERIFY2(!row->graphicsEffect(), qPrintable(identity));
+            timeline.view->list()->scrollTo(timeline.view->list()->model()->index(rows.rowOf(identity), 0));
+            QTRY_VERIFY(timeline.view->list()->viewport()->rect().contains(row->geometry()));
+            // Painted: the row's place in the picture holds more than the page behind it.
+            const QImage picture = timeline.window.grab(QRect(row->mapTo(&timeline.window, QPoint(0, 0)), row->size())).toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < picture.height(); y += 2)
+                for (int x = 0; x < picture.width(); x += 2) colours.insert(picture.pixel(x, y));
+            QVERIFY2(colours.size() > 4, qPrintable(identity + QStringLiteral(": %1 colours").arg(colours.size())));
+        }
+    }
+
     // What moves in a loaded chat, and on which curve: a new turn comes up from 12 below as it fades in,
     // a new note grows out of 0.96 the same way, another chat cross-fades in, the reply's strip fades
     // in under the pointer; rows of the first load just appear. Under Reduce Motion each only fades, on the 0.18 s curve.

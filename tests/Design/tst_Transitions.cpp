@@ -7,6 +7,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -358,6 +359,32 @@ private Q_SLOTS:
     }
 
     // Where nothing can move, the end state shows at once: a hidden window, a widget with an effect of its own.
+    // A widget whose transition is still under way while it shows as it will end (its size still
+    // growing, its fade already back to whole) is drawn with what inside it carries an effect of its
+    // own: drawn straight onto the window's painter, that child would be drawn by a second painter on
+    // the same surface, which Qt refuses, and it would stay blank.
+    void aChildWithAnEffectOfItsOwnIsDrawnWhileTheParentsTransitionRuns() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("painter|Painter")));
+        DesignEnvironment environment(false);
+        LowPower atOnce(false);
+        atOnce.setOverride(true);
+        SizeStage stage(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QWidget* inner = blackBox(stage.box->findChildren<QWidget*>().first());
+        auto* shadow = new QGraphicsDropShadowEffect(inner);
+        shadow->setOffset(0, 0);
+        shadow->setBlurRadius(0);
+        inner->setGraphicsEffect(shadow);
+        QLTransition::fadeTo(stage.box, 0.5, ownSpring(), &atOnce);
+        QLTransition::resize(stage.box, [&stage] { stage.second->show(); }, QLMotion::easeInOut(30), nullptr);
+        QLTransition::fadeTo(stage.box, 1, ownSpring(), &atOnce);
+        QVERIFY(QLTransition::running(stage.box));
+        QVERIFY(stage.box->graphicsEffect());
+        const QImage shown = stage.window.grab().toImage();
+        const QPoint middle = inner->mapTo(&stage.window, inner->rect().center());
+        QCOMPARE(QColor(shown.pixelColor(middle * shown.devicePixelRatio())).name(), QColor(Qt::black).name());
+    }
+
     void atOnceWhereNothingCanMove() {
         DesignEnvironment environment;
         QWidget hidden;

@@ -290,7 +290,7 @@ QCoro::Task<> AskStore::load() {
     std::optional<APIError> apiFailure;
     QString failureText;
     const QString chatKey = cacheKey(asked.chatId);
-    const quint64 read = self->loads_[chatKey].leave();
+    const quint64 read = self->reads_[chatKey].order.leave();
     try {
         answer = co_await api.get<AskThreadView>(path, self->timeouts_.read);
     } catch (const APIError& error) {
@@ -301,13 +301,20 @@ QCoro::Task<> AskStore::load() {
     } catch (...) {
         failureText = APIError::badResponse().text();
     }
-    if (!self || !self->loads_[chatKey].land(read)) co_return;
+    if (!self) co_return;
+    ThreadReads& reads = self->reads_[chatKey];
+    // A newer load of the chat that landed first stands, over this one's answer and its failure alike.
+    if (reads.wholeLanded > read) co_return;
+    reads.wholeLanded = read;
+    // Only an answer takes its place among the reads: a failure brought nothing newer.
+    const bool newest = answer && reads.order.land(read);
 
     if (answer) {
         if (!self->sameChat(asked)) co_return;
         self->setNote(answer->stored ? std::nullopt : std::optional<QString>(answer->note.value_or(notSetUp)));
         self->learnThread(asked.chatId, answer->threadId);
-        self->apply(answer->messages, self->loaded_);
+        // A catch-up that left after this load and landed first brought newer copies of what it holds.
+        self->apply(newest ? answer->messages : self->notHeld(answer->messages), self->loaded_);
         self->setCursor(std::max(self->cursor_, answer->cursor));
         self->setError(std::nullopt);
         self->setLoaded(true);
@@ -333,6 +340,8 @@ QCoro::Task<> AskStore::fetchNewer() {
     QPointer<AskStore> self(this);
     const Ticket asked = ticket();
     API api = api_;
+    const QString chatKey = cacheKey(asked.chatId);
+    const quint64 read = reads_[chatKey].order.leave();
     std::optional<AskThreadView> answer;
     try {
         answer = co_await api.get<AskThreadView>(threadPath(cursor_), timeouts_.read);
@@ -340,11 +349,22 @@ QCoro::Task<> AskStore::fetchNewer() {
         co_return;  // the next catch-up tries again
     }
     if (!self || !self->sameChat(asked)) co_return;
+    // Landing after a newer read of the chat (a whole load or a catch-up), it brings older copies of
+    // what that read brought: only the messages the chat does not hold yet are taken.
+    const bool newest = self->reads_[chatKey].order.land(read);
     self->learnThread(asked.chatId, answer->threadId);
-    self->apply(answer->messages, true);
+    self->apply(newest ? answer->messages : self->notHeld(answer->messages), true);
     self->setCursor(std::max(self->cursor_, answer->cursor));
     // The chat came after all: the first load's failure is no longer news.
     if (std::exchange(self->loadFailed_, false)) self->setError(std::nullopt);
+}
+
+QList<AskThreadMessage> AskStore::notHeld(const QList<AskThreadMessage>& batch) const {
+    const QHash<QString, qsizetype>& held = messageIndex();
+    QList<AskThreadMessage> fresh;
+    for (const AskThreadMessage& message : batch)
+        if (!held.contains(message.id)) fresh.append(message);
+    return fresh;
 }
 
 QCoro::Task<> AskStore::refreshThread() {

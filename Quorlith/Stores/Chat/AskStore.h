@@ -329,7 +329,16 @@ private:
     std::optional<QString> error_;
     // The error shows because the first load failed (a later read that succeeds clears it).
     bool loadFailed_ = false;
-    QHash<QString, ReadOrder> loads_;  // by chat (cacheKey)
+    // The reads of each chat's thread (by cacheKey), whole loads and catch-ups from the cursor alike,
+    // numbered as they leave. Their answers can land in either order: one that lands after a read
+    // that left later has landed brings older copies of what that read brought.
+    struct ThreadReads {
+        ReadOrder order;
+        quint64 wholeLanded = 0;  // the newest whole-thread load that landed
+    };
+    QHash<QString, ThreadReads> reads_;
+    // Of a late read's messages, those the chat does not hold yet: what it holds came from a newer read.
+    [[nodiscard]] QList<AskThreadMessage> notHeld(const QList<AskThreadMessage>& batch) const;
     bool sending_ = false;
     QMap<QString, FailedTurn> failed_;
     QList<AskThreadMessage> lastAgentTurn_;
