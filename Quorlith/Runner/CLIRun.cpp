@@ -217,6 +217,7 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
         sight.kept = options.writable;
         sight.lent = runFolders;
         sight.unfencedAllowed = options.unfencedAllowed;
+        sight.engine = engine;
         result = co_await LoginShell::run(path, arguments, built->input, folder, limit, env, control, handler, sight);
     } catch (const LoginShell::Failure& failure) {
         switch (failure.kind()) {
