@@ -402,6 +402,7 @@ enum class Lent {
     pathFolder,  // a PATH folder under the home (~/.local/bin) and its prefix's libraries
     gitConfig,   // ~/.gitconfig: who commits, and how
     display,     // the X11 sockets and the display's cookie, to a run with the display
+    shell,       // the home folder but its secret stores, to the search for tools
 };
 struct LendRow {
     Lent what;
@@ -417,8 +418,10 @@ constexpr LendRow lendTable[] = {
     {Lent::pathFolder, false, "a PATH folder of the home and its prefix's libraries"},
     {Lent::gitConfig, false, "git's identity and settings"},
     {Lent::display, false, "the display's sockets and cookie"},
+    {Lent::shell, false, "the home folder, but for the secret stores, to the search for tools (the owner's own shell)"},
 };
-static_assert(std::size(lendTable) == 8, "one row for each kind of lending");
+static_assert(std::size(lendTable) == 9, "one row for each kind of lending");
+
 
 bool writableKind(Lent what) {
     for (const LendRow& row : lendTable)
@@ -472,8 +475,11 @@ ProcessGroup::Launch wrap(ProcessGroup::Launch launch, const Sight& sight, const
     };
     std::vector<Mount> mounts;
     mounts.push_back({QStringLiteral("/tmp"), 1, {QStringLiteral("--tmpfs"), QStringLiteral("/tmp")}});
-    // Every home is hidden; ours stays a scratch folder of the run's own, gone with it.
-    for (const QString& folder : homeFolders) mounts.push_back({folder, 1, {QStringLiteral("--tmpfs"), folder}});
+    // Every home is hidden; ours stays a scratch folder of the run's own, gone with it (but to the search
+    // for tools, which sees it read-only).
+    const QString realHome = QFileInfo(home).canonicalFilePath();
+    for (const QString& folder : homeFolders)
+        if (!sight.shellStartup || (folder != home && folder != realHome)) mounts.push_back({folder, 1, {QStringLiteral("--tmpfs"), folder}});
     for (const QString& folder : hidden) mounts.push_back({folder, 1, {QStringLiteral("--tmpfs"), folder}});
 
     // What is lent (lendTable): each path once, read-write winning over read-only.
@@ -504,7 +510,8 @@ ProcessGroup::Launch wrap(ProcessGroup::Launch launch, const Sight& sight, const
     // they stand for.
     for (auto it = sight.homes.begin(); it != sight.homes.end(); ++it) {
         lend(it.key(), it.key(), Lent::runHome, writableKind(Lent::runHome));
-        lend(it.key(), it.value(), Lent::runHome, writableKind(Lent::runHome));
+        // (Not where the home is lent read-only: no place could be made for them there.)
+        if (!sight.shellStartup) lend(it.key(), it.value(), Lent::runHome, writableKind(Lent::runHome));
     }
     // The program and its install, wherever they lie.
     const QString program = QDir::cleanPath(launch.program);
@@ -528,6 +535,10 @@ ProcessGroup::Launch wrap(ProcessGroup::Launch launch, const Sight& sight, const
             if (QFileInfo(folder).isDir() && !grantRefused(folder)) lend(folder, folder, Lent::pathFolder, writableKind(Lent::pathFolder));
         }
     }
+    // The search for tools runs only the owner's login shell with a command of ours: it reads the home
+    // folder as the shell's start-up files expect (their PATH folders, version managers and dotfiles),
+    // but for the secret stores, covered below as everywhere.
+    if (sight.shellStartup) lend(home, home, Lent::shell, writableKind(Lent::shell));
     const QString gitConfig = home + QStringLiteral("/.gitconfig");
     if (QFileInfo(gitConfig).isFile() && !QFileInfo(gitConfig).isSymLink()) lend(gitConfig, gitConfig, Lent::gitConfig, writableKind(Lent::gitConfig));
 

@@ -45,6 +45,9 @@ struct Sight {
     // The run's own tool homes (Fence::ToolHomes::standIns): each bound writable at its own place and
     // at the place of the owner's folder it stands for.
     QMap<QString, QString> homes;
+    // The home folder lent read-only but for its secret stores: for the search for tools, which asks the
+    // owner's own login shell (its start-up files, its PATH) where a command is.
+    bool shellStartup = false;
 };
 
 // The bubblewrap program of the system: /usr/bin/bwrap or /bin/bwrap, owned by root and writable by

@@ -1,6 +1,7 @@
 #include "Quorlith/Platform/Fence.h"
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Platform/ProcessGroup.h"
+#include "Quorlith/Runner/EngineSearch.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/JobFolders.h"
 #include "Quorlith/Runner/LoginShell.h"
@@ -391,6 +392,21 @@ private Q_SLOTS:
         QCOMPARE(seen.value("write"), QStringLiteral("refused"));
         QCOMPARE(seen.value("remove"), QStringLiteral("refused"));
         QCOMPARE(readText(guard), QStringLiteral("{\"guard\":1}"));
+    }
+
+    // The search for tools asks the owner's login shell, which reads its start-up files (a link into a
+    // folder of dotfiles too) inside the fence: a tool only they put on PATH is found.
+    void theSearchFindsAToolTheLoginShellAdds() {
+        const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"), {QStringLiteral("/bin"), QStringLiteral("/usr/bin")});
+        if (bash.isEmpty()) QSKIP("no bash to log in with");
+        writeFile(home(QStringLiteral("dotfiles/profile")), "PATH=\"$HOME/tools/bin:$PATH\"\n");
+        QVERIFY(QFile::link(home(QStringLiteral("dotfiles/profile")), home(QStringLiteral(".profile"))));
+        const QString tool = writeScript(home(QStringLiteral("tools/bin/grok")), QStringLiteral("exit 0\n"));
+        qputenv("SHELL", bash.toUtf8());
+        const auto found = await(findExecutable(QStringLiteral("grok"), false), QLTest::waitMs);
+        qunsetenv("SHELL");
+        QVERIFY(found.ok());
+        QCOMPARE(found.value->value_or(QString()), tool);
     }
 
     // The fence lends the program it runs wherever it lies, the shared temporary folder included.
