@@ -583,7 +583,7 @@ ProcessGroup::Launch wrap(ProcessGroup::Launch launch, const Sight& sight, const
     }
     for (const Lend& item : lends) {
         if (!QFileInfo(item.source).isDir()) continue;
-        const QStringList histories = QDir(item.source).entryList({QStringLiteral("*_history"), QStringLiteral("*history")},
+        const QStringList histories = QDir(item.source).entryList({QStringLiteral("*_history")},
                                                                  QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& name : histories) cover(item.path + QLatin1Char('/') + name);
     }
