@@ -600,9 +600,9 @@ ProcessGroup::Launch wrap(ProcessGroup::Launch launch, const Sight& sight, const
     for (const Mount& mount : mounts) a << mount.words;
     launch.filter = sight.display ? displayFilter() : socketFilter();
     a << QStringLiteral("--seccomp") << QString::number(filterFd);
-    // Shared memory apart; a run with the display keeps the desktop's, which the X server's shared
-    // images need.
-    if (!sight.display) a << QStringLiteral("--unshare-ipc");
+    // Shared memory apart, for a run with the display too: the screen tools (ImageMagick's import,
+    // xdotool) fall back from the X server's shared images to plain requests.
+    a << QStringLiteral("--unshare-ipc");
     a << QStringLiteral("--unshare-pid") << QStringLiteral("--die-with-parent") << QStringLiteral("--new-session");
     if (launch.workingDirectory) a << QStringLiteral("--chdir") << *launch.workingDirectory;
     a << QStringLiteral("--") << launch.program << launch.arguments;

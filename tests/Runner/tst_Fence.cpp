@@ -376,6 +376,38 @@ private Q_SLOTS:
         QCOMPARE(seen.value("key"), QStringLiteral("unread"));
     }
 
+    // The screen tools work in a fence with the display, whose shared memory is its own too: a
+    // screenshot and the pointer through a private X server.
+    void theScreenToolsWorkWithSharedMemoryApart() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString import = QStandardPaths::findExecutable(QStringLiteral("import"));
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xvfb.isEmpty() || import.isEmpty() || xdotool.isEmpty()) QSKIP("no Xvfb, import or xdotool to try the screen with");
+        const int number = 150 + int(::getpid() % 100);
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+        QProcess server;
+        server.start(xvfb, {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("320x200x24"),
+                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QVERIFY(server.waitForStarted(10000));
+        QVERIFY(QTest::qWaitFor([&socket] { return QFile::exists(socket); }, QLTest::waitMs));
+        qputenv("DISPLAY", QStringLiteral(":%1").arg(number).toUtf8());
+        const QString tool = writeScript(home(QStringLiteral("bin/screen")), QStringLiteral(
+            "echo \"shot $(import -window root png:- | wc -c)\"\n"
+            "echo \"pointer $(xdotool mousemove 7 9 getmouselocation 2>/dev/null | cut -d' ' -f1-2)\"\n"
+            "echo \"segments $(($(wc -l < /proc/sysvipc/shm) - 1))\"\n"));
+        Fence::Sight sight;
+        sight.display = true;
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), QLTest::waitMs);
+        qunsetenv("DISPLAY");
+        server.terminate();
+        QVERIFY(server.waitForFinished(10000));
+        QVERIFY(outcome.ok());
+        const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
+        QVERIFY2(seen.value("shot").toInt() > 100, qPrintable(outcome.value->standardOutput));
+        QCOMPARE(seen.value("pointer"), QStringLiteral("x:7 y:9"));
+        QCOMPARE(seen.value("segments"), QStringLiteral("0"));
+    }
+
     // The runs' configuration (a "run-" folder shared with the application: the read guard, the MCP
     // servers) is read by the tool and never written.
     void theRunsConfigurationIsReadOnly() {
