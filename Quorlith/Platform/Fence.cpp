@@ -398,7 +398,7 @@ enum class Lent {
     ownFolder,   // the job's own working folder and the folders it shares with the application
     runHome,     // the run's own tool homes: the tools' sign-in copies and whatever they write
     program,     // the program the run starts, wherever it lies (/tmp and the home included)
-    install,     // the program's resolved target and the package it belongs to (its modules)
+    install,     // the program's resolved target, its package, and the node modules it or a lent script finds
     pathFolder,  // a PATH folder under the home (~/.local/bin) and its prefix's libraries
     gitConfig,   // ~/.gitconfig: who commits, and how
     display,     // the X11 sockets and the display's cookie, to a run with the display
@@ -414,7 +414,7 @@ constexpr LendRow lendTable[] = {
     {Lent::ownFolder, true, "the job's own folder and the run's shared folders"},
     {Lent::runHome, true, "the run's own tool homes, discarded with the run but for refreshed sign-in files"},
     {Lent::program, false, "the program itself"},
-    {Lent::install, false, "the program's target and its package"},
+    {Lent::install, false, "the program's target, its package, and the node modules it or a lent script finds"},
     {Lent::pathFolder, false, "a PATH folder of the home and its prefix's libraries"},
     {Lent::gitConfig, false, "git's identity and settings"},
     {Lent::display, false, "the display's sockets and cookie"},
@@ -522,6 +522,20 @@ ProcessGroup::Launch wrap(ProcessGroup::Launch launch, const Sight& sight, const
         const QString install = installOf(target);
         if (isHidden(install) && !grantRefused(install)) lend(install, install, Lent::install, writableKind(Lent::install));
     }
+    // The node modules a script finds (each "node_modules" above it, as node looks for them): for the
+    // program and for each file lent (a script a program is handed).
+    const auto lendModules = [&](const QString& file) {
+        QDir folder = QFileInfo(file).dir();
+        for (int level = 0; level < 32; ++level) {
+            const QString modules = QDir::cleanPath(folder.absolutePath()) + QStringLiteral("/node_modules");
+            if (QFileInfo(modules).isDir() && isHidden(modules) && !grantRefused(modules))
+                lend(modules, modules, Lent::install, writableKind(Lent::install));
+            if (folder.isRoot() || !folder.cdUp()) break;
+        }
+    };
+    if (!target.isEmpty()) lendModules(target);
+    for (const QString& path : sight.lent)
+        if (QFileInfo(path).isFile() && !grantRefused(path)) lendModules(QFileInfo(path).canonicalFilePath());
     // The PATH folders under a home, and a prefix's libraries (~/.nvm/versions/node/v20/{bin,lib}).
     for (const QString& entry : launch.environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         const QString clean = QDir::cleanPath(entry);

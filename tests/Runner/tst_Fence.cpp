@@ -450,6 +450,19 @@ private Q_SLOTS:
         QVERIFY(outcome.ok());
         QCOMPARE(outcome.value->status, 0);
         QCOMPARE(outcome.value->standardOutput.trimmed(), QStringLiteral("ran"));
+
+        // A script handed to a program there finds the node modules above it.
+        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"), {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")});
+        if (node.isEmpty()) QSKIP("no node to try a script's modules with");
+        writeFile(folder.path() + QStringLiteral("/node_modules/ql-dep/index.js"), "module.exports = 'found';\n");
+        writeFile(folder.path() + QStringLiteral("/app/main.js"), "console.log('dep ' + require('ql-dep'));\n");
+        Fence::Sight sight;
+        sight.lent << folder.path() + QStringLiteral("/app/main.js");
+        const auto script = await(LoginShell::run(node, {folder.path() + QStringLiteral("/app/main.js")}, std::nullopt, std::nullopt, 30, {},
+                                                  nullptr, nullptr, sight),
+                                  QLTest::waitMs);
+        QVERIFY(script.ok());
+        QCOMPARE(answers(script.value->standardOutput).value("dep"), QStringLiteral("found"));
     }
 
     // No local socket but the display's: a job without the display reaches neither an abstract socket, a
