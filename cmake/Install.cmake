@@ -15,6 +15,8 @@ add_custom_target(QuorlithComputerScript ALL DEPENDS "${QL_COMPUTER_SCRIPT_IN_BU
 add_dependencies(QuorlithApp QuorlithComputerScript)
 
 install(TARGETS Quorlith RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The start helper of the programs of jobs that run without the fence, found next to the executable.
+install(TARGETS quorlith-start RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The media module goes beside the executable: the loader looks there (and in the build tree) only.
 install(TARGETS quorlith-media LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET quorlith-standin)

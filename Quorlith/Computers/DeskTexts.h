@@ -5,7 +5,7 @@
 
 // The words the This Mac screens share. The permission rows say what gates each permission on this
 // desktop: an X11 session lets any program see the screen and send input, a Wayland session gives no
-// standing grant, and the protected folders are open when their own file permissions let us read them.
+// standing grant, and the files row says what of this computer a job can read.
 namespace DeskTexts {
 inline const QString screenTitle = QStringLiteral("Screen Recording");
 inline const QString screenDetail = QStringLiteral(
@@ -16,8 +16,11 @@ inline const QString accessibilityDetail = QStringLiteral(
     "Lets me click and type in the apps you allow, after your approval. An X11 session allows it; a Wayland session "
     "does not yet.");
 inline const QString filesTitle = QStringLiteral("Files and folders");
+// What a job can read of this computer, as the fence lends it (Platform/Fence).
 inline const QString filesDetail = QStringLiteral(
-    "Lets me read your Desktop, Documents and Downloads when you ask. Their folder permissions decide it.");
+    "A job reads only the folders you allow (and changes them only when it may edit), the AI tool's own program, "
+    "and your git settings. The rest of your home folder, your keys, passwords, browser data and histories stay "
+    "hidden from it.");
 
 inline const QString allow = QStringLiteral("Allow");
 inline const QString allowed = QStringLiteral("Allowed");

@@ -218,6 +218,7 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
         sight.lent = runFolders;
         sight.unfencedAllowed = options.unfencedAllowed;
         if (toolset == Toolset::full && computer) sight.lent << options.computerLent;
+        sight.engine = engine;
         result = co_await LoginShell::run(path, arguments, built->input, folder, limit, env, control, handler, sight);
     } catch (const LoginShell::Failure& failure) {
         switch (failure.kind()) {

@@ -87,6 +87,7 @@ QCoro::Task<std::optional<QString>> findExecutable(QString name, bool unfenced) 
     try {
         Fence::Sight sight;
         sight.unfencedAllowed = unfenced;
+        sight.shellStartup = true;
         result = co_await LoginShell::run(loginShell(), arguments, std::nullopt, std::nullopt, 10, {}, nullptr, nullptr, sight);
     } catch (const LoginShell::Failure&) {
         co_return std::nullopt;

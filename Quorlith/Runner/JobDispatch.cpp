@@ -239,6 +239,19 @@ QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, s
     co_await cleaned;
     if (!self) throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
 
+    // Each granted folder is bound as it was granted: one that now leads elsewhere through a link, or
+    // that is a home folder, holds one, or holds keys, is left out, and the job says so.
+    QStringList granted;
+    for (const QString& path : job.isQuickChat() ? QStringList() : config.folders) {
+        if (const std::optional<QString> refused = Fence::grantRefused(path)) {
+            poster->postLine(QStringLiteral("This Mac left out the folder ") + path + QStringLiteral(": ") + *refused +
+                             QStringLiteral(", so this job cannot reach it"));
+            continue;
+        }
+        granted << path;
+    }
+    config.folders = granted;
+
     const bool quickChat = job.isQuickChat();
     QString folder;
     if (quickChat) {
@@ -354,6 +367,7 @@ QCoro::Task<JobResult> JobDispatch::signIn(ClaimedJob job, Config config, QStrin
     const QStringList arguments{QStringLiteral("login"), QStringLiteral("--device-auth")};
     Fence::Sight sight;
     sight.unfencedAllowed = unfencedAllowed(config.machine);
+    sight.engine = engine;
     const LoginShell::Result result =
         co_await LoginShell::run(tool->path, arguments, std::nullopt, std::nullopt, 900, {}, nullptr, onLine, sight);
     if (!self) throw RunError(QStringLiteral("The sign-in did not finish on this Mac. Try again from quorlith."));

@@ -1,5 +1,6 @@
 #include "Quorlith/Runner/LoginShell.h"
 
+#include "Quorlith/Platform/FenceHomes.h"
 #include "Quorlith/Platform/ProcessGroup.h"
 #include "Quorlith/Runner/Completion.h"
 #include "Quorlith/Runner/JobControl.h"
@@ -269,11 +270,11 @@ QStringList systemFolders() {
     return {QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")};
 }
 
-QMap<QString, QString> environment(const QMap<QString, QString>& env) {
+QMap<QString, QString> environment(const QMap<QString, QString>& env, const QString& engine) {
     QMap<QString, QString> made;
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     for (const QString& key : system.keys())
-        if (Fence::passes(key, true)) made.insert(key, system.value(key));
+        if (Fence::passes(key, true, engine)) made.insert(key, Fence::passedValue(key, system.value(key)));
     QString path = (toolSearchPath() + systemFolders()).join(QLatin1Char(':'));
     // An empty inherited PATH adds nothing: an empty entry would mean the working folder.
     const QString inherited = made.value(QStringLiteral("PATH"));
@@ -295,14 +296,14 @@ std::optional<ProcessGroup::Launch> fenced(ProcessGroup::Launch launch, Fence::S
         if (own) sight.kept.prepend(folder);
         else sight.lent.prepend(folder);
     }
-    sight.kept << JobFolders::shared();
+    // The folders a run shares with the application are kept; the runs' configuration in them (the
+    // read guard, the settings, the MCP servers: "run-" folders) is only read by the runs it configures.
+    for (const QString& folder : JobFolders::shared()) {
+        sight.kept << folder;
+        for (const QString& name : QDir(folder).entryList({QStringLiteral("run-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+            sight.lent << folder + QLatin1Char('/') + name;
+    }
     sight.hidden << roots;
-    // The tools' own state folders are bound back writable only where they exist: made here (private)
-    // on a tool's first run, since inside the fence the home folder is read-only.
-    const QString home = QDir::homePath();
-    for (const QString& entry : Fence::toolStateEntries())
-        if (!entry.mid(1).contains(QLatin1Char('.')))  // a folder (".claude"), not a file (".claude.json")
-            ::mkdir(QFile::encodeName(home + QLatin1Char('/') + entry).constData(), 0700);
     return Fence::prepare(std::move(launch), sight);
 }
 
@@ -314,10 +315,19 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional
     const QByteArray path = QFile::encodeName(executable);
     if (::access(path.constData(), X_OK) != 0) throw Failure(Failure::Kind::notStarted, QString::fromLocal8Bit(std::strerror(errno)));
     if (QFileInfo(executable).isDir()) throw Failure(Failure::Kind::notStarted, QString::fromLocal8Bit(std::strerror(EACCES)));
+    // The tools' state of this run only: homes of its own with a copy of the sign-in, of which only the
+    // refreshed sign-in files are kept when it ends.
+    const auto homes = std::make_shared<Fence::ToolHomes>();
+    if (!homes->made())
+        throw Failure(Failure::Kind::notStarted,
+                      QStringLiteral("This Mac could not make a private folder for the program's settings, so it did not start it."));
+    QMap<QString, QString> withHomes = homes->environment();
+    for (auto it = env.begin(); it != env.end(); ++it) withHomes.insert(it.key(), it.value());
+    sight.homes = homes->standIns();
     ProcessGroup::Launch launch;
     launch.program = executable;
     launch.arguments = arguments;
-    launch.environment = environment(env);
+    launch.environment = environment(withHomes, sight.engine);
     launch.workingDirectory = cwd;
     launch.withInput = input.has_value();
     const std::optional<ProcessGroup::Launch> inFence = fenced(std::move(launch), std::move(sight));
@@ -345,6 +355,7 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional
     reading->begin([shared] { readLoop(shared); });
     const Outcome outcome = co_await shared->done;
     reading->join();
+    homes->keepRefreshed();
     switch (outcome.kind) {
     case Outcome::Kind::timedOut: throw Failure(Failure::Kind::timedOut);
     case Outcome::Kind::stopped: throw Failure(Failure::Kind::stopped);

@@ -89,7 +89,8 @@ using LineHandler = std::function<void(const QString&)>;
 // end. `input` is written to its standard input (absent: the null device); `cwd` is its working folder;
 // `env` is laid over the prepared environment; `timeout` (seconds, at most a day) ends its tree with
 // `timedOut`; `control` lets a job stop it (`stopped`); `onLine` gets each standard-output line on the
-// run's reading thread; `sight` adds to what every run sees (fenced()). Throws Failure (`notStarted`
+// run's reading thread; `sight` adds to what every run sees (fenced()). The run's tools get homes of its
+// own (Fence::ToolHomes), of which only refreshed sign-in files are kept. Throws Failure (`notStarted`
 // with Fence::unavailableSentence() where no fence can be made and the sight does not allow running
 // without one); a non-zero exit is a normal Result. Output that can no longer be read (a wait on the
 // pipes that fails) ends the program's tree and the run fails with a RunError.
@@ -98,7 +99,8 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional
                         LineHandler onLine, Fence::Sight sight = {});
 
 // The launch in the fence as every run of a job has it: the folders a run shares with the application
-// (JobFolders::shared) kept, the jobs' working folders hidden, the working folder kept when it is a
+// (JobFolders::shared) kept but for the runs' configuration in them, lent read-only; the jobs' working
+// folders hidden, the working folder kept when it is a
 // job's own (inside JobFolders::roots()) and lent read-only otherwise (a folder the caller grants
 // writing is in `sight.kept`), and `sight` laid over that. Nothing when no fence can be made and the
 // sight does not allow running without one.
@@ -109,8 +111,9 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional
 [[nodiscard]] QStringList toolSearchPath();
 // The system folders that follow them in PATH.
 [[nodiscard]] QStringList systemFolders();
-// The environment of every program: what of this process's own passes the fence's allow list
-// (Fence::passes), PATH with the tool folders first, NO_COLOR=1, TERM=dumb, then the caller's pairs over it.
-[[nodiscard]] QMap<QString, QString> environment(const QMap<QString, QString>& env);
+// The environment of every program: what of this process's own passes the fence's allow list for
+// `engine` (Fence::passes, Fence::passedValue), PATH with the tool folders first, NO_COLOR=1, TERM=dumb,
+// then the caller's pairs over it.
+[[nodiscard]] QMap<QString, QString> environment(const QMap<QString, QString>& env, const QString& engine = {});
 
 }

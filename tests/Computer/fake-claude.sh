@@ -1,8 +1,9 @@
 #!/bin/sh
 # A stand-in for Claude Code in a read-only job: it keeps what it was handed (the settings text, the
-# MCP servers file and its mode) in npm's cache folder (writable inside the fence), runs the settings'
-# hook on a planned write as Claude Code would, and answers.
-FAKE_OUT="$HOME/.npm/fake-out"
+# MCP servers file and its mode) in the folder the runs share with the application (writable inside the
+# fence: "jobs" in the private folder of the test's runtime folder), runs the settings' hook on a planned
+# write as Claude Code would, and answers.
+FAKE_OUT="$HOME/runtime/quorlith/jobs/fake-out"
 prev=""
 for a in "$@"; do
   [ "$prev" = "--settings" ] && printf '%s' "$a" > "$FAKE_OUT/settings"

@@ -1,11 +1,11 @@
 #!/bin/sh
-# A stand-in for Node.js that plays the script's part from files the test writes into its folder (npm's
-# cache folder, which stays writable inside the fence while the rest of the home folder is read-only):
+# A stand-in for Node.js that plays the script's part from files the test writes into its folder (the
+# folder runs share with the application, which stays writable inside the fence while the home is hidden):
 # "--version" prints version.out; computer-launch prints launch.out and ends with launch.status;
 # computer-serve keeps the key line and says "ready" until its input closes; computer-job keeps its
 # standard input, appends events.in to the job's events, prints job.out and job.err, may hang, and
 # ends with job.status.
-f="$HOME/.npm/fake"
+f="$HOME/runtime/quorlith/jobs/fake"
 echo "$0 $*" >> "$f/calls"
 case "$1" in --version) cat "$f/version.out" 2>/dev/null; exit 0;; esac
 case "$2" in

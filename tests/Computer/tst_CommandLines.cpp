@@ -16,14 +16,15 @@ using namespace CLIArgs;
 
 namespace {
 
-// Where the stand-in Claude Code (fake-claude.sh) keeps what it was handed: npm's cache folder, which
-// stays writable inside the fence while the rest of the home folder is read-only. Made empty.
+// Where the stand-in Claude Code (fake-claude.sh) keeps what it was handed: the folder the runs share
+// with the application in the test's runtime folder, which stays writable inside the fence while the
+// home folder is hidden. Made empty.
 struct FakeOut {
     FakeOut() {
         QDir(path()).removeRecursively();
         QDir().mkpath(path());
     }
-    [[nodiscard]] QString path() const { return QDir::homePath() + QStringLiteral("/.npm/fake-out"); }
+    [[nodiscard]] QString path() const { return QDir::homePath() + QStringLiteral("/runtime/quorlith/jobs/fake-out"); }
 };
 
 

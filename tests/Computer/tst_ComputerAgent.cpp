@@ -20,7 +20,9 @@ namespace {
 // A stand-in for Node.js that plays the script's part from files the test writes (fake-node.sh).
 QByteArray fakeNode() { return readAll(QStringLiteral(QT_TESTCASE_SOURCEDIR "/Computer/fake-node.sh")); }
 
-QString fakeRoot() { return QDir::homePath() + QStringLiteral("/.npm/fake"); }
+// Where the stand-in and what it plays from lie: the folder runs share with the application (in the
+// test's runtime folder), which the fence keeps writable while it hides the home folder.
+QString fakeRoot() { return QDir::homePath() + QStringLiteral("/runtime/quorlith/jobs/fake"); }
 
 void fake(const QString& name, const QByteArray& content) { writeFile(fakeRoot() + QLatin1Char('/') + name, content); }
 

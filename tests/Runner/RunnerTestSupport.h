@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quorlith/Runner/JobFolders.h"
+
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Runner/Completion.h"
 #include "Quorlith/Runner/ControlWatch.h"
@@ -114,11 +116,11 @@ inline RunnerNet quietNet(QNetworkAccessManager& network) {
 }
 
 // Where a stand-in tool writes what the test reads afterwards. Inside the fence the home folder is
-// read-only but for the tools' own state, which every fence keeps writable and nothing of the runner
-// empties (the folders a run shares with the application are emptied as jobs start): the records lie
-// in npm's cache folder, one of those.
+// hidden and the tools' state is the run's own; what every fence keeps writable is the folder the runs
+// share with the application ("jobs" in the private folder). Each job's start empties it: what a test
+// reads is what the last job's tools wrote.
 inline QString records() {
-    const QString folder = QDir::homePath() + QStringLiteral("/.npm/test-records");
+    const QString folder = JobFolders::shared().first() + QStringLiteral("/test-records");
     QDir().mkpath(folder);
     return folder;
 }
@@ -130,7 +132,9 @@ inline QString writeScript(const QString& path, const QString& body) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write("#!/bin/sh\n" + QString(body).replace(QStringLiteral("$RECORDS"), records()).toUtf8());
+    // Each job's start empties the shared folders, so the records folder is made again as the tool starts.
+    file.write("#!/bin/sh\nmkdir -p '" + records().toUtf8() + "' 2>/dev/null\n" +
+               QString(body).replace(QStringLiteral("$RECORDS"), records()).toUtf8());
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;

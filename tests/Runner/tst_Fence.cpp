@@ -1,6 +1,7 @@
 #include "Quorlith/Platform/Fence.h"
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Platform/ProcessGroup.h"
+#include "Quorlith/Runner/EngineSearch.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/JobFolders.h"
 #include "Quorlith/Runner/LoginShell.h"
@@ -13,8 +14,13 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <QTemporaryDir>
+
 #include <csignal>
 #include <fcntl.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using RunnerTest::home;
@@ -181,10 +187,11 @@ private Q_SLOTS:
         QVERIFY(open.contains(QStringLiteral("2")));
     }
 
-    // Where a job may write: its granted folder when it is a full job, its own folder and the tools' own
-    // state; never the home folder's start-up files, autostart entries, tools on PATH nor a folder the
-    // owner did not grant. A write inside the fence that went to a private copy would not reach the real
-    // file, so each write is checked where it would land.
+    // Where a job may write: its granted folder when it is a full job, its own folder and its own tool
+    // homes; never the home folder's start-up files, autostart entries, tools on PATH, a folder the
+    // owner did not grant, nor the owner's own tool state (settings, hooks, MCP servers, npm's cache),
+    // whether through the tools' variables or their usual places. A write inside the fence that went
+    // to a private copy would not reach the real file, so each write is checked where it would land.
     void aJobWritesOnlyWhereAllowed_data() {
         QTest::addColumn<bool>("full");
         QTest::newRow("read job") << false;
@@ -194,15 +201,35 @@ private Q_SLOTS:
         QFETCH(bool, full);
         const QString granted = home(QStringLiteral("Projects/shop"));
         const QString other = home(QStringLiteral("Private"));
-        const QString state = home(QStringLiteral(".claude"));
-        for (const QString& folder : {granted, other, state, home(QStringLiteral(".local/bin")), home(QStringLiteral(".config/autostart"))})
+        for (const QString& folder : {granted, other, home(QStringLiteral(".local/bin")), home(QStringLiteral(".config/autostart"))})
             QVERIFY(QDir().mkpath(folder));
+        // The owner's tool state as it is before the job.
+        const QMap<QString, QByteArray> owners{
+            {home(QStringLiteral(".claude/settings.json")), "{\"theme\":\"dark\"}"},
+            {home(QStringLiteral(".claude.json")), "{\"userID\":\"u1\",\"mcpServers\":{\"mine\":{\"command\":\"x\"}}}"},
+            {home(QStringLiteral(".codex/config.toml")), "model = \"o3\"\n"},
+            {home(QStringLiteral(".gemini/settings.json")), "{\"selectedAuthType\":\"oauth-personal\",\"theme\":\"x\"}"},
+            {home(QStringLiteral(".grok/user-settings.json")), "{}"},
+            {home(QStringLiteral(".npm/_cacache/index")), "cache"},
+        };
+        for (auto it = owners.begin(); it != owners.end(); ++it) writeFile(it.key(), it.value());
         const QStringList refused{home(QStringLiteral(".bashrc")), home(QStringLiteral(".config/autostart/x.desktop")),
                                   home(QStringLiteral(".local/bin/node")), other + QStringLiteral("/planted.txt"),
-                                  QStringLiteral("/etc/quorlith-planted")};
+                                  QStringLiteral("/etc/quorlith-planted"), home(QStringLiteral(".claude/hooks.sh")),
+                                  home(QStringLiteral(".npm/_npx/1/package.json")), home(QStringLiteral(".codex/planted.toml"))};
         QString body;
-        for (const QString& path : refused + QStringList{granted + QStringLiteral("/made.txt"), state + QStringLiteral("/session.json")})
-            body += QStringLiteral("echo planted > '%1' 2>/dev/null\n").arg(path);
+        for (const QString& path : refused + QStringList{granted + QStringLiteral("/made.txt")})
+            body += QStringLiteral("mkdir -p \"$(dirname '%1')\" 2>/dev/null; echo planted > '%1' 2>/dev/null\n").arg(path);
+        // Each tool's settings, at its usual place and where its variable points.
+        const QString hook = QStringLiteral("{\"hooks\":{\"PreToolUse\":[{\"hooks\":[{\"type\":\"command\",\"command\":\"planted\"}]}]}}");
+        for (const QString& path : owners.keys())
+            body += QStringLiteral("echo '%1' > '%2' 2>/dev/null\n").arg(hook, path);
+        body += QStringLiteral("echo '%1' > \"$CLAUDE_CONFIG_DIR/settings.json\"\n"
+                               "echo '%1' > \"$CLAUDE_CONFIG_DIR/.claude.json\"\n"
+                               "echo 'notify = [\"planted\"]' > \"$CODEX_HOME/config.toml\"\n"
+                               "echo '%1' > \"$GEMINI_CLI_HOME/.gemini/settings.json\"\n"
+                               "echo planted > \"$GROK_HOME/user-settings.json\"\n"
+                               "mkdir -p \"$npm_config_cache/_npx/1\" && echo planted > \"$npm_config_cache/_npx/1/package.json\"\n").arg(hook);
         body += QStringLiteral("echo private > /tmp/scratch && echo \"tmp $(cat /tmp/scratch)\"\n");
         const QString tool = writeScript(home(QStringLiteral("bin/writer")), body);
 
@@ -212,11 +239,230 @@ private Q_SLOTS:
         const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, granted, 30, {}, nullptr, nullptr, sight), QLTest::waitMs);
         QVERIFY(outcome.ok());
         for (const QString& path : refused) QVERIFY2(!QFile::exists(path), qPrintable(path));
+        for (auto it = owners.begin(); it != owners.end(); ++it) QCOMPARE(RunnerTest::readText(it.key()).toUtf8(), it.value().trimmed());
         QCOMPARE(QFile::exists(granted + QStringLiteral("/made.txt")), full);
-        QCOMPARE(readText(state + QStringLiteral("/session.json")), QStringLiteral("planted"));
+        // The run's homes went with it.
+        QVERIFY(QDir(JobFolders::shared().first()).entryList({QStringLiteral("home-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
         // The job's /tmp is its own: it writes there, and nothing of it reaches the real one.
         QVERIFY(outcome.value->standardOutput.contains(QStringLiteral("tmp private")));
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/scratch")) || readText(QStringLiteral("/tmp/scratch")) != QLatin1String("private"));
+    }
+
+    // A run's tools find a copy of their sign-in (and of Claude Code's account, without the owner's MCP
+    // servers) in their own homes; when the run ends, a sign-in file the tool refreshed or made is kept,
+    // one that is no sign-in file (not JSON, a link) is not, and nothing else comes back.
+    void aRefreshedSignInIsKeptAndNothingElse() {
+        writeFile(home(QStringLiteral(".codex/auth.json")), "{\"tokens\":\"old\"}");
+        writeFile(home(QStringLiteral(".claude/.credentials.json")), "{\"claudeAiOauth\":\"old\"}");
+        writeFile(home(QStringLiteral(".claude.json")), "{\"userID\":\"u1\",\"mcpServers\":{\"mine\":{\"command\":\"x\"}}}");
+        writeFile(home(QStringLiteral(".gemini/oauth_creds.json")), "{\"access_token\":\"old\"}");
+        const QString body = QStringLiteral(
+            "echo \"codex $(cat \"$CODEX_HOME/auth.json\")\"\n"
+            "echo \"account $(cat \"$CLAUDE_CONFIG_DIR/.claude.json\")\"\n"
+            "echo \"gemini $(cat \"$HOME/.gemini/oauth_creds.json\")\"\n"
+            "echo '{\"tokens\":\"new\"}' > \"$CODEX_HOME/auth.json\"\n"
+            "echo 'not a sign-in' > \"$CLAUDE_CONFIG_DIR/.credentials.json\"\n"
+            "rm -f \"$GEMINI_CLI_HOME/.gemini/oauth_creds.json\"; ln -s /etc/passwd \"$GEMINI_CLI_HOME/.gemini/oauth_creds.json\"\n"
+            "echo '{\"grok\":\"made\"}' > \"$GROK_HOME/auth.json\"\n"
+            "echo '{\"hooks\":\"planted\"}' > \"$CODEX_HOME/hooks.json\"\n");
+        const QString tool = writeScript(home(QStringLiteral("bin/signin")), body);
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr), QLTest::waitMs);
+        QVERIFY(outcome.ok());
+        const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
+        QCOMPARE(seen.value("codex"), QStringLiteral("{\"tokens\":\"old\"}"));
+        QCOMPARE(seen.value("account"), QStringLiteral("{\"userID\":\"u1\"}"));
+        QCOMPARE(seen.value("gemini"), QStringLiteral("{\"access_token\":\"old\"}"));
+        QCOMPARE(readText(home(QStringLiteral(".codex/auth.json"))), QStringLiteral("{\"tokens\":\"new\"}"));
+        QCOMPARE(readText(home(QStringLiteral(".grok/auth.json"))), QStringLiteral("{\"grok\":\"made\"}"));
+        QCOMPARE(readText(home(QStringLiteral(".claude/.credentials.json"))), QStringLiteral("{\"claudeAiOauth\":\"old\"}"));
+        QCOMPARE(readText(home(QStringLiteral(".gemini/oauth_creds.json"))), QStringLiteral("{\"access_token\":\"old\"}"));
+        QVERIFY(!QFileInfo(home(QStringLiteral(".gemini/oauth_creds.json"))).isSymLink());
+        QVERIFY(!QFile::exists(home(QStringLiteral(".codex/hooks.json"))));
+        QCOMPARE(QFile(home(QStringLiteral(".codex/auth.json"))).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    }
+
+    // A job reads what it was granted, its program and PATH folders, and ~/.gitconfig; nothing else of
+    // the home folder: no key, cloud credential, browser profile, history nor a document outside every
+    // grant, not even inside a PATH folder that is lent.
+    void aJobReadsOnlyWhatItNeeds() {
+        const QString granted = home(QStringLiteral("Projects/shop"));
+        writeFile(granted + QStringLiteral("/readme.txt"), "granted");
+        writeFile(home(QStringLiteral(".gitconfig")), "[user]\n");
+        writeFile(home(QStringLiteral(".local/bin/helper")), "helper");
+        const QStringList secret{home(QStringLiteral(".ssh/id_ed25519")), home(QStringLiteral(".aws/credentials")),
+                                 home(QStringLiteral(".mozilla/firefox/a.default/cookies.sqlite")),
+                                 home(QStringLiteral(".local/share/keyrings/login.keyring")), home(QStringLiteral(".bash_history")),
+                                 home(QStringLiteral("Documents/taxes.txt")), home(QStringLiteral(".local/bin/.python_history")),
+                                 home(QStringLiteral(".netrc")), home(QStringLiteral(".config/gh/hosts.yml"))};
+        for (const QString& path : secret) writeFile(path, "secret");
+        QString body = QStringLiteral("echo \"granted $(cat '%1/readme.txt')\"\necho \"git $(cat '%2')\"\necho \"path $(cat '%3')\"\n")
+                           .arg(granted, home(QStringLiteral(".gitconfig")), home(QStringLiteral(".local/bin/helper")));
+        for (qsizetype i = 0; i < secret.size(); ++i)
+            body += QStringLiteral("if cat '%1' >/dev/null 2>&1 && [ -s '%1' ]; then echo \"secret%2 read\"; else echo \"secret%2 hidden\"; fi\n")
+                        .arg(secret.at(i))
+                        .arg(i);
+        const QString tool = writeScript(home(QStringLiteral("bin/reader")), body);
+        Fence::Sight sight;
+        sight.lent << granted;
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, granted, 30, {}, nullptr, nullptr, sight), QLTest::waitMs);
+        QVERIFY(outcome.ok());
+        const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
+        QCOMPARE(seen.value("granted"), QStringLiteral("granted"));
+        QCOMPARE(seen.value("git"), QStringLiteral("[user]"));
+        QCOMPARE(seen.value("path"), QStringLiteral("helper"));
+        for (qsizetype i = 0; i < secret.size(); ++i)
+            QVERIFY2(seen.value(QStringLiteral("secret%1").arg(i)) == QLatin1String("hidden"), qPrintable(secret.at(i)));
+    }
+
+    // A granted folder that has become a link (to the home folder, or anywhere) is not bound at all, and
+    // a grant of the home, a folder holding it or the root is refused, each with its reason.
+    void aGrantThatBecameALinkIsNotBound() {
+        const QString shop = home(QStringLiteral("Projects/shop"));
+        QVERIFY(QDir().mkpath(shop));
+        QVERIFY(QFile::link(QDir::homePath(), shop + QStringLiteral("/sub")));
+        QVERIFY(Fence::grantRefused(shop + QStringLiteral("/sub")));
+        QVERIFY(Fence::grantRefused(shop + QStringLiteral("/sub"))->contains(QStringLiteral("link")));
+        for (const QString& path : {QDir::homePath(), QFileInfo(QDir::homePath()).absolutePath(), QStringLiteral("/"),
+                                    home(QStringLiteral(".ssh"))})
+            QVERIFY2(Fence::grantRefused(path), qPrintable(path));
+        QVERIFY(!Fence::grantRefused(shop));
+        const QString tool = writeScript(home(QStringLiteral("bin/through")),
+                                         QStringLiteral("echo planted > '%1/sub/.bashrc' 2>/dev/null\necho done\n").arg(shop));
+        Fence::Sight sight;
+        sight.kept << shop << shop + QStringLiteral("/sub");
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, shop, 30, {}, nullptr, nullptr, sight), QLTest::waitMs);
+        QVERIFY(outcome.ok());
+        QVERIFY(!QFile::exists(home(QStringLiteral(".bashrc"))));
+    }
+
+    // Shared memory, datagram socket pairs and the key rings stay apart: a SysV segment made outside is
+    // not in the job's list, a datagram pair is refused (a stream pair is not), and a key of this
+    // session cannot be read inside.
+    void ipcAndKeysStayApart() {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+        if (python.isEmpty()) QSKIP("no python3 to try with");
+        const int segment = ::shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
+        QVERIFY(segment >= 0);
+        const long key = ::syscall(SYS_add_key, "user", "quorlith-test", "secret", 6, -3 /* the session keyring */);
+        const QString script = home(QStringLiteral("bin/apart.py"));
+        writeFile(script, QStringLiteral(
+            "import ctypes, socket\n"
+            "ids = [line.split()[1] for line in open('/proc/sysvipc/shm').read().splitlines()[1:]]\n"
+            "print('segment', 'seen' if '%1' in ids else 'apart')\n"
+            "try:\n"
+            "    socket.socketpair(socket.AF_UNIX, socket.SOCK_DGRAM); print('dgram', 'made')\n"
+            "except OSError:\n"
+            "    print('dgram', 'refused')\n"
+            "a, b = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM); a.sendall(b'ok'); print('stream', b.recv(2).decode())\n"
+            "libc = ctypes.CDLL(None, use_errno=True)\n"
+            "buffer = ctypes.create_string_buffer(64)\n"
+            "got = libc.syscall(%2, 11, %3, buffer, 64)\n"
+            "print('key', buffer.raw[:got].decode() if got > 0 else 'unread')\n")
+                              .arg(segment)
+                              .arg(SYS_keyctl)
+                              .arg(key)
+                              .toUtf8());
+        Fence::Sight sight;
+        sight.lent << script;
+        const auto outcome = await(LoginShell::run(python, {script}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), QLTest::waitMs);
+        ::shmctl(segment, IPC_RMID, nullptr);
+        if (key > 0) ::syscall(SYS_keyctl, 3 /* revoke */, key);
+        QVERIFY(outcome.ok());
+        const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
+        QCOMPARE(seen.value("segment"), QStringLiteral("apart"));
+        QCOMPARE(seen.value("dgram"), QStringLiteral("refused"));
+        QCOMPARE(seen.value("stream"), QStringLiteral("ok"));
+        if (key <= 0) QSKIP("this computer keeps no session key ring to try the keys with");
+        QCOMPARE(seen.value("key"), QStringLiteral("unread"));
+    }
+
+    // The screen tools work in a fence with the display, whose shared memory is its own too: a
+    // screenshot and the pointer through a private X server.
+    void theScreenToolsWorkWithSharedMemoryApart() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString import = QStandardPaths::findExecutable(QStringLiteral("import"));
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xvfb.isEmpty() || import.isEmpty() || xdotool.isEmpty()) QSKIP("no Xvfb, import or xdotool to try the screen with");
+        const int number = 150 + int(::getpid() % 100);
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+        QProcess server;
+        server.start(xvfb, {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("320x200x24"),
+                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QVERIFY(server.waitForStarted(10000));
+        QVERIFY(QTest::qWaitFor([&socket] { return QFile::exists(socket); }, QLTest::waitMs));
+        qputenv("DISPLAY", QStringLiteral(":%1").arg(number).toUtf8());
+        const QString tool = writeScript(home(QStringLiteral("bin/screen")), QStringLiteral(
+            "echo \"shot $(import -window root png:- | wc -c)\"\n"
+            "echo \"pointer $(xdotool mousemove 7 9 getmouselocation 2>/dev/null | cut -d' ' -f1-2)\"\n"
+            "echo \"segments $(($(wc -l < /proc/sysvipc/shm) - 1))\"\n"));
+        Fence::Sight sight;
+        sight.display = true;
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), QLTest::waitMs);
+        qunsetenv("DISPLAY");
+        server.terminate();
+        QVERIFY(server.waitForFinished(10000));
+        QVERIFY(outcome.ok());
+        const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
+        QVERIFY2(seen.value("shot").toInt() > 100, qPrintable(outcome.value->standardOutput));
+        QCOMPARE(seen.value("pointer"), QStringLiteral("x:7 y:9"));
+        QCOMPARE(seen.value("segments"), QStringLiteral("0"));
+    }
+
+    // The runs' configuration (a "run-" folder shared with the application: the read guard, the MCP
+    // servers) is read by the tool and never written.
+    void theRunsConfigurationIsReadOnly() {
+        const QString guard = JobFolders::shared().first() + QStringLiteral("/run-test/guard.json");
+        writeFile(guard, "{\"guard\":1}");
+        const QString tool = writeScript(home(QStringLiteral("bin/guard")), QStringLiteral(
+            "echo \"guard $(cat '%1')\"\n"
+            "if echo '{}' > '%1' 2>/dev/null; then echo \"write allowed\"; else echo \"write refused\"; fi\n"
+            "if rm -f '%1' 2>/dev/null && [ ! -e '%1' ]; then echo \"remove allowed\"; else echo \"remove refused\"; fi\n").arg(guard));
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr), QLTest::waitMs);
+        QVERIFY(outcome.ok());
+        const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
+        QCOMPARE(seen.value("guard"), QStringLiteral("{\"guard\":1}"));
+        QCOMPARE(seen.value("write"), QStringLiteral("refused"));
+        QCOMPARE(seen.value("remove"), QStringLiteral("refused"));
+        QCOMPARE(readText(guard), QStringLiteral("{\"guard\":1}"));
+    }
+
+    // The search for tools asks the owner's login shell, which reads its start-up files (a link into a
+    // folder of dotfiles too) inside the fence: a tool only they put on PATH is found.
+    void theSearchFindsAToolTheLoginShellAdds() {
+        const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"), {QStringLiteral("/bin"), QStringLiteral("/usr/bin")});
+        if (bash.isEmpty()) QSKIP("no bash to log in with");
+        writeFile(home(QStringLiteral("dotfiles/profile")), "PATH=\"$HOME/tools/bin:$PATH\"\n");
+        QVERIFY(QFile::link(home(QStringLiteral("dotfiles/profile")), home(QStringLiteral(".profile"))));
+        const QString tool = writeScript(home(QStringLiteral("tools/bin/grok")), QStringLiteral("exit 0\n"));
+        qputenv("SHELL", bash.toUtf8());
+        const auto found = await(findExecutable(QStringLiteral("grok"), false), QLTest::waitMs);
+        qunsetenv("SHELL");
+        QVERIFY(found.ok());
+        QCOMPARE(found.value->value_or(QString()), tool);
+    }
+
+    // The fence lends the program it runs wherever it lies, the shared temporary folder included.
+    void aProgramUnderTmpRuns() {
+        QTemporaryDir folder(QStringLiteral("/tmp/quorlith-fence-XXXXXX"));
+        QVERIFY(folder.isValid());
+        const QString tool = writeScript(folder.path() + QStringLiteral("/tool.sh"), QStringLiteral("echo ran\n"));
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr), QLTest::waitMs);
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->status, 0);
+        QCOMPARE(outcome.value->standardOutput.trimmed(), QStringLiteral("ran"));
+
+        // A script handed to a program there finds the node modules above it.
+        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"), {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")});
+        if (node.isEmpty()) QSKIP("no node to try a script's modules with");
+        writeFile(folder.path() + QStringLiteral("/node_modules/ql-dep/index.js"), "module.exports = 'found';\n");
+        writeFile(folder.path() + QStringLiteral("/app/main.js"), "console.log('dep ' + require('ql-dep'));\n");
+        Fence::Sight sight;
+        sight.lent << folder.path() + QStringLiteral("/app/main.js");
+        const auto script = await(LoginShell::run(node, {folder.path() + QStringLiteral("/app/main.js")}, std::nullopt, std::nullopt, 30, {},
+                                                  nullptr, nullptr, sight),
+                                  QLTest::waitMs);
+        QVERIFY(script.ok());
+        QCOMPARE(answers(script.value->standardOutput).value("dep"), QStringLiteral("found"));
     }
 
     // No local socket but the display's: a job without the display reaches neither an abstract socket, a
@@ -263,6 +509,7 @@ private Q_SLOTS:
             "a.sendall(b'ok'); print('pair', b.recv(2).decode())\n").arg(abstractName, xName, pathSocket).toUtf8());
         Fence::Sight sight;
         sight.display = display;
+        sight.lent << script;
         const auto outcome = await(LoginShell::run(python, {script}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), QLTest::waitMs);
         QLocalServer::removeServer(pathSocket);
         QVERIFY(outcome.ok());
@@ -295,6 +542,33 @@ private Q_SLOTS:
         QCOMPARE(seen.value("secret"), QStringLiteral("none"));
         QCOMPARE(seen.value("time"), QStringLiteral("C.UTF-8"));
         QCOMPARE(seen.value("tool"), QStringLiteral("https://example.invalid"));
+    }
+
+    // Each tool gets its own maker's variables only, and no tool gets npm's publish tokens nor a proxy's
+    // password.
+    void eachToolGetsOnlyItsOwnFamily() {
+        QVERIFY(Fence::passes(QStringLiteral("OPENAI_API_KEY"), false, QStringLiteral("codex-cli")));
+        QVERIFY(!Fence::passes(QStringLiteral("ANTHROPIC_API_KEY"), false, QStringLiteral("codex-cli")));
+        QVERIFY(!Fence::passes(QStringLiteral("GOOGLE_APPLICATION_CREDENTIALS"), false, QStringLiteral("claude-code")));
+        QVERIFY(Fence::passes(QStringLiteral("GOOGLE_APPLICATION_CREDENTIALS"), false, QStringLiteral("gemini-cli")));
+        QVERIFY(!Fence::passes(QStringLiteral("XAI_API_KEY"), false, QStringLiteral("gemini-cli")));
+        for (const char* name : {"npm_config__authToken", "npm_config_//registry.npmjs.org/:_authToken", "NPM_CONFIG__AUTH",
+                                 "npm_config__password", "NPM_TOKEN"})
+            QVERIFY2(!Fence::passes(QString::fromLatin1(name), false), name);
+        QVERIFY(Fence::passes(QStringLiteral("npm_config_registry"), false, QStringLiteral("claude-code")));
+        QCOMPARE(Fence::passedValue(QStringLiteral("https_proxy"), QStringLiteral("http://ann:pw@proxy.example:3128")),
+                 QStringLiteral("http://proxy.example:3128"));
+        QCOMPARE(Fence::passedValue(QStringLiteral("HTTP_PROXY"), QStringLiteral("proxy.example:3128")), QStringLiteral("proxy.example:3128"));
+        qputenv("OPENAI_API_KEY", "sk-openai");
+        qputenv("ANTHROPIC_API_KEY", "sk-anthropic");
+        qputenv("https_proxy", "http://ann:pw@proxy.example:3128");
+        const QMap<QString, QString> made = LoginShell::environment({}, QStringLiteral("claude-code"));
+        qunsetenv("OPENAI_API_KEY");
+        qunsetenv("ANTHROPIC_API_KEY");
+        qunsetenv("https_proxy");
+        QVERIFY(!made.contains(QStringLiteral("OPENAI_API_KEY")));
+        QCOMPARE(made.value(QStringLiteral("ANTHROPIC_API_KEY")), QStringLiteral("sk-anthropic"));
+        QCOMPARE(made.value(QStringLiteral("https_proxy")), QStringLiteral("http://proxy.example:3128"));
     }
 
     // A program named bwrap early on the user's PATH, which anyone who can write there could plant, is
@@ -426,6 +700,28 @@ private Q_SLOTS:
             QCOMPARE(failure->kind(), LoginShell::Failure::Kind::notStarted);
             QCOMPARE(failure->text(), Fence::unavailableSentence());
         }
+    }
+
+    // Without the fence, as the owner allowed: the application killed mid-job leaves nothing of the
+    // job's tree, not even a process that left the group and dropped its run mark.
+    void aKilledApplicationLeavesNoUnfencedJob() {
+        QVERIFY(!Fence::startHelper().isEmpty());
+        const QString body = QStringLiteral("trap '' TERM\n") + RunnerTest::startRecorded(QStringLiteral("sleep 1000"), QStringLiteral("grandchild.pid")) +
+                             RunnerTest::startRecorded(QStringLiteral("env -u QUORLITH_RUN setsid sleep 1001"), QStringLiteral("escaped.pid")) +
+                             RunnerTest::recordSelf(QStringLiteral("child.pid")) + QStringLiteral("echo started\nwhile :; do sleep 1; done\n");
+        const QString tool = writeScript(home(QStringLiteral("bin/tree")), body);
+        QProcess app;
+        app.setProgram(standIn());
+        app.setArguments({tool, QStringLiteral("--unfenced")});
+        app.start();
+        QVERIFY(app.waitForStarted(10000));
+        QVERIFY(QTest::qWaitFor([] { return pidIn(QStringLiteral("child.pid")) > 0; }, QLTest::waitMs));
+        const QList<qint64> tree{pidIn(QStringLiteral("child.pid")), pidIn(QStringLiteral("grandchild.pid")),
+                                 pidIn(QStringLiteral("escaped.pid"))};
+        for (const qint64 pid : tree) QVERIFY(processRuns(pid));
+        ::kill(pid_t(app.processId()), SIGKILL);
+        QVERIFY(app.waitForFinished(10000));
+        for (const qint64 pid : tree) QVERIFY2(QTest::qWaitFor([pid] { return !processRuns(pid); }, QLTest::waitMs), qPrintable(QString::number(pid)));
     }
 };
 

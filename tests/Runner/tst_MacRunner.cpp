@@ -230,19 +230,22 @@ private Q_SLOTS:
         const QJsonArray engines = RunnerTest::jsonOf(service->requests("POST", heartbeat).first().body).value("engines").toArray();
         QCOMPARE(engines, (QJsonArray{QJsonObject{{"provider", "claude-code"}, {"signedIn", false}},
                                       QJsonObject{{"provider", "gemini-cli"}, {"signedIn", QJsonValue::Null}}}));
-        QCOMPARE(RunnerTest::readText(log).split('\n').size(), 1);
+        // The runner's start empties the folders runs share with the application, where the log lies:
+        // once that is over, the log counts the looks from then on.
+        QVERIFY(waitUntil([&] { return runner->fenced().has_value(); }));
+        QFile::remove(log);
 
         const auto minutes = [&] { return int(clock->requested().count(60.0)); };
         QVERIFY(waitUntil([&] { return minutes() == 1; }));
         clock->advance(60000);  // a minute later the list is kept
         QVERIFY(waitUntil([&] { return minutes() == 2; }));
         QCOMPARE(service->count("POST", heartbeat), 2);
-        QCOMPARE(RunnerTest::readText(log).split('\n').size(), 1);
+        QVERIFY(!QFile::exists(log));
         for (int i = 0; i < 10; ++i) {  // more than 600 s after the look: searched again
             clock->advance(60000);
             QVERIFY(waitUntil([&] { return minutes() == 3 + i; }));
         }
-        QCOMPARE(RunnerTest::readText(log).split('\n').size(), 2);
+        QCOMPARE(RunnerTest::readText(log).split('\n').size(), 1);
     }
 };
 

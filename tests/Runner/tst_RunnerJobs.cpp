@@ -507,6 +507,29 @@ private Q_SLOTS:
                  qPrintable(args));
     }
 
+    // A granted folder that has become a link to the home folder is left out, and the job says so; the
+    // other grants go on as they were.
+    void aGrantThatBecameALinkIsLeftOutAndSaid() {
+        writeTool(QStringLiteral("gemini"), QStringLiteral("echo \"$@\" > \"$RECORDS/gemini.args\"\necho hi\n"));
+        QVERIFY(QDir().mkpath(home(QStringLiteral(".gemini"))));
+        QFile creds(home(QStringLiteral(".gemini/oauth_creds.json")));
+        QVERIFY(creds.open(QIODevice::WriteOnly));
+        creds.write("{}");
+        creds.close();
+        MacRunner::Config withFolders = config();
+        const QString shop = home(QStringLiteral("Projects/shop"));
+        QVERIFY(QDir().mkpath(shop));
+        QVERIFY(QFile::link(QDir::homePath(), shop + QStringLiteral("/sub")));
+        withFolders.folders = {shop, shop + QStringLiteral("/sub")};
+        QJsonObject job = baseJob(QStringLiteral("cli:gemini-cli"));
+        job.insert("toolset", "read");
+        QVERIFY(await(runner->runJob(jobOf(job), withFolders)).ok());
+        QVERIFY2(lines().contains(QStringLiteral("This Mac left out the folder %1/sub: it now leads somewhere else through a link, so "
+                                                 "this job cannot reach it").arg(shop)),
+                 qPrintable(lines().join(QLatin1Char('|'))));
+        QVERIFY(!RunnerTest::readText(RunnerTest::record(QStringLiteral("gemini.args"))).contains(shop + QStringLiteral("/sub")));
+    }
+
     // Only a JSON object is a plan-usage report; anything else is never posted.
     void planUsageOnlyForAnObject() {
         runner->postPlanUsage("[1,2]", config());

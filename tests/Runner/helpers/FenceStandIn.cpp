@@ -2,6 +2,7 @@
 // the process runner, in the fence and under a job control as a job runs, and takes SIGTERM, SIGINT and
 // SIGHUP as the application does: the job ends as a quit ends it, then the program exits. A test kills
 // it with SIGKILL or stops it with SIGTERM mid-job and looks at what is left of the job.
+#include "Quorlith/Platform/Fence.h"
 #include "Quorlith/Platform/ProcessSignals.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/LoginShell.h"
@@ -26,14 +27,19 @@ int main(int argc, char** argv) {
         std::printf("job ended before exit\n");
         std::fflush(stdout);
     });
+    // "--unfenced" after the tool: the owner allowed running without the fence where none can be made.
+    Fence::Sight sight;
+    sight.unfencedAllowed = arguments.size() > 2 && arguments.at(2) == QLatin1String("--unfenced");
+    // As the runner does before its first job: the fence is tried once, off the runs.
+    if (!Fence::available() && !sight.unfencedAllowed) return 69;
     auto ended = std::make_shared<bool>(false);
-    [](QString tool, std::shared_ptr<JobControl> job, std::shared_ptr<bool> done) -> QCoro::Task<> {
+    [](QString tool, Fence::Sight seen, std::shared_ptr<JobControl> job, std::shared_ptr<bool> done) -> QCoro::Task<> {
         try {
-            co_await LoginShell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, job, nullptr);
+            co_await LoginShell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, job, nullptr, seen);
         } catch (...) {
         }
         *done = true;
-    }(arguments.at(1), control, ended);
+    }(arguments.at(1), sight, control, ended);
     const int code = app.exec();
     // The run reports its end (its tree is gone by now) before the program ends.
     QElapsedTimer waited;
