@@ -94,6 +94,8 @@ Fence::Sight sight(const ComputerSessionFiles& files) {
     Fence::Sight seen;
     seen.kept << files.dir;
     seen.display = true;
+    // The computer tools are our own script: no AI tool's variables (keys, endpoints) reach them.
+    seen.engine = QStringLiteral("computer-tools");
     return seen;
 }
 

@@ -46,7 +46,7 @@ QCoro::Task<bool> ComputerServes::start(QString node, QString script, ComputerSe
     launch.program = node;
     launch.arguments = {script, QStringLiteral("computer-serve"), QStringLiteral("--dir"), files.dir, QStringLiteral("--job=") + files.name(),
                         QStringLiteral("--mode"), mode, QStringLiteral("--approvals")};
-    launch.environment = LoginShell::environment({});
+    launch.environment = LoginShell::environment({}, ComputerFiles::sight(files).engine);
     launch.withInput = true;
     QString failure;
     // In the job's fence, with the display: the tools see and work the screen for the job.

@@ -4,6 +4,8 @@
 #include "Quorlith/Runner/EngineSearch.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/JobFolders.h"
+#include "Quorlith/Runner/ComputerAgent.h"
+#include "Quorlith/Runner/ComputerFiles.h"
 #include "Quorlith/Runner/LoginShell.h"
 #include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"
@@ -563,6 +565,10 @@ private Q_SLOTS:
         qputenv("ANTHROPIC_API_KEY", "sk-anthropic");
         qputenv("https_proxy", "http://ann:pw@proxy.example:3128");
         const QMap<QString, QString> made = LoginShell::environment({}, QStringLiteral("claude-code"));
+        // The computer tools are our own script: they get no AI tool's keys at all.
+        const QMap<QString, QString> tools = LoginShell::environment({}, ComputerFiles::sight(ComputerSessionFiles{}).engine);
+        QVERIFY(!tools.contains(QStringLiteral("OPENAI_API_KEY")));
+        QVERIFY(!tools.contains(QStringLiteral("ANTHROPIC_API_KEY")));
         qunsetenv("OPENAI_API_KEY");
         qunsetenv("ANTHROPIC_API_KEY");
         qunsetenv("https_proxy");
