@@ -19,5 +19,9 @@ if grep -E -q "ERROR: AddressSanitizer|runtime error:|LeakSanitizer|terminate ca
   fail "the client crashed on its way out after the display server ended (exit status $status)"
 fi
 grep -q "The X11 connection broke" "$artifacts/app.log" || fail "the client ended (status $status) without having lost its display"
+# It ends by itself then, with none of the threads that run to the end (secrets, media) left running
+# while the process's static objects are destroyed.
+grep -q "the display server is gone: quorlith ends now" "$artifacts/app.log" ||
+  fail "the client did not end by its own way after the display server ended"
 [ "$status" -eq 1 ] || fail "the client ended with status $status after its display server ended, not 1"
 echo "e2e $scenario: the display server ended and the client ended cleanly with status $status"
