@@ -28,7 +28,7 @@ constexpr Endpoint endpoints[] = {
 // A daemon that has not answered by then is taken as absent.
 constexpr int powerProfileTimeoutMs = 5000;
 
-const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString powerProfilesPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
 }  // namespace
 
@@ -75,9 +75,9 @@ void LowPower::askProfile(const QDBusConnection& bus, std::size_t endpoint, cons
     // (A daemon that restarts takes a new unique name, which is not followed.)
     QDBusConnection listening = bus;
     interface_ = QString::fromLatin1(at.interface);
-    listening.connect(owner, path, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+    listening.connect(owner, path, powerProfilesPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
                       SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
-    QDBusMessage call = QDBusMessage::createMethodCall(owner, path, propertiesInterface, QStringLiteral("Get"));
+    QDBusMessage call = QDBusMessage::createMethodCall(owner, path, powerProfilesPropertiesInterface, QStringLiteral("Get"));
     call << interface_ << QStringLiteral("ActiveProfile");
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, powerProfileTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, bus, endpoint, owner, path](QDBusPendingCallWatcher* done) {
@@ -88,7 +88,7 @@ void LowPower::askProfile(const QDBusConnection& bus, std::size_t endpoint, cons
             return;
         }
         QDBusConnection listening = bus;
-        listening.disconnect(owner, path, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+        listening.disconnect(owner, path, powerProfilesPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
                              SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
         interface_.clear();
         ask(bus, endpoint + 1);
