@@ -23,9 +23,11 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sys/prctl.h>
 #include <fontconfig/fontconfig.h>
 #include <functional>
@@ -183,6 +185,28 @@ void quitOnSignal(Running& running) {
     stop(done);
 }
 
+// When the display server goes away, Qt's display connection says so in this warning and ends the
+// process with exit(1) from inside the event loop. The application object then never ends, so the
+// threads that end with it (the secrets and media threads, ended by its post routines) still run
+// while exit() destroys the process's static objects under them. Once the warning is out, the
+// process ends here instead: the pool's tasks (a result being saved) are waited for, the output is
+// flushed, and nothing is torn down under a running thread.
+// Message handlers are the process's own: the one this one hands every message on to (Qt's own,
+// unless something came first) is kept for the process's life.
+QtMessageHandler& handlerBeforeOurs() {
+    static QtMessageHandler before = nullptr;
+    return before;
+}
+void endWhenTheDisplayGoes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const QtMessageHandler previous = handlerBeforeOurs();
+    if (previous) previous(type, context, message);
+    if (type != QtWarningMsg || !message.startsWith(QLatin1String("The X11 connection broke"))) return;
+    if (previous) previous(QtWarningMsg, context, QStringLiteral("the display server is gone: quorlith ends now"));
+    QThreadPool::globalInstance()->waitForDone(5000);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,6 +214,7 @@ int main(int argc, char** argv) {
     // No other program of this user reads this process's memory, environment or descriptors (the jobs
     // run as the same user); core dumps go with it.
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    handlerBeforeOurs() = qInstallMessageHandler(endWhenTheDisplayGoes);
     // Fontconfig's configuration (its files and caches, a few milliseconds to read) loads on a
     // thread of its own while the application object is made: the first text the window measures
     // then finds it ready. The thread is joined when main() returns, long after it ended.

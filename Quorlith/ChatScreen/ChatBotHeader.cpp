@@ -2,6 +2,7 @@
 #include "Quorlith/ChatScreen/ChatKeys.h"
 
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Transitions.h"

@@ -1,12 +1,15 @@
 #include "Quorlith/Platform/LowPower.h"
 
-#include <QCoreApplication>
+#include "Quorlith/Platform/OnPool.h"
+
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QVariant>
+
+#include <iterator>
 
 namespace {
 
@@ -22,11 +25,21 @@ constexpr Endpoint endpoints[] = {
      "org.freedesktop.UPower.PowerProfiles"},
 };
 
+// A daemon that has not answered by then is taken as absent.
+constexpr int powerProfileTimeoutMs = 5000;
+
+const QString powerProfilesPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
 }  // namespace
 
 LowPower::LowPower(bool watch, QObject* parent) : QObject(parent) {
-    if (watch) readProfile();
+    if (!watch) return;
+    // Connecting to the system bus waits for the bus to let the connection in: on the pool, never on
+    // the thread that made this.
+    onPool([] { return QDBusConnection::systemBus(); }).then(this, [this](const QDBusConnection& bus) { ask(bus, 0); });
 }
+
+LowPower::LowPower(const QDBusConnection& bus, QObject* parent) : QObject(parent) { ask(bus, 0); }
 
 bool LowPower::enabled() const { return override_.value_or(saver_); }
 
@@ -36,35 +49,56 @@ void LowPower::setOverride(std::optional<bool> value) {
     if (enabled() != before) Q_EMIT changed(enabled());
 }
 
-void LowPower::readProfile() {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected() || !bus.interface()) return;
-    for (const Endpoint& endpoint : endpoints) {
-        // Only a daemon that runs now: asking an activatable name that is not running would start it.
-        const QDBusReply<bool> registered = bus.interface()->isServiceRegistered(QString::fromLatin1(endpoint.service));
-        if (!registered.isValid() || !registered.value()) continue;
-        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(endpoint.service),
-                                                           QString::fromLatin1(endpoint.path),
-                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                           QStringLiteral("Get"));
-        call << QString::fromLatin1(endpoint.interface) << QStringLiteral("ActiveProfile");
-        const QDBusMessage answer = bus.call(call, QDBus::Block, 500);
-        if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) continue;
-        service_ = QString::fromLatin1(endpoint.service);
-        path_ = QString::fromLatin1(endpoint.path);
-        interface_ = QString::fromLatin1(endpoint.interface);
-        setProfile(answer.arguments().constFirst().value<QDBusVariant>().variant().toString());
-        bus.connect(service_, path_, QStringLiteral("org.freedesktop.DBus.Properties"),
-                    QStringLiteral("PropertiesChanged"), this,
-                    SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
-        return;
-    }
+// Every question is asked without waiting: each answer arrives on this object's thread, and none
+// arrives once it is gone (the watchers are its children).
+void LowPower::ask(const QDBusConnection& bus, std::size_t endpoint) {
+    if (!bus.isConnected() || endpoint >= std::size(endpoints)) return;
+    // Only a daemon that runs now: asking an activatable name that is not running would start it.
+    // Its unique name is then the one asked and listened to, so a change signal from any other
+    // process on the bus is not taken for the daemon's.
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    call << QString::fromLatin1(endpoints[endpoint].service);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, powerProfileTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, bus, endpoint](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        const QDBusPendingReply<QString> owner = *done;
+        if (owner.isError() || owner.value().isEmpty()) ask(bus, endpoint + 1);
+        else askProfile(bus, endpoint, owner.value());
+    });
+}
+
+void LowPower::askProfile(const QDBusConnection& bus, std::size_t endpoint, const QString& owner) {
+    const Endpoint& at = endpoints[endpoint];
+    const QString path = QString::fromLatin1(at.path);
+    // Listening before asking: a change the daemon makes after it answered comes after the answer.
+    // (A daemon that restarts takes a new unique name, which is not followed.)
+    QDBusConnection listening = bus;
+    interface_ = QString::fromLatin1(at.interface);
+    listening.connect(owner, path, powerProfilesPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                      SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    QDBusMessage call = QDBusMessage::createMethodCall(owner, path, powerProfilesPropertiesInterface, QStringLiteral("Get"));
+    call << interface_ << QStringLiteral("ActiveProfile");
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, powerProfileTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, bus, endpoint, owner, path](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        const QDBusPendingReply<QDBusVariant> profile = *done;
+        if (!profile.isError()) {
+            setProfile(profile.value().variant().toString());
+            return;
+        }
+        QDBusConnection listening = bus;
+        listening.disconnect(owner, path, powerProfilesPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                             SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        interface_.clear();
+        ask(bus, endpoint + 1);
+    });
 }
 
 void LowPower::propertiesChanged(const QString& interfaceName, const QVariantMap& changedProperties,
                                  const QStringList& invalidated) {
     Q_UNUSED(invalidated)
-    if (interfaceName != interface_) return;
+    if (interface_.isEmpty() || interfaceName != interface_) return;
     const auto found = changedProperties.constFind(QStringLiteral("ActiveProfile"));
     if (found != changedProperties.constEnd()) setProfile(found->toString());
 }

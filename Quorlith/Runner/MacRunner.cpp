@@ -390,7 +390,11 @@ QCoro::Task<> MacRunner::claimLoop(QPointer<MacRunner> self, CancelToken cancel)
         }
         if (job) {
             co_await self->runJob(*job, config, cancel);
+            if (!self || cancel->isCancelled()) co_return;
             backoff = 2;
+            // A result the service did not take is sent again after the first of the growing waits, as
+            // one found on disk is, not at once to a service that has just turned it away.
+            if (self->outbox_.load(bindingOf(config))) co_await self->clock_.sleep(resultRetryWait(resultRetries++), cancel);
             continue;
         }
         if (answer.status == 200 && self->clock_.nowMs() - claimStart >= 1000) {

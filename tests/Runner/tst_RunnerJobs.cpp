@@ -403,6 +403,7 @@ private Q_SLOTS:
         runner->start(config());
         QVERIFY(waitUntil([&] { return service->count("POST", jobPath) == 1; }));
         QVERIFY(waitUntil([&] { return clock->requested().contains(2.0); }));
+        QCOMPARE(service->count("POST", jobPath), 1);  // sent again only once the wait is over
         QCOMPARE(world->preferences.string(QStringLiteral("ql.mac.inflight-job")), QStringLiteral("job-1"));
         QVERIFY(QFile::exists(world->unsentPath(config())));
         const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
