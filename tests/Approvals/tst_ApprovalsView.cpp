@@ -116,6 +116,35 @@ private Q_SLOTS:
         QCOMPARE(page.items().size(), 1);  // a failure keeps the last list
         QTRY_VERIFY(page.listContent()->findChild<QToolButton*>(QStringLiteral("approvals.smallRetry")));
         QCOMPARE(countOf<ErrorRow>(page.listContent()), 0);
+        // The small retry's words are in the secondary colour, as its symbol is.
+        QCOMPARE(page.listContent()->findChild<QToolButton*>(QStringLiteral("approvals.smallRetry"))->palette().color(QPalette::ButtonText),
+                 Color::secondary());
+    }
+
+    // The spinner stands over the middle of the page until the first read ends; the page reads again
+    // each time it comes back on screen.
+    void spinnerInTheMiddleAndAReadEachVisit() {
+        ApprovalScreenWorld w;
+        const auto first = FakeService::hold();
+        w.service().onSequence("GET", pending, {FakeService::Response::json(listOf({approvalJson("a1")})).held(first),
+                                                FakeService::Response::json(listOf({approvalJson("a1")}))});
+        ApprovalsView page(w.needs(), w.world.api);
+        page.resize(520, 640);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_COMPARE(first->waiting(), 1);
+        auto* spinner = page.findChild<QWidget*>(QStringLiteral("approvals.spinner"));
+        QVERIFY(spinner && spinner->isVisible());
+        const QPoint middle = spinner->mapTo(&page, spinner->rect().center());
+        QVERIFY(std::abs(middle.x() - page.width() / 2) <= 2);
+        QVERIFY(middle.y() > page.height() / 3);
+        first->release();
+        QTRY_VERIFY(page.loaded());
+        QVERIFY(!spinner->isVisible());
+        QCOMPARE(w.service().requests("GET", pending).size(), 1);
+        page.hide();
+        page.show();
+        QTRY_COMPARE(w.service().requests("GET", pending).size(), 2);
     }
 
     void historyTab() {
