@@ -16,8 +16,9 @@ void ApprovalsPoller::watch(const QObject* watcher) {
         ++loop_;
         scheduled_ = false;
         load(true);
-    } else if (fresh) {
-        // A view that comes on screen loads at once, not at the running loop's next pass.
+    } else if (fresh && !loopLoading_) {
+        // A view that comes on screen loads at once, not at the running loop's next pass; one that
+        // comes while the loop's read is out takes that read's answer.
         load(false);
     }
 }
