@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -126,8 +127,9 @@ private Q_SLOTS:
     void spinnerInTheMiddleAndAReadEachVisit() {
         ApprovalScreenWorld w;
         const auto first = FakeService::hold();
+        const auto again = FakeService::hold();
         w.service().onSequence("GET", pending, {FakeService::Response::json(listOf({approvalJson("a1")})).held(first),
-                                                FakeService::Response::json(listOf({approvalJson("a1")}))});
+                                                FakeService::Response::json(listOf({approvalJson("a1")})).held(again)});
         ApprovalsView page(w.needs(), w.world.api);
         page.resize(520, 640);
         page.show();
@@ -144,7 +146,12 @@ private Q_SLOTS:
         QCOMPARE(w.service().requests("GET", pending).size(), 1);
         page.hide();
         page.show();
-        QTRY_COMPARE(w.service().requests("GET", pending).size(), 2);
+        QTRY_COMPARE(again->waiting(), 1);
+        QCOMPARE(w.service().requests("GET", pending).size(), 2);
+        // The second read lands (the page lays its list out again) before the page goes.
+        QSignalSpy laidOut(&page, &ApprovalsView::listChanged);
+        again->release();
+        QTRY_VERIFY(laidOut.count() >= 1);
     }
 
     void historyTab() {
