@@ -35,12 +35,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -52,6 +54,26 @@ void tintSymbol(QToolButton* button, SymbolName symbol, qreal side, QColor (*col
 }
 
 bool isPending(const Approval& approval) { return approval.status == QLatin1String("pending"); }
+
+// Keeps a widget in the middle of the one it stands over, above its other children.
+class CentredOver final : public QObject {
+public:
+    CentredOver(QWidget* child, QWidget* over) : QObject(over), child_(child) { place(over); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)
+            place(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    void place(QWidget* over) {
+        if (!child_) return;
+        const QSize size = child_->sizeHint();
+        child_->setGeometry(QRect(QPoint((over->width() - size.width()) / 2, (over->height() - size.height()) / 2), size));
+        child_->raise();
+    }
+    QPointer<QWidget> child_;
+};
 
 // The rows answer their own right click with the answers a touch screen gives by swiping.
 class RowMenuFilter final : public QObject {
@@ -187,8 +209,11 @@ ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, QWidget* parent)
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ApprovalsView::historyNearEnd);
     connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ApprovalsView::historyNearEnd);
     connect(history_.get(), &ApprovalHistoryStore::changed, this, &ApprovalsView::rebuildList);
+    // Over the list, in its middle, until the first read has ended.
     spinner_ = new QLSpinner(root_, 24);
-    rootLayout->addWidget(spinner_, 0, Qt::AlignHCenter);
+    spinner_->setObjectName(QStringLiteral("approvals.spinner"));
+    root_->installEventFilter(new CentredOver(spinner_, root_));
+    spinner_->raise();
     stack_->addWidget(root_);
 
     // The tabs from the keyboard: Alt+1 Waiting, Alt+2 History.
@@ -214,6 +239,13 @@ ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, QWidget* parent)
 }
 
 ApprovalsView::~ApprovalsView() = default;
+
+void ApprovalsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;  // the window coming back from the desktop's side is not a new visit
+    // The first showing follows the read the page started as it was made.
+    if (std::exchange(shownOnce_, true)) startLoad();
+}
 
 const QList<Approval>& ApprovalsView::history() const { return history_->items(); }
 
@@ -514,6 +546,15 @@ void ApprovalsView::rebuildList() {
             retry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             tintSymbol(retry, SymbolName("arrow.clockwise"), 12, &Color::secondary);
             retry->setFont(QLFont::footnote());
+            // Its words in the secondary colour too, in the appearance shown.
+            const auto tintWords = [retry] {
+                QPalette colors = retry->palette();
+                colors.setColor(QPalette::ButtonText, Color::secondary());
+                colors.setColor(QPalette::WindowText, Color::secondary());
+                retry->setPalette(colors);
+            };
+            tintWords();
+            new AppearanceWatch(retry, tintWords);
             connect(retry, &QToolButton::clicked, this, reload);
             line->addWidget(retry);
             line->addStretch(1);

@@ -92,6 +92,10 @@ Q_SIGNALS:
     // The lists on screen were laid out again.
     void listChanged();
 
+protected:
+    // Each time the page comes on screen again it reads the waiting list anew.
+    void showEvent(QShowEvent* event) override;
+
 private:
     static QCoro::Task<> runLoad(QPointer<ApprovalsView> page);
     static QCoro::Task<> runHistory(QPointer<ApprovalsView> page);
@@ -114,6 +118,7 @@ private:
     QList<Approval> items_;
     std::unique_ptr<ApprovalHistoryStore> history_;
     bool loaded_ = false;
+    bool shownOnce_ = false;
     ReadOrder reads_;
     std::optional<QString> error_;
     std::optional<QString> lastOpenRequest_;

@@ -7,7 +7,10 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Design/Transitions.h"
 
+#include <QFontMetricsF>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 A2UIDetailRow::A2UIDetailRow(A2UIContext* ctx, A2UIComponent component, QWidget* parent)
     : QWidget(parent), ctx_(ctx), component_(std::move(component)) {
@@ -20,9 +23,18 @@ A2UIDetailRow::A2UIDetailRow(A2UIContext* ctx, A2UIComponent component, QWidget*
     fit_ = new A2UIFitLayout(20, 2, line_);
     fit_->setContentsMargins(0, 12, 0, 12);
     label_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0, line_);
-    value_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, line_);
-    QFont digits = QLFont::body();
-    value_->setTextFont(digits);
+    // The value's digits are of equal width, so amounts in a column of rows line up.
+    value_ = new QLText(QString(), QLFont::monospacedDigits(QLFont::body()), QLText::Tone::primary, 0, line_);
+    // Side by side when both fit with the label in the body style; stacked, the label is a footnote
+    // over the value.
+    fit_->setSideBySideTest([this](int width) {
+        const int label = int(std::ceil(QFontMetricsF(QLFont::body()).horizontalAdvance(label_->text())));
+        return label + 20 + value_->sizeHint().width() <= width;
+    });
+    fit_->setArranged([this](bool sideBySide) {
+        const QFont wanted = sideBySide ? QLFont::body() : QLFont::footnote();
+        if (label_->textFont() != wanted) label_->setTextFont(wanted);
+    });
     label_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     fit_->addWidget(label_);
     fit_->addWidget(value_);

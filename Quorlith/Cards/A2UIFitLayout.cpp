@@ -52,6 +52,7 @@ QSize A2UIFitLayout::minimumSize() const {
 }
 
 bool A2UIFitLayout::fitsSideBySide(int width) const {
+    if (test_) return test_(width);
     int needed = 0;
     for (QLayoutItem* item : items_) needed += item->sizeHint().width();
     if (!items_.isEmpty()) needed += sideSpacing_ * int(items_.size() - 1);
@@ -78,7 +79,9 @@ int A2UIFitLayout::heightForWidth(int width) const {
 void A2UIFitLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     const QRect inner = rect.marginsRemoved(contentsMargins());
-    if (fitsSideBySide(inner.width())) {
+    const bool side = fitsSideBySide(inner.width());
+    if (arranged_) arranged_(side);
+    if (side) {
         // Side by side: the spare width goes to the items that may grow, the rest keep their hint.
         int spare = inner.width() - sizeHint().width() + contentsMargins().left() + contentsMargins().right();
         int growing = 0;

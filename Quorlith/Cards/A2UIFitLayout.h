@@ -3,6 +3,8 @@
 #include <QLayout>
 #include <QList>
 
+#include <functional>
+
 // Its items side by side when they fit the width, otherwise stacked: one layout that decides at each
 // geometry, so a width change never swaps layouts under a resize (no resize loop).
 //
@@ -31,10 +33,17 @@ public:
 
     // Whether the items sit side by side at a width (inside the margins).
     [[nodiscard]] bool fitsSideBySide(int width) const;
+    // The owner's own test of whether the items fit side by side at a width (none: their hints with
+    // the side spacing), for items whose look differs between the two arrangements.
+    void setSideBySideTest(std::function<bool(int width)> test) { test_ = std::move(test); }
+    // Told at each geometry whether the items were put side by side.
+    void setArranged(std::function<void(bool sideBySide)> arranged) { arranged_ = std::move(arranged); }
 
 private:
     [[nodiscard]] int itemHeight(QLayoutItem* item, int width) const;
     QList<QLayoutItem*> items_;
     int sideSpacing_;
     int stackedSpacing_;
+    std::function<bool(int)> test_;
+    std::function<void(bool)> arranged_;
 };

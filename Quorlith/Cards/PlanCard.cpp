@@ -78,7 +78,8 @@ PlanCard::PlanCard(const QString& title, const QStringList& questions, const QSt
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
         field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
         field->setFont(QLFont::body());
-        field->setTextMargins(0, 8, 0, 8);
+        // 10 above and below the words: the field keeps 1 of its own on each side of its line.
+        field->setTextMargins(0, 9, 0, 9);
         connect(field, &QLineEdit::textEdited, this, [this, question](const QString& text) {
             work_->answers.insert(question, text);
             // Two identical questions share one answer: show it in both.
@@ -93,8 +94,8 @@ PlanCard::PlanCard(const QString& title, const QStringList& questions, const QSt
     for (qsizetype i = 0; i < shownSteps.size(); ++i) {
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
-        QFont digits = QLFont::body();
-        auto* number = new QLText(QStringLiteral("%1.").arg(i + 1), digits, QLText::Tone::secondary, 1, this);
+        auto* number = new QLText(QStringLiteral("%1.").arg(i + 1), QLFont::monospacedDigits(QLFont::body()), QLText::Tone::secondary, 1, this);
+        number->setObjectName(QStringLiteral("plan.stepNumber"));
         line->addWidget(number, 0, Qt::AlignTop);
         auto* field = new StepField(shownSteps.at(i), this);
         field->setAccessibleName(QStringLiteral("Step %1").arg(i + 1));

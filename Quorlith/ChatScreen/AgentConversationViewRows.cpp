@@ -3,6 +3,7 @@
 #include "Quorlith/ChatScreen/AgentConversationView.h"
 
 #include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/ChatScreen/ChatProbe.h"
 #include "Quorlith/ChatScreen/ChatRowDelegate.h"
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/JumpPill.h"
@@ -341,11 +342,25 @@ void AgentConversationView::rowMenuRequested(const QModelIndex& index) {
 
 // --- Where the list rests ------------------------------------------------------------------------
 
+namespace {
+
+// The conversation's performance marks ("open" as it settles, "row" for every build of a row), kept
+// with the view when its owner gave none.
+class ProbeHolder final : public QObject {
+public:
+    explicit ProbeHolder(QObject* parent) : QObject(parent) {}
+    ChatProbe probe;
+};
+
+}  // namespace
+
 void AgentConversationView::setUpKeeper() {
     // The same keeper as the main chat's: it opens at the newest row, follows it while the reader is
     // there, stops when they scroll away and offers the jump pill when they are far above it.
     keeperClock_.start();
+    if (!rowContext_.probe) rowContext_.probe = &(new ProbeHolder(this))->probe;
     ScrollKeeper::Hooks hooks;
+    hooks.probe = rowContext_.probe;
     hooks.nowMs = [this] { return keeperClock_.elapsed(); };
     hooks.scroll = [this](const ScrollKeeper::Scroll& scroll) {
         const auto own = keeping_->keeperScroll();

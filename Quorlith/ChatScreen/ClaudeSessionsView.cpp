@@ -4,10 +4,11 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/ChatScreen/InlineRenameField.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/QLForm.h"
-#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/ScrollColumn.h"
@@ -17,10 +18,14 @@
 #include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Views/MainBotLoading.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -36,6 +41,35 @@ qsizetype sessionIndex(const QList<ClaudeSessionRow>& rows, const QString& id, c
 }
 
 QString sessionKey(const ClaudeSessionRow& row) { return row.machine + QLatin1Char('\n') + row.id; }
+
+// The row's rename button: the pencil at the body text's size in ink, on a 44-point square that
+// answers over its whole area, with the icon press (the symbol shrinks and fades while held).
+class PencilButton final : public QAbstractButton {
+public:
+    PencilButton(std::function<void()> action, QWidget* parent) : QAbstractButton(parent) {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(side, side);
+        QLIconPressStyle::apply(this);
+        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    }
+    static constexpr int side = 44;
+    [[nodiscard]] static qreal symbolSide() { return QLFont::body(QFont::DemiBold).pixelSize(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()).adjusted(2, 2, -2, -2), 8, palette());
+        const qreal glyph = symbolSide();
+        QLGlyph::paint(painter, QRectF(QPointF((width() - glyph) / 2, (height() - glyph) / 2), QSizeF(glyph, glyph)),
+                       "pencil", false, Color::ink());
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!FocusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
+    }
+    [[nodiscard]] bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+};
 
 }
 
@@ -61,8 +95,7 @@ public:
         meta_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
         texts_->addWidget(meta_);
         line->addLayout(texts_, 1);
-        pencil_ = new QLIconButton("pencil", QString(), QLIconSize::regular, false, QLButtonPhase::idle(), Color::ink(),
-                                   [this] { view_.setEditing(row_.id); }, this);
+        pencil_ = new PencilButton([this] { view_.setEditing(row_.id); }, this);
         line->addWidget(pencil_, 0, Qt::AlignTop);
         setContextMenuPolicy(Qt::CustomContextMenu);
         connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -71,7 +104,8 @@ public:
             menu->setAttribute(Qt::WA_DeleteOnClose);
             QPointer<ClaudeSessionsView> view(&view_);
             const QString id = row_.id;
-            connect(menu->addAction(QStringLiteral("Rename")), &QAction::triggered, this, [view, id] {
+            const QIcon pencil(Glyphs::pixmap("pencil", 16, Color::ink(), devicePixelRatioF()));
+            connect(menu->addAction(pencil, QStringLiteral("Rename")), &QAction::triggered, this, [view, id] {
                 if (view) view->setEditing(id);
             });
             menu->popup(mapToGlobal(at));
@@ -112,7 +146,7 @@ private:
     QLText* title_;
     QLText* second_;
     QLText* meta_;
-    QLIconButton* pencil_;
+    PencilButton* pencil_;
     QPointer<InlineRenameField> field_;
 };
 

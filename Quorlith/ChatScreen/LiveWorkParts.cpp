@@ -12,14 +12,20 @@
 void addLiveWork(MessageRowContext& rows, Navigator& navigator, AccountSession& account, const LiveTextBook* book) {
     QPointer<Navigator> window(&navigator);
     AccountSession* session = &account;
-    rows.makeLiveCard = [window, session](const AskThreadMessage& reply, QWidget* kept, QWidget* parent) -> QWidget* {
+    rows.makeLiveCard = [window, session](const AskThreadMessage& reply, const QString& title, const QString& replyText,
+                                          QWidget* kept, QWidget* parent) -> QWidget* {
         if (!window || !reply.jobId) return nullptr;
         if (auto* card = qobject_cast<LiveWorkCard*>(kept); card && card->jobId() == *reply.jobId) {
-            card->setReplyText(reply.body);
+            card->setReplyText(replyText);
+            card->setProperty("title", title);
             return card;
         }
-        return new LiveWorkCard(window->kit(), session->liveJobs(), session->clock(), *window, *reply.jobId, reply.body,
-                                session->model().mainDisplayName(), parent);
+        // The card keeps who speaks as its title; the service's default bot name in the job's own
+        // words still reads as the main bot's.
+        auto* card = new LiveWorkCard(window->kit(), session->liveJobs(), session->clock(), *window, *reply.jobId, replyText,
+                                      session->model().mainDisplayName(), parent);
+        card->setProperty("title", title);
+        return card;
     };
     rows.openSteps = [window, book](const AskThreadMessage& reply, const QString& title) {
         if (!window) return;
@@ -31,6 +37,7 @@ void addLiveWork(MessageRowContext& rows, Navigator& navigator, AccountSession& 
         }
         const QList<HomeJobLive::Step> steps =
             StepNarration::finishedSteps(lines, logos, reply.toolsUsed.value_or(QList<ToolStep>()));
+        if (steps.isEmpty()) return;  // no empty step list
         Route route = Route::of(Route::Kind::answerSteps, title, reply.ranOn ? reply.ranOn->modelAndRoute() : QString());
         route.record = QVariant::fromValue(steps);
         window->open(route);

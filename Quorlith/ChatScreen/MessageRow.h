@@ -70,10 +70,13 @@ struct MessageRowContext {
     std::function<void(const AskThreadMessage&)> openKnew;
     // The chat's performance marks: a "row" mark for every build of a row (none: no marks).
     ChatProbe* probe = nullptr;
-    // The live card under a reply that started a job on a computer (none: no card). `kept` is the card
+    // The live card heading a reply that started a job on a computer (none: no card). `title` is who
+    // speaks, `replyText` the reply's shown words (empty while it has no content). `kept` is the card
     // the row made before (null the first time): the maker gives it back, brought to the reply, while
     // it is the same job's, so a menu or the keyboard on it outlives the row's rebuilds.
-    std::function<QWidget*(const AskThreadMessage& reply, QWidget* kept, QWidget* parent)> makeLiveCard;
+    std::function<QWidget*(const AskThreadMessage& reply, const QString& title, const QString& replyText, QWidget* kept,
+                           QWidget* parent)>
+        makeLiveCard;
     // Opens the steps of a finished answer; its summary line is a button then (none: a plain line).
     std::function<void(const AskThreadMessage& reply, const QString& title)> openSteps;
     // The card catalog of the service the rows came from (AskStore::cardCatalogId); a card that names
@@ -273,6 +276,7 @@ private:
     QWidget* answerBubble(const QString& text);
     void fitAnswer();
     QWidget* workSummaryButton();
+    [[nodiscard]] bool hasWorkedSteps() const;
     void performReplyAction(const AskReplyAction& action);
     void openApprovalInInbox(const std::optional<QString>& id);
     void openURL(const QUrl& url) const;

@@ -223,11 +223,12 @@ QWidget* MessageRow::quickActionsPiece(const QList<AskReplyAction>& actions, QWi
         more->setToolTip(QStringLiteral("More"));
         more->setIcon(QIcon(Glyphs::pixmap(SymbolName("ellipsis"), 16, Color::ink(), devicePixelRatioF())));
         more->setIconSize(QSize(16, 16));
-        more->setFixedSize(44, 44);
-        // A round glass: the ink faintly over the page, ringed by the separator, as the kit's glass
-        // icon buttons are; no menu arrow.
+        // A round glass 32 across, which takes the pointer, in the middle of a 44-point frame: the ink
+        // faintly over the page, ringed by the separator, as the kit's glass icon buttons are; no
+        // menu arrow.
+        more->setFixedSize(32, 32);
         const QColor ring = Color::separator();
-        more->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 22px; background: %2; }"
+        more->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 16px; background: %2; }"
                                            "QToolButton:focus { border: 2px solid palette(highlight); }"
                                            "QToolButton::menu-indicator { image: none; width: 0; }")
                                 .arg(rgba(ring, ring.alphaF()), rgba(Color::ink(), 0.06)));
@@ -238,7 +239,15 @@ QWidget* MessageRow::quickActionsPiece(const QList<AskReplyAction>& actions, QWi
             menu->addAction(firstPersonText(action.label, botName), this, [this, action] { performReplyAction(action); });
         }
         more->setPopup(menu);
-        line->addWidget(more);
+        auto* frame = new QWidget(holder);
+        frame->setObjectName(QStringLiteral("chat.quickActions.moreFrame"));
+        frame->setFixedSize(44, 44);
+        auto* centred = new QVBoxLayout(frame);
+        centred->setContentsMargins(6, 6, 6, 6);
+        more->setParent(frame);
+        centred->addWidget(more);
+        frame->setFocusProxy(more);
+        line->addWidget(frame);
     }
     line->addStretch(1);
     return made(holder, signature);

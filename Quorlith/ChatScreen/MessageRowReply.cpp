@@ -25,6 +25,7 @@
 #include "Quorlith/Views/MarkdownView.h"
 #include "Quorlith/Wire/A2UISurface.h"
 #include "Quorlith/Wire/ServerText.h"
+#include "Quorlith/Work/StepNarration.h"
 #include "Quorlith/Work/ThinkingOrbs.h"
 
 #include <QHBoxLayout>
@@ -284,7 +285,10 @@ void MessageRow::syncBody() {
     QList<std::pair<QString, PieceMaker>> wanted;
     auto want = [&wanted](QString key, PieceMaker make) { wanted.append({std::move(key), std::move(make)}); };
 
-    if (hasReplyContent(message, shown)) {
+    // The job's live card heads the reply, above its words.
+    if (message.jobId && !message.jobId->isEmpty() && context_.makeLiveCard)
+        want(QStringLiteral("liveCard"), [this](QWidget* kept) { return liveCardPiece(kept); });
+    if (hasReplyContent(message, shown, context_.cardCatalogId)) {
         if (!shown.isEmpty()) want(QStringLiteral("answer"), [this](QWidget* kept) { return answerPiece(kept); });
         if (message.ui)
             for (qsizetype i = 0; i < message.ui->size(); ++i) {
@@ -327,8 +331,6 @@ void MessageRow::syncBody() {
         if (const std::optional<QString> line = message.ranOn->ranOnLine(maker, model))
             want(QStringLiteral("ranOn"), [this, text = *line](QWidget* kept) { return captionPiece(QStringLiteral("reply.ranOn"), text, kept); });
     }
-    if (message.jobId && !message.jobId->isEmpty() && context_.makeLiveCard)
-        want(QStringLiteral("liveCard"), [this](QWidget* kept) { return liveCardPiece(kept); });
     if (message.state == QLatin1String("failed") || message.state == QLatin1String("stopped"))
         want(QStringLiteral("stopped"), [this](QWidget* kept) { return stoppedPiece(kept); });
     const bool settledNow = settledShown_ && !*settledShown_ && settled;
@@ -519,13 +521,28 @@ QWidget* MessageRow::workSummaryPiece(QWidget* kept) {
     return made(row, signature);
 }
 
+// Whether the reply has finished steps for the step list: the lines the live book recorded, with
+// their logos, else one step per tool used.
+bool MessageRow::hasWorkedSteps() const {
+    const AskThreadMessage& message = inputs_.message;
+    QStringList lines;
+    QList<std::optional<QString>> logos;
+    if (context_.live) {
+        if (const std::optional<LiveTextBook::Entry> entry = context_.live->entryFor(message.id)) lines = entry->steps;
+        logos = context_.live->stepsWithLogos(message);
+    }
+    return !StepNarration::finishedSteps(lines, logos, message.toolsUsed.value_or(QList<ToolStep>())).isEmpty();
+}
+
 // The summary line's holder: a button that opens the answer's steps when the owner can show them.
 QWidget* MessageRow::workSummaryButton() {
     if (!context_.openSteps) return new QWidget(body_);
     auto* button = new WorkedButton(body_);
     connect(button, &QAbstractButton::clicked, this, [this, button] {
+        // A reply with no finished steps to list opens nothing: no empty sheet.
+        if (!context_.openSteps || !hasWorkedSteps()) return;
         const QLabel* label = button->findChild<QLabel*>(QStringLiteral("chat.worked.row"));
-        if (context_.openSteps) context_.openSteps(inputs_.message, label ? label->text() : QString());
+        context_.openSteps(inputs_.message, label ? label->text() : QString());
     });
     return button;
 }
@@ -533,12 +550,15 @@ QWidget* MessageRow::workSummaryButton() {
 // The live card of the job the reply started, made by the row's owner, which gives the kept one back
 // while it is the same job's.
 QWidget* MessageRow::liveCardPiece(QWidget* kept) {
-    QWidget* card = context_.makeLiveCard(inputs_.message, kept, body_);
+    const AskThreadMessage& message = inputs_.message;
+    const QString shown = shownText();
+    const QString replyText = hasReplyContent(message, shown, context_.cardCatalogId) ? shown : QString();
+    QWidget* card = context_.makeLiveCard(message, speakerName(message, cast()), replyText, kept, body_);
     if (!card) return nullptr;
     if (card != kept) {
         made(card);
         card->setParent(body_);
-        card->setContentsMargins(14, 0, 32, 0);
+        card->setContentsMargins(14, 0, 16, 0);
     }
     return card;
 }
@@ -575,5 +595,9 @@ QWidget* MessageRow::stoppedPiece(QWidget* kept) {
         line->addWidget(again);
     }
     line->addStretch(1);
+    // It goes as it came, with a fade.
+    setOwnLeave(holder, [power = lowPower()](QWidget* note, std::function<void()> done) {
+        QLTransition::leave(note, {}, QLMotion::spring(0.2, 1.0), power, std::move(done));
+    });
     return made(holder, signature);
 }

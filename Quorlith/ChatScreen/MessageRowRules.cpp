@@ -1,6 +1,7 @@
 #include "Quorlith/ChatScreen/MessageRowRules.h"
 
 #include "Quorlith/BotFace/BotLook.h"
+#include "Quorlith/Wire/A2UISurface.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QColor>
@@ -39,15 +40,20 @@ bool isLongUserMessage(const QString& body) {
 QString speakerName(const AskThreadMessage& message, const RowCast& cast) {
     if (message.employeeId) return cast.name;
     if (message.kind != QLatin1String("answer") && !message.title.isEmpty()
-        && message.title != QLatin1String("Chat") && !AppModel::isDefaultMainBotName(message.title))
+        && message.title != QLatin1String("Chat") && message.title != QLatin1String("Ask Zev"))
         return message.title;
     return cast.mainName;
 }
 
-bool hasReplyContent(const AskThreadMessage& message, const QString& shown) {
+bool hasReplyContent(const AskThreadMessage& message, const QString& shown, const QString& catalogId) {
     if (!shown.isEmpty()) return true;
     if (message.ui && !message.ui->isEmpty()) return true;
-    if (!message.surfaces.isEmpty()) return true;
+    // Only cards this client can draw count: one that does not decode shows nothing.
+    if (!message.surfaces.isEmpty()) {
+        QList<QJsonValue> raw;
+        for (const JSONValue& value : message.surfaces) raw.append(value.toJson());
+        if (!A2UISurface::decodeAll(raw, catalogId).isEmpty()) return true;
+    }
     return message.toolsUsed && !message.toolsUsed->isEmpty() && !message.isWorking();
 }
 

@@ -41,7 +41,7 @@ static constexpr int foldedLines = 12;
 // The name shown for the bot of a reply.
 [[nodiscard]] QString speakerName(const AskThreadMessage& message, const RowCast& cast);
 // Whether a reply has anything to show besides its header, given its shown text.
-[[nodiscard]] bool hasReplyContent(const AskThreadMessage& message, const QString& shown);
+[[nodiscard]] bool hasReplyContent(const AskThreadMessage& message, const QString& shown, const QString& catalogId);
 // What the bot is doing now; the empty text while it waits for text, else nothing.
 [[nodiscard]] std::optional<QString> currentStepText(const AskThreadMessage& message, bool waitingForText);
 // Whole seconds from the message's time to `now`; 0 when it does not parse or lies ahead.

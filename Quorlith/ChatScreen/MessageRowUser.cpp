@@ -12,6 +12,10 @@
 #include "Quorlith/Stores/AppModel.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QTextLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -21,13 +25,125 @@
 using namespace MessageRowRules;
 using namespace MessageRowParts;
 
+namespace {
+
+// The user's bubble: the words on the main bot's darkened colour, in a rounded rectangle of radius
+// 20 (a capsule when the bubble is lower than 40), padded 14 at the sides and 10 above and below.
+// Folded, it shows as many of the words as fill 12 lines as they wrap at its width, the last line
+// ending in an ellipsis.
+class UserBubble final : public QLabel {
+public:
+    explicit UserBubble(QWidget* parent) : QLabel(parent) {
+        setContentsMargins(14, 10, 14, 10);
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+
+    void setColors(const QColor& fill, const QColor& ink) {
+        if (fill == fill_ && palette().color(QPalette::WindowText) == ink) return;
+        fill_ = fill;
+        QPalette colors = palette();
+        colors.setColor(QPalette::WindowText, ink);
+        colors.setColor(QPalette::Text, ink);
+        setPalette(colors);
+        update();
+    }
+
+    // The whole words, folded to 12 wrapped lines or not; true when what shows changed.
+    bool setWords(const QString& words, bool folded) {
+        const bool changed = words != words_ || folded != folded_;
+        words_ = words;
+        folded_ = folded;
+        return refold() || changed;
+    }
+
+    [[nodiscard]] qreal cornerRadius() const { return std::min<qreal>({20.0, height() / 2.0, width() / 2.0}); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width()) refold();
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath shape;
+            const qreal radius = cornerRadius();
+            shape.addRoundedRect(QRectF(rect()), radius, radius);
+            painter.fillPath(shape, fill_);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    // Shows the words for the present width; true when the text shown changed.
+    bool refold() {
+        const QString shown = folded_ ? foldedAt(textWidth()) : words_;
+        if (text() == shown) return false;
+        setText(shown);
+        return true;
+    }
+
+    [[nodiscard]] qreal textWidth() const {
+        // Before its first layout the bubble is taken at the widest it may be.
+        const int outer = width() > 0 && testAttribute(Qt::WA_Resized) ? width() : maximumWidth();
+        return std::max(1, outer - contentsMargins().left() - contentsMargins().right());
+    }
+
+    // The words cut where the 13th wrapped line would begin, the 12th ending in "…".
+    [[nodiscard]] QString foldedAt(qreal width) const {
+        const QFontMetricsF metrics(font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        int lines = 0;
+        qsizetype offset = 0;
+        const QStringList paragraphs = words_.split(QLatin1Char('\n'));
+        for (qsizetype p = 0; p < paragraphs.size(); ++p) {
+            const QString& paragraph = paragraphs.at(p);
+            QList<std::pair<int, int>> broken;  // start and length of each wrapped line
+            if (paragraph.isEmpty()) {
+                broken.append({0, 0});
+            } else {
+                QTextLayout layout(paragraph, font());
+                layout.setTextOption(option);
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(width);
+                    broken.append({line.textStart(), line.textLength()});
+                }
+                layout.endLayout();
+            }
+            for (qsizetype l = 0; l < broken.size(); ++l) {
+                if (++lines < foldedLines) continue;
+                const bool more = l + 1 < broken.size() || p + 1 < paragraphs.size();
+                if (!more) return words_;
+                QString last = paragraph.mid(broken.at(l).first, broken.at(l).second);
+                while (last.endsWith(QLatin1Char(' '))) last.chop(1);
+                QString ended = last + QStringLiteral("…");
+                while (!last.isEmpty() && metrics.horizontalAdvance(ended) > width) {
+                    last.chop(1);
+                    ended = last + QStringLiteral("…");
+                }
+                return words_.left(offset + broken.at(l).first) + ended;
+            }
+            offset += paragraph.size() + 1;
+        }
+        return words_;
+    }
+
+    QString words_;
+    bool folded_ = false;
+    QColor fill_;
+};
+
+}  // namespace
+
 void MessageRow::styleUserBubble() {
-    // The main bot's colour, darkened until white words on it read; corners of 20, which make the
-    // bubble of one line (about 40 high with its padding) a capsule. The corners stay set once: a style
-    // set again as the bubble resizes re-polishes the row on every layout pass.
+    // The main bot's colour, darkened until white words on it read.
     const auto [fill, ink] = ColorHelpers::readableFill(cast().mainLook.hex);
-    const QString sheet = QStringLiteral("QLabel { background: %1; color: %2; border-radius: 20px; padding: 10px 14px; }").arg(fill, ink);
-    if (userText_->styleSheet() != sheet) userText_->setStyleSheet(sheet);
+    static_cast<UserBubble*>(userText_)->setColors(QColor(fill), QColor(ink));
 }
 
 void MessageRow::placeReaction(int bubbleWidth) {
@@ -51,10 +167,8 @@ void MessageRow::makeUser() {
     bubbleLine_->setSpacing(0);
     bubbleLine_->addSpacing(48);
     bubbleLine_->addStretch(1);
-    auto* bubble = new QLabel(content_);
+    auto* bubble = new UserBubble(content_);
     bubble->setObjectName(QStringLiteral("chat.user.bubble"));
-    bubble->setTextFormat(Qt::PlainText);
-    bubble->setWordWrap(true);
     bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bubble->setMaximumWidth(bubbleMaxWidth);
     // A click on a failed bubble sends it again (the label would keep the click for selecting).
@@ -78,18 +192,14 @@ void MessageRow::updateUser() {
     const qreal opacity = failed() ? 0.6 : 1.0;
     if (QLTransition::opacity(userText_) != opacity) QLTransition::fadeTo(userText_, opacity, QLMotion::spring(0.2, 1.0), lowPower());
     const bool longText = isLongUserMessage(message.body);
-    QString shown = message.body;
-    if (longText && !expanded_) {
-        // Folded to its first 12 lines, and to 700 characters for one long line.
-        const QStringList lines = message.body.split(QLatin1Char('\n'));
-        shown = lines.mid(0, foldedLines).join(QLatin1Char('\n'));
-        if (shown.size() > 700) shown = shown.left(700);
-        shown += QStringLiteral("…");
+    auto* bubble = static_cast<UserBubble*>(userText_);
+    // The bubble's width follows the widest of all the words, folded or not.
+    if (bubble->property("measured").toString() != message.body) {
+        bubble->setText(message.body);
+        fitBubble(bubble, bubbleLine_, bubbleMaxWidth);
+        bubble->setProperty("measured", message.body);
     }
-    if (userText_->text() != shown) {
-        userText_->setText(shown);
-        fitBubble(userText_, bubbleLine_, bubbleMaxWidth);
-    }
+    bubble->setWords(message.body, longText && !expanded_);
 
     // The pieces a message may never need are made the first time it does, in their place:
     // bubble, reaction, "Show more", the sending state, the failed note.

@@ -200,8 +200,38 @@ bool focusInto(QWidget* target) {
     return false;
 }
 
+namespace {
+
+// The leave a widget was given of its own, kept as its child.
+class OwnLeave final : public QObject {
+public:
+    OwnLeave(QWidget* widget, std::function<void(QWidget*, std::function<void()>)> leave)
+        : QObject(widget), leave_(std::move(leave)) {
+        setObjectName(QStringLiteral("ql.ownLeave"));
+    }
+    [[nodiscard]] const std::function<void(QWidget*, std::function<void()>)>& leave() const { return leave_; }
+
+private:
+    std::function<void(QWidget*, std::function<void()>)> leave_;
+};
+
+OwnLeave* ownLeaveOf(const QWidget* widget) {
+    for (QObject* child : widget->children())
+        if (auto* own = dynamic_cast<OwnLeave*>(child)) return own;
+    return nullptr;
+}
+
+}  // namespace
+
+void setOwnLeave(QWidget* widget, std::function<void(QWidget*, std::function<void()>)> leave) {
+    if (!widget) return;
+    delete ownLeaveOf(widget);
+    if (leave) new OwnLeave(widget, std::move(leave));
+}
+
 void retireWidget(QWidget* gone, QWidget* heir) {
     if (!gone) return;
+    if (const OwnLeave* own = ownLeaveOf(gone); own && sendOffRow(gone, own->leave())) return;
     QWidget* const focus = QApplication::focusWidget();
     if (holdsFocus(gone)) {
         bool handed = heir && focusInto(heir);

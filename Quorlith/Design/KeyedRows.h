@@ -153,6 +153,10 @@ private:
 // popup of its own closes. For single widgets a screen swaps (a stage, a panel) outside a KeyedRows.
 void retireWidget(QWidget* gone, QWidget* heir = nullptr);
 
+// Gives `widget` its own way of going: retireWidget sends it off through `leave` (as sendOffRow does,
+// so it goes at once when the keyboard is in it or it shows a popup) instead of hiding it.
+void setOwnLeave(QWidget* widget, std::function<void(QWidget*, std::function<void()>)> leave);
+
 // The popups a widget owns that are on screen now (menus, pickers, tooltips of its own).
 [[nodiscard]] QList<QWidget*> openPopupsOf(QWidget* widget);
 

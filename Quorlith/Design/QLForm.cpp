@@ -15,7 +15,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QTextEdit>
+
+#include <cmath>
 
 namespace {
 
@@ -276,24 +279,88 @@ QLSectionHeader::QLSectionHeader(const QString& title, const std::optional<QStri
     title_->setFont(QLFont::headline());
     keepColoured(title_, QLText::Tone::primary);
     setMinimumHeight(28);
-
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(title_, 0, Qt::AlignVCenter);
-    layout->addSpacing(8);
-    layout->addStretch(1);
+    title_->setParent(this);
     if (trailing) {
         if (action) {
-            button_ = new QLTextButton(*trailing, {true, QLFont::subheadline()});
+            button_ = new QLTextButton(*trailing, {true, QLFont::subheadline()}, this);
             button_->setObjectName(QStringLiteral("sectionHeaderAction"));
             connect(button_, &QAbstractButton::clicked, this, [action] { action(); });
-            layout->addWidget(button_, 0, Qt::AlignVCenter);
         } else {
-            note_ = new QLText(*trailing, QLFont::subheadline(), QLText::Tone::secondary, 1);
+            note_ = new QLText(*trailing, QLFont::subheadline(), QLText::Tone::secondary, 1, this);
             note_->setObjectName(QStringLiteral("sectionHeaderNote"));
-            layout->addWidget(note_, 0, Qt::AlignVCenter);
         }
     }
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QWidget* QLSectionHeader::trailingWidget() const {
+    if (button_) return button_;
+    return note_;
+}
+
+namespace {
+
+// Where a one-line text widget of `height` draws its baseline: a label and a text button centre the
+// line in their height; the kit's text draws it at the top of a line box of the font's line spacing.
+qreal baselineIn(const QWidget* widget, const QFont& font, int height) {
+    const QFontMetricsF metrics(font);
+    const qreal box = qobject_cast<const QLText*>(widget) ? metrics.lineSpacing() : height;
+    // Glyphs are drawn on whole pixels down the page: the baseline as it lands.
+    return std::round((box - metrics.height()) / 2 + metrics.ascent());
+}
+
+QFont textFont(const QWidget* widget) {
+    if (const auto* note = qobject_cast<const QLText*>(widget)) return note->textFont();
+    // The trailing button's words are in the subheadline it was made with.
+    if (qobject_cast<const QLTextButton*>(widget)) return QLFont::subheadline();
+    return widget->font();
+}
+
+}  // namespace
+
+QLSectionHeader::Placement QLSectionHeader::place() const {
+    // Title and trailing text share one baseline; the pair is centred in a row at least 28 high.
+    Placement placement;
+    qreal above = 0;
+    qreal below = 0;
+    const auto measure = [&](const QWidget* widget) {
+        const int height = widget->sizeHint().height();
+        const qreal baseline = baselineIn(widget, textFont(widget), height);
+        above = qMax(above, baseline);
+        below = qMax(below, height - baseline);
+    };
+    measure(title_);
+    if (const QWidget* trailing = trailingWidget()) measure(trailing);
+    placement.baseline = above;
+    placement.pair = int(std::ceil(above + below));
+    placement.height = qMax(28, placement.pair);
+    return placement;
+}
+
+QSize QLSectionHeader::sizeHint() const {
+    int width = title_->sizeHint().width();
+    if (const QWidget* trailing = trailingWidget()) width += 8 + trailing->sizeHint().width();
+    return {width, place().height};
+}
+
+QSize QLSectionHeader::minimumSizeHint() const { return {0, place().height}; }
+
+void QLSectionHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const Placement placement = place();
+    const int top = (height() - placement.pair) / 2;
+    const auto topFor = [&](const QWidget* widget, int widgetHeight) {
+        return qRound(top + placement.baseline - baselineIn(widget, textFont(widget), widgetHeight));
+    };
+    int titleRoom = width();
+    if (QWidget* trailing = trailingWidget()) {
+        const QSize hint = trailing->sizeHint();
+        const int trailingWidth = qMin(hint.width(), width());
+        trailing->setGeometry(width() - trailingWidth, topFor(trailing, hint.height()), trailingWidth, hint.height());
+        titleRoom = qMax(0, width() - trailingWidth - 8);
+    }
+    const QSize titleHint = title_->sizeHint();
+    title_->setGeometry(0, topFor(title_, titleHint.height()), qMin(titleHint.width(), titleRoom), titleHint.height());
 }
 
 #include "QLForm.moc"

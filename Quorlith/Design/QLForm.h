@@ -91,7 +91,21 @@ public:
     [[nodiscard]] QLTextButton* trailingButton() const { return button_; }
     [[nodiscard]] QLText* trailingNote() const { return note_; }
 
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    struct Placement {
+        qreal baseline = 0;  // from the top of the text pair
+        int pair = 0;        // of the pair itself
+        int height = 0;      // of the row: the pair's, at least 28
+    };
+    [[nodiscard]] Placement place() const;
+    [[nodiscard]] QWidget* trailingWidget() const;
+
     QLabel* title_;
     QLTextButton* button_ = nullptr;
     QLText* note_ = nullptr;

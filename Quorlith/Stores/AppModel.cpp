@@ -336,13 +336,18 @@ void AppModel::applyIdentityOverride(const std::optional<PageLook>& look, const 
 std::optional<QUrl> AppModel::extractLink(const std::optional<QString>& text) {
     if (!text) return std::nullopt;
     const QString trimmed = text->trimmed();
-    // The first https address, up to white space, angle brackets or a double quote.
+    // A text that is an address from its first character is taken whole when it parses, trailing
+    // full stop or parenthesis included: nothing around it says where a sentence ends.
+    if (trimmed.startsWith(QLatin1String("https://")) && trimmed.size() <= linkLimit) {
+        const QUrl whole(trimmed, QUrl::StrictMode);
+        if (whole.isValid() && !whole.host().isEmpty()) return canonicalAppURL(whole);
+    }
+    // Otherwise the first https address, up to white space, angle brackets or a double quote.
     static const QRegularExpression pattern(QStringLiteral(R"(https://[^\s<>"]+)"));
     const QRegularExpressionMatch match = pattern.match(trimmed);
     if (!match.hasMatch()) return std::nullopt;
     QString link = match.captured(0);
-    // Trailing punctuation (a full stop, a closing parenthesis) ends the sentence, not the link; a
-    // link that is the whole text is treated the same, so "https://x.example/a." opens ".../a".
+    // Trailing punctuation (a full stop, a closing parenthesis) ends the sentence, not the link.
     while (!link.isEmpty() && link.back().isPunct() && link.back() != QLatin1Char('/')) link.chop(1);
     // A link over the limit is refused: cutting it would open a different address.
     if (link.size() > linkLimit) return std::nullopt;

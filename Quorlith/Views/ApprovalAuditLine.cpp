@@ -27,24 +27,22 @@ ApprovalAuditLine::ApprovalAuditLine(QString line, bool undone, QWidget* parent)
     tint();
     new AppearanceWatch(symbol, tint);
     row->addWidget(symbol);
-    QFont font = QLFont::subheadline();
-    font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
-    text_ = new QLText(line_, font, QLText::Tone::primary, 0, this);
+    text_ = new QLText(line_, QLFont::monospacedDigits(QLFont::subheadline()), QLText::Tone::primary, 0, this);
     row->addWidget(text_, 1, Qt::AlignVCenter);
     setAccessibleName(line_);
 }
 
 void ApprovalAuditLine::enterEvent(QEnterEvent* event) {
-    QFont font = text_->font();
+    QFont font = text_->textFont();
     font.setUnderline(true);
-    text_->setFont(font);
+    text_->setTextFont(font);
     QWidget::enterEvent(event);
 }
 
 void ApprovalAuditLine::leaveEvent(QEvent* event) {
-    QFont font = text_->font();
+    QFont font = text_->textFont();
     font.setUnderline(false);
-    text_->setFont(font);
+    text_->setTextFont(font);
     QWidget::leaveEvent(event);
 }
 

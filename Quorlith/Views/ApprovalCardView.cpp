@@ -51,22 +51,30 @@ public:
         setTabChangesFocus(true);
         setFrameShape(QFrame::NoFrame);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // 10 above and below the words themselves: the document keeps no margin of its own.
+        document()->setDocumentMargin(0);
+        setViewportMargins(0, textPadding, 0, textPadding);
         // One line to start with, growing downwards to four.
         connect(this, &QPlainTextEdit::textChanged, this, &OwnWordsField::fit);
         fit();
     }
 
+    static constexpr int textPadding = 10;
+
     void fit() {
         const int lines = std::clamp(int(document()->lineCount()), 1, 4);
-        setFixedHeight(lines * fontMetrics().lineSpacing() + 20 + int(document()->documentMargin()));
+        setFixedHeight(lines * fontMetrics().lineSpacing() + 2 * textPadding);
     }
 
 protected:
-    void paintEvent(QPaintEvent* event) override {
-        QPlainTextEdit::paintEvent(event);
-        // The hairline along the bottom edge.
-        QPainter painter(viewport());
-        painter.fillRect(QRectF(0, viewport()->height() - 0.5, viewport()->width(), 0.5), Color::separator());
+    bool event(QEvent* event) override {
+        const bool handled = QPlainTextEdit::event(event);
+        if (event->type() == QEvent::Paint) {
+            // The hairline along the field's bottom edge, below the padding.
+            QPainter painter(this);
+            painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Color::separator());
+        }
+        return handled;
     }
     void keyPressEvent(QKeyEvent* event) override {
         if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & Qt::ShiftModifier)) {
@@ -618,7 +626,7 @@ void ApprovalCardView::refreshPending() {
     // The time an answer is needed by.
     const std::optional<QDateTime> until = approval_.awaitsDecision() ? parseISODate(approval_.expiresAt) : std::nullopt;
     if (until && !untilLine_) {
-        untilLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1, body);
+        untilLine_ = new QLText(QString(), QLFont::monospacedDigits(QLFont::footnote()), QLText::Tone::secondary, 1, body);
         untilLine_->setObjectName(QStringLiteral("approval.until"));
         pendingStack_->insertWidget(pendingStack_->indexOf(sections_) + 1, untilLine_);
     }

@@ -67,7 +67,7 @@ ApprovalHeldLine::ApprovalHeldLine(ChatClock& clock, const LowPower* power, QStr
     tint();
     new AppearanceWatch(mark, tint);
     row->addWidget(mark);
-    count_ = new QLText(QString(), QLFont::subheadline(QFont::Medium), QLText::Tone::primary, 1, rowBox);
+    count_ = new QLText(QString(), QLFont::monospacedDigits(QLFont::subheadline(QFont::Medium)), QLText::Tone::primary, 1, rowBox);
     count_->setObjectName(QStringLiteral("approval.held.count"));
     row->addWidget(count_, 0, Qt::AlignVCenter);
     row->addStretch(1);

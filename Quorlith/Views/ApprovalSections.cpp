@@ -3,6 +3,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLChevron.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -193,7 +194,16 @@ void ApprovalSections::addPreview(const QString& kind, const std::optional<QStri
     disclosure_->setFont(QLFont::subheadline(QFont::Medium));
     disclosure_->setCursor(Qt::PointingHandCursor);
     connect(disclosure_, &QToolButton::toggled, this, &ApprovalSections::setShowPreview);
-    stack->addWidget(disclosure_, 0, Qt::AlignLeft);
+    // The kit's disclosure chevron after the title says that it opens; it turns down while open.
+    auto* opener = new QHBoxLayout;
+    opener->setContentsMargins(0, 0, 0, 0);
+    opener->setSpacing(2);
+    opener->addWidget(disclosure_, 0, Qt::AlignVCenter);
+    chevron_ = new QLChevron(10, box);
+    chevron_->setObjectName(QStringLiteral("approval.preview.chevron"));
+    opener->addWidget(chevron_, 0, Qt::AlignVCenter);
+    opener->addStretch(1);
+    stack->addLayout(opener);
     auto* quote = new QuoteBlock(box);
     const QString shown = ApprovalRules::summaryLines(body, std::nullopt, botName).value_or(tidyServerText(body, botName));
     // Selectable, so a draft can be copied out.
@@ -262,6 +272,7 @@ bool ApprovalSections::takeWordsOf(const ApprovalSections& fresh) {
 void ApprovalSections::setShowPreview(bool shown) {
     showPreview_ = shown;
     if (disclosure_ && disclosure_->isChecked() != shown) disclosure_->setChecked(shown);
+    if (chevron_ && chevron_->isOpen() != shown) chevron_->setOpen(shown, QLMotion::spring(0.3, 1.0));
     if (previewBody_) previewBody_->setVisible(shown);
     if (summary_) summary_->setMaxLines(shown ? 0 : 3);
 }

@@ -9,6 +9,7 @@
 
 class LowPower;
 class QLText;
+class QLChevron;
 class QToolButton;
 
 // The middle of an approval card: what the bot found, the thing it will send, change or run, what it
@@ -56,6 +57,7 @@ private:
     QLText* found_ = nullptr;
     QWidget* showMore_ = nullptr;
     QToolButton* disclosure_ = nullptr;
+    QLChevron* chevron_ = nullptr;
     QWidget* previewBody_ = nullptr;
     const LowPower* power_ = nullptr;
 };

@@ -75,40 +75,40 @@ void renderBlocks(MarkdownMemo& memo, QTextCursor& cursor, const Blocks& blocks,
             break;
         case Block::Kind::Heading: {
             QTextCharFormat h = base;
-            QFont heading = QLFont::resized(style.font, 1.15);
-            heading.setWeight(QFont::DemiBold);
-            h.setFont(heading);
+            h.setFont(QLFont::headline());
             insertInline(memo, cursor, block.text, h, style);
             break;
         }
         case Block::Kind::Bullet:
         case Block::Kind::Numbered: {
             // The marker hangs in the left margin so wrapped lines align with the item's text.
-            const qreal hang = block.kind == Block::Kind::Bullet ? 14 : 8 + QFontMetricsF(style.font).horizontalAdvance(block.number + u'.');
+            const qreal hang = block.kind == Block::Kind::Bullet
+                                   ? 14
+                                   : 8 + QFontMetricsF(QLFont::monospacedDigits(style.font)).horizontalAdvance(block.number + u'.');
             bf.setIndent(0);
             bf.setLeftMargin(hang);
             bf.setTextIndent(-hang);
             bf.setTabPositions({QTextOption::Tab(hang, QTextOption::LeftTab)});
             cursor.setBlockFormat(bf);
             QTextCharFormat marker = secondary;
-            if (block.kind == Block::Kind::Numbered) marker.setFontFamilies({QStringLiteral("monospace")});
+            if (block.kind == Block::Kind::Numbered) marker.setFont(QLFont::monospacedDigits(style.font));
             cursor.insertText(block.kind == Block::Kind::Bullet ? QStringLiteral("\u2022\t") : block.number + QStringLiteral(".\t"), marker);
             insertInline(memo, cursor, block.text, base, style);
             break;
         }
         case Block::Kind::Code: {
+            // No border of the document's own: the view draws the block's rounded hairline (radius
+            // 12) and scrolls a block wider than itself sideways on its own.
             QTextFrameFormat ff;
-            ff.setBorder(0.5);
-            ff.setBorderBrush(style.separator);
-            ff.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            ff.setBorder(0);
             ff.setPadding(12);
             ff.setTopMargin(atStart ? 0 : 10);
             QTextFrame* frame = cursor.insertFrame(ff);
             QTextCharFormat mono = base;
-            QFont font = style.font;
+            // The callout style, monospaced.
+            QFont font = QLFont::callout();
             font.setFamilies({QStringLiteral("monospace")});
             font.setFixedPitch(true);
-            font = QLFont::resized(font, 1, -1);
             mono.setFont(font);
             QTextBlockFormat codeBlock;
             codeBlock.setNonBreakableLines(true);
@@ -126,24 +126,27 @@ void renderBlocks(MarkdownMemo& memo, QTextCursor& cursor, const Blocks& blocks,
             tf.setBorder(0);
             tf.setCellSpacing(0);
             tf.setCellPadding(0);
-            tf.setTopMargin(atStart ? 0 : 10);
+            // The grid stands 2 points clear of what is above and below it.
+            tf.setTopMargin((atStart ? 0 : 10) + 2);
+            tf.setBottomMargin(2);
             tf.setHeaderRowCount(1);
             QList<QTextLength> constraints;
             for (qsizetype c = 0; c < columns; ++c)
                 constraints.append(QTextLength(QTextLength::FixedLength, widths[c] + (c + 1 < columns ? 16 : 0)));
             tf.setColumnWidthConstraints(constraints);
             QTextTable* table = cursor.insertTable(int(block.rows.size()), int(columns), tf);
+            // Cells in the subheadline style, the header row semibold; 8 between rows, and 8 each side
+            // of the hairline under the header.
             QTextCharFormat cellText = base;
-            QFont small = style.font;
-            small = QLFont::resized(small, 1, -1);
-            cellText.setFont(small);
+            cellText.setFont(QLFont::subheadline());
+            const int lastRow = int(block.rows.size()) - 1;
             for (int r = 0; r < block.rows.size(); ++r) {
                 for (int c = 0; c < columns; ++c) {
                     QTextTableCell cell = table->cellAt(r, c);
                     QTextTableCellFormat cf = cell.format().toTableCellFormat();
                     cf.setRightPadding(c + 1 < columns ? 16 : 0);
-                    cf.setTopPadding(r == 1 ? 8 : 4);
-                    cf.setBottomPadding(r == 0 ? 8 : 4);
+                    cf.setTopPadding(r == 0 ? 0 : r == 1 ? 8 : 4);
+                    cf.setBottomPadding(r == 0 ? 8 : r == lastRow ? 0 : 4);
                     if (r == 0) {
                         cf.setBottomBorder(0.5);
                         cf.setBottomBorderBrush(style.separator);

@@ -1,8 +1,16 @@
 #include "Quorlith/Views/MarkdownView.h"
 
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Platform/ExternalLink.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+#include <QWheelEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -72,6 +80,7 @@ void MarkdownView::rebuildFrom(int firstChanged) {
     const int heldEnd = std::max(heldAnchor, heldPosition);
     const QString before = heldEnd > 0 ? document()->toPlainText().left(heldEnd) : QString();
     if (firstChanged <= 0 || firstChanged > starts_.size()) {
+        sideOffsets_.clear();
         document()->clear();
         starts_.clear();
         measuring_.reset();
@@ -175,6 +184,148 @@ void MarkdownView::resizeEvent(QResizeEvent* event) {
         if (hasTable) rebuildFrom(0);
     }
     updateGeometry();
+}
+
+// ---- Strips that scroll sideways ----------------------------------------------------------------
+
+namespace {
+
+constexpr qreal codeRadius = 12;
+
+// The width a code block's lines want: its widest line, with the block's padding on both sides.
+qreal codeNaturalWidth(QTextFrame* frame) {
+    qreal widest = 0;
+    for (QTextFrame::iterator it = frame->begin(); !it.atEnd(); ++it) {
+        const QTextBlock block = it.currentBlock();
+        if (block.isValid() && block.layout()) widest = std::max(widest, block.layout()->maximumWidth());
+    }
+    const QTextFrameFormat format = frame->frameFormat();
+    return widest + 2 * format.padding() + 2 * format.border();
+}
+
+qreal tableNaturalWidth(QTextTable* table) {
+    qreal width = 0;
+    for (const QTextLength& column : table->format().columnWidthConstraints()) width += column.rawValue();
+    return width;
+}
+
+}  // namespace
+
+QList<MarkdownView::Strip> MarkdownView::strips() const {
+    QList<Strip> found;
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const qreal room = viewport()->width();
+    for (QTextFrame* frame : document()->rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        const QRectF bounds = layout->frameBoundingRect(frame);
+        const qreal natural = table ? tableNaturalWidth(table) : codeNaturalWidth(frame);
+        // A code block spans the view; a table is as wide as its columns, up to the view.
+        const qreal shown = std::max<qreal>(0, room - bounds.left());
+        const qreal width = table ? std::min(natural, shown) : std::min(bounds.width(), shown);
+        const qreal offset = std::clamp(sideOffsets_.value(frame->firstPosition()), 0.0, std::max<qreal>(0, natural - width));
+        found.append(Strip{QRectF(bounds.left(), bounds.top(), width, bounds.height()), natural, offset, table == nullptr});
+    }
+    return found;
+}
+
+int MarkdownView::stripAt(const QPointF& at) const {
+    const QList<Strip> all = strips();
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (all.at(i).rect.contains(at)) return int(i);
+    return -1;
+}
+
+void MarkdownView::paintEvent(QPaintEvent* event) {
+    // The document drawn as the text browser does, but each strip in its own clip, moved by its own
+    // offset; code blocks get their rounded hairline, which stays put as the code moves under it.
+    QPainter painter(viewport());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.cursorPosition = -1;
+    if (textCursor().hasSelection()) {
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = textCursor();
+        selection.format.setBackground(palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
+        selection.format.setForeground(palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText));
+        context.selections.append(selection);
+    }
+    const QRectF dirty = event->rect();
+    const QList<Strip> all = strips();
+    QRegion rest(event->rect());
+    for (const Strip& strip : all) rest -= strip.rect.toAlignedRect();
+    painter.save();
+    painter.setClipRegion(rest);
+    context.clip = dirty;
+    document()->documentLayout()->draw(&painter, context);
+    painter.restore();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const Strip& strip : all) {
+        if (!strip.rect.intersects(dirty)) continue;
+        painter.save();
+        QPainterPath shape;
+        if (strip.code) shape.addRoundedRect(strip.rect.adjusted(0.25, 0.25, -0.25, -0.25), codeRadius, codeRadius);
+        else shape.addRect(strip.rect);
+        painter.setClipPath(shape);
+        painter.translate(-strip.offset, 0);
+        context.clip = strip.rect.translated(strip.offset, 0);
+        document()->documentLayout()->draw(&painter, context);
+        painter.restore();
+        if (strip.code) {
+            painter.setPen(QPen(Color::separator(), 0.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(strip.rect.adjusted(0.25, 0.25, -0.25, -0.25), codeRadius, codeRadius);
+        }
+    }
+}
+
+void MarkdownView::wheelEvent(QWheelEvent* event) {
+    const int at = stripAt(event->position());
+    if (at >= 0) {
+        const Strip strip = strips().at(at);
+        QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 8 * 2 : event->pixelDelta();
+        // Shift turns the wheel sideways, as in the desktop's own lists.
+        qreal sideways = delta.x();
+        if (sideways == 0 && (event->modifiers() & Qt::ShiftModifier)) sideways = delta.y();
+        if (sideways != 0 && strip.natural > strip.rect.width()) {
+            QTextFrame* frame = document()->rootFrame()->childFrames().at(at);
+            const qreal next = std::clamp(strip.offset - sideways, 0.0, strip.natural - strip.rect.width());
+            sideOffsets_.insert(frame->firstPosition(), next);
+            viewport()->update();
+            event->accept();
+            return;
+        }
+    }
+    QTextBrowser::wheelEvent(event);
+}
+
+void MarkdownView::passMouse(QMouseEvent* event, const std::function<void(QMouseEvent*)>& handler) {
+    const int at = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
+                       ? stripAt(event->position())
+                       : pressedStrip_ >= 0 && (event->buttons() & Qt::LeftButton) ? pressedStrip_ : stripAt(event->position());
+    if (event->type() == QEvent::MouseButtonPress) pressedStrip_ = at;
+    const qreal offset = at >= 0 ? strips().value(at).offset : 0;
+    if (offset == 0) {
+        handler(event);
+        return;
+    }
+    QMouseEvent moved(event->type(), event->position() + QPointF(offset, 0), event->scenePosition(), event->globalPosition(),
+                      event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
+    handler(&moved);
+    event->setAccepted(moved.isAccepted());
+}
+
+void MarkdownView::mousePressEvent(QMouseEvent* event) {
+    passMouse(event, [this](QMouseEvent* e) { QTextBrowser::mousePressEvent(e); });
+}
+void MarkdownView::mouseMoveEvent(QMouseEvent* event) {
+    passMouse(event, [this](QMouseEvent* e) { QTextBrowser::mouseMoveEvent(e); });
+}
+void MarkdownView::mouseDoubleClickEvent(QMouseEvent* event) {
+    passMouse(event, [this](QMouseEvent* e) { QTextBrowser::mouseDoubleClickEvent(e); });
+}
+void MarkdownView::mouseReleaseEvent(QMouseEvent* event) {
+    passMouse(event, [this](QMouseEvent* e) { QTextBrowser::mouseReleaseEvent(e); });
+    pressedStrip_ = -1;
 }
 
 #include "moc_MarkdownView.cpp"

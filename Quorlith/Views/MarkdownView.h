@@ -3,8 +3,11 @@
 #include "Quorlith/Views/MarkdownText.h"
 
 #include <QHash>
+#include <QList>
+#include <QRectF>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,6 +35,16 @@ public:
     // The width the answer takes without wrapping (tables at their natural column widths).
     [[nodiscard]] int naturalWidth() const;
 
+    // A code block or a table wider than the view scrolls sideways on its own (a sideways wheel or
+    // Shift with the wheel over it); the rest of the answer stays. Each such strip, in document order.
+    struct Strip {
+        QRectF rect;     // where it stands in the view, as wide as the view allows
+        qreal natural;   // the width its content wants
+        qreal offset;    // how far it is scrolled
+        bool code;       // a code block (a table otherwise)
+    };
+    [[nodiscard]] QList<Strip> strips() const;
+
 Q_SIGNALS:
     // Every clicked link; external ones were already handed to the desktop when allowed.
     void linkActivated(const QUrl& url);
@@ -39,8 +52,22 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // The strip under a point of the viewport (index into strips()), or -1.
+    [[nodiscard]] int stripAt(const QPointF& at) const;
+    // A mouse event over a scrolled strip, moved to where the document has what shows there.
+    void passMouse(QMouseEvent* event, const std::function<void(QMouseEvent*)>& handler);
+    // Scroll offsets of the strips, by the document position where each begins.
+    QHash<int, qreal> sideOffsets_;
+    int pressedStrip_ = -1;
+
     void rebuildFrom(int firstChanged);
     MarkdownMemo& memo_;
     QString text_;

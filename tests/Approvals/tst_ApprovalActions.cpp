@@ -51,6 +51,15 @@ private Q_SLOTS:
         QCOMPARE(sent.at(1).body, QByteArray("{\"decision\":\"reject\"}"));
         QCOMPARE(sent.at(2).body, QByteArray("{\"decision\":\"not_now\"}"));
         QCOMPARE(thisDevice().value(QStringLiteral("kind")).toString(), QStringLiteral("mac"));
+
+        // The device is read again for each request: a computer renamed meanwhile decides under its new name.
+        int reads = 0;
+        world.actions.setDeviceNameSource([&reads] { return QStringLiteral("Desk %1").arg(++reads); });
+        QVERIFY(await(world.actions.approve(approvalOf(QStringLiteral("apr/1")))).value->ok());
+        QVERIFY(await(world.actions.approve(approvalOf(QStringLiteral("apr/1")))).value->ok());
+        const QList<FakeService::Request> again = world.service.requests(post, approvals + QStringLiteral("/apr%2F1"));
+        QCOMPARE(jsonOf(again.at(3).body).value(QStringLiteral("device")).toObject(), DecideBody::Device::named(QStringLiteral("Desk 1")).toJson());
+        QCOMPARE(jsonOf(again.at(4).body).value(QStringLiteral("device")).toObject(), DecideBody::Device::named(QStringLiteral("Desk 2")).toJson());
     }
 
     void signedApprove() {

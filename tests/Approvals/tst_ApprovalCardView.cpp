@@ -5,6 +5,8 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Views/ApprovalActionsRow.h"
+#include "Quorlith/Design/QLChevron.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Views/ApprovalAuditLine.h"
 #include "Quorlith/Views/ApprovalCardView.h"
 #include "Quorlith/Views/ApprovalHeldLine.h"
@@ -81,6 +83,46 @@ private Q_SLOTS:
         ApprovalCardView plain(w.needs(), approvalOf("p1", {{"expiresAt", "2026-03-01T12:00:00Z"}}), [] {});
         QVERIFY(plain.findChild<QWidget*>(QStringLiteral("approval.until")));
         QVERIFY(!plain.ownWordsField());
+    }
+
+    // The card's figures have digits of equal width; the own words sit 10 clear of the field's edges;
+    // the preview says that it opens; the audit line underlines under the pointer.
+    void figuresFieldAndDisclosureLooks() {
+        ApprovalScreenWorld w;
+        ApprovalCardView plain(w.needs(), approvalOf("p1", {{"expiresAt", w.clock.now().addSecs(3600).toString(Qt::ISODate)}}), [] {});
+        auto* until = plain.findChild<QLText*>(QStringLiteral("approval.until"));
+        QVERIFY(until);
+        QCOMPARE(until->textFont(), QLFont::monospacedDigits(QLFont::footnote()));
+
+        ApprovalCardView asks(w.needs(), approvalOf("q1", {{"decision", question}}), [] {});
+        asks.resize(420, 600);
+        asks.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&asks));
+        QPlainTextEdit* field = asks.ownWordsField();
+        QCOMPARE(field->document()->documentMargin(), 0.0);
+        QCOMPARE(field->viewport()->geometry().top(), 10);
+        QCOMPARE(field->height(), field->fontMetrics().lineSpacing() + 20);
+        QCOMPARE(field->height() - field->viewport()->geometry().bottom() - 1, 10);
+
+        ApprovalHeldLine held(w.clock, nullptr, QStringLiteral("Sending"), w.clock.now().addSecs(30), std::nullopt,
+                              []() -> QCoro::Task<> { co_return; }, [] {});
+        QCOMPARE(held.findChild<QLText*>(QStringLiteral("approval.held.count"))->textFont(),
+                 QLFont::monospacedDigits(QLFont::subheadline(QFont::Medium)));
+        ApprovalAuditLine audit(QStringLiteral("Approved by you, 9:41"), false);
+        auto* line = audit.findChild<QLText*>();
+        QCOMPARE(line->textFont().family(), QLFont::monospacedDigits(QLFont::subheadline()).family());
+        QVERIFY(!line->textFont().underline());
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QCoreApplication::sendEvent(&audit, &enter);
+        QVERIFY(line->textFont().underline());
+
+        ApprovalSections sections(approvalOf("p", {{"card", QJsonObject{{"finding", "f"}, {"preview", QJsonObject{{"kind", "email"}, {"body", "Hi"}}}}}}),
+                                  "q");
+        auto* chevron = sections.findChild<QLChevron*>(QStringLiteral("approval.preview.chevron"));
+        QVERIFY(chevron);
+        QVERIFY(!chevron->isOpen());
+        sections.findChild<QToolButton*>(QStringLiteral("approval.preview"))->click();
+        QVERIFY(chevron->isOpen());
     }
 
     // "Until" names a time still ahead: once the clock passes it the line leaves, also for a deadline

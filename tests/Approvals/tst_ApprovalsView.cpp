@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -116,6 +117,41 @@ private Q_SLOTS:
         QCOMPARE(page.items().size(), 1);  // a failure keeps the last list
         QTRY_VERIFY(page.listContent()->findChild<QToolButton*>(QStringLiteral("approvals.smallRetry")));
         QCOMPARE(countOf<ErrorRow>(page.listContent()), 0);
+        // The small retry's words are in the secondary colour, as its symbol is.
+        QCOMPARE(page.listContent()->findChild<QToolButton*>(QStringLiteral("approvals.smallRetry"))->palette().color(QPalette::ButtonText),
+                 Color::secondary());
+    }
+
+    // The spinner stands over the middle of the page until the first read ends; the page reads again
+    // each time it comes back on screen.
+    void spinnerInTheMiddleAndAReadEachVisit() {
+        ApprovalScreenWorld w;
+        const auto first = FakeService::hold();
+        const auto again = FakeService::hold();
+        w.service().onSequence("GET", pending, {FakeService::Response::json(listOf({approvalJson("a1")})).held(first),
+                                                FakeService::Response::json(listOf({approvalJson("a1")})).held(again)});
+        ApprovalsView page(w.needs(), w.world.api);
+        page.resize(520, 640);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_COMPARE(first->waiting(), 1);
+        auto* spinner = page.findChild<QWidget*>(QStringLiteral("approvals.spinner"));
+        QVERIFY(spinner && spinner->isVisible());
+        const QPoint middle = spinner->mapTo(&page, spinner->rect().center());
+        QVERIFY(std::abs(middle.x() - page.width() / 2) <= 2);
+        QVERIFY(middle.y() > page.height() / 3);
+        first->release();
+        QTRY_VERIFY(page.loaded());
+        QVERIFY(!spinner->isVisible());
+        QCOMPARE(w.service().requests("GET", pending).size(), 1);
+        page.hide();
+        page.show();
+        QTRY_COMPARE(again->waiting(), 1);
+        QCOMPARE(w.service().requests("GET", pending).size(), 2);
+        // The second read lands (the page lays its list out again) before the page goes.
+        QSignalSpy laidOut(&page, &ApprovalsView::listChanged);
+        again->release();
+        QTRY_VERIFY(laidOut.count() >= 1);
     }
 
     void historyTab() {

@@ -3,6 +3,7 @@
 #include "Quorlith/Cards/A2UIContext.h"
 #include "Quorlith/Cards/A2UIDateRow.h"
 #include "Quorlith/Cards/A2UIDetailRow.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Cards/A2UINodeView.h"
 #include "Quorlith/Cards/A2UIOptionRow.h"
 #include "Quorlith/Cards/A2UIQuietLine.h"
@@ -325,8 +326,16 @@ private Q_SLOTS:
         row.show();
         QVERIFY(QTest::qWaitForWindowExposed(&row));
         QVERIFY(row.sideBySide());
+        QCOMPARE(row.labelText()->textFont(), QLFont::body());
+        QCOMPARE(row.valueText()->textFont(), QLFont::monospacedDigits(QLFont::body()));
+        // Stacked, the label is a footnote over the value, whose digits stay of equal width.
         row.resize(40, 200);
         QTRY_VERIFY(!row.sideBySide());
+        QTRY_COMPARE(row.labelText()->textFont(), QLFont::footnote());
+        QCOMPARE(row.valueText()->textFont(), QLFont::monospacedDigits(QLFont::body()));
+        row.resize(400, 60);
+        QTRY_VERIFY(row.sideBySide());
+        QTRY_COMPARE(row.labelText()->textFont(), QLFont::body());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Platform/ExternalLink.h"
 #include "tests/Cards/BlockFixtures.h"
@@ -17,6 +18,7 @@
 #include <QChartView>
 #include <QValueAxis>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
@@ -275,6 +277,13 @@ private Q_SLOTS:
                       [&sent](const QString& text) { sent << text; });
         QCOMPARE(card.answerFields().at(0)->placeholderText(), QStringLiteral("Your answer"));
         QCOMPARE(card.stepFields().at(0)->placeholderText(), QStringLiteral("Step"));
+        // The answer's words have 10 above and 10 below them; the step numbers' digits are of equal width.
+        QLineEdit* answer = card.answerFields().at(0);
+        QCOMPARE(answer->sizeHint().height(), QFontMetrics(answer->font()).height() + 20);
+        const auto numbers = card.findChildren<QLText*>(QStringLiteral("plan.stepNumber"));
+        QCOMPARE(numbers.size(), 2);
+        QCOMPARE(numbers.at(1)->text(), QStringLiteral("2."));
+        QCOMPARE(numbers.at(1)->textFont(), QLFont::monospacedDigits(QLFont::body()));
         card.stepFields().at(1)->setPlainText(QStringLiteral("Send on Friday"));
         QTest::mouseClick(card.runButton(), Qt::LeftButton);
         QCOMPARE(sent, QStringList{QStringLiteral("Run this plan.\nBudget? \n1. Draft\n2. Send on Friday")});

@@ -141,21 +141,22 @@ private Q_SLOTS:
         QCOMPARE(store().error(), std::optional<QString>(QStringLiteral("The server took too long to answer.")));
     }
 
-    // The first load failed: its error line shows until a read brings the chat, the poll's catch-up
-    // as much as a reload; an error another step reported stays.
-    void aFailedFirstLoadsErrorGoesWhenTheChatComes() {
+    // The first load failed: a catch-up adds what is newer but leaves the load's error line; only a
+    // load that succeeds takes it away.
+    void aCatchUpLeavesTheFirstLoadsError() {
         world->service->on(QStringLiteral("GET"), threadPath, FakeService::Response::json(R"({"error":"Down."})", 500));
         await(store().load());
-        QVERIFY(store().error());
+        const auto failed = store().error();
+        QVERIFY(failed);
         QVERIFY(store().loaded());
         world->service->on(QStringLiteral("GET"), threadPath, FakeService::Response::json(threadAnswer({wireMessage("a", 1)}, 4)));
         await(store().fetchNewer());
         QCOMPARE(store().messages().size(), 1);
-        QCOMPARE(store().error(), std::nullopt);
+        QCOMPARE(store().cursor(), 4);
+        QCOMPARE(store().error(), failed);
+        QVERIFY(store().loaded());
 
-        // A failure of a catch-up after that brings no line back.
-        world->service->on(QStringLiteral("GET"), threadPath, FakeService::Response::json("{}", 500));
-        await(store().fetchNewer());
+        await(store().load());
         QCOMPARE(store().error(), std::nullopt);
     }
 

@@ -319,16 +319,40 @@ private Q_SLOTS:
         ClaudeSessionsView view(*kit, api(), *model);
         await(view.load());
         const ClaudeSessionRow row = view.sessions()->first();
+        const auto shownTitles = [&view] {
+            QStringList shown;
+            for (const QLText* text : view.findChildren<QLText*>())
+                if (text->isVisibleTo(&view)) shown << text->text();
+            return shown;
+        };
+        // A new name shows at once; when the service refuses it, the row takes its old name back.
+        const auto refusal = FakeService::hold();
         service->on(QStringLiteral("PATCH"), QStringLiteral("/api/world/sessions/s%2F1"),
-                    FakeService::Response::json(R"({"error":"That session is gone now."})", 404));
+                    FakeService::Response::json(R"({"error":"That session is gone now."})", 404).held(refusal));
         view.setEditing(row.id);
-        await(view.rename(row, QStringLiteral("Mine")));
+        QCoro::Task<> renaming = view.rename(row, QStringLiteral("Budget"));
+        QTRY_COMPARE(refusal->waiting(), 1);
         QVERIFY(!view.editing());
+        QCOMPARE(view.sessions()->first().title, QStringLiteral("Budget"));
+        QVERIFY(shownTitles().contains(QStringLiteral("Budget")));
+        refusal->release();
+        QVERIFY(await(std::move(renaming)).ok());
         QCOMPARE(view.message(), std::optional<QString>(QStringLiteral("That session is gone now.")));
         QVERIFY(view.findChild<QWidget*>(QStringLiteral("sessions.message")));
+        QCOMPARE(view.sessions()->first().title, QStringLiteral("Auto"));
         QCOMPARE(view.sessions()->first().userTitle, std::optional<QString>(QStringLiteral("Mine")));
+        QVERIFY(shownTitles().contains(QStringLiteral("Auto")));
+        QVERIFY(!shownTitles().contains(QStringLiteral("Budget")));
         auto sent = service->requests(QStringLiteral("PATCH"), QStringLiteral("/api/world/sessions/s%2F1"));
-        QCOMPARE(bodyOf(sent.first()), (QJsonObject{{QStringLiteral("title"), QStringLiteral("Mine")}, {QStringLiteral("machine"), QStringLiteral("Studio")}}));
+        QCOMPARE(bodyOf(sent.first()), (QJsonObject{{QStringLiteral("title"), QStringLiteral("Budget")}, {QStringLiteral("machine"), QStringLiteral("Studio")}}));
+
+        // The name it has already is still sent.
+        service->on(QStringLiteral("PATCH"), QStringLiteral("/api/world/sessions/s%2F1"),
+                    FakeService::Response::json(R"({"error":"That session is gone now."})", 404));
+        await(view.rename(row, QStringLiteral("Mine")));
+        sent = service->requests(QStringLiteral("PATCH"), QStringLiteral("/api/world/sessions/s%2F1"));
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(bodyOf(sent.last()).value("title").toString(), QStringLiteral("Mine"));
 
         service->on(QStringLiteral("PATCH"), QStringLiteral("/api/world/sessions/s%2F1"),
                     FakeService::Response::json(R"({"session":{"id":"s/1","machine":"Studio","title":"Auto name"}})"));

@@ -3,6 +3,7 @@
 // through the rows as in the main chat.
 
 #include "Quorlith/ChatScreen/AgentConversationView.h"
+#include "Quorlith/ChatScreen/ChatProbe.h"
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/JumpPill.h"
 #include "Quorlith/Stores/Chat/ChatTimelineModel.h"
@@ -177,6 +178,28 @@ private Q_SLOTS:
         QVERIFY(view->grab().save(folder + QStringLiteral("/bot-conversation.png")));
         QCOMPARE(removed.count(), 0);
         QCOMPARE(resets.count(), 0);
+    }
+
+    // The bot's own conversation marks its opening and every build of a row, as the main chat does.
+    void itsOpeningAndRowsAreMarked() {
+        world->service->on("GET", threadPath, FakeService::Response::json(threadAnswer(botThread(4), 4)));
+        world->service->on("GET", detailPath, detailWith({}));
+        ChatProbe probe;
+        MessageRowContext rows = world->context();
+        rows.probe = &probe;
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* view = new AgentConversationView(*world->kit, *world->model, world->router, *world->store, world->api(),
+                                               world->clock, world->cache, rows, QStringLiteral("finance"),
+                                               [](const QString&) {}, &window);
+        column->addWidget(view, 1);
+        window.resize(500, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(view->rowWidget(QStringLiteral("mm4")) && rested(*view));
+        QVERIFY(probe.rows() >= 4);
+        QVERIFY(probe.opensBegun() >= 1);
+        QTRY_COMPARE(probe.opensEnded(), probe.opensBegun());
     }
 
     // The list is one stop: the arrows choose a row, Tab goes into the chosen row's controls and on

@@ -1,9 +1,12 @@
+#include "Quorlith/ChatScreen/MessageRowRules.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "tests/ChatScreen/RowFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -17,8 +20,11 @@ private Q_SLOTS:
     void placesTheCardUnderAJobsReply() {
         RowWorld world;
         QStringList made;
+        QList<std::pair<QString, QString>> given;  // title, reply text
         MessageRowContext context = world.context();
-        context.makeLiveCard = [&made](const AskThreadMessage& reply, QWidget* kept, QWidget* parent) -> QWidget* {
+        context.makeLiveCard = [&made, &given](const AskThreadMessage& reply, const QString& title, const QString& replyText,
+                                               QWidget* kept, QWidget* parent) -> QWidget* {
+            given.append({title, replyText});
             if (kept && kept->property("job").toString() == *reply.jobId) return kept;
             made.append(*reply.jobId);
             auto* card = new QWidget(parent);
@@ -32,7 +38,19 @@ private Q_SLOTS:
                                  std::nullopt},
                        {});
         QCOMPARE(made, QStringList{QStringLiteral("job-7")});
-        QVERIFY(row.findChild<QWidget*>(QStringLiteral("chat.livework")));
+        QWidget* card = row.findChild<QWidget*>(QStringLiteral("chat.livework"));
+        QVERIFY(card);
+        // It heads the reply, above the words, titled with who speaks and given the words shown.
+        QCOMPARE(card->parentWidget()->layout()->itemAt(0)->widget(), card);
+        QVERIFY(card->parentWidget()->layout()->indexOf(row.findChild<QWidget*>(QStringLiteral("chat.reply.answer"))) > 0);
+        QCOMPARE(card->contentsMargins(), QMargins(14, 0, 16, 0));
+        const AskThreadMessage said = chatMessage("b1", 1, "assistant", "working", "I'll have the shop computer do that.", job);
+        QCOMPARE(given.last().first, MessageRowRules::speakerName(said, world.model->rowCast(said)));
+        QCOMPARE(given.last().second, QStringLiteral("I'll have the shop computer do that."));
+        // A reply with nothing to show yet gives the card no words.
+        MessageRow silent(context, {chatMessage("b4", 4, "assistant", "working", "", {{"jobId", "job-9"}}), true, std::nullopt}, {});
+        QCOMPARE(given.last().second, QString());
+        made.removeLast();
         // A reply without a job has no card, and an owner without the maker shows none.
         MessageRow plain(context, {chatMessage("b2", 2, "assistant", "done", "Hello"), true, std::nullopt}, {});
         QVERIFY(!plain.findChild<QWidget*>(QStringLiteral("chat.livework")));
@@ -47,7 +65,8 @@ private Q_SLOTS:
         RowWorld world;
         int made = 0;
         MessageRowContext context = world.context();
-        context.makeLiveCard = [&made](const AskThreadMessage& reply, QWidget* kept, QWidget* parent) -> QWidget* {
+        context.makeLiveCard = [&made](const AskThreadMessage& reply, const QString&, const QString&, QWidget* kept,
+                                       QWidget* parent) -> QWidget* {
             if (kept && kept->property("job").toString() == *reply.jobId) return kept;
             ++made;
             auto* card = new QPushButton(QStringLiteral("Working"), parent);
@@ -100,6 +119,16 @@ private Q_SLOTS:
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().first, QStringLiteral("b1"));
         QCOMPARE(opened.first().second, QStringLiteral("Used Mail"));
+        // A reply that only worked a while, with no steps recorded and no tools, opens nothing.
+        MessageRowContext live = world.context(true);
+        live.openSteps = context.openSteps;
+        world.store->live().ingest(chatMessage("b9", 9, "assistant", "working", ""));
+        world.store->live().ingest(chatMessage("b9", 9, "assistant", "done", "Done."));
+        world.clock.advance(10000);  // the words revealed
+        MessageRow timed(live, {chatMessage("b9", 9, "assistant", "done", "Done."), true, std::nullopt}, {});
+        QTRY_VERIFY(qobject_cast<QAbstractButton*>(timed.findChild<QWidget*>(QStringLiteral("chat.worked"))));
+        qobject_cast<QAbstractButton*>(timed.findChild<QWidget*>(QStringLiteral("chat.worked")))->click();
+        QCOMPARE(opened.size(), 1);
         // Without an opener the line stays a plain line.
         MessageRow plain(world.context(), {chatMessage("b2", 2, "assistant", "done", "Sent.", {{"toolsUsed", tools}}), true, std::nullopt},
                          {});

@@ -10,6 +10,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QWheelEvent>
+#include <QImage>
 #include <QTextTable>
 #include <QTest>
 
@@ -384,6 +386,53 @@ private Q_SLOTS:
         QVERIFY(table);
         QCOMPARE(table->columns(), 3);
         QCOMPARE(table->rows(), 3);
+    }
+
+    // A code block in a rounded hairline and a table wider than the reply each scroll sideways on their
+    // own; the words around them stay where they are.
+    void wideBlocksScrollOnTheirOwn() {
+        MarkdownMemo memo;
+        MarkdownView view(memo);
+        const QString line = QString(160, QLatin1Char('x'));
+        QStringList header, cells;
+        for (int c = 0; c < 6; ++c) {
+            header << QStringLiteral("Column %1").arg(c);
+            cells << QStringLiteral("a long cell %1").arg(c);
+        }
+        view.setText(QStringLiteral("Before\n\n```\n") + line + QStringLiteral("\n```\n\n| ") + header.join(QStringLiteral(" | ")) +
+                     QStringLiteral(" |\n|---|---|---|---|---|---|\n| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |\n\nAfter"));
+        view.resize(300, view.heightForWidth(300));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.resize(300, view.heightForWidth(300));
+        QList<MarkdownView::Strip> strips = view.strips();
+        QCOMPARE(strips.size(), 2);
+        QVERIFY(strips.at(0).code && !strips.at(1).code);
+        for (const MarkdownView::Strip& strip : strips) {
+            QVERIFY(strip.natural > strip.rect.width());
+            QVERIFY(strip.rect.right() <= view.viewport()->width() + 0.5);
+            QCOMPARE(strip.offset, 0.0);
+        }
+        // The code's corner is round: nothing is drawn in the very corner, the hairline further along.
+        QImage drawn(view.viewport()->size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        view.viewport()->render(&drawn);
+        const QPoint corner = strips.at(0).rect.topLeft().toPoint();
+        QCOMPARE(qAlpha(drawn.pixel(corner + QPoint(1, 1))), 0);
+        QVERIFY(qAlpha(drawn.pixel(corner + QPoint(40, 0))) > 0);
+
+        const auto wheel = [&view](const QPointF& at, QPoint pixels) {
+            QWheelEvent event(at, view.viewport()->mapToGlobal(at), pixels, pixels * 2, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(view.viewport(), &event);
+        };
+        wheel(strips.at(0).rect.center(), QPoint(-50, 0));
+        QCOMPARE(view.strips().at(0).offset, 50.0);
+        QCOMPARE(view.strips().at(1).offset, 0.0);  // the table stays
+        wheel(strips.at(1).rect.center(), QPoint(-5000, 0));
+        strips = view.strips();
+        QCOMPARE(strips.at(1).offset, strips.at(1).natural - strips.at(1).rect.width());
+        wheel(strips.at(0).rect.center(), QPoint(80, 0));
+        QCOMPARE(view.strips().at(0).offset, 0.0);
     }
 
     // The heights a list asks for follow the words, however often they were asked before.

@@ -34,6 +34,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -41,6 +42,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QtMath>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -90,6 +92,7 @@ private Q_SLOTS:
     void rowEquality();
 
     void userMessageFoldsAndShowsState();
+    void userBubbleFoldsToTwelveWrappedLines();
     void failedUserMessage();
     void userMenu();
     void aLongReplyShowsItsHeadAndCopiesTheWhole();
@@ -197,6 +200,7 @@ void MessageRowTest::speakerNames_data() {
     QTest::newRow("titled status") << QJsonObject{{"kind", "notice"}, {"title", "Payroll"}} << "Payroll";
     QTest::newRow("Chat") << QJsonObject{{"kind", "notice"}, {"title", "Chat"}} << "Juno";
     QTest::newRow("Ask Zev") << QJsonObject{{"kind", "notice"}, {"title", "Ask Zev"}} << "Juno";
+    QTest::newRow("titled Zev") << QJsonObject{{"kind", "notice"}, {"title", "Zev"}} << "Zev";
     QTest::newRow("answer with title") << QJsonObject{{"title", "Payroll"}} << "Juno";
 }
 
@@ -228,6 +232,11 @@ void MessageRowTest::elapsedAndSummary() {
     QVERIFY(!isLongUserMessage(QString(11, '\n')));
     QVERIFY(isLongUserMessage(QString(701, 'a')));
     QVERIFY(!isLongUserMessage(QString(700, 'a')));
+    // Of cards, only those that decode are content.
+    const AskThreadMessage card = chatMessage("c1", 1, "assistant", "done", "", {{"surfaces", QJsonArray{CardFixtures::meetingCard()}}});
+    QVERIFY(hasReplyContent(card, QString(), CardFixtures::catalog));
+    const AskThreadMessage broken = chatMessage("c2", 1, "assistant", "done", "", {{"surfaces", QJsonArray{QJsonObject{{"nothing", 1}}}}});
+    QVERIFY(!hasReplyContent(broken, QString(), CardFixtures::catalog));
 }
 
 void MessageRowTest::rowEquality() {
@@ -265,6 +274,41 @@ void MessageRowTest::userMessageFoldsAndShowsState() {
     QCOMPARE(row->findChild<QLabel*>("chat.user.status")->accessibleName(), QStringLiteral("Sent"));
     row->setInputs({chatMessage("u1", 1, "user", "done", "short"), false, std::nullopt});
     QVERIFY(row->findChild<QLabel*>("chat.user.status")->isHidden());
+}
+
+// Folded, the bubble shows 12 lines as they wrap, however few breaks the words hold; its corners
+// stay rounded, a one-line bubble a capsule.
+void MessageRowTest::userBubbleFoldsToTwelveWrappedLines() {
+    RowWorld world;
+    const QString paragraph = QStringList(20, QStringLiteral("words")).join(QLatin1Char(' '));
+    const QString twelve = QStringList(12, paragraph).join(QLatin1Char('\n'));
+    auto row = world.row(chatMessage("u1", 1, "user", "done", twelve));
+    row->resize(420, 600);
+    row->show();
+    auto* bubble = row->findChild<QLabel*>(QStringLiteral("chat.user.bubble"));
+    QVERIFY(QTest::qWaitForWindowExposed(row.get()));
+    QTRY_VERIFY(bubble->text().endsWith(QStringLiteral("…")));
+    const qreal line = QFontMetricsF(bubble->font()).lineSpacing();
+    // What the bubble asks of its column at its width: 12 lines and its padding.
+    const int textHeight = bubble->heightForWidth(bubble->width()) - 20;
+    QVERIFY2(textHeight <= qCeil(12 * line) + 2, qPrintable(QString::number(textHeight / line)));
+    QVERIFY2(textHeight >= qFloor(11.5 * line), qPrintable(QString::number(textHeight / line)));
+    QVERIFY(twelve.startsWith(bubble->text().chopped(1).trimmed()));
+    row->findChild<QAbstractButton*>(QStringLiteral("chat.user.more"))->click();
+    QTRY_COMPARE(bubble->text(), twelve);
+
+    // A short message keeps round ends: its corner is the page, its middle the fill.
+    auto shortRow = world.row(chatMessage("u2", 1, "user", "done", "Hi"));
+    shortRow->resize(420, 1);  // no taller than it asks
+    shortRow->show();
+    auto* small = shortRow->findChild<QLabel*>(QStringLiteral("chat.user.bubble"));
+    QTRY_VERIFY(small->height() > 0 && small->height() < 40);
+    QImage image(small->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    small->render(&image, {}, {}, QWidget::DrawChildren);
+    QCOMPARE(qAlpha(image.pixel(1, 1)), 0);
+    QCOMPARE(qAlpha(image.pixel(small->width() - 2, small->height() - 2)), 0);
+    QCOMPARE(qAlpha(image.pixel(small->width() / 2, 1)), 255);
 }
 
 void MessageRowTest::failedUserMessage() {
@@ -521,6 +565,16 @@ void MessageRowTest::stoppedNoteIsLast() {
     auto* note = failed->findChild<QWidget*>("chat.stoppedNote");
     QCOMPARE(note->findChild<QLabel*>()->text(), QStringLiteral("I did not finish this answer."));
     QVERIFY(!note->findChild<QAbstractButton*>());
+
+    // Asked again, the answer goes on: the note leaves with the fade it came with.
+    failed->resize(420, 200);
+    failed->show();
+    QVERIFY(QTest::qWaitForWindowExposed(failed.get()));
+    const QPointer<QWidget> leaving(note);
+    QVERIFY(failed->setInputs({chatMessage("b2", 2, "assistant", "done", "All done."), true, std::nullopt}));
+    QVERIFY(leaving);
+    QVERIFY(ranAs(leaving, QLTransition::Transition::leave, 0.2, false, false));
+    QTRY_VERIFY(!leaving);
 }
 
 void MessageRowTest::quickActionsAndMore() {
@@ -535,6 +589,19 @@ void MessageRowTest::quickActionsAndMore() {
     auto* more = row->findChild<QLMenuButton*>("chat.quickActions.more");
     QVERIFY(more);
     QCOMPARE(more->popup()->actions().size(), 1);
+    // Its glass is a circle 32 across, in the middle of a 44-point frame.
+    QCOMPARE(more->size(), QSize(32, 32));
+    QCOMPARE(more->parentWidget()->objectName(), QStringLiteral("chat.quickActions.moreFrame"));
+    QCOMPARE(more->parentWidget()->size(), QSize(44, 44));
+    {
+        QImage drawn(more->parentWidget()->size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        more->parentWidget()->render(&drawn, {}, {}, QWidget::DrawChildren);
+        QCOMPARE(qAlpha(drawn.pixel(3, 22)), 0);
+        QCOMPARE(qAlpha(drawn.pixel(8, 8)), 0);  // outside the circle's curve
+        QVERIFY(qAlpha(drawn.pixel(9, 22)) > 0);
+        QCOMPARE(qAlpha(drawn.pixel(22, 3)), 0);
+    }
     buttons.at(0)->click();
     QCOMPARE(world.router.tab(), Router::TabID::inbox);
     QCOMPARE(world.router.openApproval(), std::optional<QString>("ap9"));

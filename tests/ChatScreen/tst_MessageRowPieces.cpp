@@ -55,6 +55,7 @@ class MessageRowPiecesTest : public QObject {
 private Q_SLOTS:
     void streamKeepsTheSelectionAndThePieces();
     void inlineApprovalTakesEachPollInPlace();
+    void aLaterInlineApprovalLoadsAsItShows();
     void runningChoiceOutlivesRecordChanges();
     void cardKeepsTheKeyboardThroughChanges();
     void searchKeepsItsCurrentResult();
@@ -166,6 +167,28 @@ void MessageRowPiecesTest::inlineApprovalTakesEachPollInPlace() {
         QVERIFY(run && run->transition == QLTransition::Transition::leave);
     }
     QTRY_VERIFY(!card);
+}
+
+// An inline approval that comes on screen while another already watches loads at once, not at the
+// shared watch's next pass.
+void MessageRowPiecesTest::aLaterInlineApprovalLoadsAsItShows() {
+    RowWorld world;
+    world.service->on(QStringLiteral("GET"), QStringLiteral("/api/world/approvals"),
+                      FakeService::Response::json(bytesOf(QJsonObject{
+                          {"items", QJsonArray{approvalJson("ap1", {{"decision", roastQuestion}}), approvalJson("ap2", {{"decision", roastQuestion}})}}})));
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* first = new InlineApproval("ap1", world.poller, world.cardNeeds(), &window);
+    column->addWidget(first);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(first->card());
+    QTRY_VERIFY(!world.poller.loading());
+    auto* second = new InlineApproval("ap2", world.poller, world.cardNeeds(), &window);
+    column->addWidget(second);
+    second->show();
+    QTRY_VERIFY(second->card());
+    QCOMPARE(world.service->requests(QStringLiteral("GET"), QStringLiteral("/api/world/approvals")).size(), 2);
 }
 
 // A card choice pressed and running while the record changes (its words, a step, then the approval

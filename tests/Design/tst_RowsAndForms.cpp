@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -239,8 +240,25 @@ private Q_SLOTS:
         QVERIFY(withAction.trailingButton());
         QTest::mouseClick(withAction.trailingButton(), Qt::LeftButton);
         QCOMPARE(clicks, 1);
+        // Title and trailing words stand on one baseline: the lowest inked row of words without
+        // descenders is the same for both, however different their sizes.
+        const auto inkBottom = [](QWidget& header, QWidget* part) {
+            header.resize(320, 40);
+            QImage image(header.size(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            header.render(&image);
+            int bottom = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = part->x(); x < part->x() + part->width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 200) bottom = y;
+            return bottom;
+        };
+        QVERIFY(inkBottom(withAction, withAction.titleLabel()) > 0);
+        QCOMPARE(inkBottom(withAction, withAction.trailingButton()), inkBottom(withAction, withAction.titleLabel()));
+        QVERIFY(withAction.trailingButton()->geometry().right() == withAction.width() - 1);
         QLSectionHeader note(QStringLiteral("Done"), QStringLiteral("3 items"), {});
         QVERIFY(note.trailingNote());
+        QCOMPARE(inkBottom(note, note.trailingNote()), inkBottom(note, note.titleLabel()));
         QCOMPARE(note.trailingNote()->color(), Color::secondary());
         QLSectionHeader nothing(QStringLiteral("Done"), std::nullopt, [] {});
         QVERIFY(!nothing.trailingButton() && !nothing.trailingNote());

@@ -55,7 +55,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");  // "" for none
         QTest::newRow("only a link, spaced") << "  https://example.com/a  " << "https://example.com/a";
         QTest::newRow("full stop in a sentence") << "See https://example.com/a." << "https://example.com/a";
-        QTest::newRow("only a link and a full stop") << "https://example.com/a." << "https://example.com/a";
+        QTest::newRow("only a link and a full stop") << "https://example.com/a." << "https://example.com/a.";
+        QTest::newRow("only a link, spaced, with a parenthesis") << " https://example.com/wiki/A_(b) " << "https://example.com/wiki/A_(b)";
+        QTest::newRow("a link first, then words") << "https://example.com/a. More" << "https://example.com/a";
         QTest::newRow("closing parenthesis") << "(see https://example.com/b)" << "https://example.com/b";
         QTest::newRow("trailing slash kept") << "Go to https://example.com/c/" << "https://example.com/c/";
         QTest::newRow("angle brackets") << "<https://example.com/d>" << "https://example.com/d";

@@ -92,12 +92,8 @@ std::optional<APIError> apiErrorOf(std::exception_ptr error) {
 }
 
 ApprovalActions::ApprovalActions(API api, ApprovalSigner& signer, ChatClock& clock, Timing timing, QObject* parent)
-    : QObject(parent), api_(std::move(api)), signer_(signer), clock_(clock), timing_(timing) {}
-
-QString ApprovalActions::deviceName() const {
-    if (!deviceName_) deviceName_ = HostInfo::computerName();
-    return *deviceName_;
-}
+    : QObject(parent), deviceNameSource_([] { return HostInfo::computerName(); }), api_(std::move(api)), signer_(signer),
+      clock_(clock), timing_(timing) {}
 
 std::optional<QString> ApprovalActions::problemText(std::exception_ptr error) {
     try {

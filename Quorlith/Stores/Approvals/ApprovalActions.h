@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 class ApprovalSigner;
@@ -111,13 +112,15 @@ public:
     [[nodiscard]] static std::optional<QUrl> evidenceLink(const Approval& approval);
     // The sentence of a failed decision: none for a conflict, a Failure's own text, else a fixed one.
     [[nodiscard]] static std::optional<QString> problemText(std::exception_ptr error);
-    // The name this computer gives itself as a deciding device: read once (a short system query), then
-    // kept for the store's life.
-    [[nodiscard]] QString deviceName() const;
+    // The name this computer gives itself as a deciding device, read again for every request (a small
+    // file), so a renamed computer decides under its new name.
+    [[nodiscard]] QString deviceName() const { return deviceNameSource_(); }
     [[nodiscard]] DecideBody::Device thisDevice() const { return DecideBody::Device::named(deviceName()); }
+    // Where the name is read (the system's by default).
+    void setDeviceNameSource(std::function<QString()> source) { deviceNameSource_ = std::move(source); }
 
 private:
-    mutable std::optional<QString> deviceName_;
+    std::function<QString()> deviceNameSource_;
     // The approve of both forms: the decision post's answer read for a hold when `holding`.
     QCoro::Task<Approved> approveOnce(Approval approval, bool holding);
     // After a 409: the approval as the service now has it, as an outcome; else the conflict's sentence.

@@ -10,11 +10,16 @@ ApprovalsPoller::ApprovalsPoller(API api, ChatClock& clock, QObject* parent)
 
 void ApprovalsPoller::watch(const QObject* watcher) {
     const bool wasRunning = running();
+    const bool fresh = !watchers_.contains(watcher);
     watchers_.insert(watcher);
     if (!wasRunning) {
         ++loop_;
         scheduled_ = false;
         load(true);
+    } else if (fresh && !loopLoading_) {
+        // A view that comes on screen loads at once, not at the running loop's next pass; one that
+        // comes while the loop's read is out takes that read's answer.
+        load(false);
     }
 }
 

@@ -355,8 +355,7 @@ QCoro::Task<> AskStore::fetchNewer() {
     self->learnThread(asked.chatId, answer->threadId);
     self->apply(newest ? answer->messages : self->notHeld(answer->messages), true);
     self->setCursor(std::max(self->cursor_, answer->cursor));
-    // The chat came after all: the first load's failure is no longer news.
-    if (std::exchange(self->loadFailed_, false)) self->setError(std::nullopt);
+    // A catch-up only adds messages: the first load's error line and the loaded mark are the load's.
 }
 
 QList<AskThreadMessage> AskStore::notHeld(const QList<AskThreadMessage>& batch) const {
