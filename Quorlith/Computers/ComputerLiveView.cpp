@@ -10,6 +10,7 @@
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/AccountSession.h"
@@ -171,6 +172,8 @@ void ComputerLiveView::setupContent() {
 
     // The control area.
     auto* controls = new QWidget(root);
+    controls->setObjectName(QStringLiteral("live.controls"));
+    controls_ = controls;
     auto* controlColumn = new QVBoxLayout(controls);
     controlColumn->setContentsMargins(16, 16, 16, 16);
     controlColumn->setSpacing(10);
@@ -489,16 +492,16 @@ void ComputerLiveView::setControl(QString action) {
     if (!machine_ || busy_) return;
     busy_ = true;
     const std::optional<ComputerScreenRow> before = current_;
-    if (current_) {
-        current_->control = action == QLatin1String("take") ? QStringLiteral("owner") : QStringLiteral("agent");
-        current_->frame.reset();
-    }
     if (action == QLatin1String("return")) {
         typeField_->clearFocus();
         // Handing back means the bot drives from now on: what waits behind a slow input is not sent.
         inputs_->dropWaiting(*machine_);
     }
-    refresh();
+    changeControl([this, &action] {
+        if (!current_) return;
+        current_->control = action == QLatin1String("take") ? QStringLiteral("owner") : QStringLiteral("agent");
+        current_->frame.reset();
+    });
     const QJsonObject body{{QStringLiteral("machine"), *machine_}, {QStringLiteral("action"), action}};
     [](QPointer<ComputerLiveView> self, API api, QJsonObject body, QString action,
        std::optional<ComputerScreenRow> before) -> QCoro::Task<> {
@@ -517,7 +520,7 @@ void ComputerLiveView::setControl(QString action) {
             self->current_ = *row;
             self->problem_.reset();
         } else {
-            self->current_ = before;
+            self->changeControl([&] { self->current_ = before; });
             self->problem_ = (action == QLatin1String("take") ? QStringLiteral("Could not take control. ")
                                                               : QStringLiteral("Could not hand it back. ")) +
                              failure;
@@ -525,6 +528,23 @@ void ComputerLiveView::setControl(QString action) {
         self->busy_ = false;
         self->refresh();
     }(this, api_, body, action, before);
+}
+
+void ComputerLiveView::changeControl(const std::function<void()>& change) {
+    const QLMotion::Animation motion = LivePictureArea::overlayMotion();
+    const LowPower* power = kit_ ? &kit_->lowPower() : nullptr;
+    QLTransition::resize(
+        controls_,
+        [&] {
+            QLTransition::swap(
+                controlButton_,
+                [&] {
+                    change();
+                    refresh();
+                },
+                motion, power);
+        },
+        motion, power);
 }
 
 void ComputerLiveView::sendInput(LiveInput input) {
