@@ -59,7 +59,7 @@ OrbitReplayBar::OrbitReplayBar(QList<OrbitReplay::Step> steps, std::function<dou
     speed_ = new QLMenuButton(this);
     speed_->setObjectName(QStringLiteral("orbit.replay.speed"));
     speed_->setAutoRaise(true);
-    speed_->setFont(QLFont::subheadline());
+    speed_->setFont(QLFont::monospacedDigits(QLFont::subheadline()));
     speed_->setMinimumSize(36, 36);
     speed_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto* menu = new QMenu(speed_);
