@@ -199,11 +199,12 @@ NewBotPage::NewBotPage(UiKit& kit, AppModel& model, API api, std::function<void(
     toggleRow->setContentsMargins(0, 0, 0, 0);
     auto* toggleTitle = new QLText(QStringLiteral("Start from an example"), QLFont::body(), QLText::Tone::primary, 1, toggleContent);
     toggleTitle->setColor(Color::ink());
-    toggleRow->addWidget(toggleTitle);
+    // The words and the chevron both centred in the row's height.
+    toggleRow->addWidget(toggleTitle, 0, Qt::AlignVCenter);
     toggleRow->addStretch(1);
     chevron_ = new QLChevron(12, toggleContent);
     chevron_->setObjectName(QStringLiteral("newbot.examples.chevron"));
-    toggleRow->addWidget(chevron_);
+    toggleRow->addWidget(chevron_, 0, Qt::AlignVCenter);
     auto* toggle = new QLRowButton(toggleContent, column_);
     toggle->setObjectName(QStringLiteral("newbot.examples"));
     toggle->setAccessibleName(QStringLiteral("Start from an example"));

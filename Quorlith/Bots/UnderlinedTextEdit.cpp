@@ -11,6 +11,12 @@ UnderlinedTextEdit::UnderlinedTextEdit(int minLines, int maxLines, QWidget* pare
     // The padding is measured from the text: no document margin, the viewport inset above and below.
     document()->setDocumentMargin(0);
     setViewportMargins(0, padding, 0, padding);
+    // No box of its own: the text stands on the page, over its divider. Only the base role is set,
+    // so the text colours still follow the appearance.
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
+    viewport()->setAutoFillBackground(false);
     GrowingField::attach(this, minLines, maxLines, 2 * padding);
 }
 

@@ -46,12 +46,6 @@ BotPurposePage::BotPurposePage(BotPageStore& store, std::function<void()> close,
     field_->setPlaceholderText(QStringLiteral("Say it in your own words"));
     field_->setAccessibleName(QStringLiteral("What should I help with?"));
     field_->setFont(QLFont::title3());
-    // No box of its own: the text stands on the page, over its underline. Only the base role is set,
-    // so the text colours still follow the appearance.
-    QPalette clear = field_->palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    field_->setPalette(clear);
-    field_->viewport()->setAutoFillBackground(false);
     field_->setTabChangesFocus(true);
     stack->addWidget(field_);
     counter_ = new QLText(QString(), QLFont::monospacedDigits(QLFont::caption()), QLText::Tone::secondary, 1);
