@@ -14,6 +14,7 @@
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Mind/BusinessView.h"
 #include "Quorlith/Mind/MindBotsView.h"
 #include "Quorlith/Mind/MindRoster.h"
@@ -447,6 +448,8 @@ void MindView::setFull(bool full) {
     const bool fades = isVisible() && graph_.has_value() && !kit_.lowPower().enabled();
     const QPixmap before = !fades ? QPixmap() : full ? grab() : fullHost_->grab();
     full_ = full;
+    // Each opening and closing of the full-screen graph is felt, lightly.
+    kit_.haptics().impact(Haptics::Impact::Light, 1.0);
     // Closing forgets the focus: the next opening from the card shows the graph without one.
     if (!full_) {
         focusSlug_.reset();

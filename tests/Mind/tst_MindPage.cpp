@@ -14,6 +14,7 @@
 #include "Quorlith/Mind/MindView.h"
 #include "Quorlith/Mind/OrbitFull.h"
 #include "Quorlith/Mind/OrbitScene.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -304,12 +305,17 @@ private Q_SLOTS:
         QCOMPARE(expand->size(), QSize(36, 36));
         QVERIFY(expand->systemName() == SymbolName("arrow.up.left.and.arrow.down.right"));
         QCOMPARE(page.findChild<QWidget*>("mind.orbit")->accessibleName(), QStringLiteral("Orbit. 3 notes around 1 bots. Opens full screen."));
-        // A click anywhere on the card opens the full-screen graph; the card rests meanwhile.
+        // A click anywhere on the card opens the full-screen graph; the card rests meanwhile. Opening
+        // and closing are each felt as a light impact; asking again for what is shown is not.
+        const int felt = world.kit().haptics().lightImpactCount();
         QTest::mouseClick(page.findChild<QWidget*>("mind.orbit"), Qt::LeftButton);
         QVERIFY(page.full());
         QVERIFY(!cardActive);
+        QCOMPARE(world.kit().haptics().lightImpactCount(), felt + 1);
         page.setFull(false);
         QVERIFY(cardActive);
+        page.setFull(false);
+        QCOMPARE(world.kit().haptics().lightImpactCount(), felt + 2);
         QCOMPARE(page.findChild<QLText*>("mind.door.notes.count")->text(), QStringLiteral("1,234"));
         QCOMPARE(page.findChild<QLText*>("mind.door.bots.count")->text(), QStringLiteral("1"));
         // Skills are a door only once the service is recorded as offering them, in monospaced digits
