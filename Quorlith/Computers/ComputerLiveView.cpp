@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Computers/LiveScreenGeometry.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
@@ -185,9 +186,17 @@ void ComputerLiveView::setupContent() {
     typeField_->setObjectName(QStringLiteral("live.type"));
     typeField_->setPlaceholderText(QStringLiteral("Type on the computer"));
     typeField_->setMinimumHeight(40);
-    // A capsule 40 high with 14 inside on each side, on the sheet's own colour, as the keys beside it.
-    typeField_->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid palette(mid); border-radius: 20px; padding: 0 14px; background: transparent; }"));
+    // A capsule 40 high with 14 inside on each side, on the kit's glass (a faint wash of ink in a
+    // hairline ring), in the colours of the appearance of the moment.
+    const auto glass = [field = typeField_] {
+        const auto css = [](const QColor& c) {
+            return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+        };
+        field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 20px; padding: 0 14px; background: %2; }")
+                                 .arg(css(Color::separator()), css(Color::withOpacity(Color::ink(), 0.06))));
+    };
+    glass();
+    new AppearanceWatch(typeField_, glass);
     connect(typeField_, &QLineEdit::returnPressed, this, &ComputerLiveView::sendTyped);
     inputLayout->addWidget(typeField_, 1);
     // Each key a circle 40 across holding its symbol at the subheadline's semibold size, in ink.
