@@ -45,6 +45,7 @@ OrbitReplayBar::OrbitReplayBar(QList<OrbitReplay::Step> steps, std::function<dou
                                  refresh();
                              }, this);
     play_->setObjectName(QStringLiteral("orbit.replay.play"));
+    play_->setFixedSize(36, 36);  // the symbol's frame; the bar is only 52 high
 
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setAccessibleName(QStringLiteral("Replay position"));

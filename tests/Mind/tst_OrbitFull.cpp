@@ -211,6 +211,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!child<OrbitSettingsSheet>(*full, "orbit.settingsSheet"));
         auto* bar = child<OrbitReplayBar>(*full, "orbit.replay");
         QCOMPARE(child<QWidget>(*bar, "orbit.replay.speed")->font(), QLFont::monospacedDigits(QLFont::subheadline()));
+        QCOMPARE(child<QWidget>(*bar, "orbit.replay.play")->size(), QSize(36, 36));
         QVERIFY(bar && bar->isVisible());
         QCOMPARE(full->scene()->inputs().hidden, (QSet<int>{0, 1, 2}));
         QCOMPARE(full->scene()->inputs().request->ask, OrbitRequest::Ask::fit);
