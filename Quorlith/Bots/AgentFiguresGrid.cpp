@@ -1,6 +1,7 @@
 #include "Quorlith/Bots/AgentFiguresGrid.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -20,9 +21,10 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(14, 14, 14, 14);
         layout->setSpacing(6);
-        value_ = new QLText(QString(), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 1, this);
+        value_ = new QLText(QString(), QLFont::monospacedDigits(QLFont::title2(QFont::DemiBold)), QLText::Tone::primary, 1, this);
         title_ = new QLText(QString(), QLFont::subheadline(QFont::Medium), QLText::Tone::primary, 0, this);
         note_ = new QLText(QString(), QLFont::caption2(), QLText::Tone::secondary, 0, this);
+        value_->setObjectName(QStringLiteral("bot.figure.value"));
         layout->addWidget(value_);
         layout->addWidget(title_);
         layout->addWidget(note_);
@@ -32,7 +34,8 @@ public:
     void present(const AgentFigures::Tile& tile) {
         tint_ = tile.tint;
         value_->setText(tile.value.value_or(tile.placeholder));
-        value_->setTextFont(tile.value ? QLFont::title2(QFont::DemiBold) : QLFont::headline());
+        // Value and placeholder alike with digits of one width.
+        value_->setTextFont(QLFont::monospacedDigits(tile.value ? QLFont::title2(QFont::DemiBold) : QLFont::headline()));
         value_->setTone(tile.value ? QLText::Tone::primary : QLText::Tone::secondary);
         title_->setText(tile.title);
         note_->setText(tile.note);
@@ -57,12 +60,15 @@ private:
     QLText* note_;
 };
 
-QWidget* labelRow(SymbolName symbol, QLText** text, QWidget* parent) {
+// A label of the grid: its symbol and its text. The symbol takes `color` in the appearance of the moment.
+QWidget* labelRow(SymbolName symbol, QLText** text, QColor (*color)(), QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* glyph = new QLGlyph(symbol, 12, false, row);
+    glyph->setColor(color());
+    new AppearanceWatch(glyph, [glyph, color] { glyph->setColor(color()); });
     layout->addWidget(glyph, 0, Qt::AlignTop);
     *text = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, row);
     layout->addWidget(*text, 1);
@@ -83,13 +89,12 @@ AgentFiguresGrid::AgentFiguresGrid(QWidget* parent) : QWidget(parent) {
     grid->addWidget(spendTile_, 0, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    scheduleRow_ = labelRow("clock", &schedule_, this);
+    scheduleRow_ = labelRow("clock", &schedule_, &Color::inkSecondary, this);  // the whole label secondary, the clock too
     scheduleRow_->setObjectName(QStringLiteral("bot.figures.schedule"));
     grid->addWidget(scheduleRow_, 1, 0, 1, 2);
-    trippedRow_ = labelRow("exclamationmark.octagon.fill", &tripped_, this);
+    trippedRow_ = labelRow("exclamationmark.octagon.fill", &tripped_, &Color::red, this);
     trippedRow_->setObjectName(QStringLiteral("bot.figures.tripped"));
     tripped_->setColor(Color::red());
-    if (auto* glyph = trippedRow_->findChild<QLGlyph*>()) glyph->setColor(Color::red());
     grid->addWidget(trippedRow_, 2, 0, 1, 2);
 }
 

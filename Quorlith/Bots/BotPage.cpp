@@ -82,6 +82,9 @@ BotPage::BotPage(AccountSession& account, UiKit& kit, Router& router, QString ag
     setAutoFillBackground(true);
     usePaper();
     setupContent();
+    // The look the store holds now is the one every screen already draws; each look after it,
+    // the first one loaded included, is applied.
+    if (store_.page()) lastLook_ = store_.page()->look;
     connect(&store_, &BotPageStore::changed, this, &BotPage::refresh);
     connect(&account_.model(), &AppModel::changed, this, &BotPage::refresh);
     refresh();
@@ -93,6 +96,7 @@ void BotPage::setupContent() {
     auto* outer = column(this, 0);
     book_ = new QWidget;
     book_->setObjectName(QStringLiteral("botpage.book"));
+    book_->installEventFilter(this);
     nav_ = new NavStack(book_, this);
     outer->addWidget(nav_);
     QPointer<NavStack> nav(nav_);
@@ -251,12 +255,15 @@ void BotPage::changeEvent(QEvent* event) {
     }
 }
 
-void BotPage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (shownOnce_) return;
-    shownOnce_ = true;
-    reload();
-    checkOrbit(this, &account_.graph(), agentID_);
+bool BotPage::eventFilter(QObject* watched, QEvent* event) {
+    // Each time the book comes on screen (the page shown, or a page pushed over it gone again) the
+    // bot is read afresh and checked against the graph. A window brought back from the dock is not a
+    // return to the page.
+    if (watched == book_ && event->type() == QEvent::Show && !event->spontaneous()) {
+        reload();
+        checkOrbit(this, &account_.graph(), agentID_);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool BotPage::graphHolds(const OrbitGraph& graph, const QString& agentID) {
@@ -320,13 +327,11 @@ std::optional<QString> BotPage::rightPageID() const {
 }
 
 void BotPage::refresh() {
-    // A look the service sent (after the first one seen) becomes the bot's look everywhere.
+    // A new look the service sent becomes the bot's look everywhere.
     if (store_.page()) {
         const auto look = store_.page()->look;
-        if (lookSeen_ && look != lastLook_ && look) {
+        if (look != lastLook_ && look)
             account_.model().applyIdentityOverride(AppModel::PageLook{look->shape, look->color, look->head}, agentID_);
-        }
-        lookSeen_ = true;
         lastLook_ = look;
     }
     refreshHeader();
@@ -573,14 +578,22 @@ void BotPage::deleteBot() {
 QCoro::Task<> BotPage::runDelete(QPointer<BotPage> page, API api, QPointer<AppModel> model, QString agentID, QString name) {
     // Not tied to the page: the removal finishes (main bot cleared, list reloaded) even when it went away.
     std::optional<QString> problem;
+    // Removed: the row says so at once, while the bot list reloads.
+    const auto removed = [page] {
+        if (!page) return;
+        page->deletePhase_ = QLButtonPhase::success();
+        page->refresh();
+    };
     try {
-        problem = co_await BotIdentityOps::removeBot(api, model, agentID);
+        problem = co_await BotIdentityOps::removeBot(api, model, agentID, removed);
     } catch (...) {
         problem = BotIdentityOps::tryAgain;
     }
     if (!page) co_return;
-    page->deletePhase_ = problem ? QLButtonPhase::failure(name + QStringLiteral(" was not deleted. ") + *problem)
-                                 : QLButtonPhase::success();
-    page->refresh();
-    if (!problem && page->close_) page->close_();
+    if (problem) {
+        page->deletePhase_ = QLButtonPhase::failure(name + QStringLiteral(" was not deleted. ") + *problem);
+        page->refresh();
+        co_return;
+    }
+    if (page->close_) page->close_();
 }

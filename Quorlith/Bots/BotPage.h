@@ -95,7 +95,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -180,10 +180,8 @@ private:
     QVBoxLayout* leftLayout_ = nullptr;
 
     std::optional<BotPageView::Look> lastLook_;
-    bool lookSeen_ = false;
     bool wide_ = false;
     bool inOrbit_ = false;
-    bool shownOnce_ = false;
     bool paletteRefreshQueued_ = false;
     QLButtonPhase deletePhase_ = QLButtonPhase::idle();
 };

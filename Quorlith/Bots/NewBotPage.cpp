@@ -1,4 +1,5 @@
 #include "Quorlith/Bots/NewBotPage.h"
+#include "Quorlith/Bots/UnderlinedTextEdit.h"
 
 #include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/BotFace/BotView.h"
@@ -138,7 +139,7 @@ NewBotPage::NewBotPage(UiKit& kit, AppModel& model, API api, std::function<void(
     name_->setObjectName(QStringLiteral("newbot.name"));
     name_->setPlaceholderText(QStringLiteral("Name"));
     name_->setAccessibleName(QStringLiteral("Name"));
-    name_->setFont(QLFont::system(15));
+    name_->setFont(QLFont::title3());
     name_->setTextMargins(0, 10, 0, 10);
     connect(name_, &QLineEdit::textChanged, this, &NewBotPage::nameEdited);
     // Return in the name moves on to the purpose (and creates nothing: the field lets Return through
@@ -177,35 +178,33 @@ NewBotPage::NewBotPage(UiKit& kit, AppModel& model, API api, std::function<void(
     auto* purposeBox = new QVBoxLayout;
     purposeBox->setSpacing(6);
     purposeBox->addWidget(new QLSectionHeader(QStringLiteral("What should I help with?"), std::nullopt, {}, column_));
-    purpose_ = new QPlainTextEdit(column_);
+    purpose_ = new UnderlinedTextEdit(1, 3, column_);
     purpose_->setObjectName(QStringLiteral("newbot.purpose"));
     purpose_->setPlaceholderText(QStringLiteral("Say it in your own words"));
     purpose_->setAccessibleName(QStringLiteral("What should I help with?"));
-    purpose_->setFrameShape(QFrame::NoFrame);
     purpose_->setTabChangesFocus(true);
-    purpose_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     purpose_->installEventFilter(this);
     connect(purpose_, &QPlainTextEdit::textChanged, this, &NewBotPage::purposeEdited);
     purposeBox->addWidget(purpose_);
-    auto* rule = new QFrame(column_);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFixedHeight(1);
-    purposeBox->addWidget(rule);
     column->addLayout(purposeBox);
 
     // 5. The examples.
-    auto* examplesBox = new QVBoxLayout;
+    examples_ = new QWidget(column_);
+    examples_->setObjectName(QStringLiteral("newbot.examplesBox"));
+    auto* examplesBox = new QVBoxLayout(examples_);
+    examplesBox->setContentsMargins(0, 0, 0, 0);
     examplesBox->setSpacing(0);
     auto* toggleContent = new QWidget;
     auto* toggleRow = new QHBoxLayout(toggleContent);
     toggleRow->setContentsMargins(0, 0, 0, 0);
     auto* toggleTitle = new QLText(QStringLiteral("Start from an example"), QLFont::body(), QLText::Tone::primary, 1, toggleContent);
     toggleTitle->setColor(Color::ink());
-    toggleRow->addWidget(toggleTitle);
+    // The words and the chevron both centred in the row's height.
+    toggleRow->addWidget(toggleTitle, 0, Qt::AlignVCenter);
     toggleRow->addStretch(1);
     chevron_ = new QLChevron(12, toggleContent);
     chevron_->setObjectName(QStringLiteral("newbot.examples.chevron"));
-    toggleRow->addWidget(chevron_);
+    toggleRow->addWidget(chevron_, 0, Qt::AlignVCenter);
     auto* toggle = new QLRowButton(toggleContent, column_);
     toggle->setObjectName(QStringLiteral("newbot.examples"));
     toggle->setAccessibleName(QStringLiteral("Start from an example"));
@@ -234,7 +233,7 @@ NewBotPage::NewBotPage(UiKit& kit, AppModel& model, API api, std::function<void(
     }
     exampleList_->hide();
     examplesBox->addWidget(exampleList_);
-    column->addLayout(examplesBox);
+    column->addWidget(examples_);
 
     // 6. The failure line.
     problem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, column_);
@@ -243,7 +242,6 @@ NewBotPage::NewBotPage(UiKit& kit, AppModel& model, API api, std::function<void(
     column->addWidget(problem_);
     column->addStretch(1);
 
-    purposeEdited();  // one line to start with
     refresh();
 }
 
@@ -309,10 +307,6 @@ void NewBotPage::purposeEdited() {
         purpose_->setPlainText(graphemePrefix(text, purposeLimit));
         purpose_->moveCursor(QTextCursor::End);
     }
-    // One to three lines, growing downwards.
-    const int lines = qBound(1, int(purpose_->document()->size().height()), 3);
-    const int lineHeight = purpose_->fontMetrics().lineSpacing();
-    purpose_->setFixedHeight(lines * lineHeight + 20 + int(purpose_->document()->documentMargin() * 2));
 }
 
 void NewBotPage::lookChanged() {
@@ -324,9 +318,12 @@ void NewBotPage::lookChanged() {
 
 void NewBotPage::setExamplesOpen(bool open) {
     examplesOpen_ = open;
+    const LowPower* power = &kit_.lowPower();
     // Opened again while a pick folds it away: the list turns back instead of going.
-    if (open && QLTransition::running(exampleList_)) QLTransition::arrive(exampleList_, {}, exampleMotion(), &kit_.lowPower());
-    exampleList_->setVisible(open);
+    if (open && QLTransition::running(exampleList_)) QLTransition::arrive(exampleList_, {}, exampleMotion(), power);
+    // The list opens and folds on the toggle's spring: the box grows or shrinks to it (what stands
+    // below moves with it) while the chevron turns.
+    QLTransition::resize(examples_, [this, open] { exampleList_->setVisible(open); }, toggleMotion(), power);
     chevron_->setOpen(open, toggleMotion());
 }
 

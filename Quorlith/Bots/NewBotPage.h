@@ -127,6 +127,7 @@ private:
     BotShapePicker* shapes_;
     BotColorPicker* colors_;
     QPlainTextEdit* purpose_;
+    QWidget* examples_;  // the toggle row and the list, growing and shrinking as the list opens and folds
     QWidget* exampleList_;
     QLChevron* chevron_;
     QLText* problem_;

@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Computers/LiveScreenGeometry.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
@@ -10,6 +11,7 @@
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/AccountSession.h"
@@ -171,6 +173,8 @@ void ComputerLiveView::setupContent() {
 
     // The control area.
     auto* controls = new QWidget(root);
+    controls->setObjectName(QStringLiteral("live.controls"));
+    controls_ = controls;
     auto* controlColumn = new QVBoxLayout(controls);
     controlColumn->setContentsMargins(16, 16, 16, 16);
     controlColumn->setSpacing(10);
@@ -182,9 +186,17 @@ void ComputerLiveView::setupContent() {
     typeField_->setObjectName(QStringLiteral("live.type"));
     typeField_->setPlaceholderText(QStringLiteral("Type on the computer"));
     typeField_->setMinimumHeight(40);
-    // A capsule 40 high with 14 inside on each side, on the sheet's own colour, as the keys beside it.
-    typeField_->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid palette(mid); border-radius: 20px; padding: 0 14px; background: transparent; }"));
+    // A capsule 40 high with 14 inside on each side, on the kit's glass (a faint wash of ink in a
+    // hairline ring), in the colours of the appearance of the moment.
+    const auto glass = [field = typeField_] {
+        const auto css = [](const QColor& c) {
+            return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+        };
+        field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 20px; padding: 0 14px; background: %2; }")
+                                 .arg(css(Color::separator()), css(Color::withOpacity(Color::ink(), 0.06))));
+    };
+    glass();
+    new AppearanceWatch(typeField_, glass);
     connect(typeField_, &QLineEdit::returnPressed, this, &ComputerLiveView::sendTyped);
     inputLayout->addWidget(typeField_, 1);
     // Each key a circle 40 across holding its symbol at the subheadline's semibold size, in ink.
@@ -489,16 +501,16 @@ void ComputerLiveView::setControl(QString action) {
     if (!machine_ || busy_) return;
     busy_ = true;
     const std::optional<ComputerScreenRow> before = current_;
-    if (current_) {
-        current_->control = action == QLatin1String("take") ? QStringLiteral("owner") : QStringLiteral("agent");
-        current_->frame.reset();
-    }
     if (action == QLatin1String("return")) {
         typeField_->clearFocus();
         // Handing back means the bot drives from now on: what waits behind a slow input is not sent.
         inputs_->dropWaiting(*machine_);
     }
-    refresh();
+    changeControl([this, &action] {
+        if (!current_) return;
+        current_->control = action == QLatin1String("take") ? QStringLiteral("owner") : QStringLiteral("agent");
+        current_->frame.reset();
+    });
     const QJsonObject body{{QStringLiteral("machine"), *machine_}, {QStringLiteral("action"), action}};
     [](QPointer<ComputerLiveView> self, API api, QJsonObject body, QString action,
        std::optional<ComputerScreenRow> before) -> QCoro::Task<> {
@@ -517,7 +529,7 @@ void ComputerLiveView::setControl(QString action) {
             self->current_ = *row;
             self->problem_.reset();
         } else {
-            self->current_ = before;
+            self->changeControl([&] { self->current_ = before; });
             self->problem_ = (action == QLatin1String("take") ? QStringLiteral("Could not take control. ")
                                                               : QStringLiteral("Could not hand it back. ")) +
                              failure;
@@ -525,6 +537,23 @@ void ComputerLiveView::setControl(QString action) {
         self->busy_ = false;
         self->refresh();
     }(this, api_, body, action, before);
+}
+
+void ComputerLiveView::changeControl(const std::function<void()>& change) {
+    const QLMotion::Animation motion = LivePictureArea::overlayMotion();
+    const LowPower* power = kit_ ? &kit_->lowPower() : nullptr;
+    QLTransition::resize(
+        controls_,
+        [&] {
+            QLTransition::swap(
+                controlButton_,
+                [&] {
+                    change();
+                    refresh();
+                },
+                motion, power);
+        },
+        motion, power);
 }
 
 void ComputerLiveView::sendInput(LiveInput input) {

@@ -98,6 +98,9 @@ private:
     void scheduleFrame(int generation);
     void fetchSteps();
     void setControl(QString action);
+    // Gives who drives its new value on the control motion: the control area takes its new size and
+    // the control button cross-fades to its new look.
+    void changeControl(const std::function<void()>& change);
     void sendInput(LiveInput input);
     void inputDone(const LiveInput& input, int outcome, const QString& problem);
     void loadCached(const QString& machine, int generation);
@@ -143,6 +146,7 @@ private:
     QStackedWidget* stage_ = nullptr;
     LivePictureArea* picture_ = nullptr;
     QLText* emptyText_ = nullptr;
+    QWidget* controls_ = nullptr;
     QWidget* inputRow_ = nullptr;
     QLineEdit* typeField_ = nullptr;
     QLText* hint_ = nullptr;

@@ -45,6 +45,7 @@ OrbitReplayBar::OrbitReplayBar(QList<OrbitReplay::Step> steps, std::function<dou
                                  refresh();
                              }, this);
     play_->setObjectName(QStringLiteral("orbit.replay.play"));
+    play_->setFixedSize(36, 36);  // the symbol's frame; the bar is only 52 high
 
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setAccessibleName(QStringLiteral("Replay position"));
@@ -59,7 +60,7 @@ OrbitReplayBar::OrbitReplayBar(QList<OrbitReplay::Step> steps, std::function<dou
     speed_ = new QLMenuButton(this);
     speed_->setObjectName(QStringLiteral("orbit.replay.speed"));
     speed_->setAutoRaise(true);
-    speed_->setFont(QLFont::subheadline());
+    speed_->setFont(QLFont::monospacedDigits(QLFont::subheadline()));
     speed_->setMinimumSize(36, 36);
     speed_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto* menu = new QMenu(speed_);

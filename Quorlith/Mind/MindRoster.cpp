@@ -1,6 +1,7 @@
 #include "Quorlith/Mind/MindRoster.h"
 
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Wire/ServerText.h"
 
 #include <QSet>
 
@@ -41,8 +42,9 @@ QList<Agent> MindRoster::listed() const {
 
 QString MindRoster::nodeBotID(const OrbitGraph::Node& node) {
     if (node.ref && node.ref->id) return *node.ref->id;
-    const qsizetype colon = node.slug.indexOf(QLatin1Char(':'));
-    return colon < 0 ? node.slug : node.slug.mid(colon + 1);
+    // Without a ref the slug stands for "bot:" and the id: its first four characters go, whatever
+    // they are (a shorter slug gives no id).
+    return node.slug.mid(graphemePrefix(node.slug, 4).size());
 }
 
 QString MindRoster::botName(const QString& id, const QString& nodeName) const {

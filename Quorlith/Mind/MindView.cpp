@@ -6,6 +6,7 @@
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSearchField.h"
 #include "Quorlith/Design/QLText.h"
@@ -13,6 +14,7 @@
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Mind/BusinessView.h"
 #include "Quorlith/Mind/MindBotsView.h"
 #include "Quorlith/Mind/MindRoster.h"
@@ -219,13 +221,13 @@ void MindView::setupContent() {
     // The card only invites the user in: every click reaches the host, which opens the full graph.
     card_.widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     cardHost_->installEventFilter(this);
-    expand_ = new QToolButton(cardHost_);
+    // On a circle of the kit's glass, 36 across; the card itself is the element that opens the graph
+    // for the keyboard and assistive technology, so the button takes no focus.
+    expand_ = new QLIconButton("arrow.up.left.and.arrow.down.right", QString(), QLIconSize::small, true, QLButtonPhase::idle(),
+                               std::nullopt, [this] { setFull(true); }, cardHost_);
     expand_->setObjectName(QStringLiteral("mind.orbit.expand"));
-    expand_->setAutoRaise(true);
     expand_->setFixedSize(36, 36);
-    expand_->setIcon(QIcon(Glyphs::pixmap("arrow.up.left.and.arrow.down.right", 16, Color::ink(), devicePixelRatioF())));
     expand_->setFocusPolicy(Qt::NoFocus);
-    connect(expand_, &QToolButton::clicked, this, [this]() { setFull(true); });
     parts->addWidget(cardHost_);
 
     // The doors.
@@ -290,8 +292,7 @@ QWidget* MindView::makeDoor(const QString& title, QWidget* icon, const QString& 
     line->addWidget(iconBox);
     line->addWidget(new QLText(title, QLFont::body(), QLText::Tone::primary, 1, row), 1, Qt::AlignVCenter);
     if (count) {
-        QFont digits = QLFont::body();
-        *count = new QLText(QString(), digits, QLText::Tone::secondary, 1, row);
+        *count = new QLText(QString(), QLFont::monospacedDigits(QLFont::body()), QLText::Tone::secondary, 1, row);
         (*count)->setObjectName(QStringLiteral("mind.door.") + identifier + QStringLiteral(".count"));
         line->addWidget(*count, 0, Qt::AlignVCenter);
     }
@@ -447,6 +448,8 @@ void MindView::setFull(bool full) {
     const bool fades = isVisible() && graph_.has_value() && !kit_.lowPower().enabled();
     const QPixmap before = !fades ? QPixmap() : full ? grab() : fullHost_->grab();
     full_ = full;
+    // Each opening and closing of the full-screen graph is felt, lightly.
+    kit_.haptics().impact(Haptics::Impact::Light, 1.0);
     // Closing forgets the focus: the next opening from the card shows the graph without one.
     if (!full_) {
         focusSlug_.reset();
@@ -567,9 +570,9 @@ void MindView::render() {
     notesCount_->setVisible(facts.has_value());
     if (account_) {
         rollCount(botsCount_, MindPageText::grouped(MindRoster::of(account_->model()).count()), power);
-        // Skills are a door unless the service is known to lack the bots' tools: nothing records a
-        // feature as present, so waiting for that would hide the door for good.
-        const bool skills = !account_->features().isMissing(ServerFeatures::Feature::tools);
+        // Skills are a door once the service is recorded as offering the bots' tools (any read of the
+        // tool belt, from the bot page, the Computer screen or the settings, records it).
+        const bool skills = account_->features().isOffered(ServerFeatures::Feature::tools);
         skillsDoor_->setVisible(skills);
         skillsDivider_->setVisible(skills);
     }

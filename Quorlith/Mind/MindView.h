@@ -22,6 +22,7 @@ class QLabel;
 class NavStack;
 class Navigator;
 class QTimer;
+class QLIconButton;
 class QToolButton;
 class KeyedRows;
 class QVBoxLayout;
@@ -157,7 +158,7 @@ private:
     QLText* resultsNone_ = nullptr;
     QWidget* cardHost_ = nullptr;
     MindGraphCard card_;
-    QToolButton* expand_ = nullptr;
+    QLIconButton* expand_ = nullptr;
     QLText* notesCount_ = nullptr;
     QLText* botsCount_ = nullptr;
     QLText* skillsCount_ = nullptr;

@@ -43,7 +43,7 @@ OrbitSettingsSheet::OrbitSettingsSheet(OrbitFullState& state, std::function<void
     auto* form = new QLForm(this);
 
     // The counts, and the way into what needs a look.
-    counts_ = new QLText({}, QLFont::body(), QLText::Tone::primary, 1, this);
+    counts_ = new QLText({}, QLFont::monospacedDigits(QLFont::body()), QLText::Tone::primary, 1, this);
     counts_->setObjectName(QStringLiteral("orbit.counts"));
     needs_ = new QLTextButton({}, QLTextButtonStyle{false, QLFont::body()}, this);
     needs_->setObjectName(QStringLiteral("orbit.needslook"));

@@ -65,6 +65,8 @@ void addBackup(RoutingRules& rules, Scope scope, const QString& key, const QStri
     RoutingRule changed = rule(rules, scope, key);
     for (const RoutingTarget& fallback : changed.fallbacks)
         if (fallback.engine == engine) return;
+    // The list the person sees (none, when the service's did not read) is the one they edit.
+    changed.unreadFallbacks = QJsonArray();
     changed.fallbacks.append(RoutingTarget{engine, std::nullopt});
     store(rules, scope, key, changed);
 }

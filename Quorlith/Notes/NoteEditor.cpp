@@ -53,7 +53,7 @@ QJsonObject NoteEditor::requestBody(const std::optional<QString>& slug, const st
     return body;
 }
 
-NoteEditor::NoteEditor(AccountSession& account, std::optional<QLMemoryFact> fact, std::optional<QString> body,
+NoteEditor::NoteEditor(AccountSession& account, const NotesStore& notes, std::optional<QLMemoryFact> fact, std::optional<QString> body,
                        std::optional<QString> type, std::function<void()> saved, QWidget* parent)
     : QWidget(parent),
       account_(account),
@@ -65,7 +65,6 @@ NoteEditor::NoteEditor(AccountSession& account, std::optional<QLMemoryFact> fact
     // A note a listing read keeps the name the service gave it (none for a nameless one); a note opened
     // before any listing read it (from the graph's reader) sends the name it is shown with.
     if (fact_) {
-        const NotesStore& notes = account_.notes();
         rawName_ = notes.knows(fact_->slug) ? notes.rawName(fact_->slug) : std::optional<QString>(fact_->name);
     }
     NotesPaper::apply(this);

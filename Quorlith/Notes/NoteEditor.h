@@ -9,6 +9,7 @@
 #include <optional>
 
 class AccountSession;
+class NotesStore;
 class QComboBox;
 class QLText;
 class QLineEdit;
@@ -32,7 +33,8 @@ public:
     static const QList<Kind>& noteKinds();
 
     // `fact`: the note being changed, or none for a new note. `body` and `type` as last read.
-    NoteEditor(AccountSession& account, std::optional<QLMemoryFact> fact, std::optional<QString> body,
+    // `notes`: the store that read the note, which knows the name the service gave it.
+    NoteEditor(AccountSession& account, const NotesStore& notes, std::optional<QLMemoryFact> fact, std::optional<QString> body,
                std::optional<QString> type, std::function<void()> saved, QWidget* parent = nullptr);
 
     [[nodiscard]] QString title() const;

@@ -42,10 +42,10 @@ QLMemoryFact NotePage::factFor(const NotesStore& store, const QString& key) {
 }
 
 NotePage::NotePage(AccountSession& account, QString noteKey, QWidget* parent)
-    : NotePage(account, factFor(account.notes(), noteKey), {}, parent) {}
+    : NotePage(account, account.notes(), factFor(account.notes(), noteKey), {}, parent) {}
 
-NotePage::NotePage(AccountSession& account, QLMemoryFact fact, std::function<void()> forget, QWidget* parent)
-    : QWidget(parent), account_(account), store_(account.notes()), fact_(std::move(fact)), forget_(std::move(forget)) {
+NotePage::NotePage(AccountSession& account, NotesStore& store, QLMemoryFact fact, std::function<void()> forget, QWidget* parent)
+    : QWidget(parent), account_(account), store_(store), fact_(std::move(fact)), forget_(std::move(forget)) {
     setObjectName(QStringLiteral("note.page"));
     NotesPaper::apply(this);
     setupContent();
@@ -138,7 +138,7 @@ void NotePage::setupContent() {
     noteBody_->setActions([this] { edit(); }, [this] { load(); });
     related_ = new RelatedNotes(content);
     connect(related_, &RelatedNotes::opened, this, [this](const QLMemoryFact& note) {
-        auto* page = new NotePage(account_, note, {}, stack_);
+        auto* page = new NotePage(account_, store_, note, {}, stack_);
         connect(page, &NotePage::closeRequested, this, &NotePage::pop);
         push(page);
     });
@@ -241,7 +241,7 @@ void NotePage::edit() {
     // The reload after a save belongs to the store and to this page while it lives.
     QPointer<NotePage> self(this);
     QPointer<NotesStore> store(&store_);
-    auto* editor = new NoteEditor(account_, fact_, body_, type_, [self, store] {
+    auto* editor = new NoteEditor(account_, store_, fact_, body_, type_, [self, store] {
         if (self) self->load();
         if (!store) return;
         // The list keeps what it asked for: the same query again.

@@ -28,7 +28,8 @@ class NotePage final : public QWidget {
 public:
     // The note under `noteKey` as the account's notes store knows it (else a note of that slug).
     NotePage(AccountSession& account, QString noteKey, QWidget* parent = nullptr);
-    NotePage(AccountSession& account, QLMemoryFact fact, std::function<void()> forget, QWidget* parent = nullptr);
+    // A note of a list, read, changed and forgotten through the list's store.
+    NotePage(AccountSession& account, NotesStore& store, QLMemoryFact fact, std::function<void()> forget, QWidget* parent = nullptr);
 
     [[nodiscard]] const QLMemoryFact& fact() const { return fact_; }
     [[nodiscard]] const std::optional<QString>& body() const { return body_; }

@@ -65,7 +65,10 @@ protected:
 }  // namespace
 
 NotesView::NotesView(AccountSession& account, UiKit& kit, QWidget* parent)
-    : QWidget(parent), account_(account), kit_(kit), store_(account.notes()) {
+    : QWidget(parent),
+      account_(account),
+      kit_(kit),
+      store_(*new NotesStore(account.api(), account.graph(), account.clock(), account.mindFocus(), this)) {
     setObjectName(QStringLiteral("notes.view"));
     setWindowTitle(QStringLiteral("Notes"));
     // The rows a new filter brings from the service cross-fade in on the filter's spring. Connected
@@ -84,6 +87,17 @@ NotesView::NotesView(AccountSession& account, UiKit& kit, QWidget* parent)
     connect(model_, &QAbstractItemModel::rowsInserted, this, &NotesView::refresh);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &NotesView::refresh);
     refresh();
+}
+
+NotesView::~NotesView() {
+    // A note in the undo bar is still forgotten after the list has gone, and a deletion under way
+    // still ends: the store stays with the account until then.
+    if (!store_.forgetting()) return;
+    store_.setParent(&account_);
+    NotesStore* store = &store_;
+    connect(store, &NotesStore::changed, store, [store] {
+        if (!store->forgetting()) store->deleteLater();
+    });
 }
 
 void NotesView::setupContent() {
@@ -357,7 +371,7 @@ void NotesView::open(int row) {
     if (row < 0 || row >= model_->rowCount() || page_) return;
     const QLMemoryFact note = model_->note(row);
     QPointer<NotesStore> store(&store_);
-    auto* page = new NotePage(account_, note, [store, note] {
+    auto* page = new NotePage(account_, store_, note, [store, note] {
         if (store) store->forget(note);
     }, stack_);
     connect(page, &NotePage::closeRequested, this, &NotesView::closePage);
@@ -398,7 +412,7 @@ void NotesView::writeNote() {
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<NotesView> self(this);
-    auto* editor = new NoteEditor(account_, std::nullopt, std::nullopt, std::nullopt, [self] {
+    auto* editor = new NoteEditor(account_, store_, std::nullopt, std::nullopt, std::nullopt, [self] {
         if (self) self->afterChange();
     }, sheet);
     sheet->setWindowTitle(editor->title());

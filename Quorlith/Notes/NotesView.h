@@ -35,6 +35,7 @@ public:
     static constexpr int searchPauseMs = 300;
 
     NotesView(AccountSession& account, UiKit& kit, QWidget* parent = nullptr);
+    ~NotesView() override;
 
     // What the Mind page knows: the memory's note count and its "Up to date as of ..." line.
     void setTotal(std::optional<qint64> total);
@@ -42,6 +43,8 @@ public:
     Q_INVOKABLE void setMindQuery(const QString& query);
 
     [[nodiscard]] NotesListModel& model() { return *model_; }
+    // The list's own notes, made with it: a new list starts unread, whatever another list read.
+    [[nodiscard]] NotesStore& store() const { return store_; }
     [[nodiscard]] QListView* list() const { return list_; }
     [[nodiscard]] NotePage* page() const;
     [[nodiscard]] QDialog* sheet() const { return sheet_; }

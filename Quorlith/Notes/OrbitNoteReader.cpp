@@ -184,7 +184,7 @@ QWidget* OrbitNoteReader::makeEditor() {
     if (!body_ || editing_) return nullptr;
     // A save outlives the editor; the read that follows it only while this page lives.
     QPointer<OrbitNoteReader> self(this);
-    auto* editor = new NoteEditor(account_, editorFact(), body_.value_or(QString()), type_, [self] {
+    auto* editor = new NoteEditor(account_, account_.notes(), editorFact(), body_.value_or(QString()), type_, [self] {
         if (self) self->reload();
     });
     editing_ = true;

@@ -80,7 +80,15 @@ RoutingRule RoutingRule::fromJson(const QJsonValue& json) {
     const QJsonValue primary = object.value(QStringLiteral("primary"));
     if (!primary.isUndefined() && !primary.isNull()) rule.primary = RoutingTarget::fromJson(primary);
     const QJsonValue fallbacks = object.value(QStringLiteral("fallbacks"));
-    if (fallbacks.isArray()) rule.fallbacks = Json::decodeElements<RoutingTarget>(fallbacks.toArray());
+    if (fallbacks.isArray()) {
+        // One backup that does not read leaves the rule without backups, not with the others moved up.
+        try {
+            for (const QJsonValue& element : fallbacks.toArray()) rule.fallbacks.append(RoutingTarget::fromJson(element));
+        } catch (const DecodingError&) {
+            rule.fallbacks.clear();
+            rule.unreadFallbacks = fallbacks.toArray();
+        }
+    }
     rule.extra = unknownMembers(object, {QLatin1String("primary"), QLatin1String("fallbacks")});
     return rule;
 }
@@ -88,7 +96,9 @@ RoutingRule RoutingRule::fromJson(const QJsonValue& json) {
 QJsonObject RoutingRule::toJson() const {
     return withExtra(extra, JsonWriter()
                                 .set(QStringLiteral("primary"), primary)
-                                .set(QStringLiteral("fallbacks"), Json::encodeList(fallbacks))
+                                .set(QStringLiteral("fallbacks"), fallbacks.isEmpty() && !unreadFallbacks.isEmpty()
+                                                                      ? unreadFallbacks
+                                                                      : Json::encodeList(fallbacks))
                                 .object());
 }
 

@@ -10,7 +10,8 @@
 // Which AI does which work: a rule per task kind and per bot (a primary and backups in order) and,
 // per computer, the AIs it may run. The rules are read leniently and written back whole, so they are
 // careful never to lose what the service holds: an entry of a map that this client cannot read is kept
-// as it came and written back unchanged, and a bad backup drops only itself.
+// as it came and written back unchanged, and a backup list with an element that does not read reads
+// as no backups while the list itself is kept as it came for the save.
 
 // One AI to try. Read from a bare engine id or from {engine, model}; always written as the object.
 struct RoutingTarget {
@@ -27,13 +28,16 @@ struct RoutingTarget {
 struct RoutingRule {
     std::optional<RoutingTarget> primary;
     QList<RoutingTarget> fallbacks;
+    // The "fallbacks" array as it came when one of its elements did not read (the rule then has no
+    // backups); written back in place of the empty list until the backups are edited.
+    QJsonArray unreadFallbacks;
     QJsonObject extra;  // members this client does not know, written back as they came
 
     // An array of targets (first = primary) or an object. Fails for anything else and for an array
     // with an element that is not a target.
     static RoutingRule fromJson(const QJsonValue& json);
     [[nodiscard]] QJsonObject toJson() const;
-    [[nodiscard]] bool isEmpty() const { return !primary && fallbacks.isEmpty() && extra.isEmpty(); }
+    [[nodiscard]] bool isEmpty() const { return !primary && fallbacks.isEmpty() && unreadFallbacks.isEmpty() && extra.isEmpty(); }
     friend bool operator==(const RoutingRule&, const RoutingRule&) = default;
 };
 

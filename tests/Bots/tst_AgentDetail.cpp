@@ -14,10 +14,12 @@
 #include "Quorlith/Bots/NoticeDetailView.h"
 #include "Quorlith/Bots/PaneUnavailable.h"
 #include "Quorlith/Bots/StatusDot.h"
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/ServerFeatures.h"
@@ -205,6 +207,27 @@ private Q_SLOTS:
         QCOMPARE(mine.figures()->spend().tint, AgentFigures::Tint::red);
         QCOMPARE(mine.figures()->scheduleText(), QStringLiteral("Weekdays"));
         QVERIFY(!mine.figures()->isHidden());
+        // Value and placeholder ("Not tracked" here) both in digits of one width; the whole schedule
+        // label, its clock too, in the secondary colour.
+        const QList<QLText*> values = mine.figures()->findChildren<QLText*>("bot.figure.value");
+        QCOMPARE(values.size(), 2);
+        for (const QLText* value : values) {
+            const bool placeholder = value->text() == QStringLiteral("Not tracked");
+            QCOMPARE(value->textFont(),
+                     QLFont::monospacedDigits(placeholder ? QLFont::headline() : QLFont::title2(QFont::DemiBold)));
+        }
+        QVERIFY(std::any_of(values.begin(), values.end(), [](const QLText* v) { return v->text() == QStringLiteral("Not tracked"); }));
+        QWidget* schedule = mine.figures()->findChild<QWidget*>("bot.figures.schedule");
+        // The clock is drawn in the secondary colour: no pixel of it is darker than that colour laid
+        // over the background (ink would be), and some are drawn.
+        const QImage clock = schedule->findChild<QLGlyph*>()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor background = clock.pixelColor(0, 0);
+        const int floor = Color::laidOver(Color::inkSecondary(), background).lightness();
+        int darkest = 255;
+        for (int y = 0; y < clock.height(); ++y)
+            for (int x = 0; x < clock.width(); ++x) darkest = qMin(darkest, clock.pixelColor(x, y).lightness());
+        QVERIFY2(darkest < background.lightness() - 20, qPrintable(QString::number(darkest)));
+        QVERIFY2(darkest >= floor - 4, qPrintable(QStringLiteral("%1 against %2").arg(darkest).arg(floor)));
 
         // The entries are kept as the model changes (the menu may be open): the same entry now says so.
         const QPointer<QAction> talk = menuItem(mine, "Talk to this bot");

@@ -337,6 +337,45 @@ private Q_SLOTS:
         QVERIFY(page->findChild<QWidget*>(QStringLiteral("botpage.sections"))->isVisible());
     }
 
+    // The first look the page loads becomes the bot's look everywhere; each return to the page (a
+    // page pushed over it gone again) reads the bot and the graph afresh.
+    void theFirstLookIsAppliedAndEachReturnLoadsAgain() {
+        listLedger();
+        servePage(QStringLiteral("b1"), R"({"id":"b1","name":"Ledger","look":{"shape":"cat","color":"red"}})");
+        // The graph holds Ledger at first; each return checks it again.
+        const QString graph = QStringLiteral("/api/world/brain/graph/compact");
+        const auto serveGraph = [this, &graph](bool withLedger) {
+            bots->service().on(get, graph,
+                               FakeService::Response::json(withLedger ? R"({"nodes":{"slug":["bot:b1"],"name":["Ledger"],"kind":["bot"],"flags":[0]},"edges":[]})"
+                                                                      : R"({"nodes":{"slug":["memory:x"],"name":["X"],"kind":["memory"],"flags":[0]},"edges":[]})"));
+        };
+        serveGraph(true);
+        open(QStringLiteral("b1"), 700);
+        const QString key = bots->model().agent(QStringLiteral("b1"))->roleKey();
+        QTRY_VERIFY(bots->model().overrides().contains(key));
+        QCOMPARE(bots->model().overrides().value(key).shape, std::optional<QString>("cat"));
+        QCOMPARE(bots->model().overrides().value(key).color, std::optional<QString>("red"));
+        QTRY_VERIFY(page->inOrbit());
+        const int loads = bots->service().count(get, pagePath(QStringLiteral("b1")));
+        QCOMPARE(loads, 1);
+
+        // A page pushed over the book and gone again: read again, and out of the graph now.
+        serveGraph(false);
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.purposeRow"))->click();
+        QCOMPARE(page->stack()->depth(), 1);
+        page->stack()->popToRoot();
+        QTRY_VERIFY(!page->inOrbit());
+        QTRY_VERIFY(bots->service().count(get, pagePath(QStringLiteral("b1"))) > loads);
+        const int afterReturn = bots->service().count(get, pagePath(QStringLiteral("b1")));
+
+        // Shown again after it was hidden (the list pushed it again): read again too.
+        serveGraph(true);
+        page->hide();
+        page->show();
+        QTRY_VERIFY(page->inOrbit());
+        QTRY_VERIFY(bots->service().count(get, pagePath(QStringLiteral("b1"))) > afterReturn);
+    }
+
     void orbitCheck_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("slug");
@@ -548,9 +587,18 @@ private Q_SLOTS:
         QVERIFY(botPage->findChild<QWidget*>(QStringLiteral("botpage.delete.problem"))->isVisible());
         QCOMPARE(view.stack()->depth(), 1);
 
+        // Taken: the main bot is cleared and the row says so while the list reloads; the page leaves
+        // once the list is read.
         bots->service().on(QStringLiteral("POST"), QStringLiteral("/api/world/hires/hire-1/let-go"), FakeService::Response::json("{}"));
-        bots->serveBots("[]");
+        const auto reloaded = FakeService::hold();
+        bots->service().on(get, QStringLiteral("/api/world/state"),
+                           FakeService::Response::json(R"({"enabled":true,"agents":[]})").held(reloaded));
         botPage->deleteBot();
+        QTRY_VERIFY(botPage->deletePhase().is(QLButtonPhase::Case::success));
+        QCOMPARE(bots->model().mainBotID(), std::nullopt);
+        QTRY_VERIFY(reloaded->waiting() >= 1);
+        QCOMPARE(view.stack()->depth(), 1);
+        reloaded->release();
         QTRY_COMPARE(view.stack()->depth(), 0);
         QCOMPARE(bots->model().mainBotID(), std::nullopt);
     }

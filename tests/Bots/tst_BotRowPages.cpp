@@ -155,6 +155,12 @@ private Q_SLOTS:
         page.show();
         QCOMPARE(page.field()->toPlainText(), QString());
         QCOMPARE(page.counter()->text(), QStringLiteral("0 of 200"));
+        // Title 3 in the field, its text 10 from its top and its bottom edge; the counter in the
+        // caption with digits of one width.
+        QCOMPARE(page.field()->font(), QLFont::title3());
+        QCOMPARE(page.field()->viewport()->geometry().top(), 10);
+        QCOMPARE(page.field()->height(), page.field()->fontMetrics().lineSpacing() + 20);
+        QCOMPARE(page.counter()->textFont(), QLFont::monospacedDigits(QLFont::caption()));
         // A thumbs-up with a skin tone is two code points and one character.
         const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");
         page.field()->setPlainText(QString(199, QLatin1Char('a')) + thumb);

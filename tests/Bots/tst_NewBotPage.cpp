@@ -153,13 +153,45 @@ private Q_SLOTS:
             if (reduced) return turn->duration() == 180 && turn->easingCurve().type() == QEasingCurve::InOutQuad;
             return turn->duration() == spring.durationMs;
         };
+        auto* box = form->findChild<QWidget*>(QStringLiteral("newbot.examplesBox"));
+        const int folded = box->height();
         form->findChild<QAbstractButton*>(QStringLiteral("newbot.examples"))->click();
         QVERIFY(onCurve(chevron->turning(), 90, QLMotion::springAnimation(0.4, 0.86)));
+        // The list opens on the same spring: the box grows to it rather than jumping.
+        const auto grewOnTheToggleSpring = [box, reduced] {
+            const std::optional<QLTransition::Run> run = QLTransition::lastRun(box);
+            return run && run->transition == QLTransition::Transition::size && !run->atOnce &&
+                   run->animation.durationMs == (reduced ? 180 : QLMotion::springAnimation(0.4, 0.86).durationMs);
+        };
+        QVERIFY(grewOnTheToggleSpring());
+        QVERIFY(QLTransition::running(box));
+        QTRY_COMPARE(chevron->turn(), 90.0);
+        QTRY_VERIFY(!QLTransition::running(box));
+        QVERIFY(box->height() > folded);
+        // Folded by the toggle, it shrinks on the spring too.
+        form->findChild<QAbstractButton*>(QStringLiteral("newbot.examples"))->click();
+        QVERIFY(grewOnTheToggleSpring());
+        QTRY_VERIFY(!QLTransition::running(box));
+        QCOMPARE(box->height(), folded);
+        form->findChild<QAbstractButton*>(QStringLiteral("newbot.examples"))->click();
         QTRY_COMPARE(chevron->turn(), 90.0);
         form->findChild<QAbstractButton*>(QStringLiteral("newbot.example.Outreach"))->click();
         QVERIFY(onCurve(chevron->turning(), 0, QLMotion::springAnimation(0.25, 1.0)));
         QTRY_COMPARE(chevron->turn(), 0.0);
         bots->kit().desktop().setReduceMotionOverride(false);
+    }
+
+    void thePurposeIsPaddedFromItsTextWithItsDividerAlongTheBottom() {
+        makeForm();
+        QPlainTextEdit* field = purposeField();
+        // The text starts at the viewport's edge, which stands 10 from the field's top and bottom.
+        QCOMPARE(field->document()->documentMargin(), 0.0);
+        QCOMPARE(field->viewport()->geometry().top(), 10);
+        QCOMPARE(field->height() - field->viewport()->geometry().bottom() - 1, 10);
+        QCOMPARE(field->height(), field->fontMetrics().lineSpacing() + 20);
+        // No divider of its own below the field: the field draws it on its bottom edge.
+        const QImage drawn = field->grab().toImage();
+        QVERIFY(drawn.pixelColor(drawn.width() / 2, drawn.height() - 1) != drawn.pixelColor(drawn.width() / 2, 2));
     }
 
     void anExampleFillsThePurposeOnly() {

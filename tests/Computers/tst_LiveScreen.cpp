@@ -249,14 +249,28 @@ private Q_SLOTS:
         // From here the rows fail, so the next poll neither clears the problem nor replaces the row.
         service().on("GET", listPath + QStringLiteral("?machine=m"), Response::json("{}", 500));
 
-        service().on("POST", listPath, Response::json(R"({"error":"The bot is in the middle of a step."})", 409));
+        // The refusal is held until the area has grown to take the input row in.
+        const auto refusal = FakeService::hold();
+        service().on("POST", listPath, Response::json(R"({"error":"The bot is in the middle of a step."})", 409).held(refusal));
         // Each change of who drives is felt: the flip at once, and the way back.
         const int felt = world->kit().haptics().mediumImpactCount();
         button->click();
         QCOMPARE(button->text(), QStringLiteral("Hand back to the bot"));
         QCOMPARE(world->kit().haptics().mediumImpactCount(), felt + 1);
+        QTRY_VERIFY(!QLTransition::running(child<QWidget>(view.get(), "live.controls")));
+        refusal->release();
         QTRY_COMPARE(button->text(), QStringLiteral("Take control"));
         QCOMPARE(world->kit().haptics().mediumImpactCount(), felt + 2);
+        // The way back runs on the control motion too: the area gives up the input row on the spring.
+        {
+            const std::optional<QLTransition::Run> run = QLTransition::lastRun(child<QWidget>(view.get(), "live.controls"));
+            QVERIFY(run);
+            QCOMPARE(run->transition, QLTransition::Transition::size);
+            QVERIFY(!run->atOnce);
+            QCOMPARE(run->animation.response, 0.5);
+            QCOMPARE(run->animation.dampingFraction, 1.0);
+            QVERIFY(!child<QWidget>(view.get(), "live.type")->isVisible());
+        }
         QCOMPARE(view->problem(), std::optional<QString>("Could not take control. The bot is in the middle of a step."));
 
         // An answer that is not a row is a failure too.
@@ -318,6 +332,17 @@ private Q_SLOTS:
             QCOMPARE(run->animation.durationMs, motion.durationMs);
         }
         QCOMPARE(QLTransition::opacity(picture->border()), 1.0);
+        // The control area grows to take the input row in, and the button turns, on the same motion.
+        for (const char* name : {"live.controls", "live.control"}) {
+            const std::optional<QLTransition::Run> run = QLTransition::lastRun(child<QWidget>(view.get(), name));
+            QVERIFY2(run, name);
+            QCOMPARE(run->transition, qstrcmp(name, "live.controls") == 0 ? QLTransition::Transition::size
+                                                                                : QLTransition::Transition::swap);
+            if (run->atOnce) continue;  // a button drawn through an effect of its own takes its look at once
+            QCOMPARE(run->animation.isSpring, !reduced);
+            QCOMPARE(run->animation.durationMs, motion.durationMs);
+        }
+        QVERIFY(!QLTransition::lastRun(child<QWidget>(view.get(), "live.controls"))->atOnce);
         QTRY_VERIFY(!picture->workingChip()->isVisible());
         answer->release();
         QTRY_VERIFY(!view->busy());

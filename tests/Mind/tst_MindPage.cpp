@@ -1,8 +1,10 @@
 // The Mind page: the brain summary's lenient reading, the page's words, the roster graph and the search,
 // and the page itself against a local service (summary, graph, doors, focus, refresh).
 
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/MindPageText.h"
 #include "Quorlith/Mind/MindRoster.h"
 #include "Quorlith/Graph/OrbitSearchPanel.h"
@@ -12,6 +14,7 @@
 #include "Quorlith/Mind/MindView.h"
 #include "Quorlith/Mind/OrbitFull.h"
 #include "Quorlith/Mind/OrbitScene.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -216,7 +219,8 @@ private Q_SLOTS:
         raw.nodes = {node("memory:a", "A", std::nullopt), node("bot:nova", "Old name", QStringLiteral("bot")),
                      node("bot:x", "X", QStringLiteral("bot")), node("spirit:x", "X spirit", QStringLiteral("spirit")),
                      node("agent-7", "Main by ref", QStringLiteral("bot"), QStringLiteral("main")),
-                     node("spirit:nova", "Nova spirit", QStringLiteral("spirit"))};
+                     node("spirit:nova", "Nova spirit", QStringLiteral("spirit"), QStringLiteral("nova")),
+                     node("spirit:ada", "A spirit known by its slug only", QStringLiteral("spirit"))};
         raw.nodes[1].stale = true;
         raw.edges = {{QStringLiteral("memory:a"), QStringLiteral("bot:nova"), std::nullopt},
                      {QStringLiteral("memory:a"), QStringLiteral("bot:x"), std::nullopt},
@@ -231,7 +235,11 @@ private Q_SLOTS:
         QCOMPARE(g.nodes.at(2).name, QStringLiteral("Main"));  // "main" with no listed main bot
         QCOMPARE(g.edges.size(), 1);
         QCOMPARE(g.revision, raw.revision);
-        QCOMPARE(MindRoster::nodeBotID(node("bot:abc", "", QStringLiteral("bot"))), QStringLiteral("abc"));
+        // Without a ref, the id is the slug less its first four characters, whatever they are.
+        for (const auto& [slug, id] : {std::pair{"bot:abc", "abc"}, std::pair{"hire-42", "-42"}, std::pair{"bot-nova", "nova"},
+                                       std::pair{"spirit:nova", "it:nova"}, std::pair{"bot", ""}, std::pair{"", ""}})
+            QCOMPARE(MindRoster::nodeBotID(node(QString::fromUtf8(slug), "", QStringLiteral("bot"))), QString::fromUtf8(id));
+        QCOMPARE(MindRoster::nodeBotID(node("bot:abc", "", QStringLiteral("bot"), QStringLiteral("nova"))), QStringLiteral("nova"));
     }
     void searchNotesAndDocsByName() {
         OrbitGraph g;
@@ -291,18 +299,30 @@ private Q_SLOTS:
         QCOMPARE(page.graph()->edges.size(), 2);
         QCOMPARE(page.graph()->nodes.at(3).name, QStringLiteral("Nova"));
         QVERIFY(page.findChild<QWidget*>("mind.orbit")->isVisible());
+        // The expand button stands on a 36-point circle of the kit's glass and opens the graph.
+        auto* expand = page.findChild<QLIconButton*>("mind.orbit.expand");
+        QVERIFY(expand && expand->glass() && expand->isVisible());
+        QCOMPARE(expand->size(), QSize(36, 36));
+        QVERIFY(expand->systemName() == SymbolName("arrow.up.left.and.arrow.down.right"));
         QCOMPARE(page.findChild<QWidget*>("mind.orbit")->accessibleName(), QStringLiteral("Orbit. 3 notes around 1 bots. Opens full screen."));
-        // A click anywhere on the card opens the full-screen graph; the card rests meanwhile.
+        // A click anywhere on the card opens the full-screen graph; the card rests meanwhile. Opening
+        // and closing are each felt as a light impact; asking again for what is shown is not.
+        const int felt = world.kit().haptics().lightImpactCount();
         QTest::mouseClick(page.findChild<QWidget*>("mind.orbit"), Qt::LeftButton);
         QVERIFY(page.full());
         QVERIFY(!cardActive);
+        QCOMPARE(world.kit().haptics().lightImpactCount(), felt + 1);
         page.setFull(false);
         QVERIFY(cardActive);
+        page.setFull(false);
+        QCOMPARE(world.kit().haptics().lightImpactCount(), felt + 2);
         QCOMPARE(page.findChild<QLText*>("mind.door.notes.count")->text(), QStringLiteral("1,234"));
         QCOMPARE(page.findChild<QLText*>("mind.door.bots.count")->text(), QStringLiteral("1"));
-        // Skills are a door unless the service is recorded as lacking them: before it said anything too.
-        QVERIFY(page.findChild<QWidget*>("mind.door.skills")->isVisible());
+        // Skills are a door only once the service is recorded as offering them, in monospaced digits
+        // like every door's count.
+        QVERIFY(!page.findChild<QWidget*>("mind.door.skills")->isVisible());
         account->features().record(ServerFeatures::Feature::tools, true);
+        QCOMPARE(page.findChild<QLText*>("mind.door.notes.count")->textFont(), QLFont::monospacedDigits(QLFont::body()));
         QVERIFY(page.findChild<QWidget*>("mind.door.skills")->isVisible());
         QCOMPARE(page.findChild<QLText*>("mind.door.skills.count")->text(), QStringLiteral("4"));
         account->features().record(ServerFeatures::Feature::tools, false);

@@ -7,6 +7,7 @@
 #include "Quorlith/Graph/OrbitCamera.h"
 #include "Quorlith/Graph/OrbitNodeCard.h"
 #include "Quorlith/Graph/OrbitOutline.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Graph/OrbitReplayBar.h"
 #include "Quorlith/Graph/OrbitSearchPanel.h"
 #include "Quorlith/Mind/NeedsLookCard.h"
@@ -181,6 +182,7 @@ private Q_SLOTS:
         auto* sheet = child<OrbitSettingsSheet>(*full, "orbit.settingsSheet");
         QVERIFY(sheet && sheet->isVisible());
         QCOMPARE(child<QLText>(*sheet, "orbit.counts")->text(), QStringLiteral("3 notes, 1 bot"));
+        QCOMPARE(child<QLText>(*sheet, "orbit.counts")->textFont(), QLFont::monospacedDigits(QLFont::body()));
         QCOMPARE(child<QAbstractButton>(*sheet, "orbit.needslook")->text(), QStringLiteral("1 needs a look"));
 
         child<QAbstractButton>(*sheet, "orbit.skills")->click();
@@ -208,6 +210,8 @@ private Q_SLOTS:
         child<QAbstractButton>(*sheet, "orbit.replayAction")->click();
         QTRY_VERIFY(!child<OrbitSettingsSheet>(*full, "orbit.settingsSheet"));
         auto* bar = child<OrbitReplayBar>(*full, "orbit.replay");
+        QCOMPARE(child<QWidget>(*bar, "orbit.replay.speed")->font(), QLFont::monospacedDigits(QLFont::subheadline()));
+        QCOMPARE(child<QWidget>(*bar, "orbit.replay.play")->size(), QSize(36, 36));
         QVERIFY(bar && bar->isVisible());
         QCOMPARE(full->scene()->inputs().hidden, (QSet<int>{0, 1, 2}));
         QCOMPARE(full->scene()->inputs().request->ask, OrbitRequest::Ask::fit);

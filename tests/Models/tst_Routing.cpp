@@ -47,7 +47,7 @@ class RoutingTest final : public QObject {
 
 private Q_SLOTS:
     // Reading leniently and writing back: what reads comes back as objects, what does not read comes
-    // back exactly as it came, and a bad backup drops only itself.
+    // back exactly as it came.
     void wireRoundTrip_data() {
         QTest::addColumn<QByteArray>("rules");
         QTest::addColumn<QByteArray>("written");
@@ -61,10 +61,10 @@ private Q_SLOTS:
         QTest::newRow("null primary, no fallbacks")
             << QByteArray(R"({"kinds":{"chat":{"primary":null}}})")
             << QByteArray(R"({"bots":{},"computers":{},"kinds":{"chat":{"fallbacks":[]}}})");
-        QTest::newRow("a bad backup drops only itself")
+        QTest::newRow("backups with one that does not read go back as they came")
             << QByteArray(R"({"kinds":{"chat":{"primary":"a","fallbacks":["b",{"model":"x"},"c"]}}})")
             << QByteArray(R"({"bots":{},"computers":{},"kinds":{"chat":{"primary":{"engine":"a"},)"
-                          R"("fallbacks":[{"engine":"b"},{"engine":"c"}]}}})");
+                          R"("fallbacks":["b",{"model":"x"},"c"]}}})");
         QTest::newRow("an unreadable kind is kept as it came, the others read")
             << QByteArray(R"({"kinds":{"chat":["a",5],"voice":"v"},"bots":{"x":["a"]}})")
             << QByteArray(R"({"bots":{"x":{"primary":{"engine":"a"},"fallbacks":[]}},"computers":{},)"
@@ -171,6 +171,17 @@ private Q_SLOTS:
         QVERIFY(rules.bots["b1"].isEmpty());
         RoutingEdits::removeBotRule(rules, "b1");
         QVERIFY(rules.bots.isEmpty());
+
+        // Two good backups and one without an engine read as no backups, the primary intact; the
+        // list the person then builds replaces the one that did not read.
+        RoutingRules bad = RoutingRules::fromJson(
+            object(R"({"bots":{"x":{"primary":{"engine":"p"},"fallbacks":[{"engine":"b"},{"model":"m"},"c"]}}})"));
+        QVERIFY(bad.bots["x"].fallbacks.isEmpty());
+        QCOMPARE(bad.bots["x"].primary->engine, QString("p"));
+        QVERIFY(!bad.bots["x"].isEmpty());
+        RoutingEdits::addBackup(bad, Scope::bot, "x", "d");
+        QCOMPARE(bad.toJson()["bots"].toObject()["x"].toObject()["fallbacks"].toArray(),
+                 QJsonArray({QJsonObject{{"engine", "d"}}}));
 
         // An edit of a key whose entry did not read replaces it; other raw entries stay.
         RoutingRules raw = RoutingRules::fromJson(object(R"({"kinds":{"chat":5,"voice":6}})"));

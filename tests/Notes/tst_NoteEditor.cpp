@@ -58,7 +58,7 @@ private Q_SLOTS:
         NotesFixture f;
         f.service().on("POST", "/api/world/brain", FakeService::Response::empty(204));
         int saved = 0;
-        NoteEditor editor(*f.account, std::nullopt, std::nullopt, std::nullopt, [&] { ++saved; });
+        NoteEditor editor(*f.account, f.account->notes(), std::nullopt, std::nullopt, std::nullopt, [&] { ++saved; });
         QSignalSpy closed(&editor, &NoteEditor::closeRequested);
         QCOMPARE(editor.title(), QStringLiteral("Write a note"));
         auto* kind = editor.findChild<QComboBox*>("note.editor.kind");
@@ -97,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return f.account->notes().read(); }));
         const QLMemoryFact fact = listed ? f.account->notes().facts().at(0)
                                          : QLMemoryFact{card.value("slug").toString(), card.value("name").toString(), {}, {}, {}};
-        NoteEditor editor(*f.account, fact, QStringLiteral("Old body"), QStringLiteral("custom-kind"), {});
+        NoteEditor editor(*f.account, f.account->notes(), fact, QStringLiteral("Old body"), QStringLiteral("custom-kind"), {});
         QSignalSpy closed(&editor, &NoteEditor::closeRequested);
         QCOMPARE(editor.title(), QStringLiteral("Change note"));
         QVERIFY(!editor.findChild<QLineEdit*>("note.editor.name")->isEnabled());
@@ -114,7 +114,7 @@ private Q_SLOTS:
 
     void kindAloneIsNoChange() {
         NotesFixture f;
-        NoteEditor editor(*f.account, QLMemoryFact{"s", "S", {}, {}, {}}, QStringLiteral("Body"), std::nullopt, {});
+        NoteEditor editor(*f.account, f.account->notes(), QLMemoryFact{"s", "S", {}, {}, {}}, QStringLiteral("Body"), std::nullopt, {});
         QSignalSpy closed(&editor, &NoteEditor::closeRequested);
         editor.findChild<QComboBox*>("note.editor.kind")->setCurrentIndex(2);
         QVERIFY(!editor.hasChanges());
@@ -125,7 +125,7 @@ private Q_SLOTS:
 
     void cancelWithChangesAsks() {
         NotesFixture f;
-        NoteEditor editor(*f.account, std::nullopt, std::nullopt, std::nullopt, {});
+        NoteEditor editor(*f.account, f.account->notes(), std::nullopt, std::nullopt, std::nullopt, {});
         QSignalSpy closed(&editor, &NoteEditor::closeRequested);
         editor.findChild<QPlainTextEdit*>("note.editor.text")->setPlainText(QStringLiteral("\n"));
         editor.cancel();
@@ -147,7 +147,7 @@ private Q_SLOTS:
                                {FakeService::Response::json(R"({"error":"That note is locked right now."})", 409),
                                 FakeService::Response::json("{}")});
         int saved = 0;
-        NoteEditor editor(*f.account, std::nullopt, std::nullopt, std::nullopt, [&] { ++saved; });
+        NoteEditor editor(*f.account, f.account->notes(), std::nullopt, std::nullopt, std::nullopt, [&] { ++saved; });
         QSignalSpy closed(&editor, &NoteEditor::closeRequested);
         editor.findChild<QLineEdit*>("note.editor.name")->setText(QStringLiteral("A"));
         editor.findChild<QPlainTextEdit*>("note.editor.text")->setPlainText(QStringLiteral("B"));
@@ -165,7 +165,7 @@ private Q_SLOTS:
     // The text grows downwards with its lines, from 6 to 24, and scrolls beyond.
     void theTextGrowsBetweenSixAndTwentyFourLines() {
         NotesFixture f;
-        NoteEditor editor(*f.account, std::nullopt, std::nullopt, std::nullopt, [] {});
+        NoteEditor editor(*f.account, f.account->notes(), std::nullopt, std::nullopt, std::nullopt, [] {});
         editor.resize(560, 800);
         editor.show();
         auto* text = editor.findChild<QPlainTextEdit*>("note.editor.text");
@@ -188,7 +188,7 @@ private Q_SLOTS:
         const auto saving = FakeService::hold();
         f.service().on("POST", "/api/world/brain", FakeService::Response::json("{}").held(saving));
         int saved = 0;
-        auto* editor = new NoteEditor(*f.account, std::nullopt, std::nullopt, std::nullopt, [&] { ++saved; });
+        auto* editor = new NoteEditor(*f.account, f.account->notes(), std::nullopt, std::nullopt, std::nullopt, [&] { ++saved; });
         editor->findChild<QLineEdit*>("note.editor.name")->setText(QStringLiteral("A"));
         editor->findChild<QPlainTextEdit*>("note.editor.text")->setPlainText(QStringLiteral("B"));
         editor->save();

@@ -129,7 +129,7 @@ private Q_SLOTS:
     void failedReadThenEmptyNote() {
         NotesFixture f;
         f.service().onSequence("GET", notePath, {FakeService::Response::json("{}", 500), FakeService::Response::json(R"({"type":"user"})")});
-        NotePage page(*f.account, QLMemoryFact{"n1", "N", QStringLiteral("The description"), {}, {}}, {});
+        NotePage page(*f.account, f.account->notes(), QLMemoryFact{"n1", "N", QStringLiteral("The description"), {}, {}}, {});
         page.show();
         QTRY_VERIFY(page.failed());
         QCOMPARE(page.noteBody()->state(), NoteBody::State::failed);
@@ -203,7 +203,7 @@ private Q_SLOTS:
     void seeInOrbitAndForget() {
         NotesFixture f;
         int forgotten = 0;
-        NotePage page(*f.account, QLMemoryFact{"n1", "N", {}, {}, {}}, [&] { ++forgotten; });
+        NotePage page(*f.account, f.account->notes(), QLMemoryFact{"n1", "N", {}, {}, {}}, [&] { ++forgotten; });
         QSignalSpy focus(&f.account->mindFocus(), &MindFocus::slugChanged);
         QSignalSpy closed(&page, &NotePage::closeRequested);
         page.findChild<QAction*>("note.orbit")->trigger();
@@ -219,7 +219,7 @@ private Q_SLOTS:
         NotesFixture f;
         f.service().on("GET", notePath, FakeService::Response::json(R"({"body":"Old","type":"project"})"));
         f.service().on("POST", "/api/world/brain", FakeService::Response::json("{}"));
-        NotePage page(*f.account, QLMemoryFact{"n1", "N", {}, {}, {}}, {});
+        NotePage page(*f.account, f.account->notes(), QLMemoryFact{"n1", "N", {}, {}, {}}, {});
         page.show();
         QSignalSpy loaded(&page, &NotePage::loaded);
         QVERIFY(loaded.wait(QLTest::waitMs));

@@ -182,6 +182,43 @@ private Q_SLOTS:
         QVERIFY(face->bot()->input().look == model.mainBotLook());
     }
 
+    // A list is made with notes of its own: what another list read (of another filter or search)
+    // never shows under "All notes"; the loading face stands until its own first read.
+    void aNewListReadsItsOwnNotesBehindTheLoadingFace() {
+        NotesFixture f;
+        f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page(cards(3))));
+        QVERIFY(loaded(f.account->notes()));
+        const auto first = FakeService::hold();
+        f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page(cards(1))).held(first));
+        auto view = std::make_unique<NotesView>(*f.account, f.world.kit());
+        view->resize(480, 640);
+        view->show();
+        QVERIFY(&view->store() != &f.account->notes());
+        QTRY_VERIFY(first->waiting() >= 1);
+        QVERIFY(view->findChild<QWidget*>("notes.loading")->isVisibleTo(view.get()));
+        QCOMPARE(view->list()->model()->rowCount(), 0);
+        QVERIFY(!view->findChild<QWidget*>("notes.empty")->isVisibleTo(view.get()));
+        first->release();
+        QTRY_COMPARE(view->list()->model()->rowCount(), 1);
+        QVERIFY(!view->findChild<QWidget*>("notes.loading")->isVisibleTo(view.get()));
+
+        // Its store goes with it, unless a note still waits in the undo bar: then it stays until
+        // that note is dealt with.
+        QPointer<NotesStore> idle(&view->store());
+        view.reset();
+        QVERIFY(!idle);
+        view = std::make_unique<NotesView>(*f.account, f.world.kit());
+        view->show();
+        QTRY_COMPARE(view->list()->model()->rowCount(), 1);
+        view->forget(0);
+        QPointer<NotesStore> kept(&view->store());
+        view.reset();
+        QVERIFY(kept);
+        QVERIFY(kept->pendingForget());
+        kept->undoForget();
+        QTRY_VERIFY(!kept);
+    }
+
     void screenLoadsFiltersAndSearches() {
         NotesFixture f;
         f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page(cards(3))));
@@ -324,7 +361,7 @@ private Q_SLOTS:
         QVERIFY(forget);
         forget->trigger();
         QTRY_VERIFY(!view.page());
-        QCOMPARE(f.account->notes().pendingForget()->slug, QStringLiteral("a"));
+        QCOMPARE(view.store().pendingForget()->slug, QStringLiteral("a"));
         QCOMPARE(view.list()->model()->rowCount(), 0);
     }
 

@@ -6,6 +6,7 @@
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Notes/NotesView.h"
 #include "Quorlith/Stores/Notes/NotesStore.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/FakeService.h"
@@ -93,7 +94,7 @@ private Q_SLOTS:
         QTest::mouseClick(mind->findChild<QWidget*>("mind.door.notes"), Qt::LeftButton);
         QTRY_VERIFY(listings(service) >= 1);
         // The list's first reads have all come back before the key is counted.
-        QTRY_VERIFY(!account->notes().loading());
+        QTRY_VERIFY(mind->findChild<NotesView*>() && !mind->findChild<NotesView*>()->store().loading());
         const int read = listings(service);
         summaries = exactly(service, brain);
         press(mind->findChild<QWidget*>("notes.list"));

@@ -1,5 +1,7 @@
 #include "Quorlith/Bots/rows/BotPurposePage.h"
 
+#include "Quorlith/Bots/UnderlinedTextEdit.h"
+
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLText.h"
@@ -37,26 +39,16 @@ BotPurposePage::BotPurposePage(BotPageStore& store, std::function<void()> close,
 
     stack->addWidget(new QLText(QStringLiteral("What should I help with? Say it in your own words."),
                                 QLFont::subheadline(), QLText::Tone::secondary, 0));
-    field_ = new QPlainTextEdit;
+    // Title 3, growing from one line to five, the text 10 from the top and the bottom edge, where
+    // its divider lies.
+    field_ = new UnderlinedTextEdit(1, 5);
     field_->setObjectName(QStringLiteral("botpurpose.field"));
     field_->setPlaceholderText(QStringLiteral("Say it in your own words"));
     field_->setAccessibleName(QStringLiteral("What should I help with?"));
-    field_->setFont(QLFont::title2());
-    field_->setFrameShape(QFrame::NoFrame);
-    // No box of its own: the text stands on the page, over its underline. Only the base role is set,
-    // so the text colours still follow the appearance.
-    QPalette clear = field_->palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    field_->setPalette(clear);
-    field_->viewport()->setAutoFillBackground(false);
-    field_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    field_->setFont(QLFont::title3());
     field_->setTabChangesFocus(true);
     stack->addWidget(field_);
-    auto* underline = new QFrame;
-    underline->setFrameShape(QFrame::HLine);
-    underline->setFixedHeight(1);
-    stack->addWidget(underline);
-    counter_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1);
+    counter_ = new QLText(QString(), QLFont::monospacedDigits(QLFont::caption()), QLText::Tone::secondary, 1);
     counter_->setObjectName(QStringLiteral("botpurpose.counter"));
     stack->addWidget(counter_);
     failure_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0);
@@ -86,10 +78,6 @@ void BotPurposePage::textChanged() {
     const qsizetype count = graphemeCount(field_->toPlainText());
     counter_->setText(QString::number(count) + QStringLiteral(" of ") + QString::number(limit));
     counter_->setTone(count > limit ? QLText::Tone::red : QLText::Tone::secondary);
-    // The field grows from one line to five with what it holds.
-    const int lines = qBound(1, field_->document()->lineCount(), 5);
-    const int lineHeight = QFontMetrics(field_->font()).lineSpacing();
-    field_->setFixedHeight(lines * lineHeight + 20 + 2 * int(field_->document()->documentMargin()));
     save_->setEnabled(!saving_ && count <= limit);
 }
 

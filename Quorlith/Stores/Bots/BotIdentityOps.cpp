@@ -51,15 +51,16 @@ QCoro::Task<std::optional<QString>> rename(API api, QPointer<AppModel> model, Ag
     }
 }
 
-QCoro::Task<std::optional<QString>> removeBot(API api, QPointer<AppModel> model, QString botId) {
+QCoro::Task<std::optional<QString>> removeBot(API api, QPointer<AppModel> model, QString botId, std::function<void()> removed) {
     try {
         co_await api.request<JSONValue>(QStringLiteral("POST"), letGoPath(botId), QJsonObject{}, requestTimeout);
     } catch (const Failure& failure) {
         co_return failureWords(failure.text());
     }
-    if (!model) co_return std::nullopt;
     // The stored choice goes before the list reloads, so no screen picks the removed bot as main.
-    if (model->mainBotID() == botId) model->setMainBotID(std::nullopt);
+    if (model && model->mainBotID() == botId) model->setMainBotID(std::nullopt);
+    if (removed) removed();
+    if (!model) co_return std::nullopt;
     co_await model->refresh();
     co_return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class AppModel;
@@ -46,7 +47,9 @@ inline const QString tryAgain = QStringLiteral("Try again.");
 QCoro::Task<std::optional<QString>> rename(API api, QPointer<AppModel> model, Agent agent, QString name);
 
 // Removes a bot the user made. Nothing on success (main bot cleared, list reloaded); the failure's words
-// otherwise, with nothing changed.
-QCoro::Task<std::optional<QString>> removeBot(API api, QPointer<AppModel> model, QString botId);
+// otherwise, with nothing changed. `removed` is called once the service took the removal and the main
+// bot is cleared, before the list reloads.
+QCoro::Task<std::optional<QString>> removeBot(API api, QPointer<AppModel> model, QString botId,
+                                              std::function<void()> removed = {});
 
 }  // namespace BotIdentityOps

@@ -77,6 +77,8 @@ public:
     // Forget with undo.
     [[nodiscard]] const std::optional<QLMemoryFact>& pendingForget() const { return pending_; }
     [[nodiscard]] bool hidden(const QString& slug) const;
+    // A note waits in the undo bar or its deletion is under way.
+    [[nodiscard]] bool forgetting() const { return pending_.has_value() || !deleting_.isEmpty(); }
     void forget(const QLMemoryFact& fact);
     void undoForget();
 
