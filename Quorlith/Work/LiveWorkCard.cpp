@@ -154,7 +154,7 @@ void LiveWorkCard::setupContent() {
     verb_->setPalette(secondaryPalette(verb_->palette()));
     inner->addWidget(verb_, 1);
     chevron_ = new QLabel(row_);
-    chevron_->setPixmap(Glyphs::pixmap(SymbolName("chevron.right"), 9, Color::tertiary(), devicePixelRatioF()));
+    chevron_->setPixmap(Glyphs::pixmap(SymbolName("chevron.right"), QLFont::caption2(QFont::Bold).pixelSize(), Color::tertiary(), devicePixelRatioF()));
     chevron_->setAttribute(Qt::WA_TransparentForMouseEvents);
     inner->addWidget(chevron_);
     connect(row_, &QAbstractButton::clicked, this, &LiveWorkCard::openSteps);
@@ -162,7 +162,8 @@ void LiveWorkCard::setupContent() {
     line->addStretch(1);
     line->addSpacing(4);
 
-    QFont underlined = QLFont::footnote(QFont::Medium);
+    // The count keeps its width as it changes: monospaced digits.
+    QFont underlined = QLFont::monospacedDigits(QLFont::footnote(QFont::Medium));
     underlined.setUnderline(true);
     // The button sits in a slot of its own: the slot comes and goes on the row's spring (the button's
     // press look is a graphics effect, which a transition of the button itself would have to skip).
@@ -172,6 +173,7 @@ void LiveWorkCard::setupContent() {
     tasksLine->setContentsMargins(0, 0, 0, 0);
     tasks_ = new QLTextButton(QString(), {true, underlined}, tasksSlot_);
     tasks_->setObjectName(QStringLiteral("chat.livework.tasks"));
+    tasks_->setMinimumHeight(28);
     connect(tasks_, &QAbstractButton::clicked, this, &LiveWorkCard::openTasks);
     tasksLine->addWidget(tasks_);
     line->addWidget(tasksSlot_);
