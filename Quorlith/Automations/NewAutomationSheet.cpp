@@ -580,7 +580,9 @@ void NewAutomationSheet::loadSkills() {
         } catch (const Failure&) {
             // No skills to offer: the sheet says so, nothing else does.
         }
-        if (self) self->skills_ = std::move(skills);
+        if (!self) co_return;
+        self->skills_ = std::move(skills);
+        self->renderSkills();
     }(this, needs_.api);
 }
 
@@ -656,6 +658,51 @@ void NewAutomationSheet::useSkill(const SkillsList::Skill& skill) {
     instructions_->setPlainText(text);
 }
 
+void NewAutomationSheet::renderSkills() {
+    if (!skillsSheet_.sheet) return;
+    QDialog* sheet = skillsSheet_.sheet;
+    skillsSheet_.none->setVisible(skills_.isEmpty());
+    skillsSheet_.list->setVisible(!skills_.isEmpty());
+    QPointer<NewAutomationSheet> self(this);
+    const auto fill = [](QWidget* content, const SkillsList::Skill& skill) {
+        content->findChild<QLText*>(QStringLiteral("newAutomation.skill.name"))->setText(skill.name);
+        auto* when = content->findChild<QLText*>(QStringLiteral("newAutomation.skill.when"));
+        when->setText(skill.when.value_or(QString()));
+        when->setVisible(skill.when.has_value());
+    };
+    skillsSheet_.rows->setItems(
+        skills_, [](const SkillsList::Skill& skill) -> QString { return skill.id; },
+        [&](const SkillsList::Skill& skill) {
+            // The name in the primary colour over its `when` line in the caption size, secondary; the
+            // row is named by the name and described by the line.
+            auto* content = new QWidget;
+            content->setObjectName(QStringLiteral("newAutomation.skill"));
+            auto* lines = new QVBoxLayout(content);
+            lines->setContentsMargins(8, 6, 8, 6);
+            lines->setSpacing(2);
+            auto* name = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, content);
+            name->setObjectName(QStringLiteral("newAutomation.skill.name"));
+            lines->addWidget(name);
+            auto* when = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 0, content);
+            when->setObjectName(QStringLiteral("newAutomation.skill.when"));
+            lines->addWidget(when);
+            fill(content, skill);
+            auto* row = new QLRowButton(content);
+            row->setObjectName(QStringLiteral("newAutomation.skillRow.") + skill.id);
+            row->setProperty("skillId", skill.id);
+            // A click, Return or Space on a row uses the skill it shows now.
+            connect(row, &QAbstractButton::clicked, sheet, [self, sheet, row] {
+                if (!self) return;
+                const QString id = row->property("skillId").toString();
+                for (const SkillsList::Skill& known : std::as_const(self->skills_))
+                    if (known.id == id) self->useSkill(known);
+                sheet->close();
+            });
+            return row;
+        },
+        [&](QWidget* row, const SkillsList::Skill& skill) { fill(static_cast<QLRowButton*>(row)->content(), skill); });
+}
+
 void NewAutomationSheet::openSkills() {
     auto* sheet = new QDialog(this);
     sheet->setObjectName(QStringLiteral("newAutomation.skills"));
@@ -667,42 +714,20 @@ void NewAutomationSheet::openSkills() {
     FormSheetBar bar = makeCloseSheetBar(*sheet);
     bar.cancel->setObjectName(QStringLiteral("newAutomation.skills.close"));
     layout->addWidget(bar.bar);
-    if (skills_.isEmpty()) {
-        auto* none = new QLText(QStringLiteral("No skills yet."), QLFont::body(), QLText::Tone::secondary, 0, sheet);
-        none->setContentsMargins(20, 12, 20, 0);
-        layout->addWidget(none);
-    } else {
-        const ScrollColumn scrolled = makeScrollColumn(sheet, {.margins = {12, 4, 12, 4}, .spacing = 2});
-        scrolled.area->setAccessibleName(QStringLiteral("Skills"));
-        QPointer<NewAutomationSheet> self(this);
-        for (const SkillsList::Skill& skill : std::as_const(skills_)) {
-            // The name in the primary colour over its `when` line in the caption size, secondary; the
-            // row is named by the name and described by the line.
-            auto* content = new QWidget;
-            content->setObjectName(QStringLiteral("newAutomation.skill"));
-            auto* lines = new QVBoxLayout(content);
-            lines->setContentsMargins(8, 6, 8, 6);
-            lines->setSpacing(2);
-            auto* name = new QLText(skill.name, QLFont::body(), QLText::Tone::primary, 0, content);
-            name->setObjectName(QStringLiteral("newAutomation.skill.name"));
-            lines->addWidget(name);
-            if (skill.when) {
-                auto* when = new QLText(*skill.when, QLFont::caption(), QLText::Tone::secondary, 0, content);
-                when->setObjectName(QStringLiteral("newAutomation.skill.when"));
-                lines->addWidget(when);
-            }
-            auto* row = new QLRowButton(content, scrolled.content);
-            row->setObjectName(QStringLiteral("newAutomation.skillRow.") + skill.id);
-            // A click, Return or Space on a row uses it.
-            connect(row, &QAbstractButton::clicked, sheet, [self, sheet, skill] {
-                if (self) self->useSkill(skill);
-                sheet->close();
-            });
-            scrolled.column->addWidget(row);
-        }
-        scrolled.column->addStretch(1);
-        layout->addWidget(scrolled.area, 1);
-    }
+    // The list follows the skills: a sheet opened before they are read shows them once they land.
+    auto* none = new QLText(QStringLiteral("No skills yet."), QLFont::body(), QLText::Tone::secondary, 0, sheet);
+    none->setObjectName(QStringLiteral("newAutomation.skills.none"));
+    none->setContentsMargins(20, 12, 20, 0);
+    layout->addWidget(none);
+    const ScrollColumn scrolled = makeScrollColumn(sheet, {.margins = {12, 4, 12, 4}, .spacing = 2});
+    scrolled.area->setAccessibleName(QStringLiteral("Skills"));
+    auto* rows = new KeyedRows(KeyedRows::Look{Qt::Vertical, 2, -1}, scrolled.content);
+    rows->setObjectName(QStringLiteral("newAutomation.skills.rows"));
+    scrolled.column->addWidget(rows);
+    scrolled.column->addStretch(1);
+    layout->addWidget(scrolled.area, 1);
+    skillsSheet_ = SkillsSheet{sheet, none, scrolled.area, rows};
+    renderSkills();
     layout->addStretch(1);
     if (needs_.present) needs_.present(sheet);
     else {

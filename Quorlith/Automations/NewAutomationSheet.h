@@ -15,6 +15,7 @@ class KeyedRows;
 class ModelCatalogStore;
 class ModelStore;
 class QComboBox;
+class QDialog;
 class QDateTimeEdit;
 class QLGlyph;
 class QLMenuButton;
@@ -113,6 +114,7 @@ private:
     void renderBots();
     void refresh();
     void loadSkills();
+    void renderSkills();
     void pickAttachments(bool photos);
     void renderAttachments();
     void renderModel();
@@ -129,6 +131,14 @@ private:
     bool email_ = false;
     std::optional<QString> agentId_;
     QList<SkillsList::Skill> skills_;
+    // The skills sheet while it is open: the line for no skills, the list and its rows.
+    struct SkillsSheet {
+        QPointer<QDialog> sheet;
+        QPointer<QWidget> none;
+        QPointer<QWidget> list;
+        QPointer<KeyedRows> rows;
+    };
+    SkillsSheet skillsSheet_;
     QStringList attachmentNames_;
     std::optional<AutomationModelPick> modelPick_;
     bool saving_ = false;

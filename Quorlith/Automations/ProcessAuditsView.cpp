@@ -291,7 +291,7 @@ StartAuditSheet::StartAuditSheet(API api, std::function<void(const QLAudit&)> ma
 
     guard_ = new UnsavedTextGuard(this, [this] { QDialog::reject(); });
     connect(name_, &QLineEdit::textChanged, this, &StartAuditSheet::refresh);
-    connect(name_, &QLineEdit::returnPressed, this, &StartAuditSheet::start);
+    // The field has no submit action of its own: the audit starts from the bar's Start.
     refresh();
     name_->setFocus();
 }
@@ -472,11 +472,12 @@ void ProcessAuditView::rebuild() {
 void ProcessAuditView::refreshButtons() {
     stepButtons_->setEnabled(!sending_);
     nextButton_->setEnabled(!blankOfSpaces(answer_->toPlainText()));
-    finishButton_->setEnabled(!sending_);
+    // Finishing stays open while a step is sent: the owner may end the audit at any time.
+    finishButton_->setEnabled(true);
 }
 
 void ProcessAuditView::send(AuditStepPayload payload) {
-    if (sending_) return;
+    // A step sent while another is under way goes out too; only the answer to the newest is shown.
     sending_ = true;
     refreshButtons();
     const QString path = QStringLiteral("/api/world/process-audits/") + API::encodePathSegment(audit_.id);

@@ -2,7 +2,9 @@
 
 #include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -14,7 +16,9 @@
 #include "Quorlith/Stores/Work/JobRequests.h"
 #include "Quorlith/Views/OpsTaskRow.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QMenu>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -49,8 +53,9 @@ public:
             if (item.approvalId) {
                 auto* line = new QHBoxLayout;
                 line->setSpacing(8);
-                first_ = button(QString(), QStringLiteral("runningNow.approve.") + item.id, [](RunningNowList* l, const OpsTaskItem& i) { l->approve(i); });
-                first_->setTint(QColor(0x2F, 0x9E, 0x55));
+                QLCapsuleButton* approve = button(QString(), QStringLiteral("runningNow.approve.") + item.id, [](RunningNowList* l, const OpsTaskItem& i) { l->approve(i); });
+                approve->setTint(QColor(0x2F, 0x9E, 0x55));
+                first_ = approve;
                 second_ = button(QStringLiteral("Skip"), QStringLiteral("runningNow.skip.") + item.id, [](RunningNowList* l, const OpsTaskItem& i) { l->skip(i); });
                 line->addWidget(first_);
                 line->addWidget(second_);
@@ -67,8 +72,15 @@ public:
         if (kind == Kind::running && !waitingJob(item)) return;
         if (kind == Kind::failed) line->addSpacing(8);
         if (kind == Kind::running) {
-            first_ = button(QStringLiteral("Cancel"), QStringLiteral("runningNow.cancel.") + item.id, [](RunningNowList* l, const OpsTaskItem& i) { l->cancel(i); });
-            first_->setAccessibleName(QStringLiteral("Cancel before it starts"));
+            // Cancelling is destructive: the button's words are red.
+            auto* cancel = new QLButton(QStringLiteral("Cancel"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact});
+            cancel->setDestructiveRole(true);
+            cancel->setObjectName(QStringLiteral("runningNow.cancel.") + item.id);
+            cancel->setAccessibleName(QStringLiteral("Cancel before it starts"));
+            QObject::connect(cancel, &QAbstractButton::clicked, this, [this] {
+                if (list_) list_->cancel(item_);
+            });
+            first_ = cancel;
             // The swipe's cancel, as the row's menu and the Delete key's neighbour: a context menu. A
             // heap menu of the row's own: the row, if its job goes meanwhile, stays until it closes.
             QWidget* target = link_ ? static_cast<QWidget*>(link_) : text_;
@@ -76,9 +88,12 @@ public:
             QObject::connect(target, &QWidget::customContextMenuRequested, this, [this, target](const QPoint& at) {
                 auto* menu = new QMenu(this);
                 menu->setAttribute(Qt::WA_DeleteOnClose);
-                menu->addAction(QStringLiteral("Cancel before it starts"), this, [this] {
-                    if (list_) list_->cancel(item_);
-                });
+                // The destructive entry: its symbol in red.
+                QAction* cancel = menu->addAction(QIcon(Glyphs::pixmap(SymbolName("xmark.circle"), 16, Color::red(), devicePixelRatioF())),
+                                                  QStringLiteral("Cancel before it starts"), this, [this] {
+                                                      if (list_) list_->cancel(item_);
+                                                  });
+                cancel->setObjectName(QStringLiteral("runningNow.cancelBeforeStart"));
                 menu->popup(target->mapToGlobal(at));
             });
         } else {
@@ -139,7 +154,7 @@ private:
     OpsTaskItem item_;
     OpsTaskRow* text_ = nullptr;
     QLRowButton* link_ = nullptr;
-    QLCapsuleButton* first_ = nullptr;
+    QAbstractButton* first_ = nullptr;
     QLCapsuleButton* second_ = nullptr;
     QLSpinner* spinner_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QShortcut>
+#include <QGridLayout>
 #include <QVBoxLayout>
 
 ToolBeltView::ToolBeltView(UiKit& kit, ToolRuns& runs, QWidget* parent) : QWidget(parent), kit_(kit), runs_(runs) {
@@ -29,10 +30,11 @@ ToolBeltView::ToolBeltView(UiKit& kit, ToolRuns& runs, QWidget* parent) : QWidge
     outer->addWidget(stack_);
     stack_->addDestination<QLBeltTool>([this](const QLBeltTool& tool) -> QWidget* { return new ToolRunView(kit_, runs_, tool); });
 
-    auto* rootLayout = new QVBoxLayout(root);
+    // One cell holds the list and, laid over its middle while the tools are read, the spinner.
+    auto* rootLayout = new QGridLayout(root);
     rootLayout->setContentsMargins(0, 0, 0, 0);
     auto* body = new QWidget(root);
-    rootLayout->addWidget(body, 1);
+    rootLayout->addWidget(body, 0, 0);
     auto* column = ToolPagePieces::scrollingColumn(body, 12, QStringLiteral("Tools"));
     column->setSpacing(6);
     QWidget* holder = column->parentWidget();
@@ -51,7 +53,7 @@ ToolBeltView::ToolBeltView(UiKit& kit, ToolRuns& runs, QWidget* parent) : QWidge
 
     spinner_ = new QLSpinner(root);
     spinner_->setObjectName(QStringLiteral("tools.spinner"));
-    rootLayout->addWidget(spinner_, 0, Qt::AlignCenter);
+    rootLayout->addWidget(spinner_, 0, 0, Qt::AlignCenter);
 
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), root);
     f5->setContext(Qt::WidgetWithChildrenShortcut);

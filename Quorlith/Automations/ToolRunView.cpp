@@ -24,6 +24,9 @@
 
 namespace {
 
+// The room above and below the input's text.
+constexpr int inputPadding = 12;
+
 struct AuditGet {
     const char* title;
     const char* meta;
@@ -103,7 +106,8 @@ ToolRunView::ToolRunView(UiKit& kit, ToolRuns& runs, QLBeltTool tool, QWidget* p
     input_->setPlaceholderText(topic ? QStringLiteral("Topic, for example roof repair")
                                      : QStringLiteral("Website, for example yourbakery.com"));
     input_->setFrame(false);
-    input_->setMinimumHeight(40);
+    // 12 above and below the text itself.
+    input_->setTextMargins(0, inputPadding, 0, inputPadding);
     column->addWidget(input_);
     column->addWidget(new QLRowDivider(0, holder));
     connect(input_, &QLineEdit::textChanged, this, &ToolRunView::refresh);
@@ -129,7 +133,8 @@ ToolRunView::ToolRunView(UiKit& kit, ToolRuns& runs, QLBeltTool tool, QWidget* p
     column->addWidget(runButton_);
     failureLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, holder);
     failureLine_->setObjectName(QStringLiteral("tool.failure"));
-    column->addSpacing(8);
+    // The 8 above it come and go with the line.
+    failureLine_->setContentsMargins(0, 8, 0, 0);
     column->addWidget(failureLine_);
 
     auto* answerHolder = new QWidget(holder);
@@ -276,9 +281,16 @@ public:
         texts->addWidget(subject);
         texts->addWidget(summary);
         line->addLayout(texts, 1);
-        auto* chevron = new QLGlyph(SymbolName("chevron.right"), 10, false, content);
+        // The chevron in the caption size, semibold, 4 from the top.
+        auto* chevronColumn = new QVBoxLayout;
+        chevronColumn->setContentsMargins(0, 4, 0, 0);
+        chevronColumn->setSpacing(0);
+        auto* chevron = new QLGlyph(SymbolName("chevron.right"), QLFont::caption(QFont::DemiBold).pixelSize(), false, content);
+        chevron->setObjectName(QStringLiteral("tool.past.chevron"));
         chevron->setColor(Color::tertiary());
-        line->addWidget(chevron, 0, Qt::AlignTop);
+        chevronColumn->addWidget(chevron);
+        chevronColumn->addStretch(1);
+        line->addLayout(chevronColumn);
         auto* row = new PastRow(content);
         row->subject_ = subject;
         row->summary_ = summary;

@@ -90,12 +90,19 @@ void BotLookCell::setSwatch(const QString& hex) {
     update();
 }
 
+void BotLookCell::setSizing(Sizing sizing) {
+    sizing_ = sizing;
+    if (sizing_ == Sizing::compact) scale_ = 1;
+    updateGeometry();
+    update();
+}
+
 void BotLookCell::setSelected(bool selected, bool animated) {
     const bool changed = selected != selected_;
     selected_ = selected;
     setCheckable(true);
     setChecked(selected);  // the selected trait for assistive technologies
-    const double target = kind_ == Kind::shape && selected ? 1.04 : 1.0;
+    const double target = kind_ == Kind::shape && selected && sizing_ == Sizing::picker ? 1.04 : 1.0;
     if (animation_) animation_->stop();
     if (changed && animated && kind_ == Kind::shape) {
         animation_ = QLMotion::run(this, scale_, target, QLMotion::spring(0.2, 0.85), [this](const QVariant& v) {
@@ -108,13 +115,48 @@ void BotLookCell::setSelected(bool selected, bool animated) {
     update();
 }
 
-QSize BotLookCell::sizeHint() const { return kind_ == Kind::shape ? QSize(58, 58) : QSize(40, 40); }
+QSize BotLookCell::sizeHint() const {
+    if (sizing_ == Sizing::compact) return {44, 44};
+    return kind_ == Kind::shape ? QSize(58, 58) : QSize(40, 40);
+}
 QSize BotLookCell::minimumSizeHint() const { return sizeHint(); }
 
 void BotLookCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
+    if (sizing_ == Sizing::compact) {
+        const QRectF frame(centre - QPointF(22, 22), QSizeF(44, 44));
+        if (kind_ == Kind::shape) {
+            painter.save();
+            painter.translate(centre - QPointF(15, 15));
+            BotView::paintPose(painter, BotLook{shape_, hex_, std::nullopt}, 30, BotPose{});
+            painter.restore();
+            if (selected_) {
+                painter.setPen(QPen(adaptiveLabel(), 2));
+                painter.setBrush(Qt::NoBrush);
+                // Stroked inside the frame's edge: the path runs 1 inside it.
+                painter.drawPath(continuousRoundedRect(frame.adjusted(1, 1, -1, -1), 13));
+            }
+        } else {
+            QPainterPath swatch;
+            swatch.addEllipse(centre, 14, 14);
+            painter.fillPath(swatch, colorFromHex(hex_));
+            if (selected_) {
+                // 4 outside the swatch, stroked inside that circle's edge.
+                painter.setPen(QPen(adaptiveLabel(), 2));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawEllipse(centre, 17, 17);
+            }
+        }
+        if (FocusRing::shows(this)) {
+            QPainterPath ring;
+            if (kind_ == Kind::shape) ring.addRoundedRect(frame, 14, 14);
+            else ring.addEllipse(frame);
+            FocusRing::paint(painter, ring, palette());
+        }
+        return;
+    }
     if (kind_ == Kind::shape) {
         painter.translate(centre);
         painter.scale(scale_, scale_);

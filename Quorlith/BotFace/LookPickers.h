@@ -18,7 +18,14 @@ class BotLookCell final : public QAbstractButton {
     Q_OBJECT
 public:
     enum class Kind { shape, color };
+    // The picker's cells (58 / 40 across, 42 bot, 30 swatch), or the first run's compact ones: a 30
+    // bot in a 44 frame ringed at radius 14, a 28 swatch ringed 4 outside it in a 44 frame; their rings
+    // 2 wide inside their edge in ink, and a chosen shape does not grow.
+    enum class Sizing { picker, compact };
     BotLookCell(Kind kind, const QString& name, QWidget* parent = nullptr);
+
+    void setSizing(Sizing sizing);
+    [[nodiscard]] Sizing sizing() const { return sizing_; }
 
     void setShape(BotShapeKind shape, const QString& hex);
     void setSwatch(const QString& hex);
@@ -42,6 +49,7 @@ private:
     QString name_;
     BotShapeKind shape_ = BotShapeKind::circle;
     QString hex_;
+    Sizing sizing_ = Sizing::picker;
     bool selected_ = false;
     double scale_ = 1;
     // Guarded: the running animation deletes itself when it ends.

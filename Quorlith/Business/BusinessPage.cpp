@@ -22,16 +22,22 @@
 #include "Quorlith/Stores/Business/BusinessStore.h"
 #include "Quorlith/Views/UsageMeter.h"
 
+#include <QFontMetricsF>
 #include <QFrame>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr int businessColumnWidth = 680;
@@ -43,6 +49,32 @@ QVBoxLayout* stackOf(QWidget* holder, int spacing) {
     layout->setSpacing(spacing);
     return layout;
 }
+
+// Draws a row redacted: each of its texts as a grey bar the width of its words and the height of its
+// line, in place of the words.
+class RedactedLook final : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+protected:
+    void draw(QPainter* painter) override {
+        auto* row = qobject_cast<QWidget*>(parent());
+        if (!row) return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QPainterPath bars;
+        for (const QLText* text : row->findChildren<QLText*>()) {
+            if (!text->isVisibleTo(row) || text->text().isEmpty()) continue;
+            const QFontMetricsF metrics(text->textFont());
+            const QRectF frame(QPointF(text->mapTo(row, QPoint())), QSizeF(text->size()));
+            const qreal width = std::min<qreal>(metrics.horizontalAdvance(text->text()), frame.width());
+            const qreal height = std::round(metrics.height() * 0.8);
+            bars.addRoundedRect(QRectF(frame.left(), frame.top() + (metrics.height() - height) / 2, width, height), 4, 4);
+        }
+        painter->fillPath(bars, Color::withOpacity(Color::ink(), 0.12));
+        painter->restore();
+    }
+};
 
 QLabel* chevron(QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -149,17 +181,17 @@ BusinessPage::BusinessPage(BusinessNeeds needs, std::optional<BusinessPane> pane
     QWidget* column = scrolled.content;
     QVBoxLayout* columnLayout = scrolled.column;
 
-    // The loading placeholder: six grey rows the shape of fields.
+    // The loading placeholder: six field rows ("Business field" over "Its value") drawn redacted, as
+    // grey bars the shape of their texts.
     placeholder_ = new QWidget(column);
     placeholder_->setObjectName(QStringLiteral("business.placeholder"));
     placeholder_->setAccessibleName(QStringLiteral("Loading your business"));
     auto* bars = stackOf(placeholder_, 0);
     for (int i = 0; i < 6; ++i) {
-        auto* bar = new QFrame(placeholder_);
-        bar->setFixedHeight(52);
-        bar->setStyleSheet(QStringLiteral("margin: 12px 120px 12px 0; background: %1; border-radius: 4px;")
-                               .arg(Color::withOpacity(Color::secondary(), 0.25).name(QColor::HexArgb)));
-        bars->addWidget(bar);
+        auto* row = new QLRow(QStringLiteral("Business field"), QStringLiteral("Its value"), 2, QFont::Normal, nullptr, nullptr, placeholder_);
+        row->setObjectName(QStringLiteral("business.placeholder.row"));
+        row->setGraphicsEffect(new RedactedLook(row));
+        bars->addWidget(row);
     }
     columnLayout->addWidget(placeholder_);
 
@@ -369,9 +401,12 @@ QWidget* BusinessPage::makeFieldRow(const BusinessField& field) {
     auto* logoSlot = new QWidget(content);
     logoSlot->setObjectName(QStringLiteral("field.logo"));
     auto* logoLayout = new QVBoxLayout(logoSlot);
-    logoLayout->setContentsMargins(0, 0, 0, 0);
+    // The source mark and the chevron stand 4 below the row's top.
+    logoLayout->setContentsMargins(0, 4, 0, 0);
     line->addWidget(logoSlot, 0, Qt::AlignTop);
-    line->addWidget(chevron(content), 0, Qt::AlignTop);
+    QLabel* fieldChevron = chevron(content);
+    fieldChevron->setContentsMargins(0, 4, 0, 0);
+    line->addWidget(fieldChevron, 0, Qt::AlignTop);
     content->setMinimumHeight(QLRow::minimumRowHeight);
     QLRowButton* row = makeRow(content, QStringLiteral("business.field.") + field.key, BusinessPane::field(field.key));
     updateFieldRow(row, field);

@@ -35,13 +35,8 @@ std::optional<QUrl> ConnectorKeySheet::keyLink(const ConnectorStatus& c) {
 }
 
 QList<ConnectorField> ConnectorKeySheet::fieldsToAsk(const ConnectorStatus& c) {
-    if (!c.fields.isEmpty()) return c.fields;
-    // A connector that names no field still takes a key: without a field the sheet could never be saved.
-    ConnectorField key;
-    key.key = QStringLiteral("key");
-    key.label = QStringLiteral("Key");
-    key.secret = true;
-    return {key};
+    // The connector's own fields, none invented: one that names none shows an empty section.
+    return c.fields;
 }
 
 ConnectorKeySheet::ConnectorKeySheet(const API& api, ConnectorStatus connector, std::function<void()> onSaved, QWidget* parent)

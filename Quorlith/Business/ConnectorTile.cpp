@@ -1,6 +1,8 @@
 #include "Quorlith/Business/ConnectorTile.h"
 
+#include "Quorlith/BotFace/BotShapes.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Wire/ConnectorStage.h"
@@ -42,6 +44,14 @@ ConnectorTile::ConnectorTile(ConnectorStatus connector, bool catchAll, QWidget* 
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Pressed, the tile shrinks and dims as icons do, drawn by the tile itself (a graphics effect
+    // would keep the list's transitions off it).
+    press_ = new PressScale(this, QLIconPressStyle::feel);
+    connect(press_, &PressScale::changed, this, qOverload<>(&QWidget::update));
+}
+
+bool ConnectorTile::hitButton(const QPoint& position) const {
+    return continuousRoundedRect(QRectF(rect()), tileRadius).contains(QPointF(position));
 }
 
 void ConnectorTile::setConnector(ConnectorStatus connector, bool catchAll) {
@@ -70,9 +80,13 @@ QSize ConnectorTile::sizeHint() const { return QSize(240, heightForWidth(240)); 
 void ConnectorTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    p.translate(centre);
+    p.scale(press_->scale(), press_->scale());
+    p.translate(-centre);
+    p.setOpacity(press_->opacity());
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(box, tileRadius, tileRadius);
+    const QPainterPath shape = continuousRoundedRect(box, tileRadius);
     // The glass: a faint ink wash with a hairline rim, a little deeper while pressed or hovered.
     const qreal wash = isDown() ? 0.10 : underMouse() ? 0.07 : 0.045;
     p.fillPath(shape, Color::withOpacity(Color::ink(), wash));

@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 
+class PressScale;
+
 // One connector on the connectors screen: its logo, its name and, below, the stage with its dot (a
 // catch-all tile says "Add a server" or "Add a service" instead). One press calls the screen's action.
 // Painted as one control so a grid of many tiles lays out and draws quickly.
@@ -34,8 +36,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The click lands only inside the tile's rounded shape.
+    [[nodiscard]] bool hitButton(const QPoint& position) const override;
 
 private:
+    PressScale* press_ = nullptr;
     ConnectorStatus connector_;
     bool catchAll_;
 };

@@ -21,7 +21,7 @@ namespace QLTransition {
 namespace {
 
 // How far a symbol shrinks on its way out (and grows from on its way in).
-constexpr qreal symbolScale = 0.5;
+constexpr qreal symbolScale = 0.6;
 // How far a rolling character travels, in lines.
 constexpr qreal rollTravel = 0.6;
 

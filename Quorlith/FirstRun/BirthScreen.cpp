@@ -25,6 +25,16 @@
 
 namespace {
 
+// The text without spaces and tabs at its ends (line breaks stay).
+QString trimSpaces(const QString& text) {
+    const auto isSpace = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && isSpace(text.at(from))) ++from;
+    while (to > from && isSpace(text.at(to - 1))) --to;
+    return text.mid(from, to - from);
+}
+
 QString colorTitle(const QString& name) { return name.isEmpty() ? name : name.left(1).toUpper() + name.mid(1); }
 
 QString hexOf(const QString& name) {
@@ -85,6 +95,7 @@ BirthScreen::BirthScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunS
     shapeRow->addStretch(1);
     for (const QString& shape : FirstRunStore::faceShapes) {
         auto* cell = new BotLookCell(BotLookCell::Kind::shape, shape, this);
+        cell->setSizing(BotLookCell::Sizing::compact);
         const BotShapeKind kind = botShapeKindFromString(shape).value_or(BotShapeKind::circle);
         FirstRunUi::identify(cell, QStringLiteral("look.face.") + shape, botShapeTitle(kind));
         connect(cell, &QAbstractButton::clicked, this, [this, shape] {
@@ -101,6 +112,7 @@ BirthScreen::BirthScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunS
     colorRow->addStretch(1);
     for (const QString& color : FirstRunStore::faceColors) {
         auto* cell = new BotLookCell(BotLookCell::Kind::color, color, this);
+        cell->setSizing(BotLookCell::Sizing::compact);
         FirstRunUi::identify(cell, QStringLiteral("look.color.") + color, colorTitle(color));
         cell->setSwatch(hexOf(color));
         connect(cell, &QAbstractButton::clicked, this, [this, color] {
@@ -164,7 +176,8 @@ void BirthScreen::picked() { needs_.kit.haptics().selection(); }
 
 void BirthScreen::sync() {
     const FirstRunStore& store = needs_.store;
-    const QString trimmed = store.botName().trimmed();
+    // Spaces and tabs go from its ends; line breaks stay in the title.
+    const QString trimmed = trimSpaces(store.botName());
     const QString title = store.hasBotName() ? QStringLiteral("I am ") + trimmed + QLatin1Char('.') : QStringLiteral("I am your first bot.");
     // The title morphs from the old words to the new on its own quick spring.
     FirstRunUi::morphText(title_, title, QLMotion::spring(0.2, 1.0));

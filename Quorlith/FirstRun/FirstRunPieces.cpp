@@ -131,13 +131,15 @@ QPlainTextEdit* sentenceField(QWidget* parent) {
     field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; border-bottom: 1px solid rgba(127,127,127,0.4); padding: 10px 0; }"));
+    // The 10 above and below are the text's own: no document margin adds to them.
+    field->document()->setDocumentMargin(0);
     auto fit = [field] {
         const QFontMetrics metrics(field->font());
         int lines = 0;
         for (QTextBlock block = field->document()->begin(); block.isValid(); block = block.next())
             lines += qMax(1, block.layout() ? block.layout()->lineCount() : 1);
         lines = qBound(1, lines, 6);
-        field->setFixedHeight(lines * metrics.lineSpacing() + 24);
+        field->setFixedHeight(lines * metrics.lineSpacing() + 2 * 10 + 1);
     };
     QObject::connect(field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, field, fit);
     fit();

@@ -2,6 +2,8 @@
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
@@ -12,7 +14,7 @@
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
-#include "Quorlith/Design/QLUnderlinedField.h"
+#include "Quorlith/Design/GrowingField.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Business/BusinessStore.h"
@@ -31,6 +33,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -45,6 +48,9 @@ constexpr qint64 logoLimit = 1000000;
 QLMotion::Animation rowArrival() {
     return QLMotion::spring(QLMotion::response(QLMotion::Kind::rowArrival), QLMotion::dampingFraction(QLMotion::Kind::rowArrival));
 }
+
+// A did row turning done: its tick comes in on a quicker spring than the rows.
+QLMotion::Animation tickArrival() { return QLMotion::spring(0.24, 0.82); }
 
 QWidget* glyph(const QString& name, const char* fallback, QWidget* parent, QLText::Tone tone = QLText::Tone::secondary) {
     auto* icon = new QLGlyph(SymbolName::find(name).value_or(SymbolName::find(QString::fromLatin1(fallback)).value()), 17, false, parent);
@@ -188,6 +194,10 @@ void WorkScreen::sync() {
     if (int(store.work().state) != stateSeen_) {
         // A read that ends done is felt (the desktop's haptics are a quiet stand-in).
         if (stateSeen_ >= 0 && store.work().state == State::done) needs_.kit.haptics().success();
+        // A read that fails is felt too, unless it only found nothing to read.
+        if (stateSeen_ >= 0 && store.work().state == State::failed && store.work().failure &&
+            store.work().failure->kind != FirstRunFailure::Kind::empty)
+            needs_.kit.haptics().error();
         stateSeen_ = int(store.work().state);
     }
     breathe(store.work().state == State::reading && isVisible());
@@ -231,12 +241,21 @@ void WorkScreen::makeForm() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(new QLText(QStringLiteral("You are"), FirstRunUi::largeTitle(), QLText::Tone::primary, 1, nameRow_));
-    auto* field = new QLUnderlinedField(QLUnderlinedField::Line::ink, nameRow_);
+    // The name grows from one line to three as it wraps; Return commits it.
+    auto* field = new QPlainTextEdit(nameRow_);
     field->setPlaceholderText(QStringLiteral("Name"));
     field->setFont(FirstRunUi::largeTitle());
+    field->setFrameShape(QFrame::NoFrame);
+    field->setTabChangesFocus(true);
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->viewport()->setAutoFillBackground(false);
+    field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    GrowingField::attach(field, 1, nameMaxLines, 0);
     FirstRunUi::identify(field, QStringLiteral("firstrun.businessname"), QStringLiteral("Name"));
-    connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { needs_.store.setBusinessName(text); });
-    connect(field, &QLineEdit::returnPressed, this, &WorkScreen::commitName);
+    connect(field, &QPlainTextEdit::textChanged, this, [this, field] {
+        if (settingName_) return;
+        needs_.store.setBusinessName(field->toPlainText());
+    });
     field->installEventFilter(this);
     row->addWidget(field, 1);
     nameEdit_ = field;
@@ -324,6 +343,26 @@ void WorkScreen::makeForm() {
     page_->setPrimary(primary_);
 }
 
+void WorkScreen::fadeShown(QWidget* widget, bool shown) {
+    const QVariant was = widget->property("fadeShown");
+    if (was.isValid() && was.toBool() == shown) return;
+    widget->setProperty("fadeShown", shown);
+    // The first state, or a screen not on view, is taken at once.
+    if (!was.isValid() || !isVisible()) {
+        widget->setVisible(shown);
+        return;
+    }
+    if (shown) {
+        widget->show();
+        QLTransition::arrive(widget, {}, rowArrival(), &needs_.kit.lowPower());
+        return;
+    }
+    const QPointer<QWidget> gone(widget);
+    QLTransition::leave(widget, {}, rowArrival(), &needs_.kit.lowPower(), [gone] {
+        if (gone && !gone->property("fadeShown").toBool()) gone->hide();
+    });
+}
+
 void WorkScreen::render() {
     const FirstRunStore& store = needs_.store;
     using State = FirstRunStore::Work::State;
@@ -331,7 +370,7 @@ void WorkScreen::render() {
     const bool emptyFailure = failed && store.work().failure->kind == FirstRunFailure::Kind::empty;
     renderHead();
     const bool aboutShows = store.aboutLine() && (!failed || emptyFailure);
-    about_->setVisible(aboutShows);
+    fadeShown(about_, aboutShows);
     if (aboutShows && about_->text() != *store.aboutLine()) FirstRunUi::identify(about_, QStringLiteral("firstrun.about"), *store.aboutLine());
     if (aboutShows) about_->setText(*store.aboutLine());
     failure_->setVisible(failed);
@@ -427,7 +466,7 @@ void WorkScreen::renderResults() {
     // Found rows. The leading symbol, the meta line and the trailing piece are made with the row:
     // a row whose make-up changes is made anew in its place.
     const QList<FirstRunRow::Found> found = store.foundRows();
-    foundSection_->setVisible(!found.isEmpty());
+    fadeShown(foundSection_, !found.isEmpty());
     const auto foundKey = [](const FirstRunRow::Found& row) -> QString {
         QStringList key{row.key, row.symbol, row.detail ? QStringLiteral("meta") : QString()};
         if (row.key == QLatin1String("logo")) key << row.logo.value_or(QString()) << row.color.value_or(QString());
@@ -479,7 +518,7 @@ void WorkScreen::renderResults() {
 
     // Did rows: each keeps its row while its mark turns from working to done.
     const QList<FirstRunRow::Did> did = store.didRows();
-    didSection_->setVisible(!did.isEmpty());
+    fadeShown(didSection_, !did.isEmpty());
     didHeader_->titleLabel()->setText(store.previewOnly() ? QStringLiteral("What I will do the moment you are in") : QStringLiteral("What I did"));
     const bool preview = store.previewOnly();
     const auto showMark = [this, preview](QLRow* widget, const FirstRunRow::Did& row) {
@@ -497,17 +536,20 @@ void WorkScreen::renderResults() {
             check->setColor(Color::ink());
             mark = check;
             // The check comes in growing from nothing, once.
-            if (!checked_.contains(row.id) && isVisible()) FirstRunUi::arrive(check, rowArrival(), 0, 0.00001);
+            if (!checked_.contains(row.id) && isVisible()) FirstRunUi::arrive(check, tickArrival(), 0, 0.00001);
             checked_.insert(row.id);
         }
         mark->setAccessibleName(row.done ? QStringLiteral("Done") : QStringLiteral("Working"));
         mark->setObjectName(kind);
+        // Every mark stands in the same 24 x 24 frame.
+        holder->setFixedSize(markFrame, markFrame);
         if (old) {
             holder->layout()->removeWidget(old);
             old->hide();
             old->deleteLater();
         }
         holder->layout()->addWidget(mark);
+        holder->layout()->setAlignment(mark, Qt::AlignCenter);
         mark->show();
     };
     // The leading symbol tells a page from a note, so it is made with the row.
@@ -532,7 +574,7 @@ void WorkScreen::renderResults() {
         });
 
     const std::optional<FirstRunRow::Needs> needs = store.needsRow();
-    needsSection_->setVisible(needs.has_value());
+    fadeShown(needsSection_, needs.has_value());
     QList<FirstRunRow::Needs> needsList;
     if (needs) needsList.append(*needs);
     needsRows_->setItems<QLRow>(
@@ -562,19 +604,13 @@ void WorkScreen::arriving(QWidget* row, const QString& id) {
 void WorkScreen::editName() {
     if (editing_) return;
     editing_ = true;
-    nameBeforeEdit_ = needs_.store.businessName();
-    nameEdit_->setText(nameBeforeEdit_);
+    {
+        const QScopedValueRollback<bool> setting(settingName_, true);
+        if (nameEdit_->toPlainText() != needs_.store.businessName()) nameEdit_->setPlainText(needs_.store.businessName());
+        nameEdit_->moveCursor(QTextCursor::End);
+    }
     render();
     nameEdit_->setFocus(Qt::OtherFocusReason);
-}
-
-void WorkScreen::cancelName() {
-    if (!editing_) return;
-    const bool hadKeyboard = nameEdit_->hasFocus();
-    editing_ = false;
-    needs_.store.setBusinessName(nameBeforeEdit_);
-    render();
-    if (hadKeyboard) nameLine_->setFocus(Qt::OtherFocusReason);
 }
 
 void WorkScreen::commitName() {
@@ -596,13 +632,16 @@ void WorkScreen::commitName() {
 }
 
 bool WorkScreen::eventFilter(QObject* watched, QEvent* event) {
-    // Escape in the name field leaves the edit, not the first run: the field claims the key before the
-    // window's Escape shortcut sees it.
-    const bool escape = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
-                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
-    if (watched == nameEdit_ && escape && editing_) {
+    // Only the commit ends the edit: Escape in the name field does nothing (and does not leave the
+    // first run: the field claims the key before the window's Escape shortcut sees it). Return commits.
+    const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    const int pressed = key ? static_cast<QKeyEvent*>(event)->key() : 0;
+    if (watched == nameEdit_ && key && editing_ && pressed == Qt::Key_Escape) {
         event->accept();
-        if (event->type() == QEvent::KeyPress) cancelName();
+        return true;
+    }
+    if (watched == nameEdit_ && event->type() == QEvent::KeyPress && (pressed == Qt::Key_Return || pressed == Qt::Key_Enter)) {
+        commitName();
         return true;
     }
     return FirstRunScreen::eventFilter(watched, event);

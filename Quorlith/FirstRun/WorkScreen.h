@@ -54,7 +54,6 @@ public:
     void editName();
     void commitName();
     // Leaves the name as it was before the edit began.
-    void cancelName();
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -64,6 +63,8 @@ protected:
 private:
     void sync();
     void render();
+    // Shows or hides a part of the screen with a fade, once the screen is on view.
+    void fadeShown(QWidget* widget, bool shown);
     void announce(const QString& text);
     void backToShow(bool sentence);
     void breathe(bool on);
@@ -83,7 +84,10 @@ private:
     QLRowButton* nameLine_ = nullptr;
     QLText* nameLineText_ = nullptr;
     QWidget* nameRow_ = nullptr;
-    QLineEdit* nameEdit_ = nullptr;
+    QPlainTextEdit* nameEdit_ = nullptr;
+    bool settingName_ = false;  // the field is given the store's name: not an edit
+    static constexpr int nameMaxLines = 3;
+    static constexpr int markFrame = 24;
     QLText* nameProblemText_ = nullptr;
     QLText* about_ = nullptr;
     QWidget* failure_ = nullptr;
@@ -103,7 +107,6 @@ private:
     QLButton* primary_ = nullptr;
     bool hasPrimary_ = false;
     bool settingSentence_ = false;
-    QString nameBeforeEdit_;
     QString announced_;
     bool editing_ = false;
     bool goHomeSeen_ = false;

@@ -229,8 +229,31 @@ QLText* namedText(int index, const QFont& font, QLText::Tone tone, int lines, QW
     return text;
 }
 
+// A thin bar filled in the primary colour over a faint track, read as it paints so it follows a
+// change of appearance.
+class StartProgressBar final : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QRectF track(rect());
+        const qreal radius = track.height() / 2;
+        painter.setBrush(Color::withOpacity(Color::primary(), 0.12));
+        painter.drawRoundedRect(track, radius, radius);
+        const int span = maximum() - minimum();
+        const qreal share = span > 0 ? qBound(0.0, double(value() - minimum()) / span, 1.0) : 0.0;
+        if (share <= 0) return;
+        painter.setBrush(Color::primary());
+        painter.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * share, track.height())), radius, radius);
+    }
+};
+
 QProgressBar* progressBar(QWidget* parent) {
-    auto* bar = new QProgressBar(parent);
+    auto* bar = new StartProgressBar(parent);
     bar->setRange(0, 1000);
     bar->setTextVisible(false);
     bar->setFixedHeight(4);
@@ -347,6 +370,31 @@ HomeStart::HomeStart(Needs needs, QWidget* parent) : QWidget(parent), needs_(std
     outer->addWidget(rows_);
     // Empty until a read brings rows: it takes no space but stays "shown", so coming on screen reads.
     setMaximumHeight(0);
+    // The summary counts the bots and the report's header names the main bot: both follow the model.
+    connect(&needs_.model, &AppModel::changed, this, &HomeStart::render);
+}
+
+QString HomeStart::percentText(double fraction, const QLocale& locale) {
+    const QString number = locale.toString(qRound(fraction * 100));
+    // The places a language writes its percent sign: after a no-break space, before the number, or
+    // right after it (most).
+    switch (locale.language()) {
+    case QLocale::German:
+    case QLocale::French:
+    case QLocale::Spanish:
+    case QLocale::Swedish:
+    case QLocale::NorwegianBokmal:
+    case QLocale::NorwegianNynorsk:
+    case QLocale::Danish:
+    case QLocale::Finnish:
+    case QLocale::Czech:
+    case QLocale::Slovak:
+    case QLocale::Russian:
+    case QLocale::Bulgarian:
+        return number + QChar(0x00A0) + locale.percent();
+    case QLocale::Turkish: return locale.percent() + number;
+    default: return number + locale.percent();
+    }
 }
 
 void HomeStart::showEvent(QShowEvent* event) {
@@ -380,7 +428,7 @@ void HomeStart::render() {
     if (rows.header()) items.append({Kind::header, QStringLiteral("header"), {}, {QStringLiteral("Getting started")}, std::nullopt, {}});
     if (rows.running) {
         const SetupSnapshot::Quick::Job& job = *rows.running;
-        const QString percent = job.progress ? QLocale().toString(qRound(*job.progress * 100)) + QLocale().percent() : QString();
+        const QString percent = job.progress ? percentText(*job.progress, QLocale()) : QString();
         Router* router = &needs_.router;
         items.append({Kind::running, QStringLiteral("running"), job.title,
                       {job.agent + QStringLiteral(" is working"), percent, job.title, HomeRules::stepFootnote(job.step)},
@@ -526,7 +574,7 @@ void HomeStart::render() {
             line->setContentsMargins(0, 12, 0, 12);
             line->setSpacing(12);
             auto* icon = new QLabel(content);
-            icon->setPixmap(Glyphs::pixmap("play.circle", 22, Color::ink(), devicePixelRatioF()));
+            icon->setPixmap(Glyphs::pixmap("play.circle", QLFont::title2().pixelSize(), Color::ink(), devicePixelRatioF()));
             line->addWidget(icon);
             auto* words = new QVBoxLayout;
             words->setSpacing(3);

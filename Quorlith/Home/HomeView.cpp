@@ -15,6 +15,7 @@
 #include "Quorlith/Design/NumbersStrip.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLEntrance.h"
+#include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLRow.h"
@@ -170,6 +171,8 @@ HomeView::HomeView(HomeNeeds needs, QWidget* parent) : QWidget(parent), needs_(s
     errorStage_ = nullptr;
     hero_ = new QWidget(content_);
     hero_->setObjectName(QStringLiteral("home.hero"));
+    // The face row is pulled up into the room under the bar.
+    column_->addSpacing(heroPullUp);
     column_->addWidget(hero_);
     QLEntrance::apply(hero_, 0, true);
     renderHero();
@@ -185,17 +188,24 @@ HomeView::HomeView(HomeNeeds needs, QWidget* parent) : QWidget(parent), needs_(s
         notices->postLater(openBotDelayMs, QStringLiteral("quorlith.openBot"), id);
     }, sections_);
     sectionColumn->addWidget(team_);
+    alwaysSections_.append(team_);
     auto openPage = [this](const QString& id, const QString& title) { push(HomePush{HomePush::Kind::page, {}, id, title, {}}); };
     if (needs_.firstRunCard)
-        if (QWidget* card = needs_.firstRunCard(false, openPage, sections_)) sectionColumn->addWidget(card);
+        if (QWidget* card = needs_.firstRunCard(false, openPage, sections_)) {
+            sectionColumn->addWidget(card);
+            alwaysSections_.append(card);
+        }
     start_ = new HomeStart(HomeStart::Needs{needs_.api, needs_.kit, needs_.model, needs_.router, needs_.firstRun,
                                             [this](const QString& id, const QString& title) {
                                                 push(HomePush{HomePush::Kind::page, {}, id, title, {}});
                                             }},
                            sections_);
     sectionColumn->addWidget(start_);
+    alwaysSections_.append(start_);
     // The desktop has no home-screen widgets, so the widget tip is left out of the group.
-    sectionColumn->addWidget(new QLTipRow(needs_.preferences, {QLTip::needsYou(), QLTip::runningNow()}, sections_));
+    auto* tips = new QLTipRow(needs_.preferences, {QLTip::needsYou(), QLTip::runningNow()}, sections_);
+    sectionColumn->addWidget(tips);
+    alwaysSections_.append(tips);
     needsYou_ = slot("home.needsyou.section");
     {
         QVBoxLayout* body = sectionBody(needsYou_);
@@ -211,7 +221,10 @@ HomeView::HomeView(HomeNeeds needs, QWidget* parent) : QWidget(parent), needs_(s
         body->addWidget(needsCards_);
     }
     if (needs_.firstRunCard)
-        if (QWidget* card = needs_.firstRunCard(true, openPage, sections_)) sectionColumn->addWidget(card);
+        if (QWidget* card = needs_.firstRunCard(true, openPage, sections_)) {
+            sectionColumn->addWidget(card);
+            alwaysSections_.append(card);
+        }
     stripSlot_ = slot("home.strip");
     {
         stripFrame_ = new CardFrame;
@@ -262,7 +275,10 @@ HomeView::HomeView(HomeNeeds needs, QWidget* parent) : QWidget(parent), needs_(s
         QTimer::singleShot(0, this, [this] { scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum()); });
 }
 
-HomeView::~HomeView() = default;
+HomeView::~HomeView() {
+    // What this visit started ends with it.
+    if (started_) needs_.home.stop();
+}
 
 QWidget* HomeView::slot(const char* name) {
     auto* holder = new QWidget(sections_);
@@ -376,11 +392,15 @@ void HomeView::renderHero() {
         pillLine->addWidget(botName_);
         pillLine->addWidget(new MainBotBadge(13, false, pill));
         // In ink, read as it paints, so it follows a change of appearance.
-        pillLine->addWidget(new QLGlyph(SymbolName("bubble.left"), 13, false, pill));
+        pillLine->addWidget(new QLGlyph(SymbolName("bubble.left"), QLFont::subheadline(QFont::DemiBold).pixelSize(), false, pill));
         pillLine->addStretch(1);
         auto* chat = new QLRowButton(pill, hero_);
         chat->setObjectName(QStringLiteral("home.chat"));
         chat->setMinimumHeight(44);
+        // The pill presses as an icon does (shrinks and dims), not as a row: its highlight stays dark.
+        QObject::disconnect(chat, &QAbstractButton::pressed, chat->highlight(), nullptr);
+        QObject::disconnect(chat, &QAbstractButton::released, chat->highlight(), nullptr);
+        QLIconPressStyle::apply(chat);
         connect(chat, &QAbstractButton::clicked, this, [this] { openMainChat(); });
         chatPill_ = chat;
         words->addWidget(chat, 0, Qt::AlignLeft);
@@ -606,11 +626,27 @@ void HomeView::observeCounts() {
     lastDone_ = done;
 }
 
+void HomeView::showRefreshing(bool refreshing) {
+    if (refreshing == refreshShown_) return;
+    refreshShown_ = refreshing;
+    // It comes and goes on the default spring.
+    const QLMotion::Animation motion = QLMotion::spring(0.55, 1.0);
+    if (refreshing) {
+        refreshFace_->show();
+        QLTransition::arrive(refreshFace_, {}, motion, &needs_.kit.lowPower());
+        return;
+    }
+    const QPointer<BotView> face(refreshFace_);
+    QLTransition::leave(refreshFace_, {}, motion, &needs_.kit.lowPower(), [this, face] {
+        if (face && !refreshShown_) face->hide();
+    });
+}
+
 void HomeView::render() {
     const HomeModel& model = needs_.home;
     const std::optional<WorldHome>& home = model.home();
     observeCounts();
-    refreshFace_->setVisible(model.refreshing());
+    showRefreshing(model.refreshing());
 
     // "&" in a business's name is part of the name, not a keyboard mnemonic.
     businessButton_->setText(QString(model.businessName()).replace(QLatin1Char('&'), QStringLiteral("&&")));
@@ -642,6 +678,12 @@ void HomeView::render() {
     }
     hero_->setVisible(!failedStart);
     placeholder_->setVisible(!failedStart && !home);
+    // The sections that are always there come in second, after the greeting, on the first paint only.
+    if (!failedStart && home && !alwaysEntered_) {
+        alwaysEntered_ = true;
+        for (const QPointer<QWidget>& section : std::as_const(alwaysSections_))
+            if (section) QLEntrance::apply(section, alwaysEntrance, firstPaint_);
+    }
     sections_->setVisible(!failedStart && home);
     if (!failedStart && errorStage_) {
         // "Try again" may hold the keyboard: it goes to the page that comes in its place.

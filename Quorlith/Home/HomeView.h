@@ -7,6 +7,8 @@
 #include "Quorlith/Wire/JobRecords.h"
 
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <functional>
 #include <QWidget>
 #include <optional>
@@ -132,6 +134,8 @@ protected:
 
 private:
     void render();
+    // Shows or hides the refreshing face at the top.
+    void showRefreshing(bool refreshing);
     void renderTopBar();
     void renderHero();
     void renderNeedsYou(const QList<Approval>& pending);
@@ -185,6 +189,12 @@ private:
     QWidget* placeholder_ = nullptr;
     QWidget* sections_ = nullptr;
     HomeTeam* team_ = nullptr;
+    // The sections shown whenever there is content, which enter together after the greeting.
+    QList<QPointer<QWidget>> alwaysSections_;
+    bool alwaysEntered_ = false;
+    static constexpr int alwaysEntrance = 1;
+    static constexpr int heroPullUp = -24;
+    bool refreshShown_ = false;
     HomeStart* start_ = nullptr;
     QWidget* needsYou_ = nullptr;
     QLSectionHeader* needsHeader_ = nullptr;

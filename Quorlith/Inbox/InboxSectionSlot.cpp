@@ -68,12 +68,12 @@ InboxSectionSlot::InboxSectionSlot(QWidget* section, int gap, const QWidget* acr
 
 bool InboxSectionSlot::isOpen() const { return layout_->isOpen(); }
 
-void InboxSectionSlot::setOpen(bool open, bool moves) {
+void InboxSectionSlot::setOpen(bool open, bool moves, std::optional<QLMotion::Animation> given) {
     const std::optional<QLTransition::Run> run = QLTransition::lastRun(this);
     const bool leaving = run && run->transition == QLTransition::Transition::leave && QLTransition::running(this);
     if (open == isOpen() && (open ? !isHidden() && !leaving : isHidden() || leaving)) return;
     const bool atOnce = !moves || power_.enabled() || !parentWidget() || !parentWidget()->isVisible();
-    const QLMotion::Animation motion = InboxTaskList::rowsAnimation();
+    const QLMotion::Animation motion = given.value_or(InboxTaskList::rowsAnimation());
     if (!open) {
         if (atOnce) {
             layout_->setOpen(false);

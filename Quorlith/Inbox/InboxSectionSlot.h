@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Quorlith/Design/Motion.h"
+
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class LowPower;
 class SectionSlotLayout;
@@ -18,8 +22,9 @@ public:
     // `across`: a widget of the page as wide as the section is to be (a hidden slot is not laid out).
     InboxSectionSlot(QWidget* section, int gap, const QWidget* across, const LowPower& power, QWidget* parent = nullptr);
 
-    // Opens or closes the section: on the rows' motion when `moves` and the page shows, else at once.
-    void setOpen(bool open, bool moves);
+    // Opens or closes the section: on the rows' motion (or `motion` when given) when `moves` and the
+    // page shows, else at once.
+    void setOpen(bool open, bool moves, std::optional<QLMotion::Animation> motion = std::nullopt);
     [[nodiscard]] bool isOpen() const;
     [[nodiscard]] QWidget* section() const { return section_; }
 

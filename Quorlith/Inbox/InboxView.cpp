@@ -12,7 +12,7 @@
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLForm.h"
-#include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Inbox/InboxAddButton.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -62,6 +62,7 @@ namespace {
 
 constexpr int inboxColumnWidth = 680;
 constexpr int addFocusDelayMs = 150;
+constexpr int listTopPadding = 8;
 constexpr int quickFieldMaxLines = 8;
 constexpr qreal rowDividerInset = 36;
 // The room between two sections of the page.
@@ -165,7 +166,7 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     rootLayout->addWidget(stageHolder_, 1);
 
     const ScrollColumn scrolled = makeScrollColumn(
-        root_, {.margins = {20, 8, 20, 120}, .spacing = 0, .maximumWidth = inboxColumnWidth, .place = ScrollColumnLook::Place::centred});
+        root_, {.margins = {20, listTopPadding, 20, 120}, .spacing = 0, .maximumWidth = inboxColumnWidth, .place = ScrollColumnLook::Place::centred});
     scroll_ = scrolled.area;
     scroll_->setObjectName(QStringLiteral("inbox.scroll"));
     content_ = scrolled.content;
@@ -182,22 +183,6 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, scrollTimer_, qOverload<>(&QTimer::start));
     scroll_->viewport()->installEventFilter(this);
     rootLayout->addWidget(scroll_, 1);
-
-    // A refresh that failed over a list read well before: the list stays, and says so.
-    refreshProblem_ = new QWidget(content_);
-    refreshProblem_->setObjectName(QStringLiteral("inbox.refreshProblem"));
-    auto* problemLine = new QHBoxLayout(refreshProblem_);
-    // The sections stand 32 apart; each that comes and goes brings the room above it along.
-    problemLine->setContentsMargins(0, 0, 0, sectionGap);
-    problemLine->setSpacing(12);
-    refreshProblemText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, refreshProblem_);
-    problemLine->addWidget(refreshProblemText_, 1);
-    auto* again = new QLTextButton(QStringLiteral("Try again"), QLTextButtonStyle{false, QLFont::footnote(QFont::DemiBold)}, refreshProblem_);
-    again->setObjectName(QStringLiteral("inbox.refreshAgain"));
-    connect(again, &QAbstractButton::clicked, this, &InboxView::refresh);
-    problemLine->addWidget(again);
-    refreshProblem_->hide();
-    column->addWidget(refreshProblem_);
 
     // 1. The Inbox section: the quick line (while it is open), the line for an empty Inbox, and the
     // waiting approvals and the to-dos that need the owner.
@@ -254,8 +239,9 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     quickProblem_->setObjectName(QStringLiteral("inbox.quick.problem"));
     quickProblem_->setContentsMargins(36, 0, 0, 0);
     quickColumn->addWidget(quickProblem_);
-    quickLine_->hide();
-    inboxColumn->addWidget(quickLine_);
+    // The line opens on its own spring, pushing what stands below it down as it grows.
+    quickSlot_ = new InboxSectionSlot(quickLine_, 0, inboxSection, needs_.cards.kit.lowPower(), inboxSection);
+    inboxColumn->addWidget(quickSlot_);
     connect(quickField_, &QPlainTextEdit::textChanged, this, [this] { needs_.inbox.setNewWords(quickField_->toPlainText()); });
     quickField_->installEventFilter(this);
     quickSuccesses_ = inbox.successes();
@@ -356,10 +342,8 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     column->addWidget(botsSlot_);
     column->addStretch(1);
 
-    addButton_ = new QLIconButton("plus", QStringLiteral("New task"), QLIconSize::regular, true, QLButtonPhase::idle(), std::nullopt,
-                                  [this] { startAdding(); }, root_);
+    addButton_ = new InboxAddButton(QStringLiteral("New task"), [this] { startAdding(); }, root_);
     addButton_->setObjectName(QStringLiteral("inbox.add"));
-    addButton_->setFixedSize(56, 56);
     addButton_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(addButton_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         auto* menu = new QMenu(addButton_);
@@ -410,8 +394,14 @@ void InboxView::refresh() { needs_.inbox.load(); }
 
 void InboxView::push(const InboxPlace& place) { stack_->push(place); }
 
+QLMotion::Animation InboxView::quickLineAnimation() { return QLMotion::spring(0.35, 0.8); }
+
 void InboxView::startAdding() {
     needs_.inbox.setAdding(true);
+    // The line opens at the top of the list: a page scrolled down goes up to it.
+    scrollTarget_.clear();
+    const int lineTop = std::max(0, quickSlot_->mapTo(content_, QPoint()).y() - listTopPadding);
+    if (scroll_->verticalScrollBar()->value() > lineTop) scrollTo(lineTop);
     // The line takes the keyboard once it has appeared.
     QPointer<QPlainTextEdit> field(quickField_);
     QTimer::singleShot(addFocusDelayMs, this, [field] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/VirtualColumn.h"
 #include "Quorlith/Inbox/InboxLists.h"
 #include "Quorlith/Inbox/InboxPlace.h"
@@ -27,7 +28,7 @@ class KeyedRows;
 class MarkdownMemo;
 class NavStack;
 class Navigator;
-class QLIconButton;
+class InboxAddButton;
 class QLSectionHeader;
 class QLText;
 class QLineEdit;
@@ -78,7 +79,7 @@ public:
     [[nodiscard]] QWidget* listContent() const { return content_; }
     [[nodiscard]] QLineEdit* searchField() const { return search_; }
     [[nodiscard]] QPlainTextEdit* quickField() const { return quickField_; }
-    [[nodiscard]] QLIconButton* addButton() const { return addButton_; }
+    [[nodiscard]] InboxAddButton* addButton() const { return addButton_; }
     [[nodiscard]] BotStage* botStage() const { return botStage_; }
     // The approval cards of the Inbox section (keys "a:" + approval id: every waiting approval, those
     // without the search words hidden; cards are made near the view), its to-dos (after the cards),
@@ -97,6 +98,8 @@ public:
     void setQuery(const QString& query);
     void push(const InboxPlace& place);
     void startAdding();
+    // The spring the new to-do line opens on (the 0.18 s ease-in-out under reduced motion).
+    [[nodiscard]] static QLMotion::Animation quickLineAnimation();
     void showNewTaskSheet();
     void refresh();
 
@@ -169,6 +172,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     QWidget* quickLine_ = nullptr;
+    InboxSectionSlot* quickSlot_ = nullptr;
     QPlainTextEdit* quickField_ = nullptr;
     QPointer<QVariantAnimation> chipsFade_;
     bool chipsWanted_ = false;
@@ -179,10 +183,8 @@ private:
     QWidget* botChip_ = nullptr;
     QLText* botChipText_ = nullptr;
     QLText* quickProblem_ = nullptr;
-    QLIconButton* addButton_ = nullptr;
+    InboxAddButton* addButton_ = nullptr;
     QLText* zero_ = nullptr;
-    QWidget* refreshProblem_ = nullptr;
-    QLText* refreshProblemText_ = nullptr;
     VirtualColumn* inboxRows_ = nullptr;
     InboxTaskList* inboxTasks_ = nullptr;
     InboxSectionSlot* inboxTasksSlot_ = nullptr;

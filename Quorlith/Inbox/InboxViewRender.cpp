@@ -1,4 +1,5 @@
 #include "Quorlith/Inbox/InboxView.h"
+#include "Quorlith/Inbox/InboxAddButton.h"
 
 // The Inbox screen's rendering: its stage and sections as the stores change, the quick line and its
 // chips, and the scroll that keeps an opened row or a row taken from another screen in view.
@@ -198,7 +199,8 @@ void InboxView::renderInboxSection() {
     inboxTasks_->setTasks(tasks, today());
     if (tasks.isEmpty()) inboxTasksSlot_->setOpen(false, sectionsMove_);
     zero_->setVisible(lists_.shownApprovals.isEmpty() && staying_.isEmpty() && tasks.isEmpty() && inbox.inboxLoaded());
-    quickLine_->setVisible(inbox.adding());
+    // Opened by "New task" on its own spring; closed with the rows' motion.
+    quickSlot_->setOpen(inbox.adding(), true, inbox.adding() ? std::optional(quickLineAnimation()) : std::nullopt);
 }
 
 QList<Approval> InboxView::inboxSectionApprovals() {
@@ -251,9 +253,6 @@ void InboxView::render() {
     const bool tasksOn = inbox.tasksOn();
     addButton_->setVisible(tasksOn && !inbox.showsProblem());
     renderStage();
-    const std::optional<QString> refreshProblem = inbox.refreshProblem();
-    refreshProblemText_->setText(refreshProblem.value_or(QString()));
-    refreshProblem_->setVisible(refreshProblem.has_value());
 
     // 1. The Inbox section.
     renderInboxSection();
@@ -336,14 +335,11 @@ void InboxView::scrollToExpanded() {
         scrolledTo_.reset();
         return;
     }
-    // The rows of the Inbox section are scrolled to (a card far from the view is made where it stands,
-    // for the view to go to); a row of Today opens where it stands.
+    // The opened row of any section is scrolled to (a card far from the view is made where it stands,
+    // for the view to go to).
     QPointer<QWidget> row = inboxRows_->indexOf(*expanded) >= 0 ? inboxRows_->make(*expanded) : nullptr;
-    if (!row && inboxTasks_->openRow() && InboxTaskRow::rowId(inboxTasks_->openRow()->task()) == *expanded) row = inboxTasks_->openRow();
-    if (!row && todayTasks_->indexOf(expanded->mid(2)).isValid()) {
-        scrolledTo_ = expanded;
-        return;
-    }
+    for (InboxTaskList* list : {inboxTasks_, todayTasks_})
+        if (!row && list->openRow() && InboxTaskRow::rowId(list->openRow()->task()) == *expanded) row = list->openRow();
     // A row that is not there yet (an approval opened from elsewhere before the first answer) is
     // scrolled to once it is.
     if (!row) return;

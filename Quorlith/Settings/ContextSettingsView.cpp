@@ -187,8 +187,9 @@ void ContextSettingsView::rebuild() {
     };
 
     const ServerFeatures& features = account->features();
-    // Optional parts of the service show unless the service is known to lack them.
-    const bool tools = !features.isMissing(ServerFeatures::Feature::tools);
+    // Optional parts of the service show only once the service has been found to offer them (an
+    // answer from their own pages, reached elsewhere first, records it).
+    const bool tools = features.isOffered(ServerFeatures::Feature::tools);
     switch (context_) {
     case Context::chat: {
         // The bot's own pages, only for a bot that is among the bots.
@@ -199,7 +200,7 @@ void ContextSettingsView::rebuild() {
             row(QStringLiteral("approvals"), QStringLiteral("Approval history"), "checkmark.seal",
                 Route::of(Route::Kind::botDetail, *bot, QStringLiteral("approvals")));
         }
-        const bool spirit = !features.isMissing(ServerFeatures::Feature::spirit);
+        const bool spirit = features.isOffered(ServerFeatures::Feature::spirit);
         if (spirit || tools) {
             section();
             if (spirit) row(QStringLiteral("spirit"), QStringLiteral("Spirit and memory"), "text.quote", Route::of(Route::Kind::mainSpirit));
@@ -232,7 +233,7 @@ void ContextSettingsView::rebuild() {
     }
     case Context::leads: {
         section();
-        const bool enrich = !features.isMissing(ServerFeatures::Feature::enrich);
+        const bool enrich = features.isOffered(ServerFeatures::Feature::enrich);
         if (enrich) row(QStringLiteral("enrich"), QStringLiteral("Enrich a company"), "magnifyingglass", Route::of(Route::Kind::enrichCompany));
         row(QStringLiteral("sources"), QStringLiteral("Where leads come from"), "square.grid.2x2", Route::to(MacPlace::connectors));
         if (enrich)

@@ -179,22 +179,6 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
     twoLayout->addStretch(1);
     steps_->addWidget(two);
 
-    // Step 3, after a deletion with a copy: where the copy is, then the way out.
-    auto* three = new QWidget;
-    auto* threeLayout = new QVBoxLayout(three);
-    threeLayout->setContentsMargins(20, 20, 20, 20);
-    threeLayout->setSpacing(14);
-    kept_ = new QLText(QString(), QLFont::title3(QFont::DemiBold), QLText::Tone::primary, 0, three);
-    kept_->setObjectName(QStringLiteral("account.delete.kept"));
-    threeLayout->addWidget(kept_);
-    auto* finish = new QLButton(QStringLiteral("Done"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::regular, true}, three);
-    finish->setObjectName(QStringLiteral("account.delete.done"));
-    finish->setAccessibleName(QStringLiteral("Done"));
-    connect(finish, &QAbstractButton::clicked, this, [this] { accept(); });
-    threeLayout->addWidget(finish);
-    threeLayout->addStretch(1);
-    steps_->addWidget(three);
-
     problemLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::primary, 0, this);
     problemLine_->setObjectName(QStringLiteral("account.delete.problem"));
     problemLine_->setColor(Color::red());
@@ -204,13 +188,6 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
 }
 
 DeleteAccountFlow::~DeleteAccountFlow() = default;
-
-std::optional<QString> DeleteAccountFlow::keptLine() const {
-    if (!scheduled_ || !exportPath_) return std::nullopt;
-    const QString when = day_ ? QStringLiteral("Your account will be deleted on ") + *day_ + QStringLiteral(".")
-                              : QStringLiteral("Your account is set to be deleted.");
-    return when + QStringLiteral(" Your copy of your data stays in ") + QDir::toNativeSeparators(*exportPath_) + QStringLiteral(".");
-}
 
 bool DeleteAccountFlow::nameMatches() const { return deletionNameMatches(workspace_, typed_); }
 
@@ -290,15 +267,7 @@ void DeleteAccountFlow::deleteWorkspace() {
             co_return;
         }
         const std::optional<QString> day = dueDayText(scheduled ? scheduled->dueAt : std::nullopt);
-        if (self && !self->closed_ && self->exportPath_) {
-            // The copy stays: the flow says where before the session ends.
-            self->working_ = false;
-            self->scheduled_ = true;
-            self->day_ = day;
-            self->step_ = 3;
-            self->refresh();
-            co_return;
-        }
+        // Scheduled: the flow closes and the session ends, with the day in its message.
         if (self) {
             self->working_ = false;
             if (!self->closed_) self->accept();
@@ -319,12 +288,8 @@ void DeleteAccountFlow::done(int result) {
     cancelling_ = false;
     if (closed_) return;
     closed_ = true;
-    const bool scheduled = scheduled_;
-    scheduled_ = false;
     if (close_) close_();
     QDialog::done(result);
-    // A deletion that was scheduled ends the session once the flow has said where the copy is.
-    if (scheduled) signOut(session_, day_);
 }
 
 void DeleteAccountFlow::keyPressEvent(QKeyEvent* event) {
@@ -337,12 +302,9 @@ void DeleteAccountFlow::keyPressEvent(QKeyEvent* event) {
 }
 
 void DeleteAccountFlow::refresh() {
-    setWindowTitle(step_ == 1 ? QStringLiteral("Delete account") : step_ == 2 ? QStringLiteral("Confirm") : QStringLiteral("Deletion scheduled"));
+    setWindowTitle(step_ == 1 ? QStringLiteral("Delete account") : QStringLiteral("Confirm"));
     setAccessibleName(windowTitle());
     steps_->setCurrentIndex(step_ - 1);
-    cancel_->setVisible(step_ < 3);
-    kept_->setText(keptLine().value_or(QString()));
-    kept_->setAccessibleName(kept_->text());
     copy_->setVisible(!exportPath_);
     copy_->setEnabled(!exporting_);
     copy_->setBusy(exporting_);

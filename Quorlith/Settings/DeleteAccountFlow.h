@@ -38,8 +38,6 @@ public:
     [[nodiscard]] bool working() const { return working_; }
     [[nodiscard]] const std::optional<QString>& exportPath() const { return exportPath_; }
     [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
-    // After a deletion with a copy: the sentence that says where the copy is (none before).
-    [[nodiscard]] std::optional<QString> keptLine() const;
 
     void goOn();   // "Continue"
     void goBack(); // "Back"
@@ -67,10 +65,8 @@ private:
     std::optional<QString> exportPath_;
     bool exporting_ = false;
     bool working_ = false;
-    bool scheduled_ = false;
     bool cancelling_ = false;  // "Cancel" pressed: closes even while the request runs
     bool closed_ = false;
-    std::optional<QString> day_;
     std::optional<QString> problem_;
     QStackedWidget* steps_;
     QLButton* cancel_;
@@ -79,5 +75,4 @@ private:
     QLCapsuleButton* confirm_;
     QLineEdit* name_;
     QLText* problemLine_;
-    QLText* kept_;
 };

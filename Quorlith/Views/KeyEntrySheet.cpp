@@ -65,7 +65,10 @@ void KeyEntrySheet::addVerdict(const QString& name, QVBoxLayout* layout) {
     closeTimer_ = new QTimer(this);
     closeTimer_->setSingleShot(true);
     closeTimer_->setInterval(closeDelayMs);
-    connect(closeTimer_, &QTimer::timeout, this, &QDialog::accept);
+    connect(closeTimer_, &QTimer::timeout, this, [this] {
+        saving_ = false;
+        accept();
+    });
 }
 
 bool KeyEntrySheet::startCheck() {
@@ -79,7 +82,12 @@ void KeyEntrySheet::checked(bool passed, const QString& words) {
     ok_ = passed;
     result_ = words;
     clearValues();
-    if (ok_) closeTimer_->start();
+    // A passed check stays busy for the second the green line shows, then closes.
+    if (ok_) {
+        closeTimer_->start();
+        refresh();
+        return;
+    }
     saving_ = false;
     refresh();
 }

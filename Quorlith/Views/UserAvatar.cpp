@@ -185,6 +185,7 @@ QCoro::Task<> UserAvatar::load(quint64 generation) {
         // 2. The photo the list of people names.
         if (found.isNull()) {
             std::optional<QUrl> url;
+            std::optional<QString> servicePath;
             try {
                 QPointer<OfficeProfilesReader> shared = needs_.profiles;
                 OfficeProfiles profiles;
@@ -196,14 +197,24 @@ QCoro::Task<> UserAvatar::load(quint64 generation) {
                     if (person.email.compare(e, Qt::CaseInsensitive) != 0) continue;
                     const QString photo = person.photoUrl.value_or(QString());
                     const QString source = person.photoSource.value_or(QString());
-                    if (!photo.isEmpty() && (!displayName || source == QLatin1String("upload") || source == QLatin1String("link")))
-                        url = QUrl(photo);
+                    if (!photo.isEmpty() && (!displayName || source == QLatin1String("upload") || source == QLatin1String("link"))) {
+                        // A path that begins with "/" is the service's own, whatever it begins with next.
+                        if (photo.startsWith(QLatin1Char('/'))) servicePath = photo;
+                        else url = QUrl(photo);
+                    }
                     break;
                 }
             } catch (...) {
             }
             if (!self || !self->current(generation)) co_return;
-            if (url && url->isValid()) {
+            if (servicePath) {
+                // Through the service (which refuses a path that leaves it); a failure gives nothing.
+                try {
+                    found = decode(co_await api.requestData(QStringLiteral("GET"), *servicePath, 20));
+                } catch (...) {
+                }
+                if (!self || !self->current(generation)) co_return;
+            } else if (url && url->isValid()) {
                 found = co_await self->fetchImage(*url, generation);
                 if (!self || !self->current(generation)) co_return;
             }

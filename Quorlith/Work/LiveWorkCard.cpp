@@ -4,7 +4,6 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/Transitions.h"
@@ -30,6 +29,35 @@
 #include <QWindow>
 
 namespace {
+
+// The run menu's button: "ellipsis" at the footnote size, semibold, in the secondary colour, centred
+// in its 28 x 28 frame, the whole frame taking the click; dimmed while pressed, as plain buttons are.
+class LiveWorkMenuButton final : public QAbstractButton {
+public:
+    explicit LiveWorkMenuButton(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+        setFixedSize(28, 28);
+        setToolTip(label);
+        setAccessibleName(label);
+        setFocusPolicy(Qt::TabFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+    [[nodiscard]] static qreal symbolSize() { return QLFont::footnote(QFont::DemiBold).pixelSize(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), 6, palette());
+        painter.setOpacity(!isEnabled() ? 0.4 : isDown() ? 0.5 : 1.0);
+        const qreal side = symbolSize();
+        const QPointF centre = QRectF(rect()).center();
+        QLGlyph::paint(painter, QRectF(centre - QPointF(side / 2, side / 2), QSizeF(side, side)), SymbolName("ellipsis"), false,
+                       Color::secondary());
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!FocusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
+    }
+};
 
 // The row: status icon, line and chevron in one button, at least 28 high, the whole rectangle taking
 // the click; the keyboard's ring round it.
@@ -127,7 +155,7 @@ void LiveWorkCard::setupContent() {
     verb_->setPalette(secondaryPalette(verb_->palette()));
     inner->addWidget(verb_, 1);
     chevron_ = new QLabel(row_);
-    chevron_->setPixmap(Glyphs::pixmap(SymbolName("chevron.right"), 9, Color::tertiary(), devicePixelRatioF()));
+    chevron_->setPixmap(Glyphs::pixmap(SymbolName("chevron.right"), QLFont::caption2(QFont::Bold).pixelSize(), Color::tertiary(), devicePixelRatioF()));
     chevron_->setAttribute(Qt::WA_TransparentForMouseEvents);
     inner->addWidget(chevron_);
     connect(row_, &QAbstractButton::clicked, this, &LiveWorkCard::openSteps);
@@ -135,17 +163,25 @@ void LiveWorkCard::setupContent() {
     line->addStretch(1);
     line->addSpacing(4);
 
-    QFont underlined = QLFont::footnote(QFont::Medium);
+    // The count keeps its width as it changes: monospaced digits.
+    QFont underlined = QLFont::monospacedDigits(QLFont::footnote(QFont::Medium));
     underlined.setUnderline(true);
-    tasks_ = new QLTextButton(QString(), {true, underlined}, this);
+    // The button sits in a slot of its own: the slot comes and goes on the row's spring (the button's
+    // press look is a graphics effect, which a transition of the button itself would have to skip).
+    tasksSlot_ = new QWidget(this);
+    tasksSlot_->setObjectName(QStringLiteral("chat.livework.tasksSlot"));
+    auto* tasksLine = new QHBoxLayout(tasksSlot_);
+    tasksLine->setContentsMargins(0, 0, 0, 0);
+    tasks_ = new QLTextButton(QString(), {true, underlined}, tasksSlot_);
     tasks_->setObjectName(QStringLiteral("chat.livework.tasks"));
+    tasks_->setMinimumHeight(28);
     connect(tasks_, &QAbstractButton::clicked, this, &LiveWorkCard::openTasks);
-    line->addWidget(tasks_);
+    tasksLine->addWidget(tasks_);
+    line->addWidget(tasksSlot_);
 
-    menu_ = new QLIconButton("ellipsis", QStringLiteral("More for this run"), QLIconSize::small, false, QLButtonPhase::idle(),
-                             std::nullopt, [this] { popupMenu(); });
+    menu_ = new LiveWorkMenuButton(QStringLiteral("More for this run"), this);
+    connect(menu_, &QAbstractButton::clicked, this, &LiveWorkCard::popupMenu);
     menu_->setObjectName(QStringLiteral("chat.livework.menu"));
-    menu_->setFixedSize(28, 28);
     line->addWidget(menu_);
 
     screen_ = new QLabel(this);
@@ -157,13 +193,25 @@ void LiveWorkCard::setupContent() {
     screen_->setVisible(false);
     column->addWidget(screen_);
 
-    error_ = new QLabel(this);
+
+    // The error line: "xmark.octagon" before the words, both at the footnote size in the secondary colour.
+    errorRow_ = new QWidget(this);
+    errorRow_->setObjectName(QStringLiteral("chat.livework.errorRow"));
+    auto* errorLine = new QHBoxLayout(errorRow_);
+    errorLine->setContentsMargins(0, 0, 0, 0);
+    errorLine->setSpacing(4);
+    errorMark_ = new QLGlyph(SymbolName("xmark.octagon"), QLFont::footnote().pixelSize(), false, errorRow_);
+    errorMark_->setObjectName(QStringLiteral("chat.livework.errorMark"));
+    errorMark_->setColor(Color::secondary());
+    errorLine->addWidget(errorMark_, 0, Qt::AlignTop);
+    error_ = new QLabel(errorRow_);
     error_->setObjectName(QStringLiteral("chat.livework.error"));
     error_->setFont(QLFont::footnote());
     error_->setTextFormat(Qt::PlainText);
     error_->setWordWrap(true);
     error_->setPalette(secondaryPalette(error_->palette()));
-    column->addWidget(error_);
+    errorLine->addWidget(error_, 1);
+    column->addWidget(errorRow_);
 }
 
 LiveWorkRules::JobView LiveWorkCard::view() const {
@@ -178,6 +226,8 @@ QString LiveWorkCard::lineText() const { return verb_->isVisibleTo(row_) ? verb_
 QLMotion::Animation LiveWorkCard::rowAnimation() {
     return QLMotion::systemReduceMotion() ? QLMotion::easeInOut(QLMotion::reducedSeconds) : QLMotion::springAnimation(0.24, 0.82);
 }
+
+qreal LiveWorkCard::endSymbolSize() { return QLFont::footnote(QFont::DemiBold).pixelSize(); }
 
 QLMotion::Animation LiveWorkCard::lineAnimation() { return QLMotion::easeInOut(0.2); }
 
@@ -200,7 +250,7 @@ void LiveWorkCard::refresh() {
             const bool done = job.live && job.live->state == QLatin1String("done") && !job.endedBy;
             const SymbolName name = done ? SymbolName("checkmark.circle") : SymbolName("stop.circle");
             statusSymbol_ = name.toString();
-            symbol_->setPixmap(Glyphs::pixmap(name, 14, Color::secondary(), devicePixelRatioF()));
+            symbol_->setPixmap(Glyphs::pixmap(name, endSymbolSize(), Color::secondary(), devicePixelRatioF()));
         }
     };
     const bool statusChanged = shownWaiting_ && *shownWaiting_ != isWaiting;
@@ -216,7 +266,9 @@ void LiveWorkCard::refresh() {
     line_->setVisible(!verb);
     if (!verb) {
         const QString text = isWaiting ? *working : headline;
-        if (line_->text().isEmpty() || line_->text() == text || !isWaiting) line_->setText(text);
+        // The end of the wait brings the headline in on the row's spring; a new working line fades.
+        if (statusChanged && !isWaiting) QLTransition::swap(line_, [this, text] { line_->setText(text); }, rowAnimation(), &kit_.lowPower());
+        else if (line_->text().isEmpty() || line_->text() == text || !isWaiting) line_->setText(text);
         else QLTransition::swap(line_, [this, text] { line_->setText(text); }, lineAnimation(), &kit_.lowPower());
     }
     chevron_->setVisible(!shown.isEmpty());
@@ -230,10 +282,21 @@ void LiveWorkCard::refresh() {
 
     const int running = LiveWorkRules::runningTaskCount(job);
     const QString tasksText = LiveWorkRules::runningTasksText(running);
-    const bool tasksShown = !tasks_->isHidden();
-    tasks_->setVisible(isWaiting && running > 0);
+    const bool tasksShown = !tasksSlot_->isHidden();
+    const bool tasksStay = isWaiting && running > 0;
+    const std::optional<QLTransition::Run> tasksRun = QLTransition::lastRun(tasksSlot_);
+    const bool tasksLeaving = tasksRun && tasksRun->transition == QLTransition::Transition::leave && QLTransition::running(tasksSlot_);
+    // When the wait ends the tasks button goes on the row's spring.
+    if (tasksShown && !tasksStay && statusChanged && tasksSlot_->isVisibleTo(this)) {
+        const QPointer<QWidget> slot(tasksSlot_);
+        QLTransition::leave(tasksSlot_, {}, rowAnimation(), &kit_.lowPower(), [this, slot] {
+            if (slot && !waiting()) slot->hide();
+        });
+    } else if (!(tasksLeaving && !tasksStay)) {
+        tasksSlot_->setVisible(tasksStay);
+    }
     // A new count replaces the old one on the row's spring.
-    if (tasksShown && tasks_->isVisibleTo(this) && tasks_->text() != tasksText)
+    if (tasksShown && tasksStay && tasks_->isVisibleTo(this) && tasks_->text() != tasksText)
         QLTransition::swap(tasks_, [this, tasksText] { tasks_->setText(tasksText); }, rowAnimation(), &kit_.lowPower());
     else
         tasks_->setText(tasksText);
@@ -252,6 +315,7 @@ void LiveWorkCard::refresh() {
 
     const std::optional<QString> error = LiveWorkRules::errorLine(job, replyText_, botName_);
     error_->setVisible(error.has_value());
+    errorRow_->setVisible(error.has_value());
     if (error) {
         error_->setText(*error);
         error_->setAccessibleName(*error);

@@ -17,7 +17,7 @@ class Navigator;
 class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
-class QLIconButton;
+class QLGlyph;
 class QLTextButton;
 class ThinkingOrbs;
 class ThinkingVerb;
@@ -48,7 +48,7 @@ public:
     [[nodiscard]] QString lineText() const;
     [[nodiscard]] QAbstractButton* row() const { return row_; }
     [[nodiscard]] QLTextButton* tasksButton() const { return tasks_; }
-    [[nodiscard]] QLIconButton* menuButton() const { return menu_; }
+    [[nodiscard]] QAbstractButton* menuButton() const { return menu_; }
     [[nodiscard]] QLabel* errorLine() const { return error_; }
     [[nodiscard]] QLabel* screenLine() const { return screen_; }
     [[nodiscard]] ThinkingOrbs* orbs() const { return orbs_; }
@@ -61,6 +61,8 @@ public:
     // reduced motion) and the curve a new working line fades in on.
     [[nodiscard]] static QLMotion::Animation rowAnimation();
     [[nodiscard]] static QLMotion::Animation lineAnimation();
+    // The end symbol's size: the footnote size.
+    [[nodiscard]] static qreal endSymbolSize();
     // How often the card's state was shown again (a poll that changes nothing shows nothing).
     [[nodiscard]] int refreshes() const { return refreshes_; }
 
@@ -111,8 +113,11 @@ private:
     QLabel* line_ = nullptr;
     ThinkingVerb* verb_ = nullptr;
     QLabel* chevron_ = nullptr;
+    QWidget* tasksSlot_ = nullptr;
     QLTextButton* tasks_ = nullptr;
-    QLIconButton* menu_ = nullptr;
+    QAbstractButton* menu_ = nullptr;
+    QWidget* errorRow_ = nullptr;
+    QLGlyph* errorMark_ = nullptr;
     QLabel* error_ = nullptr;
     QLabel* screen_ = nullptr;
 };

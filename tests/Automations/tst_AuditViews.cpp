@@ -100,14 +100,16 @@ private Q_SLOTS:
         delete view;
     }
 
-    // Return in "Which process?" starts the audit; Ctrl+Return in an answer sends it, Return alone
-    // starts a new line of it.
+    // Return in "Which process?" starts nothing (the field has no submit action; Start does);
+    // Ctrl+Return in an answer sends it, Return alone starts a new line of it.
     void theKeyboardStartsAndAnswers() {
         service().on("POST", listPath, FakeService::Response::json(json(audit("new", 0, 5))));
         QWidget host;
         auto* sheet = new StartAuditSheet(account->api(), {}, &host);
         QTest::keyClicks(sheet->nameField(), QStringLiteral("Payroll"));
         QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+        QVERIFY(!sheet->sending());
+        sheet->findChild<QAbstractButton*>("audits.sheet.start")->click();
         QTRY_COMPARE(service().count("POST", listPath), 1);
 
         const QString stepPath = QStringLiteral("/api/world/process-audits/a");
@@ -165,12 +167,17 @@ private Q_SLOTS:
         service().on("POST", stepPath, held(second, stepping));
         next->click();
         QVERIFY(view->sending());
+        // Finishing stays open while a step is on its way.
+        QVERIFY(view->findChild<QAbstractButton*>("audit.finish")->isEnabled());
+        QVERIFY(!next->isEnabled());
         QTRY_COMPARE(stepping->waiting(), 1);
-        view->send(AuditStepPayload{std::nullopt, true, std::nullopt});  // no second step while one is on its way
+        view->send(AuditStepPayload{std::nullopt, true, std::nullopt});  // a second step goes out too
         QVERIFY(view->sending());
+        QTRY_COMPARE(stepping->waiting(), 2);
         stepping->release();
         QTRY_VERIFY(!view->sending());
-        QCOMPARE(service().count("POST", stepPath), 1);
+        QCOMPARE(service().count("POST", stepPath), 2);
+        QCOMPARE(QJsonDocument::fromJson(service().requests("POST", stepPath).at(1).body).object(), QJsonObject({{"skip", true}}));
         QCOMPARE(QJsonDocument::fromJson(service().requests("POST", stepPath).at(0).body).object(), QJsonObject({{"answer", " A form \n"}}));
         QCOMPARE(ProcessAuditView::questionHeader(view->audit()), QStringLiteral("Question 3 of 7"));
         QVERIFY(view->findChild<QWidget*>("audit.finish")->isVisibleTo(view));
@@ -183,7 +190,7 @@ private Q_SLOTS:
         service().on("POST", stepPath, FakeService::Response::json(json(done)));
         view->findChild<QAbstractButton*>("audit.finish")->click();
         QTRY_VERIFY(view->audit().checklist.has_value());
-        QCOMPARE(QJsonDocument::fromJson(service().requests("POST", stepPath).at(1).body).object(), QJsonObject({{"finish", true}}));
+        QCOMPARE(QJsonDocument::fromJson(service().requests("POST", stepPath).at(2).body).object(), QJsonObject({{"finish", true}}));
         QVERIFY(!view->findChild<QWidget*>("audit.next")->isVisibleTo(view));
         QVERIFY(view->findChild<QWidget*>("audit.checklist.0"));
     }

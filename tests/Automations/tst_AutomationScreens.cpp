@@ -46,6 +46,7 @@
 #include <QLabel>
 #include <QDialog>
 #include <QLineEdit>
+#include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -439,8 +440,39 @@ private Q_SLOTS:
         QCOMPARE(when->textFont().pointSizeF(), QLFont::caption().pointSizeF());
         QCOMPARE(when->color(), QLText::toneColor(QLText::Tone::secondary));
         QCOMPARE(rows[0]->findChild<QLText*>(QStringLiteral("newAutomation.skill.name"))->color(), QLText::toneColor(QLText::Tone::primary));
-        QVERIFY(!rows[1]->findChild<QLText*>(QStringLiteral("newAutomation.skill.when")));
+        auto* noWhen = rows[1]->findChild<QLText*>(QStringLiteral("newAutomation.skill.when"));
+        QVERIFY(!noWhen || noWhen->isHidden());
         sheet->close();
+    }
+
+    // A skills sheet opened before the skills are read says there are none, then shows them once they
+    // land; a row of it uses its skill.
+    void skillsLandingInAnOpenSheet() {
+        Place p;
+        QVERIFY(p.page);
+        const auto reading = FakeService::hold();
+        p.world.service().on(QStringLiteral("GET"), QStringLiteral("/api/world/skills"), FakeService::Response::json(
+            R"({"skills":[{"id":"a","name":"Triage","when":"When mail piles up"}]})").held(reading));
+        p.page->addAutomation();
+        auto* form = qobject_cast<NewAutomationSheet*>(p.page->stack()->top());
+        QVERIFY(form);
+        QTRY_COMPARE(reading->waiting(), 1);
+        form->openSkills();
+        QDialog* sheet = nullptr;
+        QTRY_VERIFY((sheet = form->window()->findChild<QDialog*>(QStringLiteral("newAutomation.skills"))) ||
+                    (sheet = p.page->findChild<QDialog*>(QStringLiteral("newAutomation.skills"))));
+        auto* none = sheet->findChild<QLText*>(QStringLiteral("newAutomation.skills.none"));
+        QVERIFY(none && !none->isHidden());
+        QVERIFY(sheet->findChildren<QWidget*>(QStringLiteral("newAutomation.skill")).isEmpty());
+        reading->release();
+        QTRY_COMPARE(sheet->findChildren<QWidget*>(QStringLiteral("newAutomation.skill")).size(), 1);
+        QVERIFY(none->isHidden());
+        auto* row = sheet->findChild<QAbstractButton*>(QStringLiteral("newAutomation.skillRow.a"));
+        QVERIFY(row);
+        const QPointer<QDialog> shown(sheet);
+        row->click();
+        QCOMPARE(find<QPlainTextEdit>(form, QStringLiteral("newAutomation.instructions"))->toPlainText(), QStringLiteral("Use the skill Triage."));
+        QTRY_VERIFY(!shown || !shown->isVisible());
     }
 
     // One pick of photos adds at most four entries; another pick adds more. Files have no cap.
@@ -625,6 +657,22 @@ private Q_SLOTS:
         RunningNowList view(std::move(needs), ops);
         view.show();
         QPointer<QWidget> row = view.runningRows()->rows().first();
+        // The waiting row's Cancel is destructive, and so is its menu's "Cancel before it starts",
+        // which carries "xmark.circle".
+        auto* cancel = qobject_cast<QLButton*>(row->findChild<QAbstractButton*>(QStringLiteral("runningNow.cancel.w1")));
+        QVERIFY(cancel && cancel->destructiveRole());
+        QCOMPARE(cancel->accessibleName(), QStringLiteral("Cancel before it starts"));
+        QWidget* target = row->findChildren<QWidget*>().value(0);
+        for (QWidget* child : row->findChildren<QWidget*>())
+            if (child->contextMenuPolicy() == Qt::CustomContextMenu) target = child;
+        QVERIFY(target && target->contextMenuPolicy() == Qt::CustomContextMenu);
+        Q_EMIT target->customContextMenuRequested(QPoint(4, 4));
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = row->findChild<QMenu*>()) != nullptr);
+        auto* entry = menu->findChild<QAction*>(QStringLiteral("runningNow.cancelBeforeStart"));
+        QVERIFY(entry && !entry->icon().isNull());
+        QCOMPARE(entry->text(), QStringLiteral("Cancel before it starts"));
+        menu->close();
         view.cancel(ops.working.first());
         // Its row leaves on the 0.5 s spring before the item is gone.
         QTRY_VERIFY(row && QLTransition::lastRun(row));

@@ -54,8 +54,14 @@ private Q_SLOTS:
         QCOMPARE(store.jobs()[0].enabled, false);
         QCOMPARE(store.jobs()[2].enabled, true);  // only the first with the id is replaced
         QVERIFY(store.busy().isEmpty());
-        // A delete answered 204 (no job in the answer) removes every row with the id.
+        // A delete must be answered with the job too: a 204 with nothing in it counts as failed and the
+        // rows stay; an answer that reads as the job removes every row with the id.
         f.service.on(QStringLiteral("POST"), path, FakeService::Response::empty(204));
+        QVERIFY(await(store.sendAction(QStringLiteral("a/b"), QStringLiteral("delete"))).ok());
+        QCOMPARE(store.jobs().size(), 3);
+        QCOMPARE(store.error(), QStringLiteral("The server sent something unreadable."));
+        QVERIFY(store.busy().isEmpty());
+        f.service.on(QStringLiteral("POST"), path, FakeService::Response::json(savedJob("a/b", "One")));
         QVERIFY(await(store.sendAction(QStringLiteral("a/b"), QStringLiteral("delete"))).ok());
         QCOMPARE(store.jobs().size(), 1);
         QCOMPARE(store.jobs()[0].id, QStringLiteral("c"));

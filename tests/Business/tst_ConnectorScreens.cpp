@@ -33,6 +33,7 @@
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/TestMain.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -344,29 +345,43 @@ private Q_SLOTS:
                  std::optional<QUrl>(QUrl(QStringLiteral("https://docs.test/a"))));
     }
 
-    void keySheetOfAConnectorWithoutFieldsTakesAKey() {
+    // A connector that names no field shows an empty field section with its footer, and "Check and
+    // save" stays disabled: no field is made up for it.
+    void keySheetOfAConnectorWithoutFieldsAsksForNothing() {
         AppWorld world;
         world.signIn();
-        const QString path = ConnectorsStore::connectorPath(QStringLiteral("mcp"));
-        world.service().on(POST, path, Response::json(R"({"id":"mcp","name":"Any MCP server","category":"platform","kind":"mcp",)"
-                                                       R"("summary":"","state":"connected","fields":[]})"));
         ConnectorKeySheet sheet(world.account()->api(),
                                 record(R"({"id":"mcp","name":"Any MCP server","category":"platform","kind":"mcp","summary":"",)"
                                        R"("state":"not_connected","fields":[]})"),
                                 [] {});
         sheet.show();
-        auto* field = sheet.findChild<QLineEdit*>(QStringLiteral("connector.keys.field.key"));
+        QVERIFY(sheet.findChildren<QLineEdit*>().isEmpty());
         auto* save = sheet.findChild<QAbstractButton*>(QStringLiteral("connector.keys.save"));
-        QVERIFY(field && save);
-        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QVERIFY(save);
         QVERIFY(!save->isEnabled());
-        field->setFocus();
-        QTest::keyClicks(field, QStringLiteral("mcp-key-1"));
-        QVERIFY(save->isEnabled());
-        QTest::mouseClick(save, Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return world.service().count(POST, path) == 1 && !sheet.saving(); }));
-        QCOMPARE(body(world.service().requests(POST, path).last()), (QJsonObject{{"values", QJsonObject{{"key", "mcp-key-1"}}}}));
-        QVERIFY(sheet.ok());
+        QVERIFY(!sheet.canSave());
+        const QList<QLText*> texts = sheet.findChildren<QLText*>();
+        QVERIFY(std::any_of(texts.cbegin(), texts.cend(), [](const QLText* text) {
+            return text->isVisibleTo(text->window()) && text->text().startsWith(QStringLiteral("The key goes to the server once, sealed"));
+        }));
+    }
+
+    // After a passed check the sheet stays busy through the second its green line shows, then closes.
+    void aPassedCheckStaysBusyUntilTheSheetCloses() {
+        AppWorld world;
+        world.signIn();
+        const QString path = ConnectorsStore::connectorPath(QStringLiteral("stripe"));
+        world.service().on(POST, path, Response::json(R"({"id":"stripe","name":"Stripe","category":"payments","kind":"api_key","summary":"",)"
+                                                      R"("state":"connected","fields":[]})"));
+        ConnectorKeySheet sheet(world.account()->api(), record(stripe), [] {});
+        sheet.show();
+        sheet.setValue(QStringLiteral("secret"), QStringLiteral("good"));
+        sheet.save();
+        QVERIFY(waitUntil([&] { return sheet.ok(); }));
+        QVERIFY(sheet.saving());
+        QVERIFY(!sheet.findChild<QAbstractButton*>(QStringLiteral("connector.keys.save"))->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isVisible(), QLTest::waitMs);
+        QVERIFY(!sheet.saving());
     }
 
     void connectedApps() {

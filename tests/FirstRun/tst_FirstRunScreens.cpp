@@ -33,6 +33,7 @@
 #include <QVariantAnimation>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -389,9 +390,9 @@ private Q_SLOTS:
         QTRY_VERIFY(s.screen<WorkScreen>());
         WorkScreen* work = s.screen<WorkScreen>();
         work->editName();
-        auto* field = qobject_cast<QLineEdit*>(s.named(QStringLiteral("firstrun.businessname")));
+        auto* field = qobject_cast<QPlainTextEdit*>(s.named(QStringLiteral("firstrun.businessname")));
         QVERIFY(field);
-        field->setText(QString());
+        field->setPlainText(QString());
         QTest::keyClicks(field, QStringLiteral(" Sunny Bakery "));
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_VERIFY(work->nameProblem());
@@ -434,24 +435,27 @@ private Q_SLOTS:
         // The name, edited after a sentence-only read: every keystroke changes the store and the head.
         WorkScreen* work = s.screen<WorkScreen>();
         work->editName();
-        auto* field = qobject_cast<QLineEdit*>(s.named(QStringLiteral("firstrun.businessname")));
+        auto* field = qobject_cast<QPlainTextEdit*>(s.named(QStringLiteral("firstrun.businessname")));
         QVERIFY(field);
         QTRY_VERIFY(field->hasFocus());
-        field->setCursorPosition(5);
+        QTextCursor cursor = field->textCursor();
+        cursor.setPosition(5);
+        field->setTextCursor(cursor);
         QTest::keyClicks(field, QStringLiteral("side"));
-        QCOMPARE(field->text(), QStringLiteral("Sunnyside Bakery"));
+        QCOMPARE(field->toPlainText(), QStringLiteral("Sunnyside Bakery"));
         QCOMPARE(s.rig.store->businessName(), QStringLiteral("Sunnyside Bakery"));
         QCOMPARE(s.named(QStringLiteral("firstrun.businessname")), field);
-        QCOMPARE(field->cursorPosition(), 9);
-        QVERIFY(field->isUndoAvailable());
+        QCOMPARE(field->textCursor().position(), 9);
+        QVERIFY(field->document()->isUndoAvailable());
         s.rig.store->setAbout(QStringLiteral("We bake good bread daily"));
         QVERIFY(field->hasFocus());
-        QCOMPARE(field->cursorPosition(), 9);
+        QCOMPARE(field->textCursor().position(), 9);
         QCOMPARE(sentence->toPlainText(), QStringLiteral("We bake good bread daily"));
     }
 
-    // Escape while the name is edited leaves the edit (the name as it was) and keeps the first run.
-    void escapeLeavesTheNameEdit() {
+    // Only the commit ends the name edit: Escape in the field neither ends it nor leaves the first run;
+    // the name grows to three lines at most; Return commits it.
+    void onlyTheCommitEndsTheNameEdit() {
         Screens s;
         s.open(FirstRunStore::Mode::signedIn);
         s.rig.store->setScreen(FirstRunStore::Screen::work);
@@ -459,18 +463,29 @@ private Q_SLOTS:
         QTRY_VERIFY(s.shows(QStringLiteral("firstrun.sentence")));
         s.rig.store->setBusinessName(QStringLiteral("Sunny Bakery"));
         s.screen<WorkScreen>()->editName();
-        auto* field = qobject_cast<QLineEdit*>(s.named(QStringLiteral("firstrun.businessname")));
+        auto* field = qobject_cast<QPlainTextEdit*>(s.named(QStringLiteral("firstrun.businessname")));
         QTRY_VERIFY(field && field->hasFocus());
         QTest::keyClicks(field, QStringLiteral(" and Sons"));
         QCOMPARE(s.rig.store->businessName(), QStringLiteral("Sunny Bakery and Sons"));
         QTest::keyClick(field, Qt::Key_Escape);
         QCOMPARE(s.left, 0);
         QCOMPARE(s.rig.store->screen(), FirstRunStore::Screen::work);
-        QCOMPARE(s.rig.store->businessName(), QStringLiteral("Sunny Bakery"));
+        QCOMPARE(s.rig.store->businessName(), QStringLiteral("Sunny Bakery and Sons"));
+        QVERIFY(field->isVisibleTo(s.view.get()));
+
+        // One line, then up to three as it wraps.
+        const int oneLine = field->height();
+        field->setPlainText(QString(40, QLatin1Char('w')).repeated(4));
+        QTRY_VERIFY(field->height() > oneLine);
+        QVERIFY(field->height() <= oneLine + 2 * QFontMetrics(field->font()).lineSpacing() + 2);
+        field->setPlainText(QStringLiteral("Sunny Bakery and Sons"));
+
+        QTest::keyClick(field, Qt::Key_Return);
         QVERIFY(!field->isVisibleTo(s.view.get()));
+        QCOMPARE(s.rig.store->businessName(), QStringLiteral("Sunny Bakery and Sons"));
         auto* head = s.screen<WorkScreen>()->findChild<QWidget*>(QStringLiteral("firstrun.headline"));
         QVERIFY(head && head->isVisibleTo(s.view.get()));
-        QCOMPARE(head->accessibleName(), QStringLiteral("You are Sunny Bakery."));
+        QCOMPARE(head->accessibleName(), QStringLiteral("You are Sunny Bakery and Sons."));
         QVERIFY(head->hasFocus());
         // Escape outside the edit still leaves the first run.
         QTest::keyClick(head, Qt::Key_Escape);

@@ -1,4 +1,5 @@
 #include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "tests/Home/HomeFixture.h"
@@ -8,6 +9,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTest>
 #include <atomic>
 #include <memory>
@@ -205,6 +207,46 @@ private Q_SLOTS:
         world.settling = false;
         QVERIFY(await(world.home->settle()).ok());
         QCOMPARE(world.homeReads(), HomeModel::settlePasses);
+    }
+
+    // The settling passes a screen started end when it goes away: the pass under way loads nothing.
+    void settlingEndsWhenTheScreenGoes() {
+        HomeWorld world;
+        world.serveHome(HomeJson::home({"A"}));
+        world.settling = true;
+        world.home->start();
+        QVERIFY(waitUntil([&] { return world.homeReads() == 1 && world.home->loading() == 0 && world.clock.pending() == 1; }));
+        world.home->stop();
+        world.clock.advance(HomeModel::settleWaitMs);
+        QCOMPARE(world.home->loading(), 0);
+        QVERIFY(waitUntil([&] { return world.clock.pending() == 0; }));
+        QCOMPARE(world.homeReads(), 1);
+        // A new visit starts them again.
+        world.home->start();
+        QVERIFY(waitUntil([&] { return world.homeReads() == 2 && world.home->loading() == 0 && world.clock.pending() == 1; }));
+        world.clock.advance(HomeModel::settleWaitMs);
+        QVERIFY(waitUntil([&] { return world.homeReads() == 3; }));
+        world.settling = false;
+    }
+
+    // The first content is reported with where it came from: the snapshot, or the network.
+    void firstContentNamesItsSource_data() {
+        QTest::addColumn<bool>("snapshot");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("snapshot") << true << "home from snapshot";
+        QTest::newRow("network") << false << "home from network";
+    }
+    void firstContentNamesItsSource() {
+        QFETCH(bool, snapshot);
+        QFETCH(QString, label);
+        HomeWorld world;
+        if (snapshot) HomeWorld::writeSnapshot(HomeJson::home({"Kept"}));
+        world.serveHome(HomeJson::home({"From the network"}));
+        LaunchGate gate;
+        HomeModel home(HomeModel::Needs{world.api, world.clock, world.model, world.preferences.app(), &gate, [] { return false; }, {}});
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^QLLAUNCH first content \\(") + label + QStringLiteral("\\) \\d+ ms$")));
+        QVERIFY(await(home.load()).ok());
+        QVERIFY(gate.contentReady());
     }
 
     void cardDoneReloadsLater_data() {

@@ -286,6 +286,23 @@ private Q_SLOTS:
         auto* pulse = dot->findChild<Shimmer*>();
         QVERIFY(pulse && pulse->running() && pulse->reduceMotion());
         QVERIFY(textsUnder(view->start()).contains(QStringLiteral("Juno is working")));
+        QVERIFY(textsUnder(view->start()).contains(HomeStart::percentText(0.42, QLocale())));
+    }
+
+    // The setup card's percentage is written as the locale writes a percentage.
+    void theSetupPercentFollowsTheLocale_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en") << "en_US" << "42%";
+        QTest::newRow("de") << "de_DE" << QStringLiteral("42\u00A0%");
+        QTest::newRow("fr") << "fr_FR" << QStringLiteral("42\u00A0%");
+        QTest::newRow("tr") << "tr_TR" << "%42";
+    }
+    void theSetupPercentFollowsTheLocale() {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QCOMPARE(HomeStart::percentText(0.42, QLocale(locale)), text);
+        QCOMPARE(HomeStart::percentText(1.0, QLocale(locale)).contains(QLatin1String("100")), true);
     }
 
     // A reload keeps the rows and tiles of the records that stay, updated in place: the keyboard stays

@@ -7,6 +7,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Inbox/InboxAddButton.h"
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 #include "Quorlith/Inbox/InboxDoneView.h"
 #include "Quorlith/Inbox/InboxTaskList.h"
@@ -35,36 +36,38 @@
 #include <QLocale>
 #include <QLineEdit>
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 class TestInboxRepairs : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // A refresh that fails over a list read well before keeps the list and says so, with "Try again";
-    // a failing first read over nothing held stays the error stage's.
-    void failedRefreshSaysSo() {
+    // A refresh that fails over a list read well before keeps the list as it was and adds no line of
+    // its own: the failure shows only in the error stage, once nothing is held.
+    void failedRefreshKeepsTheListQuietly() {
         InboxScreenWorld w;
         w.serve({taskJson("t1")}, {approvalJson("p1")});
         InboxView view(w.needs());
         view.show();
         QTRY_COMPARE(view.inboxTasks()->ids(), QStringList{"t1"});
         await(w.account->inbox().load());
-        auto* line = view.findChild<QWidget*>("inbox.refreshProblem");
-        QVERIFY(line);
-        QVERIFY(!line->isVisibleTo(&view));
+        const auto texts = [&] {
+            QStringList all;
+            for (QLText* text : view.findChildren<QLText*>())
+                if (text->isVisibleTo(&view)) all.append(text->text());
+            return all.join(QLatin1Char('|'));
+        };
+        const QString before = texts();
 
         w.service().on("GET", TaskStore::listPath, FakeService::Response::json("{}", 503));
         w.service().on("GET", InboxModel::pendingPath, FakeService::Response::json("{}", 503));
         await(w.account->inbox().load());
-        QVERIFY(line->isVisibleTo(&view));
-        QVERIFY(line->findChild<QLText*>()->text().contains(QStringLiteral("could not reach the service")));
+        QVERIFY(w.account->inbox().approvalsError());
+        QCOMPARE(texts(), before);
+        QVERIFY(!texts().contains(QStringLiteral("out of date")));
         QCOMPARE(view.inboxRows()->keys(), QStringList{"a:p1"});
         QCOMPARE(view.inboxTasks()->ids(), QStringList{"t1"});
         QCOMPARE(view.stage(), InboxView::Stage::list);
-
-        w.serve({taskJson("t1")}, {approvalJson("p1")});
-        view.findChild<QAbstractButton*>("inbox.refreshAgain")->click();
-        QTRY_VERIFY(!line->isVisibleTo(&view));
     }
 
     // An approval another screen opened before the Inbox had read anything is scrolled to once its
@@ -98,8 +101,9 @@ private Q_SLOTS:
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
     }
 
-    // A to-do of Today opens where it stands; one of the Inbox section is brought to the middle.
-    void onlyInboxRowsAreScrolledToWhenOpened() {
+    // An opened row of any section is brought to the middle of the view: a to-do of Today as one of
+    // the Inbox section.
+    void openedRowsOfEverySectionAreScrolledTo() {
         InboxScreenWorld w;
         w.serve({taskJson("w", {{"state", "working"}}), taskJson("i")}, {approvalJson("p1"), approvalJson("p2"), approvalJson("p3")});
         InboxView view(w.needs());
@@ -110,10 +114,47 @@ private Q_SLOTS:
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
         w.account->inbox().toggleExpanded("t:w");
         QTRY_VERIFY(view.todayTasks()->openRow());
-        for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
-        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
+        const auto centreOf = [&](QWidget* row) { return row->mapTo(scroll->viewport(), QPoint(0, row->height() / 2)).y(); };
+        QWidget* today = view.todayTasks()->openRow();
+        QTRY_VERIFY(std::abs(centreOf(today) - scroll->viewport()->height() / 2) <= 2
+                    || scroll->verticalScrollBar()->value() == scroll->verticalScrollBar()->maximum());
+
+        scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
         w.account->inbox().toggleExpanded("t:i");
         QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
+    }
+
+    // "New task" pressed while the page is scrolled down opens the line at the top on its own spring
+    // and brings it into view.
+    void newTaskWhileScrolledDownBringsTheLineIntoView() {
+        InboxScreenWorld w;
+        QList<QJsonObject> waiting;
+        for (int i = 0; i < 12; ++i) waiting.append(approvalJson(QStringLiteral("p%1").arg(i)));
+        w.serve({taskJson("t1")}, waiting);
+        InboxView view(w.needs());
+        view.resize(700, 500);
+        view.show();
+        QTRY_COMPARE(view.inboxRows()->keys().size(), 12);
+        auto* scroll = view.findChild<QScrollArea*>("inbox.scroll");
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 300);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+
+        view.addButton()->click();
+        auto* line = view.findChild<QWidget*>("inbox.quick");
+        auto* slot = line->parentWidget();
+        QVERIFY(line->isVisibleTo(&view));
+        const std::optional<QLTransition::Run> run = QLTransition::lastRun(slot);
+        QVERIFY(run);
+        QCOMPARE(run->animation.durationMs, InboxView::quickLineAnimation().durationMs);
+        if (!QLMotion::reduceMotion()) {
+            QVERIFY(run->animation.isSpring);
+            QCOMPARE(run->animation.response, 0.35);
+            QCOMPARE(run->animation.dampingFraction, 0.8);
+        }
+        QTRY_COMPARE(scroll->verticalScrollBar()->value(), 0);
+        QCOMPARE(InboxAddButton::glyph.size(), 22.0);
+        QCOMPARE(InboxAddButton::glyph.weight, QFont::DemiBold);
     }
 
     // A failed approve, hand-over or delete says so on its own row, where the person looks.

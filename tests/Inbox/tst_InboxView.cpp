@@ -3,6 +3,7 @@
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Inbox/InboxAddButton.h"
 #include "Quorlith/Design/UnsavedTextGuard.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLIconButton.h"

@@ -101,13 +101,18 @@ private Q_SLOTS:
         sheet.findChild<QAbstractButton*>("key.save")->click();
         QVERIFY(sheet.saving());
         QVERIFY(!sheet.findChild<QAbstractButton*>("key.save")->isEnabled());
+        // The verdict shows while the sheet is open: a passed check holds it (and stays busy) for
+        // the second before the sheet closes.
+        QTRY_VERIFY(sheet.result().has_value());
+        QVERIFY(sheet.findChild<QWidget*>("key.result")->isVisible());
+        QCOMPARE(sheet.saving(), passed);
         QTRY_VERIFY(!sheet.saving());
+        QCOMPARE(sheet.isVisible(), !passed);
         QCOMPARE(sheet.result(), std::optional<QString>(text));
         QCOMPARE(sheet.ok(), passed);
         QCOMPARE(saved, passed ? 1 : 0);
         QCOMPARE(sheet.values().value("token"), valuesKept ? QString("sk-secret") : QString());
         QCOMPARE(sheet.findChild<QLineEdit*>("key.field.token")->text().isEmpty(), !valuesKept);
-        QCOMPARE(sheet.findChild<QWidget*>("key.result")->isVisible(), true);
 
         const auto requests = world->service().requests("POST", path);
         QCOMPARE(requests.size(), 1);

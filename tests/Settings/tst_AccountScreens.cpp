@@ -158,18 +158,12 @@ private Q_SLOTS:
         QCOMPARE(flow->problem(), std::optional<QString>(QStringLiteral("Nothing was deleted. Try again.")));
         QCOMPARE(flow->step(), 2);
         QVERIFY(world.account() != nullptr);
-        // Success: the copy stays, and the flow says where it is before it closes; then the session
-        // signs out naming the day.
+        // Success, with a copy made: no step after the second; the flow closes at once and the
+        // session signs out naming the day. The copy stays where it was saved.
         flow->deleteWorkspace();
-        QVERIFY(waitUntil([&] { return flow->step() == 3; }));
-        const QString day = *dueDayText(QStringLiteral("2026-07-01T12:00:00Z"));
-        QCOMPARE(flow->keptLine(), std::optional<QString>(QStringLiteral("Your account will be deleted on ") + day +
-                                                          QStringLiteral(". Your copy of your data stays in ") + QDir::toNativeSeparators(copy) +
-                                                          QStringLiteral(".")));
-        QCOMPARE(flow->findChild<QLText*>("account.delete.kept")->text(), *flow->keptLine());
-        QVERIFY(world.account() != nullptr);
-        flow->findChild<QAbstractButton*>("account.delete.done")->click();
         QVERIFY(waitUntil([&] { return !guard; }));
+        QCOMPARE(body(world.service().requests(POST, deletion).last()), (QJsonObject{{"confirm", QStringLiteral("cafe\u0301 harbor")}, {"export", "done"}}));
+        const QString day = *dueDayText(QStringLiteral("2026-07-01T12:00:00Z"));
         QCOMPARE(closed, 1);
         QVERIFY(QFile::exists(copy));
         QVERIFY(waitUntil([&] { return world.context().session().message().has_value(); }));

@@ -98,9 +98,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("spirit");  // -1: no entry, 0: recorded off, 1: recorded on
         QTest::addColumn<int>("tools");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("no entries: shown until known missing") << -1 << -1 << QStringList{"spirit", "tools", "allSettings"};
+        QTest::newRow("no entries: hidden until found offered") << -1 << -1 << QStringList{"allSettings"};
         QTest::newRow("both off") << 0 << 0 << QStringList{"allSettings"};
-        QTest::newRow("tools on, spirit unknown") << -1 << 1 << QStringList{"spirit", "tools", "allSettings"};
+        QTest::newRow("tools on, spirit unknown") << -1 << 1 << QStringList{"tools", "allSettings"};
         QTest::newRow("spirit alone") << 1 << 0 << QStringList{"spirit", "allSettings"};
         QTest::newRow("both") << 1 << 1 << QStringList{"spirit", "tools", "allSettings"};
     }
@@ -115,7 +115,7 @@ private Q_SLOTS:
         account->model().setMainBotID(std::nullopt);
         RouteRecorder navigator(world.context(), world.kit(), account);
         std::unique_ptr<ContextSettingsView> view(ContextSettingsView::chat(navigator, {}));
-        QCOMPARE(rowsOf(*view), (QStringList{"spirit", "tools", "allSettings"}));
+        QCOMPARE(rowsOf(*view), (QStringList{"allSettings"}));
         // Recorded while the sheet is open: the rows follow.
         if (spirit >= 0) account->features().record(ServerFeatures::Feature::spirit, spirit == 1);
         if (tools >= 0) account->features().record(ServerFeatures::Feature::tools, tools == 1);
@@ -136,29 +136,32 @@ private Q_SLOTS:
     void otherScreens_data() {
         QTest::addColumn<int>("context");
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("missing");  // the feature the service is known to lack; empty: none
+        QTest::addColumn<QString>("offered");  // the feature the service was found to offer; empty: none
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("computer") << int(ContextSettingsView::Context::computer) << "Computer settings" << ""
+        QTest::newRow("computer") << int(ContextSettingsView::Context::computer) << "Computer settings" << "tools"
                                   << QStringList{"tools", "integrations", "allSettings"};
-        QTest::newRow("computer without tools") << int(ContextSettingsView::Context::computer) << "Computer settings" << "tools"
-                                                << QStringList{"integrations", "allSettings"};
+        QTest::newRow("computer, tools not known") << int(ContextSettingsView::Context::computer) << "Computer settings" << ""
+                                                   << QStringList{"integrations", "allSettings"};
         QTest::newRow("approvals") << int(ContextSettingsView::Context::approvals) << "Approval settings" << ""
                                    << QStringList{"allSettings"};
-        QTest::newRow("leads") << int(ContextSettingsView::Context::leads) << "Lead settings" << ""
+        QTest::newRow("leads") << int(ContextSettingsView::Context::leads) << "Lead settings" << "enrich"
                                << QStringList{"enrich", "sources", "allSettings"};
-        QTest::newRow("leads without enrichment") << int(ContextSettingsView::Context::leads) << "Lead settings" << "enrich"
+        QTest::newRow("leads, enrichment not known") << int(ContextSettingsView::Context::leads) << "Lead settings" << ""
+                                                     << QStringList{"sources", "allSettings"};
+        QTest::newRow("leads without enrichment") << int(ContextSettingsView::Context::leads) << "Lead settings" << "enrich-off"
                                                   << QStringList{"sources", "allSettings"};
     }
     void otherScreens() {
         QFETCH(int, context);
         QFETCH(QString, title);
-        QFETCH(QString, missing);
+        QFETCH(QString, offered);
         QFETCH(QStringList, rows);
         AppWorld world;
         AccountSession* account = world.signIn();
         QVERIFY(account);
-        if (missing == QLatin1String("tools")) account->features().record(ServerFeatures::Feature::tools, false);
-        if (missing == QLatin1String("enrich")) account->features().record(ServerFeatures::Feature::enrich, false);
+        if (offered == QLatin1String("tools")) account->features().record(ServerFeatures::Feature::tools, true);
+        if (offered == QLatin1String("enrich")) account->features().record(ServerFeatures::Feature::enrich, true);
+        if (offered == QLatin1String("enrich-off")) account->features().record(ServerFeatures::Feature::enrich, false);
         RouteRecorder navigator(world.context(), world.kit(), account);
         std::unique_ptr<ContextSettingsView> view(
             ContextSettingsView::make(navigator, ContextSettingsView::Context(context), {}));

@@ -666,6 +666,9 @@ private Q_SLOTS:
         QTest::newRow("service path, link") << "Maya" << R"({"email":"MAYA@example.com","photoUrl":"/api/pics/maya","photoSource":"link"})" << true;
         QTest::newRow("display name needs a source") << "Maya" << R"({"email":"maya@example.com","photoUrl":"/api/pics/maya"})" << false;
         QTest::newRow("no display name takes any") << "" << R"({"email":"maya@example.com","photoUrl":"/api/pics/maya"})" << true;
+        // Every path that begins with "/" is the service's, not only those under /api/.
+        QTest::newRow("any service path") << "" << R"({"email":"maya@example.com","photoUrl":"/media/maya"})" << true;
+        QTest::newRow("a service path that fails gives nothing") << "" << R"({"email":"maya@example.com","photoUrl":"/media/gone"})" << false;
         QTest::newRow("http is never fetched") << "" << R"({"email":"maya@example.com","photoUrl":"http://HOST/pics/plain"})" << false;
         QTest::newRow("a wrong type fails the list") << "" << R"({"email":"maya@example.com","photoUrl":7})" << false;
     }
@@ -682,6 +685,8 @@ private Q_SLOTS:
         world.service().on(GET, profiles, Response::json("{\"people\":[" + list + "]}"));
         world.service().on(GET, QStringLiteral("/api/pics/maya"), picture(png(6, 6, Qt::green)));
         world.service().on(GET, QStringLiteral("/pics/plain"), picture(png(6, 6, Qt::green)));
+        world.service().on(GET, QStringLiteral("/media/maya"), picture(png(6, 6, Qt::green)));
+        world.service().on(GET, QStringLiteral("/media/gone"), Response::json(R"({"error":"gone"})", 404));
         UserAvatar avatar(avatarNeeds(world), maya, name, 40);
         QSignalSpy loaded(&avatar, &UserAvatar::loaded);
         avatar.reload();

@@ -69,6 +69,19 @@ class TestVoiceInput final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The cues travel as an object with the keys "level" and "phase"; one without both numbers reads
+    // as nothing.
+    void directionCuesAsJson() {
+        const DirectionCues cues{-3.5, 120.25};
+        const QJsonObject json = cues.toJson();
+        QCOMPARE(json, (QJsonObject{{"level", -3.5}, {"phase", 120.25}}));
+        QCOMPARE(DirectionCues::fromJson(json), std::optional<DirectionCues>(cues));
+        QVERIFY(!DirectionCues::fromJson(QJsonObject{{"level", 1}}));
+        QVERIFY(!DirectionCues::fromJson(QJsonObject{{"level", "1"}, {"phase", 2}}));
+        QCOMPARE(DirectionCues::fromJson(QJsonObject{{"level", 0}, {"phase", -180}, {"other", true}}),
+                 std::optional<DirectionCues>(DirectionCues{0, -180}));
+    }
+
     // --- Sample rings
     void ringsKeepTheNewestSamples() {
         SampleRing ring(16);

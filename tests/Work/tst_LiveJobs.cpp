@@ -64,7 +64,7 @@ struct Fixture {
 }  // namespace
 
 // The followers of running jobs against a local service: the cursor and the merge, following to the
-// end, the failures that end the following and the ones that wait longer, the stop routine, and one
+// end, the failures that end the following and the ones that keep the pace, the stop routine, and one
 // request for every card that shows a job.
 class TestLiveJobs : public QObject {
     Q_OBJECT
@@ -170,7 +170,8 @@ private Q_SLOTS:
         QCOMPARE(int(posted.count()), notices);
     }
 
-    void backsOffOnNetwork() {
+    // A job that cannot be reached is asked for again every 1.5 s, for as long as it is followed.
+    void keepsItsPaceOnNetworkFailures() {
         Fixture f(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
         LiveJob* job = f.jobs->job(QStringLiteral("job-1"));
         f.jobs->follow(QStringLiteral("job-1"), &f.card);
@@ -180,7 +181,7 @@ private Q_SLOTS:
             waits.append(f.clock.nextAlarmDelay());
             f.clock.advance(waits.last());
         }
-        QCOMPARE(waits, (QList<qint64>{1500, 3000, 6000, 12000, 24000, 30000, 30000}));
+        QCOMPARE(waits, (QList<qint64>{1500, 1500, 1500, 1500, 1500, 1500, 1500}));
         QVERIFY(job->waiting());
         QVERIFY(!job->endedBy());
     }

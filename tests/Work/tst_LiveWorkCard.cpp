@@ -38,6 +38,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include "Quorlith/Design/Typography.h"
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -133,7 +134,14 @@ private Q_SLOTS:
         QVERIFY(turned && turned->transition == QLTransition::Transition::symbol && !turned->atOnce);
         QVERIFY(turned->animation.isSpring && turned->animation.response == 0.24 && turned->animation.dampingFraction == 0.82);
         QCOMPARE(f.card->row()->accessibleDescription(), QStringLiteral("1 step. Shows each step"));
-        QVERIFY(!f.card->tasksButton()->isVisible());
+        // The headline and the going tasks button change on the row's spring too.
+        const std::optional<QLTransition::Run> headline = QLTransition::lastRun(f.card->lineLabel());
+        QVERIFY(headline && headline->transition == QLTransition::Transition::swap && headline->animation.response == 0.24);
+        const std::optional<QLTransition::Run> tasksGo = QLTransition::lastRun(f.card->tasksButton()->parentWidget());
+        QVERIFY(tasksGo && tasksGo->transition == QLTransition::Transition::leave && tasksGo->animation.response == 0.24);
+        QTRY_VERIFY(!f.card->tasksButton()->isVisible());
+        // The end symbol is drawn at the footnote size.
+        QCOMPARE(LiveWorkCard::endSymbolSize(), qreal(QLFont::footnote(QFont::DemiBold).pixelSize()));
         QVERIFY(!f.card->menuButton()->isVisible());
         QVERIFY(!f.card->following());
 

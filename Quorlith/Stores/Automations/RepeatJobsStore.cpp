@@ -57,9 +57,8 @@ QCoro::Task<> RepeatJobsStore::sendAction(QString jobId, QString action) {
     try {
         const QJsonObject body{{QStringLiteral("action"), action}};
         const double limit = action == QLatin1String("run") ? runTimeout : timeout;
-        // A delete's answer is not read: the job is gone on any success, whatever the service sends.
-        if (deleting) co_await api_.request<JSONValue>(QStringLiteral("POST"), jobPath(jobId), body, limit);
-        else answer = co_await api_.request<QLSavedJob>(QStringLiteral("POST"), jobPath(jobId), body, limit);
+        // Every action answers with the job; a delete's must read as one too, though it is not used.
+        answer = co_await api_.request<QLSavedJob>(QStringLiteral("POST"), jobPath(jobId), body, limit);
     } catch (const Failure& error) {
         failure = error.text();
     }

@@ -41,12 +41,6 @@ bool InboxModel::showsProblem() const {
     return approvalsError_ && approvals_.isEmpty() && (tasks_.error() || !tasksOn()) && tasks_.tasks().isEmpty();
 }
 
-std::optional<QString> InboxModel::refreshProblem() const {
-    if (!readWell_ || showsProblem()) return std::nullopt;
-    if (approvalsError_ || (tasksOn() && tasks_.error())) return refreshFailedText;
-    return std::nullopt;
-}
-
 QList<Approval> InboxModel::decidedOf(const QList<Approval>& all) {
     QList<Approval> decided;
     for (const Approval& approval : all)
@@ -100,9 +94,6 @@ QCoro::Task<> InboxModel::load() {
     if (tasksRead) co_await std::move(*tasksRead);
     if (!self || generation != self->generation_) co_return;
     self->writeCount();
-    if (pending && !(self->tasksOn() && self->tasks_.error())) {
-        self->readWell_ = true;
-    }
     // The tasks' answer may have come after the approvals' change notice.
     Q_EMIT self->changed();
 

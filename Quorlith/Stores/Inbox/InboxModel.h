@@ -47,7 +47,6 @@ public:
     static constexpr int reloadAfterCardMs = 1800;
     static inline const QString approvalsFailedText = QStringLiteral("I could not read what is waiting on you.");
     static inline const QString stillFailingText = QStringLiteral("Still could not read them.");
-    static inline const QString refreshFailedText = QStringLiteral("I could not reach the service. What shows here may be out of date.");
 
     explicit InboxModel(Needs needs, QObject* parent = nullptr);
 
@@ -62,8 +61,6 @@ public:
     [[nodiscard]] bool inboxLoaded() const;
     // Both reads failed and nothing is held: the error stage.
     [[nodiscard]] bool showsProblem() const;
-    // A read failed over a list that an earlier load read well: the list stays and says so.
-    [[nodiscard]] std::optional<QString> refreshProblem() const;
 
     QCoro::Task<> load();
     // The error stage's "Try again": loads, and gives "Still could not read them." while it still fails.
@@ -130,7 +127,6 @@ private:
     QList<Approval> decided_;
     bool approvalsLoaded_ = false;
     std::optional<QString> approvalsError_;
-    bool readWell_ = false;
     quint64 generation_ = 0;
 
     std::optional<QString> expanded_;

@@ -72,12 +72,13 @@ HomeModel::HomeModel(Needs needs, QObject* parent) : QObject(parent), needs_(std
 HomeModel::~HomeModel() = default;
 
 void HomeModel::start() {
+    const quint64 visit = ++visit_;
     [](QPointer<HomeModel> self) -> QCoro::Task<> {
         co_await self->load();
     }(this);
-    [](QPointer<HomeModel> self) -> QCoro::Task<> {
-        co_await self->settle();
-    }(this);
+    [](QPointer<HomeModel> self, quint64 visit) -> QCoro::Task<> {
+        co_await self->settle(visit);
+    }(this, visit);
     [](QPointer<HomeModel> self) -> QCoro::Task<> {
         co_await self->loadBusinesses();
     }(this);
@@ -98,7 +99,10 @@ QCoro::Task<> HomeModel::load() {
         std::optional<WorldHome> kept = co_await readSnapshot();
         if (!self) co_return;
         // Only while nothing else has come in since: the snapshot never covers a network answer.
-        if (kept && !home_) apply(std::move(*kept), std::nullopt);
+        if (kept && !home_) {
+            apply(std::move(*kept), std::nullopt);
+            if (needs_.launchGate) needs_.launchGate->firstContent(QStringLiteral("home from snapshot"));
+        }
     }
 
     std::optional<OpsTasksView> ops = co_await std::move(opsRead);
@@ -115,6 +119,7 @@ QCoro::Task<> HomeModel::load() {
         homeApplied_ = number;
         error_.reset();
         apply(std::move(*read.home), worldRead);
+        if (needs_.launchGate) needs_.launchGate->firstContent(QStringLiteral("home from network"));
     }
     if (read.failed && !home_) error_ = read.failed;
     if (needs_.launchGate) needs_.launchGate->setContentReady(true);
@@ -173,12 +178,15 @@ void HomeModel::cardDone(const QString& title) {
     }(this, wait);
 }
 
-QCoro::Task<> HomeModel::settle() {
+void HomeModel::stop() { ++visit_; }
+
+QCoro::Task<> HomeModel::settle(std::optional<quint64> visit) {
     QPointer<HomeModel> self(this);
     for (int pass = 0; pass < settlePasses; ++pass) {
         if (!needs_.settling || !needs_.settling()) co_return;
         co_await sleepOn(needs_.clock, settleWaitMs);
-        if (!self) co_return;
+        // The screen that started the passes went away meanwhile: they end with it.
+        if (!self || (visit && *visit != self->visit_)) co_return;
         co_await load();
         if (!self) co_return;
     }

@@ -56,6 +56,8 @@ public:
 
     // The screen came into view: the first load, the settling passes and the businesses, side by side.
     void start();
+    // The screen went away: the settling passes it started end before their next load.
+    void stop();
     // One full load: the launch snapshot while nothing is held, the task lists, the home call (sent
     // once more at once after a network failure or time-out). Never throws.
     QCoro::Task<> load();
@@ -67,8 +69,9 @@ public:
     QCoro::Task<> loadBusinesses();
     // An approval card finished: reloads 1.8 s later, 3.2 s for an approval that saves what a bot learned.
     void cardDone(const QString& title);
-    // Up to six loads 3 s apart while the settling rule holds.
-    QCoro::Task<> settle();
+    // Up to six loads 3 s apart while the settling rule holds (and, given the visit that started
+    // them, while that visit lasts).
+    QCoro::Task<> settle(std::optional<quint64> visit = std::nullopt);
     // Switches to the card's business; false (and nothing done) when it already is the current one.
     bool selectBusiness(const BusinessCard& card);
     // The top bar's name: the current business, else the last name known for the stored business,
@@ -95,6 +98,8 @@ private:
     void rememberNames(const BusinessesView& businesses);
 
     Needs needs_;
+    // Raised by each start and each stop of the screen.
+    quint64 visit_ = 0;
     std::optional<WorldHome> home_;
     std::optional<OpsTasksView> ops_;
     std::optional<BusinessesView> businesses_;

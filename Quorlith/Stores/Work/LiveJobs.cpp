@@ -85,17 +85,13 @@ QCoro::Task<> LiveJobs::loop(LiveJob* job) {
                 continue;
             }
             job->refreshWanted_ = false;
-            const Outcome outcome = co_await self->refresh(job);
+            // A network failure or time-out asks again at the same pace: the card keeps following
+            // until it leaves the screen.
+            (void)co_await self->refresh(job);
             if (!self || !guard || generation != self->generation_) co_return;
-            if (outcome == Outcome::again) {
-                job->backoffMs_ = job->backoffMs_ == 0 ? pollMs : std::min(longestWaitMs, job->backoffMs_ * 2);
-            } else {
-                job->backoffMs_ = 0;
-            }
             if (job->refreshWanted_) continue;
             if (!job->waiting()) break;
-            const int waitMs = job->backoffMs_ > 0 ? job->backoffMs_ : pollMs;
-            ChatAlarm* alarm = ChatAlarm::setWhileShown(self->clock_, waitMs, !job->followers_.isEmpty());
+            ChatAlarm* alarm = ChatAlarm::setWhileShown(self->clock_, pollMs, !job->followers_.isEmpty());
             job->alarm_ = alarm;
             co_await alarm->wait();
         }

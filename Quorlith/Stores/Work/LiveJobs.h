@@ -48,7 +48,6 @@ private:
     QSet<const QObject*> followers_;
     bool looping_ = false;
     bool refreshWanted_ = false;  // one read asked for by a stop, followed or not
-    int backoffMs_ = 0;
     QPointer<ChatAlarm> alarm_;
 };
 
@@ -56,8 +55,8 @@ private:
 // show it. A job is read while at least one shown view follows it and it is waiting, every 1.5 s, one
 // request at a time; with nobody following, or the window in the background, no request is sent and no
 // timer runs. A read the service refuses for good (the job is gone, not allowed, unreadable, the
-// sign-in ended) ends the following; a network failure or a time-out waits longer each time (1.5 s
-// doubling up to 30 s).
+// sign-in ended) ends the following; after a network failure or a time-out it asks again 1.5 s later,
+// for as long as the job is shown.
 //
 // Stopping a run belongs here too, so it runs to its end when the card that asked goes away: the cancel
 // post, then one read of the record whatever the post gave.
@@ -65,7 +64,6 @@ class LiveJobs final : public QObject {
     Q_OBJECT
 public:
     static constexpr int pollMs = 1500;
-    static constexpr int longestWaitMs = 30000;
 
     LiveJobs(API api, ChatClock& clock, QObject* parent = nullptr);
     ~LiveJobs() override;

@@ -1,5 +1,7 @@
 #include "Quorlith/VoiceCore/Input/FrequencyAnalyser.h"
 
+#include <QJsonValue>
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -16,6 +18,15 @@ std::mutex& plannerLock() {
 }
 
 }  // namespace
+
+QJsonObject DirectionCues::toJson() const { return {{QStringLiteral("level"), level}, {QStringLiteral("phase"), phase}}; }
+
+std::optional<DirectionCues> DirectionCues::fromJson(const QJsonObject& object) {
+    const QJsonValue level = object.value(QStringLiteral("level"));
+    const QJsonValue phase = object.value(QStringLiteral("phase"));
+    if (!level.isDouble() || !phase.isDouble()) return std::nullopt;
+    return DirectionCues{level.toDouble(), phase.toDouble()};
+}
 
 void StereoFrame::mirror() {
     cues.level = -cues.level;

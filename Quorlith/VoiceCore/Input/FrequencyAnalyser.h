@@ -1,18 +1,25 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // Where a voice comes from, from a left and a right block of the same instants: the level of the right
 // channel over the left in 1-4 kHz (dB; positive: louder on the right) and the phase of the right
 // relative to the left in 200-700 Hz (degrees, -180 to 180).
+// As JSON: an object with the numbers "level" and "phase".
 struct DirectionCues {
     double level = 0;
     double phase = 0;
     friend bool operator==(const DirectionCues&, const DirectionCues&) = default;
+
+    [[nodiscard]] QJsonObject toJson() const;
+    // None when either key is missing or not a number.
+    [[nodiscard]] static std::optional<DirectionCues> fromJson(const QJsonObject& object);
 };
 
 // The stereo picture of one pair of blocks.
