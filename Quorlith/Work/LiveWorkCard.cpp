@@ -193,7 +193,6 @@ void LiveWorkCard::setupContent() {
     screen_->setVisible(false);
     column->addWidget(screen_);
 
-
     // The error line: "xmark.octagon" before the words, both at the footnote size in the secondary colour.
     errorRow_ = new QWidget(this);
     errorRow_->setObjectName(QStringLiteral("chat.livework.errorRow"));
