@@ -347,6 +347,8 @@ HomeStart::HomeStart(Needs needs, QWidget* parent) : QWidget(parent), needs_(std
     outer->addWidget(rows_);
     // Empty until a read brings rows: it takes no space but stays "shown", so coming on screen reads.
     setMaximumHeight(0);
+    // The report row names the main bot and counts the team as the model has them now.
+    connect(&needs_.model, &AppModel::changed, this, &HomeStart::render);
 }
 
 void HomeStart::showEvent(QShowEvent* event) {
