@@ -1,4 +1,5 @@
 #include "Quorlith/Home/HomeParts.h"
+#include "Quorlith/Wire/LocaleText.h"
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
@@ -374,28 +375,6 @@ HomeStart::HomeStart(Needs needs, QWidget* parent) : QWidget(parent), needs_(std
     connect(&needs_.model, &AppModel::changed, this, &HomeStart::render);
 }
 
-QString HomeStart::percentText(double fraction, const QLocale& locale) {
-    const QString number = locale.toString(qRound(fraction * 100));
-    // The places a language writes its percent sign: after a no-break space, before the number, or
-    // right after it (most).
-    switch (locale.language()) {
-    case QLocale::German:
-    case QLocale::French:
-    case QLocale::Spanish:
-    case QLocale::Swedish:
-    case QLocale::NorwegianBokmal:
-    case QLocale::NorwegianNynorsk:
-    case QLocale::Danish:
-    case QLocale::Finnish:
-    case QLocale::Czech:
-    case QLocale::Slovak:
-    case QLocale::Russian:
-    case QLocale::Bulgarian:
-        return number + QChar(0x00A0) + locale.percent();
-    case QLocale::Turkish: return locale.percent() + number;
-    default: return number + locale.percent();
-    }
-}
 
 void HomeStart::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -428,7 +407,7 @@ void HomeStart::render() {
     if (rows.header()) items.append({Kind::header, QStringLiteral("header"), {}, {QStringLiteral("Getting started")}, std::nullopt, {}});
     if (rows.running) {
         const SetupSnapshot::Quick::Job& job = *rows.running;
-        const QString percent = job.progress ? percentText(*job.progress, QLocale()) : QString();
+        const QString percent = job.progress ? LocaleText::percent(*job.progress) : QString();
         Router* router = &needs_.router;
         items.append({Kind::running, QStringLiteral("running"), job.title,
                       {job.agent + QStringLiteral(" is working"), percent, job.title, HomeRules::stepFootnote(job.step)},

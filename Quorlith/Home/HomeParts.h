@@ -78,8 +78,6 @@ public:
     void setSetup(std::optional<SetupSnapshot> setup);
     void load();
     [[nodiscard]] KeyedRows* rows() const { return rows_; }
-    // A fraction (0.42) as the locale writes a whole percentage ("42%", "42 %", "%42").
-    [[nodiscard]] static QString percentText(double fraction, const QLocale& locale);
 
 Q_SIGNALS:
     void loaded();

@@ -7,6 +7,9 @@
 #include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSheetCard.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Graph/OrbitCamera.h"
 #include "Quorlith/Graph/OrbitNodeCard.h"
 #include "Quorlith/Graph/OrbitOutline.h"
@@ -21,6 +24,7 @@
 #include <QDialog>
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -377,7 +381,7 @@ void OrbitFull::syncPanels() {
 }
 
 QDialog* OrbitFull::sheet(const std::function<QWidget*(QWidget* parent)>& content, const QString& title, const char* name,
-                          std::function<void()> dismissed) {
+                          SheetBar bar, std::function<void()> dismissed) {
     auto* dialog = new QDialog(this);
     QWidget* page = content(dialog);
     if (!page) {
@@ -391,7 +395,26 @@ QDialog* OrbitFull::sheet(const std::function<QWidget*(QWidget* parent)>& conten
     QLSheetCard::dress(*dialog);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+    layout->setSpacing(0);
+    if (bar == SheetBar::own) {
+        // The title and "Done" share one line, as the window's sheets have them; the gap before the
+        // title is as wide as "Done", so the title stands in the middle.
+        auto* top = new QWidget(dialog);
+        top->setObjectName(QStringLiteral("sheet.bar"));
+        auto* line = new QHBoxLayout(top);
+        line->setContentsMargins(20, 10, 14, 6);
+        auto* done = new QLTextButton(QStringLiteral("Done"), QLTextButtonStyle{false, QLFont::body(QFont::DemiBold)}, top);
+        done->setObjectName(QStringLiteral("sheet.done"));
+        connect(done, &QAbstractButton::clicked, dialog, &QDialog::reject);
+        line->addSpacing(done->sizeHint().width());
+        auto* heading = new QLText(title, QLFont::headline(), QLText::Tone::primary, 1, top);
+        heading->setObjectName(QStringLiteral("sheet.title"));
+        heading->setAlignment(Qt::AlignCenter);
+        line->addWidget(heading, 1, Qt::AlignVCenter);
+        line->addWidget(done, 0, Qt::AlignVCenter);
+        layout->addWidget(top);
+    }
+    layout->addWidget(page, 1);
     connect(dialog, &QDialog::finished, this, [this, dismissed = std::move(dismissed)] {
         dismissed();
         sync();
@@ -426,7 +449,8 @@ void OrbitFull::syncSheets() {
                 setFocus(Qt::OtherFocusReason);
             }, parent);
         };
-        outline_ = sheet(outline, QString::fromLatin1(OrbitOutline::title), "orbit.outlineSheet", [this] { state_.outline = false; });
+        outline_ = sheet(outline, QString::fromLatin1(OrbitOutline::title), "orbit.outlineSheet", SheetBar::own,
+                         [this] { state_.outline = false; });
     } else if (!state_.outline && outline_) {
         dismiss(outline_);
     }
@@ -441,8 +465,9 @@ void OrbitFull::syncSheets() {
         };
         if (noteReader_) {
             qCDebug(lcOrbitFull).noquote() << "orbit note opened:" << OrbitFullState::noteKey(node);
+            // The reader draws its own bar (its way back, Edit and Done) above the note's title.
             note_ = sheet([this, node, related](QWidget* parent) { return noteReader_(node, related, parent); }, node.name,
-                          "orbit.noteSheet", [this] { state_.openNote.reset(); });
+                          "orbit.noteSheet", SheetBar::page, [this] { state_.openNote.reset(); });
         }
         if (!note_) state_.openNote.reset();
     } else if (!state_.openNote && note_) {

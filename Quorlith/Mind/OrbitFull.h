@@ -74,8 +74,11 @@ private:
     void movePanel(QWidget* panel, QRect target);
     void toggleSearch();
     void requestClose();
+    // Where a sheet's title and its way out stand: in a bar of the sheet's own above the page, or in
+    // the bar the page draws itself.
+    enum class SheetBar { own, page };
     // A window-modal sheet around what `content` makes for it (nothing made: no sheet).
-    QDialog* sheet(const std::function<QWidget*(QWidget* parent)>& content, const QString& title, const char* name,
+    QDialog* sheet(const std::function<QWidget*(QWidget* parent)>& content, const QString& title, const char* name, SheetBar bar,
                    std::function<void()> dismissed);
 
     AccountSession& account_;

@@ -3,6 +3,7 @@
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Notes/NoteBody.h"
@@ -16,6 +17,7 @@
 #include "Quorlith/Views/OrbitFullState.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -100,6 +102,16 @@ void OrbitNoteReader::setupContent() {
     editButton_->setObjectName(QStringLiteral("note.edit"));
     connect(editButton_, &QAbstractButton::clicked, this, &OrbitNoteReader::edit);
     bar->addWidget(editButton_);
+    // The way out of the sheet the reader stands in, beside Edit on the same line; the graph lets go
+    // of the note as its sheet closes.
+    doneButton_ = new QLTextButton(QStringLiteral("Done"), QLTextButtonStyle{false, QLFont::body(QFont::DemiBold)}, this);
+    doneButton_->setObjectName(QStringLiteral("note.done"));
+    doneButton_->hide();
+    connect(doneButton_, &QAbstractButton::clicked, this, [this] {
+        if (auto* sheet = qobject_cast<QDialog*>(window())) sheet->reject();
+    });
+    bar->addSpacing(6);
+    bar->addWidget(doneButton_, 0, Qt::AlignVCenter);
     outer->addLayout(bar);
 
     //   | 20 [title, Changed …, text, Related] 20 |  stretch  |   the inset column at most 640 wide,
@@ -148,6 +160,7 @@ void OrbitNoteReader::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     const NavStack* stack = this->stack();
     backButton_->setVisible(stack && stack->root() != this);
+    doneButton_->setVisible(qobject_cast<QDialog*>(window()) != nullptr);
     // Coming on screen, not a window coming back from the task bar.
     if (!event->spontaneous()) reload();
 }

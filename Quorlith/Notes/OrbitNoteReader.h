@@ -13,6 +13,7 @@ class NavStack;
 class NoteBody;
 class QLText;
 class QLButton;
+class QLTextButton;
 class RelatedNotes;
 
 // One page of the note reader over the full-screen graph: the node's title (from the graph, never from
@@ -30,7 +31,7 @@ public:
     using Related = std::function<QList<OrbitGraph::Node>(const OrbitGraph::Node& node)>;
 
     // The page pushes onto the stack that holds it (the sheet's); a page above the stack's root offers
-    // Back.
+    // Back, and a page in a sheet Done, which closes the sheet.
     OrbitNoteReader(AccountSession& account, OrbitGraph::Node node, Related related, QWidget* parent = nullptr);
 
     // Teaches the sheet's stack the pages readers push (linked notes, the editor).
@@ -85,4 +86,5 @@ private:
     RelatedNotes* relatedNotes_ = nullptr;
     QLButton* backButton_ = nullptr;
     QLButton* editButton_ = nullptr;
+    QLTextButton* doneButton_ = nullptr;
 };

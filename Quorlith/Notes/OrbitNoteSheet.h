@@ -8,8 +8,8 @@ class AccountSession;
 class NavStack;
 
 // What the full-screen graph shows in its note sheet: a stack whose root reads the opened node's note;
-// linked notes and the editor go on top of it. It has no close control of its own: the graph view
-// takes the sheet away when it lets go of the opened node.
+// linked notes and the editor go on top of it. A reader's Done closes the sheet, as Escape does; the
+// graph view lets go of the opened node as it closes, and takes the sheet away when it lets go first.
 class OrbitNoteSheet final : public QWidget {
     Q_OBJECT
 public:

@@ -116,6 +116,10 @@ ApprovalCardView::ApprovalCardView(ApprovalCardNeeds needs, Approval approval, s
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     rebuild();
+    // The bot's name and face are the model's: what it reads after the card was made (the names and
+    // faces the owner gave the bots land after the bots themselves on a fresh sign-in) reaches the
+    // card in place, whichever screen holds it.
+    connect(&needs_.model, &AppModel::changed, this, &ApprovalCardView::followBot);
 }
 
 ApprovalCardView::~ApprovalCardView() = default;
@@ -425,6 +429,14 @@ void ApprovalCardView::refreshBot() {
         return;
     }
     takeRecord();
+}
+
+void ApprovalCardView::followBot() {
+    if (!card_) return;
+    const LiveCard::Look& shown = card_->look();
+    const ApprovalRules::Face face = ApprovalRules::botFace(approval_, needs_.model);
+    if (shown.botName == ApprovalRules::botName(approval_, needs_.model) && shown.botKey == face.key && shown.botLook == face.look) return;
+    refreshBot();
 }
 
 void ApprovalCardView::watchRow() {

@@ -110,6 +110,8 @@ private:
                                      QString words);
     static QCoro::Task<> runUndo(QPointer<ApprovalCardView> card, ApprovalActions* actions, QString id);
 
+    // Takes the bot's name and face when the model's differ from what the card shows.
+    void followBot();
     void resolved(ApprovalOutcome outcome);
     void holdEnded();
     void ownWordsAnswered(const QString& words);

@@ -61,6 +61,18 @@ QString usd(double amount, const QLocale& locale, std::optional<int> fractionDig
     return U_FAILURE(status) ? QString() : fromIcu(text);
 }
 
+QString percent(double fraction, const QLocale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::number::FormattedNumber formatted = icu::number::NumberFormatter::withLocale(icu::Locale(localeId(locale).constData()))
+                                                       .unit(icu::NoUnit::percent())
+                                                       .scale(icu::number::Scale::powerOfTen(2))
+                                                       .precision(icu::number::Precision::integer())
+                                                       .formatDouble(fraction, status);
+    if (U_FAILURE(status)) return {};
+    const icu::UnicodeString text = formatted.toString(status);
+    return U_FAILURE(status) ? QString() : fromIcu(text);
+}
+
 QString skeleton(const QDateTime& moment, const QString& skeleton, const QLocale& locale, const QTimeZone& zone) {
     if (!moment.isValid()) return {};
     icu::SimpleDateFormat* format = dateFormat(localeId(locale), skeleton);

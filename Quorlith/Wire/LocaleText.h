@@ -16,6 +16,10 @@ namespace LocaleText {
 // `fractionDigits` the currency's usual two digits; with it exactly that many (0 for whole budgets).
 [[nodiscard]] QString usd(double amount, const QLocale& locale = QLocale(), std::optional<int> fractionDigits = std::nullopt);
 
+// A fraction as a whole percentage the way the locale writes it ("42%" in en_US, "42 %" in de_DE,
+// "%42" in tr_TR).
+[[nodiscard]] QString percent(double fraction, const QLocale& locale = QLocale());
+
 // A moment written from an ICU skeleton ("MMMd", "EEEjmm") in the locale and the time zone.
 [[nodiscard]] QString skeleton(const QDateTime& moment, const QString& skeleton, const QLocale& locale = QLocale(),
                                const QTimeZone& zone = QTimeZone::systemTimeZone());

@@ -15,6 +15,7 @@
 #include "Quorlith/Views/MarkdownView.h"
 #include "Quorlith/Home/HomePages.h"
 #include "Quorlith/Home/HomeParts.h"
+#include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Home/HomeView.h"
 #include "tests/Home/HomeFixture.h"
 #include "tests/support/AppWorld.h"
@@ -286,7 +287,7 @@ private Q_SLOTS:
         auto* pulse = dot->findChild<Shimmer*>();
         QVERIFY(pulse && pulse->running() && pulse->reduceMotion());
         QVERIFY(textsUnder(view->start()).contains(QStringLiteral("Juno is working")));
-        QVERIFY(textsUnder(view->start()).contains(HomeStart::percentText(0.42, QLocale())));
+        QVERIFY(textsUnder(view->start()).contains(LocaleText::percent(0.42)));
     }
 
     // The setup card's percentage is written as the locale writes a percentage.
@@ -295,14 +296,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("en") << "en_US" << "42%";
         QTest::newRow("de") << "de_DE" << QStringLiteral("42\u00A0%");
-        QTest::newRow("fr") << "fr_FR" << QStringLiteral("42\u00A0%");
+        QTest::newRow("fr") << "fr_FR" << QStringLiteral("42\u202F%");
         QTest::newRow("tr") << "tr_TR" << "%42";
     }
     void theSetupPercentFollowsTheLocale() {
         QFETCH(QString, locale);
         QFETCH(QString, text);
-        QCOMPARE(HomeStart::percentText(0.42, QLocale(locale)), text);
-        QCOMPARE(HomeStart::percentText(1.0, QLocale(locale)).contains(QLatin1String("100")), true);
+        QCOMPARE(LocaleText::percent(0.42, QLocale(locale)), text);
+        QCOMPARE(LocaleText::percent(1.0, QLocale(locale)).contains(QLatin1String("100")), true);
     }
 
     // A reload keeps the rows and tiles of the records that stay, updated in place: the keyboard stays
