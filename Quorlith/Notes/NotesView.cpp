@@ -101,6 +101,7 @@ void NotesView::setupContent() {
     bar->setContentsMargins(20, 8, 12, 4);
     auto* heading = new QLabel(QStringLiteral("Notes"), listPage_);
     heading->setFont(QLFont::headline());
+    heading->setProperty(NavStack::pageHeadingProperty, true);
     add_ = new QLMenuButton(listPage_);
     add_->setObjectName(QStringLiteral("notes.add"));
     add_->setAccessibleName(QStringLiteral("Add"));
