@@ -122,6 +122,10 @@ Machine* connectedByName(Workspace& ws, const MachineDesk& desk, const QString& 
     return nullptr;
 }
 
+// The demo workspace whose Home shows the quick start's job running ("Read the last month of shop
+// orders"): the ops tasks list it as working, and the home base counts it as running.
+bool showsQuickStartJob(const Workspace& ws) { return ws.businessId == QLatin1String("biz_harbor"); }
+
 QJsonObject homeBaseJson(Workspace& ws, const MachineDesk& desk, std::optional<bool> forcedOnline) {
     // The home base: the default computer, else the first connected one.
     const Machine* base = nullptr;
@@ -133,6 +137,8 @@ QJsonObject homeBaseJson(Workspace& ws, const MachineDesk& desk, std::optional<b
     int queued = 0;
     int running = 0;
     QJsonArray runs;
+    // The quick start's job runs too (the ops tasks list it as working).
+    if (showsQuickStartJob(ws)) ++running;
     for (const Job& job : ws.jobs) {
         if (job.state == QLatin1String("queued")) ++queued;
         if (job.state == QLatin1String("claimed") || job.state == QLatin1String("running")) ++running;
@@ -278,7 +284,7 @@ void addMachineRoutes(Router& router, Services& services) {
             (finished ? done : working).append(item);
         }
         // The quick start's running job (Home's getting-started card) is work under way too.
-        if (call.workspace->businessId == QLatin1String("biz_harbor"))
+        if (showsQuickStartJob(*call.workspace))
             working.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("qs-1")},
                                        {QStringLiteral("group"), QStringLiteral("working")},
                                        {QStringLiteral("source"), QStringLiteral("job")},

@@ -62,6 +62,18 @@ private Q_SLOTS:
         QCOMPARE(named(sessionMachines, "name", "build-server").value("online"), QJsonValue(true));
     }
 
+    // The computer's "Working now" counts what the running list shows running.
+    void theHomeBaseCountsWhatRuns() {
+        const QJsonObject home = client->send("GET", "/api/world/home-base", token).json();
+        const QJsonArray working = client->send("GET", "/api/world/ops-tasks", token).json().value("working").toArray();
+        int running = 0;
+        for (const QJsonValue& item : working) {
+            const QString state = item.toObject().value("state").toString();
+            running += state == QLatin1String("running") || state == QLatin1String("claimed");
+        }
+        QCOMPARE(home.value("queue").toObject().value("running").toInt(), running);
+    }
+
     void aCodesComputerComesOnline() {
         const Answer code = client->send("POST", "/api/world/home-base/machines/codes", token,
                                          QJsonObject{{"machine", " Lab PC "}, {"platform", "windows"}});
