@@ -176,7 +176,11 @@ void dressCalendar(QCalendarWidget* calendar) {
             bar->setBackgroundRole(QPalette::Window);
             bar->setPalette(colors);
         }
-        for (auto* button : shown->findChildren<QToolButton*>()) button->setPalette(colors);
+        // The month and year buttons write their words in the highlighted text colour: ink on the
+        // paper bar (the chosen day keeps paper on ink).
+        QPalette buttonColors = colors;
+        buttonColors.setColor(QPalette::HighlightedText, Color::ink());
+        for (auto* button : shown->findChildren<QToolButton*>()) button->setPalette(buttonColors);
         const qreal ratio = shown->devicePixelRatioF();
         if (auto* back = shown->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
             back->setIcon(QIcon(Glyphs::pixmap(SymbolName("chevron.left"), 14, Color::ink(), ratio)));

@@ -245,6 +245,10 @@ private Q_SLOTS:
             QCOMPARE(bar->palette().color(bar->backgroundRole()), Color::paper());
             QCOMPARE(calendar.palette().color(QPalette::Highlight), Color::ink());
             QCOMPARE(calendar.headerTextFormat().foreground().color(), Color::secondary());
+            // The month's name stands in ink on the paper bar.
+            auto* month = calendar.findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+            QVERIFY(month);
+            QCOMPARE(month->palette().color(QPalette::HighlightedText), Color::ink());
             auto* back = calendar.findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
             QVERIFY(back);
             const QImage arrow = back->icon().pixmap(14).toImage();
