@@ -110,6 +110,8 @@ void NotesView::setupContent() {
     add_->setPopup(new QMenu(add_));
     NotesPaper::plainMenuButton(add_);
     bar->addWidget(heading, 1);
+    // Add stays at the trailing end when a bar above names the list and the heading hides.
+    bar->addStretch(0);
     bar->addWidget(add_);
     column->addLayout(bar);
 
