@@ -139,12 +139,22 @@ void paintFieldBox(QPainter& painter, const QStyleOption& option, const QWidget*
 }
 
 // A small chevron, pointing down, or up when `up`.
-// The width a drop-down's open list needs to show every item whole: the widest item as the list draws it,
-// the frames around the list, and the scroll bar when not every item fits.
+// The width a drop-down's open list needs to show every item whole: the widest item's words with the
+// room a menu item keeps before and after them (the check column and margins that the menu text's
+// cut leaves), the frames around the list, and the scroll bar when not every item fits.
 int popupListWidth(const QComboBox& combo) {
     const QAbstractItemView* view = combo.view();
     if (!view || combo.count() == 0) return 0;
-    int width = view->sizeHintForColumn(combo.modelColumn()) + 2 * view->frameWidth();
+    const QFontMetrics metrics(view->font());
+    int widest = 0;
+    for (int i = 0; i < combo.count(); ++i) {
+        const int icon = combo.itemIcon(i).isNull() ? 0 : combo.iconSize().width() + 4;
+        widest = std::max(widest, metrics.horizontalAdvance(combo.itemText(i)) + icon);
+    }
+    // An item is at least a line and its tint's room high; its check column grows with that height.
+    const int rowHeight = std::max(view->sizeHintForRow(0), metrics.height() + 14);
+    const int checkColumn = std::max(int(rowHeight * 0.79), 21);
+    int width = widest + 4 + checkColumn + 3 + 15 + 2 * view->frameWidth();
     if (const auto* container = qobject_cast<const QFrame*>(view->parentWidget())) {
         width += 2 * container->frameWidth();
         if (const QLayout* layout = container->layout()) width += layout->contentsMargins().left() + layout->contentsMargins().right();

@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QStyleOptionMenuItem>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QScopeGuard>
@@ -210,20 +211,34 @@ private Q_SLOTS:
     }
     void pickerListShowsItsItemsWhole() {
         QFETCH(int, extra);
-        QApplication::setStyle(new QLStyle);
+        auto* style = new QLStyle;
+        QApplication::setStyle(style);
         const auto restore = qScopeGuard([] { QApplication::setStyle(QStringLiteral("Fusion")); });
-        QList<QLPicker::Choice> choices{{QStringLiteral("Not assigned"), QString()}, {QStringLiteral("Scout"), QStringLiteral("scout")}};
+        QList<QLPicker::Choice> choices{{QStringLiteral("Not assigned"), QString()}, {QStringLiteral("Something we are working on"), QStringLiteral("project")},
+                                        {QStringLiteral("Scout"), QStringLiteral("scout")}};
         for (int i = 0; i < extra; ++i) choices.append({QStringLiteral("Bot %1").arg(i), QString::number(i)});
         QLPicker picker(QStringLiteral("Bot"), choices, QString());
         picker.resize(300, 44);
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
         QComboBox* control = picker.control();
+        control->setFixedWidth(90);  // a closed control narrower than its items
         control->showPopup();
         QAbstractItemView* list = control->view();
         QTRY_VERIFY(list->isVisible());
-        const int widest = list->sizeHintForColumn(0);
-        QVERIFY2(list->viewport()->width() >= widest, qPrintable(QStringLiteral("%1 < %2").arg(list->viewport()->width()).arg(widest)));
+        // Each item's words as the list draws them: a menu item's, cut where its row has no room.
+        for (int row = 0; row < control->count(); ++row) {
+            const QModelIndex index = list->model()->index(row, control->modelColumn());
+            QStyleOptionMenuItem item;
+            item.initFrom(list);
+            item.menuItemType = QStyleOptionMenuItem::Normal;
+            item.text = control->itemText(row);
+            item.font = list->font();
+            // What shows of the row: it ends at the list's edge.
+            item.rect = list->visualRect(index).intersected(list->viewport()->rect());
+            if (item.rect.isEmpty()) continue;  // scrolled out of view
+            QCOMPARE(style->fittedMenuText(item, nullptr), control->itemText(row));
+        }
         control->hidePopup();
     }
 
