@@ -145,16 +145,20 @@ void paintFieldBox(QPainter& painter, const QStyleOption& option, const QWidget*
 int popupListWidth(const QComboBox& combo) {
     const QAbstractItemView* view = combo.view();
     if (!view || combo.count() == 0) return 0;
-    const QFontMetrics metrics(view->font());
+    // The list draws its items in the control's font, which a screen may have set apart from the list's.
+    const QFontMetrics metrics(combo.font());
+    const QFontMetrics listMetrics(view->font());
     int widest = 0;
     for (int i = 0; i < combo.count(); ++i) {
         const int icon = combo.itemIcon(i).isNull() ? 0 : combo.iconSize().width() + 4;
-        widest = std::max(widest, metrics.horizontalAdvance(combo.itemText(i)) + icon);
+        const QString text = combo.itemText(i);
+        widest = std::max(widest, std::max(metrics.horizontalAdvance(text), listMetrics.horizontalAdvance(text)) + icon);
     }
     // An item is at least a line and its tint's room high; its check column grows with that height.
-    const int rowHeight = std::max(view->sizeHintForRow(0), metrics.height() + 14);
+    const int rowHeight = std::max(view->sizeHintForRow(0), std::max(metrics.height(), listMetrics.height()) + 14);
     const int checkColumn = std::max(int(rowHeight * 0.79), 21);
-    int width = widest + 4 + checkColumn + 3 + 15 + 2 * view->frameWidth();
+    // A little more: the list lays its rows out a few pixels inside its own edge.
+    int width = widest + 4 + checkColumn + 3 + 15 + 12 + 2 * view->frameWidth();
     if (const auto* container = qobject_cast<const QFrame*>(view->parentWidget())) {
         width += 2 * container->frameWidth();
         if (const QLayout* layout = container->layout()) width += layout->contentsMargins().left() + layout->contentsMargins().right();
