@@ -18,9 +18,6 @@
 
 namespace {
 
-// A computer that checked in within this long counts as online.
-constexpr qint64 onlineWithinMs = 90 * 1000;
-
 bool busy(const Workspace& ws, const Machine& machine) {
     for (const Job& job : ws.jobs)
         if (job.machineId == machine.id && (job.state == QLatin1String("claimed") || job.state == QLatin1String("running")))
@@ -28,10 +25,7 @@ bool busy(const Workspace& ws, const Machine& machine) {
     return false;
 }
 
-bool online(const Machine& machine) {
-    const qint64 seen = machine.lastSeenAt.isEmpty() ? 0 : QDateTime::fromString(machine.lastSeenAt, Qt::ISODateWithMs).toMSecsSinceEpoch();
-    return seen > 0 && Http::nowMs() - seen < onlineWithinMs;
-}
+bool online(const Machine& machine) { return machineOnline(machine); }
 
 QJsonObject machineJson(const Workspace& ws, const Machine& machine) {
     QJsonObject json{{QStringLiteral("name"), machine.name},
@@ -101,6 +95,7 @@ void seedOnce(MachineDesk& desk, Workspace& ws) {
     server.lastSeenAt = Http::isoNow();
     server.runnerVersion = QStringLiteral("1.8.2");
     server.engines = engineList(true);
+    server.reportsIn = true;
     ws.machines.append(server);
 }
 
@@ -127,6 +122,10 @@ Machine* connectedByName(Workspace& ws, const MachineDesk& desk, const QString& 
     return nullptr;
 }
 
+// The demo workspace whose Home shows the quick start's job running ("Read the last month of shop
+// orders"): the ops tasks list it as working, and the home base counts it as running.
+bool showsQuickStartJob(const Workspace& ws) { return ws.businessId == QLatin1String("biz_harbor"); }
+
 QJsonObject homeBaseJson(Workspace& ws, const MachineDesk& desk, std::optional<bool> forcedOnline) {
     // The home base: the default computer, else the first connected one.
     const Machine* base = nullptr;
@@ -138,6 +137,8 @@ QJsonObject homeBaseJson(Workspace& ws, const MachineDesk& desk, std::optional<b
     int queued = 0;
     int running = 0;
     QJsonArray runs;
+    // The quick start's job runs too (the ops tasks list it as working).
+    if (showsQuickStartJob(ws)) ++running;
     for (const Job& job : ws.jobs) {
         if (job.state == QLatin1String("queued")) ++queued;
         if (job.state == QLatin1String("claimed") || job.state == QLatin1String("running")) ++running;
@@ -160,8 +161,7 @@ QJsonObject homeBaseJson(Workspace& ws, const MachineDesk& desk, std::optional<b
         answer.insert(QStringLiteral("engines"), QJsonArray());
         return answer;
     }
-    const qint64 seen = base->lastSeenAt.isEmpty() ? 0 : QDateTime::fromString(base->lastSeenAt, Qt::ISODateWithMs).toMSecsSinceEpoch();
-    bool online = seen > 0 && Http::nowMs() - seen < onlineWithinMs;
+    bool online = machineOnline(*base);
     // The engines are every tool a computer reported, as engine routes ("sub:<tool>@<computer>", ready
     // when signed in); Claude Code's sign-in on the home base is its health's login.
     QJsonArray engines;
@@ -284,7 +284,7 @@ void addMachineRoutes(Router& router, Services& services) {
             (finished ? done : working).append(item);
         }
         // The quick start's running job (Home's getting-started card) is work under way too.
-        if (call.workspace->businessId == QLatin1String("biz_harbor"))
+        if (showsQuickStartJob(*call.workspace))
             working.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("qs-1")},
                                        {QStringLiteral("group"), QStringLiteral("working")},
                                        {QStringLiteral("source"), QStringLiteral("job")},

@@ -39,10 +39,7 @@ Routing& routingOf(const Workspace* workspace) {
     return *all.insert(workspace, routing);
 }
 
-bool isOnline(const Machine& machine) {
-    const QDateTime seen = QDateTime::fromString(machine.lastSeenAt, Qt::ISODateWithMs);
-    return seen.isValid() && seen.secsTo(QDateTime::currentDateTimeUtc()) < 180;
-}
+bool isOnline(const Machine& machine) { return machineOnline(machine); }
 
 QJsonObject routingView(const Workspace& ws, const Routing& routing) {
     QJsonObject rules = routing.rules;

@@ -68,10 +68,7 @@ QList<Session>& sessionsOf(const Workspace& ws) {
     return sessions;
 }
 
-bool isOnline(const Machine& machine) {
-    const QDateTime seen = QDateTime::fromString(machine.lastSeenAt, Qt::ISODateWithMs);
-    return seen.isValid() && seen.secsTo(QDateTime::currentDateTimeUtc()) < 180;
-}
+bool isOnline(const Machine& machine) { return machineOnline(machine); }
 
 }
 

@@ -2,6 +2,7 @@
 
 #include "Http.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 namespace {
@@ -184,6 +185,13 @@ std::pair<Workspace*, Machine*> Store::machineForToken(const QString& token) {
         for (Machine& machine : workspace.machines)
             if (!machine.revoked && machine.token == token) return {&workspace, &machine};
     return {nullptr, nullptr};
+}
+
+bool machineOnline(const Machine& machine) {
+    if (machine.reportsIn) return true;
+    constexpr qint64 onlineWithinMs = 90 * 1000;
+    const qint64 seen = machine.lastSeenAt.isEmpty() ? 0 : QDateTime::fromString(machine.lastSeenAt, Qt::ISODateWithMs).toMSecsSinceEpoch();
+    return seen > 0 && Http::nowMs() - seen < onlineWithinMs;
 }
 
 QString titleFromMessage(const QString& text) {

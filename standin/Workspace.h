@@ -117,7 +117,12 @@ struct Machine {
     bool revoked = false;
     bool enabled = true;     // may take work (the computers sheet's switch)
     bool preferred = false;  // the workspace's default computer
+    bool reportsIn = false;  // the demo's own server: it checks in all the time, so it is always just seen
 };
+
+// Whether a computer counts as online: it checked in within the last 90 seconds (or it is the demo's
+// server that always reports in). Every route that tells whether a computer is online asks this.
+bool machineOnline(const Machine& machine);
 
 struct Workspace {
     QString businessId;

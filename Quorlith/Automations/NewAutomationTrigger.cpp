@@ -203,7 +203,7 @@ void NewAutomationSheet::renderTrigger() {
     if (scheduled) {
         const bool timeOnly = trigger == AutomationTrigger::daily || trigger == AutomationTrigger::weekdays;
         const QString timeFormat = LocaleText::timePattern();
-        const QString format = timeOnly ? timeFormat : LocaleText::datePattern() + u' ' + timeFormat;
+        const QString format = timeOnly ? timeFormat : LocaleText::abbreviatedDatePattern() + u' ' + timeFormat;
         if (when_->displayFormat() != format) when_->setDisplayFormat(format);
         when_->setCalendarPopup(!timeOnly);
         if (when_->dateTime() != time_) {

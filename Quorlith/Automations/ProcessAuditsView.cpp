@@ -153,7 +153,9 @@ ProcessAuditsView::ProcessAuditsView(API api, QWidget* parent) : QWidget(parent)
     QVBoxLayout* column = ToolPagePieces::scrollingColumn(body, 12, QStringLiteral("Processes"));
     column->setSpacing(6);
     QWidget* holder = column->parentWidget();
-    column->addWidget(new QLText(QStringLiteral("Processes"), QLFont::headline(), QLText::Tone::primary, 1, holder));
+    auto* heading = new QLText(QStringLiteral("Processes"), QLFont::headline(), QLText::Tone::primary, 1, holder);
+    heading->setProperty(NavStack::pageHeadingProperty, true);
+    column->addWidget(heading);
     column->addSpacing(8);
     auto* mapContent = new QWidget;
     auto* mapLine = new QHBoxLayout(mapContent);

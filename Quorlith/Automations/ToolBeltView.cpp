@@ -38,7 +38,9 @@ ToolBeltView::ToolBeltView(UiKit& kit, ToolRuns& runs, QWidget* parent) : QWidge
     auto* column = ToolPagePieces::scrollingColumn(body, 12, QStringLiteral("Tools"));
     column->setSpacing(6);
     QWidget* holder = column->parentWidget();
-    column->addWidget(new QLText(QStringLiteral("Tools"), QLFont::headline(), QLText::Tone::primary, 1, holder));
+    auto* heading = new QLText(QStringLiteral("Tools"), QLFont::headline(), QLText::Tone::primary, 1, holder);
+    heading->setProperty(NavStack::pageHeadingProperty, true);
+    column->addWidget(heading);
     rows_ = new KeyedRows(holder);
     column->addWidget(rows_);
     none_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0, holder);

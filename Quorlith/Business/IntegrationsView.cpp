@@ -83,7 +83,9 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
     rootLayout->setSpacing(8);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 0, 16, 0);
-    bar->addWidget(new QLText(QStringLiteral("Connectors"), QLFont::headline(), QLText::Tone::primary, 1, root));
+    auto* heading = new QLText(QStringLiteral("Connectors"), QLFont::headline(), QLText::Tone::primary, 1, root);
+    heading->setProperty(NavStack::pageHeadingProperty, true);
+    bar->addWidget(heading);
     bar->addStretch(1);
     search_ = new QLineEdit(root);
     search_->setObjectName(QStringLiteral("connectors.search"));

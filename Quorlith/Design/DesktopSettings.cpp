@@ -1,9 +1,11 @@
 #include "Quorlith/Design/DesktopSettings.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/DesignLog.h"
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -176,11 +178,18 @@ void DesktopSettings::applyPortalSetting(const QString& group, const QString& ke
     }
 }
 
+void DesktopSettings::portalSettingChanged(const QDBusMessage& message) {
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 3) return;
+    applyPortalSetting(arguments.at(0).toString(), arguments.at(1).toString(), arguments.at(2));
+}
+
 void DesktopSettings::watchPortal() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
-    bus.connect(portalService, portalPath, portalInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(applyPortalSetting(QString, QString, QVariant)));
+    if (!bus.connect(portalService, portalPath, portalInterface, QStringLiteral("SettingChanged"), this,
+                     SLOT(portalSettingChanged(QDBusMessage))))
+        qCWarning(lcDesign) << "the desktop portal's setting changes cannot be followed:" << bus.lastError().message();
     readPortal(appearanceGroup, QStringLiteral("color-scheme"));
     readPortal(appearanceGroup, QStringLiteral("contrast"));
     readPortal(gnomeInterfaceGroup, QStringLiteral("enable-animations"));

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Platform/SystemMotion.h"
 
+#include <QDBusMessage>
 #include <QObject>
 #include <QStringList>
 
@@ -47,6 +48,11 @@ public Q_SLOTS:
     // Applies one portal setting as it arrives (namespace, key, value), also used by tests to play
     // the portal's part.
     void applyPortalSetting(const QString& group, const QString& key, const QVariant& value);
+
+private Q_SLOTS:
+    // The portal's SettingChanged signal, taken whole (namespace, key, value in a variant): a slot of
+    // typed arguments is matched against the signal's types, which a variant value fails.
+    void portalSettingChanged(const QDBusMessage& message);
 
 Q_SIGNALS:
     void appearanceChanged(bool dark);

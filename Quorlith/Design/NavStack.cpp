@@ -92,6 +92,13 @@ void NavStack::setBarShown(bool shown) {
 
 QWidget* NavStack::bar() const { return barShown_ ? bar_ : nullptr; }
 
+void NavStack::hideHeadings(QWidget& page) {
+    const auto mark = [](const QWidget* widget) { return widget->property(pageHeadingProperty).toBool(); };
+    if (mark(&page)) page.hide();
+    for (QWidget* widget : page.findChildren<QWidget*>())
+        if (mark(widget)) widget->hide();
+}
+
 QWidget* NavStack::toolbarItem(const QWidget* page) {
     return page ? page->property(toolbarItemProperty).value<QWidget*>() : nullptr;
 }
@@ -203,6 +210,8 @@ bool NavStack::push(const QVariant& route) {
     QWidget* page = maker->second(route);
     if (!page) return false;
     pages_.append(Entry{route, page});
+    // Whatever bar stands over the stack (its own, or its host's) names the pushed page.
+    hideHeadings(*page);
     addWidget(page);
     setCurrentWidget(page);
     // A page destroyed by someone else leaves the path with it.

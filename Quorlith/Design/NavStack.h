@@ -74,6 +74,12 @@ public:
     // showing one of its items): a host's bar gives way meanwhile, so one bar shows.
     static constexpr const char* ownBarProperty = "qlOwnBar";
     [[nodiscard]] static QWidget* toolbarItem(const QWidget* page);
+    // The property a page sets to true on the heading it carries for standing alone (a place's root, a
+    // screen of its own): once the page is pushed, the bar over it names it, and the heading hides, so
+    // the title shows once. `hideHeadings` does the same for a host that names a page in a bar of its
+    // own (a sheet's bar).
+    static constexpr const char* pageHeadingProperty = "qlPageHeading";
+    static void hideHeadings(QWidget& page);
 
     // A "‹ words" button, the way back from a page: the chevron and the words are one row button, in
     // ink read at paint time (a change of appearance recolours them). `words` receives the label, for a

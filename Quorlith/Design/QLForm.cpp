@@ -216,6 +216,9 @@ QWidget* QLForm::addSection(const std::optional<QString>& header, const QList<QW
         if (auto* field = qobject_cast<QLineEdit*>(rows[i])) field->setFrame(false);
         for (auto* field : rows[i]->findChildren<QTextEdit*>()) field->setFrameShape(QFrame::NoFrame);
         for (auto* field : rows[i]->findChildren<QPlainTextEdit*>()) field->setFrameShape(QFrame::NoFrame);
+        // A text box that is the row itself is a row of the form too, with no box of its own.
+        if (auto* field = qobject_cast<QTextEdit*>(rows[i])) field->setFrameShape(QFrame::NoFrame);
+        if (auto* field = qobject_cast<QPlainTextEdit*>(rows[i])) field->setFrameShape(QFrame::NoFrame);
         layout->addWidget(slot);
         if (i < rows.size() - 1) layout->addWidget(new QLRowDivider(0));
     }

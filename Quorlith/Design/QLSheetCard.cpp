@@ -30,7 +30,22 @@ QRect contentArea(QWidget& window) {
     return area.adjusted(sheetMargin, sheetMargin, -sheetMargin, -sheetMargin);
 }
 
+// The widget of a window that sheets presented over it leave in view, while it lives.
+class KeptInView final : public QObject {
+public:
+    explicit KeptInView(QWidget& window) : QObject(&window) { setObjectName(QStringLiteral("qlKeptInView")); }
+    QPointer<QWidget> subject;
+};
+
+KeptInView* keptInViewOf(QWidget& window, bool make) {
+    auto* kept = window.findChild<KeptInView*>(QStringLiteral("qlKeptInView"), Qt::FindDirectChildrenOnly);
+    if (!kept && make) kept = new KeptInView(window);
+    return kept;
+}
+
 // A shown sheet is centred across the window's content and kept inside it, never over the menu bar.
+// Where the window keeps a widget in view (the card a sheet confirms), a sheet that would cover it
+// stands above it, or below it, where the content has room; with room on neither side it stays centred.
 void place(QWidget& sheet, QWidget& window) {
     const QRect area = contentArea(window);
     if (area.width() <= 0 || area.height() <= 0) return;
@@ -38,7 +53,14 @@ void place(QWidget& sheet, QWidget& window) {
     if (size != sheet.size()) sheet.resize(size);
     const int x = area.left() + (area.width() - size.width()) / 2;
     // Centred, but never higher than the content's top nor lower than its bottom.
-    const int y = std::clamp(area.top() + (area.height() - size.height()) / 3, area.top(), std::max(area.top(), area.bottom() - size.height()));
+    int y = std::clamp(area.top() + (area.height() - size.height()) / 3, area.top(), std::max(area.top(), area.bottom() - size.height()));
+    if (const KeptInView* kept = keptInViewOf(window, false); kept && kept->subject && kept->subject->isVisible() && kept->subject->window() == &window) {
+        const QRect subject(kept->subject->mapToGlobal(QPoint(0, 0)), kept->subject->size());
+        if (QRect(QPoint(x, y), size).intersects(subject)) {
+            if (subject.top() - sheetMargin - size.height() >= area.top()) y = subject.top() - sheetMargin - size.height();
+            else if (subject.bottom() + sheetMargin + size.height() <= area.bottom()) y = subject.bottom() + 1 + sheetMargin;
+        }
+    }
     sheet.move(x, y);
 }
 
@@ -174,6 +196,16 @@ void present(QDialog& sheet, QWidget* host, AfterClose after) {
 }
 
 void present(QDialog& sheet) { present(sheet, sheet.parentWidget()); }
+
+void keepInView(QWidget& subject) {
+    if (QWidget* window = subject.window(); window && window != &subject) keptInViewOf(*window, true)->subject = &subject;
+}
+
+void stopKeepingInView(const QWidget& subject) {
+    QWidget* window = subject.window();
+    if (!window) return;
+    if (KeptInView* kept = keptInViewOf(*window, false); kept && kept->subject == &subject) kept->subject = nullptr;
+}
 
 bool presented(const QWidget& sheet) { return sheet.property(presentedProperty).toBool(); }
 

@@ -23,6 +23,11 @@ enum class AfterClose { remove, keep };
 void present(QDialog& sheet, QWidget* host, AfterClose after = AfterClose::remove);
 // The same over the widget the sheet was made for (its parent).
 void present(QDialog& sheet);
+// The widget of its window that sheets presented from now on leave in view (the card whose answer a
+// sheet confirms): such a sheet stands above or below it where the window has room. Until
+// `stopKeepingInView`, another widget kept in its place, or the widget's end.
+void keepInView(QWidget& subject);
+void stopKeepingInView(const QWidget& subject);
 // Whether the sheet was shown through `present`.
 [[nodiscard]] bool presented(const QWidget& sheet);
 

@@ -1,17 +1,25 @@
 #include "Quorlith/Design/QLStyle.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QIconEngine>
+#include <QLayout>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QTextDocument>
+#include <QStyleOptionFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -24,6 +32,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QStyleFactory>
+#include <QTextCharFormat>
+#include <QToolButton>
 #include <QStyleOptionSlider>
 #include <QWidget>
 
@@ -129,6 +139,86 @@ void paintFieldBox(QPainter& painter, const QStyleOption& option, const QWidget*
 }
 
 // A small chevron, pointing down, or up when `up`.
+// The width a drop-down's open list needs to show every item whole: the widest item's words with the
+// room a menu item keeps before and after them (the check column and margins that the menu text's
+// cut leaves), the frames around the list, and the scroll bar when not every item fits.
+int popupListWidth(const QComboBox& combo) {
+    const QAbstractItemView* view = combo.view();
+    if (!view || combo.count() == 0) return 0;
+    // The list draws its items in the control's font, which a screen may have set apart from the list's.
+    const QFontMetrics metrics(combo.font());
+    const QFontMetrics listMetrics(view->font());
+    int widest = 0;
+    for (int i = 0; i < combo.count(); ++i) {
+        const int icon = combo.itemIcon(i).isNull() ? 0 : combo.iconSize().width() + 4;
+        const QString text = combo.itemText(i);
+        widest = std::max(widest, std::max(metrics.horizontalAdvance(text), listMetrics.horizontalAdvance(text)) + icon);
+    }
+    // An item is at least a line and its tint's room high; its check column grows with that height.
+    const int rowHeight = std::max(view->sizeHintForRow(0), std::max(metrics.height(), listMetrics.height()) + 14);
+    const int checkColumn = std::max(int(rowHeight * 0.79), 21);
+    // A little more: the list lays its rows out a few pixels inside its own edge.
+    int width = widest + 4 + checkColumn + 3 + 15 + 12 + 2 * view->frameWidth();
+    if (const auto* container = qobject_cast<const QFrame*>(view->parentWidget())) {
+        width += 2 * container->frameWidth();
+        if (const QLayout* layout = container->layout()) width += layout->contentsMargins().left() + layout->contentsMargins().right();
+    }
+    if (combo.count() > combo.maxVisibleItems()) width += combo.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    return width;
+}
+
+// A calendar in the kit's look: paper behind it, days in ink (weekends too), the chosen day under ink,
+// the weekday names in the secondary tone, chevrons for the months, no week numbers, and the bar over
+// it the paper's, not the desktop's accent. Dressed again whenever the appearance changes.
+void dressCalendar(QCalendarWidget* calendar) {
+    if (calendar->property("qlDressed").toBool()) return;
+    calendar->setProperty("qlDressed", true);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setGridVisible(false);
+    const QPointer<QCalendarWidget> guarded(calendar);
+    const auto apply = [guarded] {
+        QCalendarWidget* shown = guarded.data();
+        if (!shown) return;
+        QPalette colors = shown->palette();
+        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button})
+            colors.setColor(role, Color::paper());
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) colors.setColor(role, Color::ink());
+        colors.setColor(QPalette::Highlight, Color::ink());
+        colors.setColor(QPalette::HighlightedText, Color::paper());
+        shown->setPalette(colors);
+        if (auto* bar = shown->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
+            bar->setBackgroundRole(QPalette::Window);
+            bar->setPalette(colors);
+        }
+        // The month and year buttons write their words in the highlighted text colour: ink on the
+        // paper bar (the chosen day keeps paper on ink).
+        QPalette buttonColors = colors;
+        buttonColors.setColor(QPalette::HighlightedText, Color::ink());
+        for (auto* button : shown->findChildren<QToolButton*>()) button->setPalette(buttonColors);
+        const qreal ratio = shown->devicePixelRatioF();
+        if (auto* back = shown->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+            back->setIcon(QIcon(Glyphs::pixmap(SymbolName("chevron.left"), 14, Color::ink(), ratio)));
+        if (auto* forward = shown->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+            forward->setIcon(QIcon(Glyphs::pixmap(SymbolName("chevron.right"), 14, Color::ink(), ratio)));
+        QTextCharFormat day;
+        day.setForeground(Color::ink());
+        for (int weekday = Qt::Monday; weekday <= Qt::Sunday; ++weekday) shown->setWeekdayTextFormat(Qt::DayOfWeek(weekday), day);
+        QTextCharFormat header;
+        header.setForeground(Color::secondary());
+        header.setBackground(Color::paper());
+        shown->setHeaderTextFormat(header);
+    };
+    apply();
+    new AppearanceWatch(calendar, apply);
+}
+
+// A text box one types into (not a text shown read-only).
+bool isTypedInto(const QAbstractScrollArea* area) {
+    if (const auto* edit = qobject_cast<const QTextEdit*>(area)) return !edit->isReadOnly();
+    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(area)) return !edit->isReadOnly();
+    return false;
+}
+
 void paintChevron(QPainter& painter, const QRectF& box, bool up, const QColor& color) {
     painter.save();
     if (up) {
@@ -227,6 +317,12 @@ int QLStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const Q
 
 QRect QLStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
                               const QWidget* widget) const {
+    if (control == CC_ComboBox && sub == SC_ComboBoxListBoxPopup) {
+        // A drop-down's list is at least as wide as its widest item, however narrow the closed control.
+        QRect list = QProxyStyle::subControlRect(control, option, sub, widget);
+        if (const auto* combo = qobject_cast<const QComboBox*>(widget)) list.setWidth(std::max(list.width(), popupListWidth(*combo)));
+        return list;
+    }
     const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
     if (control != CC_ScrollBar || !bar) return QProxyStyle::subControlRect(control, option, sub, widget);
     const QRect thumb = thumbRect(*bar);
@@ -245,6 +341,22 @@ QRect QLStyle::subControlRect(ComplexControl control, const QStyleOptionComplex*
                           : QRect(track.left(), thumb.bottom() + 1, track.width(), track.bottom() - thumb.bottom());
     default: return QProxyStyle::subControlRect(control, option, sub, widget);
     }
+}
+
+QRect QLStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const {
+    QRect made = QProxyStyle::subElementRect(element, option, widget);
+    if (element != SE_LineEditContents) return made;
+    // Inside a spin or combo box the box's own edit field decides.
+    if (widget && (qobject_cast<const QAbstractSpinBox*>(widget->parentWidget()) || qobject_cast<const QComboBox*>(widget->parentWidget())))
+        return made;
+    const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+    if (!frame || frame->lineWidth <= 0) return made;
+    // A boxed field's words start well inside its rounded edge (the field adds a margin of its own).
+    constexpr int fieldMargin = 2;
+    const QRect box = option->rect;
+    made.setLeft(std::max(made.left(), box.left() + fieldTextInset - fieldMargin));
+    made.setRight(std::min(made.right(), box.right() - (fieldTextInset - fieldMargin)));
+    return made;
 }
 
 QStyle::SubControl QLStyle::hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option,
@@ -396,7 +508,16 @@ void QLStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option
         // Inside a spin or combo box the box itself is the frame.
         if (widget && (qobject_cast<const QAbstractSpinBox*>(widget->parentWidget()) || qobject_cast<const QComboBox*>(widget->parentWidget())))
             return;
-        if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option); frame && frame->lineWidth > 0) {
+        if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) {
+            if (frame->lineWidth > 0) paintFieldBox(*painter, *option, widget, false);
+            // A field without a box is a plain field: its words stand on what is behind it, never on a
+            // rectangle of its own (a grey block on the dark page).
+            return;
+        }
+        break;
+    case PE_Frame:
+        // A text box's frame is the field box every other field has.
+        if (qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget)) {
             paintFieldBox(*painter, *option, widget, false);
             return;
         }
@@ -502,6 +623,17 @@ void QLStyle::polish(QApplication* application) {
 
 void QLStyle::polish(QWidget* widget) {
     QProxyStyle::polish(widget);
+    if (auto* calendar = qobject_cast<QCalendarWidget*>(widget)) dressCalendar(calendar);
+    // A text box one types into shows what its frame draws (the field box, or the page for a plain
+    // one) and keeps its words as far from the box's edge as a one-line field does.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget); area && isTypedInto(area)) {
+        area->viewport()->setAutoFillBackground(false);
+        if (area->frameShape() != QFrame::NoFrame) {
+            const int frame = pixelMetric(PM_DefaultFrameWidth, nullptr, area);
+            if (auto* edit = qobject_cast<QTextEdit*>(area)) edit->document()->setDocumentMargin(fieldTextInset - frame);
+            if (auto* edit = qobject_cast<QPlainTextEdit*>(area)) edit->document()->setDocumentMargin(fieldTextInset - frame);
+        }
+    }
     // A label's link under the pointer, for the text menu's Copy Link.
     if (auto* label = qobject_cast<QLabel*>(widget); label && !label->property("qlLinkWatched").toBool()) {
         label->setProperty("qlLinkWatched", true);

@@ -27,6 +27,7 @@ public:
                          const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget = nullptr) const override;
     SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option, const QPoint& position,
                                      const QWidget* widget = nullptr) const override;
     [[nodiscard]] QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
@@ -50,6 +51,8 @@ public:
     [[nodiscard]] QString fittedMenuText(const QStyleOptionMenuItem& item, const QWidget* menu) const;
 
     static constexpr int fieldRadius = 8;
+    // How far a boxed field's words stand from its edge.
+    static constexpr int fieldTextInset = 10;
     static constexpr int sliderTrack = 4;
     static constexpr int sliderKnob = 18;
 

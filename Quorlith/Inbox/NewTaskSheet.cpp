@@ -9,6 +9,7 @@
 #include "Quorlith/Design/UnsavedTextGuard.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Inbox/TaskStore.h"
+#include "Quorlith/Wire/LocaleText.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -105,6 +106,9 @@ NewTaskSheet::NewTaskSheet(TaskStore& store, AppModel& model, QWidget* parent) :
     due_->setObjectName(QStringLiteral("newTask.due"));
     due_->setAccessibleName(QStringLiteral("Due"));
     due_->setCalendarPopup(true);
+    // The day as every date field of the application writes it.
+    due_->setLocale(LocaleText::writing());
+    due_->setDisplayFormat(LocaleText::abbreviatedDatePattern());
     due_->setMinimumDate(QDate::currentDate());
     priority_ = new QLPicker(QStringLiteral("Priority"),
                              {{QStringLiteral("Low"), QStringLiteral("low")}, {QStringLiteral("Normal"), QStringLiteral("normal")},

@@ -1,9 +1,11 @@
 #include "Quorlith/Notes/NoteEditor.h"
 
-#include "Quorlith/Design/GrowingField.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
+#include "Quorlith/Design/GrowingField.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLConfirmSheet.h"
+#include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/ScrollColumn.h"
@@ -17,10 +19,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 const QList<NoteEditor::Kind>& NoteEditor::noteKinds() {
     static const QList<Kind> kinds = {{QStringLiteral("reference"), QStringLiteral("A fact")},
@@ -117,28 +122,28 @@ void NoteEditor::setupContent() {
     column->addWidget(name_);
     column->addSpacing(12);
 
-    auto* kindRow = new QWidget(page);
-    kindRow->setMinimumHeight(52);
-    auto* kindLayout = new QHBoxLayout(kindRow);
-    kindLayout->setContentsMargins(0, 0, 0, 0);
-    auto* kindLabel = new QLText(QStringLiteral("Kind"), QLFont::body(), QLText::Tone::secondary, 1, kindRow);
-    kind_ = new QComboBox(kindRow);
-    kind_->setObjectName(QStringLiteral("note.editor.kind"));
-    kind_->setAccessibleName(QStringLiteral("Kind"));
-    for (const Kind& kind : noteKinds()) kind_->addItem(kind.title, kind.value);
+    // The kind row: the kit's picker, its title "Kind" in the secondary tone, centred in a row at
+    // least 52 high.
+    QList<QLPicker::Choice> kinds;
+    for (const Kind& kind : noteKinds()) kinds.append({kind.title, kind.value});
     // A kind the service gave that the list does not hold stays as it is until a title is picked.
     const QString inEffect = type_.value_or(QStringLiteral("reference"));
-    const int index = kind_->findData(inEffect);
-    if (index >= 0) {
-        kind_->setCurrentIndex(index);
-    } else {
-        kind_->insertItem(0, inEffect, inEffect);
-        kind_->setCurrentIndex(0);
-    }
-    kindLayout->addWidget(kindLabel);
-    kindLayout->addStretch(1);
-    kindLayout->addWidget(kind_);
-    column->addWidget(kindRow);
+    if (std::none_of(kinds.begin(), kinds.end(), [&](const QLPicker::Choice& choice) { return choice.value == inEffect; }))
+        kinds.prepend({inEffect, inEffect});
+    auto* kindPicker = new QLPicker(QStringLiteral("Kind"), kinds, inEffect, page);
+    kindPicker->setObjectName(QStringLiteral("note.editor.kindRow"));
+    kindPicker->setMinimumHeight(52);
+    QPalette kindTitle = kindPicker->titleLabel()->palette();
+    kindTitle.setColor(QPalette::WindowText, Color::secondary());
+    kindPicker->titleLabel()->setPalette(kindTitle);
+    new AppearanceWatch(kindPicker->titleLabel(), [title = kindPicker->titleLabel()] {
+        QPalette colors = title->palette();
+        colors.setColor(QPalette::WindowText, Color::secondary());
+        title->setPalette(colors);
+    });
+    kind_ = kindPicker->control();
+    kind_->setObjectName(QStringLiteral("note.editor.kind"));
+    column->addWidget(kindPicker);
 
     text_ = new QPlainTextEdit(original_, page);
     text_->setObjectName(QStringLiteral("note.editor.text"));

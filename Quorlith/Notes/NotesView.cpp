@@ -115,6 +115,7 @@ void NotesView::setupContent() {
     bar->setContentsMargins(20, 8, 12, 4);
     auto* heading = new QLabel(QStringLiteral("Notes"), listPage_);
     heading->setFont(QLFont::headline());
+    heading->setProperty(NavStack::pageHeadingProperty, true);
     add_ = new QLMenuButton(listPage_);
     add_->setObjectName(QStringLiteral("notes.add"));
     add_->setAccessibleName(QStringLiteral("Add"));
@@ -123,6 +124,8 @@ void NotesView::setupContent() {
     add_->setPopup(new QMenu(add_));
     NotesPaper::plainMenuButton(add_);
     bar->addWidget(heading, 1);
+    // Add stays at the trailing end when a bar above names the list and the heading hides.
+    bar->addStretch(0);
     bar->addWidget(add_);
     column->addLayout(bar);
 

@@ -7,8 +7,11 @@
 #include "Quorlith/Shell/PlaceholderScreen.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace RouteTable {
 
@@ -87,7 +90,18 @@ QDialog* pageSheet(QWidget* page, QWidget* parent) {
         layout->addWidget(bar);
         sheet->setWindowTitle(page->windowTitle());
         page->setParent(sheet);
+        // The sheet's bar names the page.
+        NavStack::hideHeadings(*page);
         layout->addWidget(page);
+        // While a stack inside the page shows a pushed page, that stack's bar (its way back and the
+        // pushed page's title) is the sheet's one bar; back at its root, the sheet's own bar returns.
+        const auto follow = [bar = QPointer<QWidget>(bar), page = QPointer<QWidget>(page)] {
+            if (!bar || !page) return;
+            const auto inner = page->findChildren<NavStack*>();
+            bar->setVisible(std::none_of(inner.begin(), inner.end(), [](const NavStack* stack) { return stack->bar() && stack->depth() > 0; }));
+        };
+        for (NavStack* inner : page->findChildren<NavStack*>()) QObject::connect(inner, &NavStack::pathChanged, bar, follow);
+        follow();
         // A page is made for a window's width, not for its own size hint (a scroll area's is a few
         // lines): its sheet opens at a page's size, within the window it covers.
         sheet->setMinimumSize(560, 560);

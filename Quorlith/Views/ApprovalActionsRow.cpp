@@ -5,6 +5,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLShake.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/Typography.h"
@@ -493,11 +494,20 @@ void ApprovalActionsRow::refresh() {
     Q_EMIT stateChanged();
 }
 
+QWidget* ApprovalActionsRow::confirmedCard() {
+    // The approval's whole card when the row stands in one, else what holds the row.
+    for (QWidget* above = parentWidget(); above && !above->isWindow(); above = above->parentWidget())
+        if (above->objectName().startsWith(QLatin1String("approval-card-"))) return above;
+    return parentWidget() && !parentWidget()->isWindow() ? parentWidget() : this;
+}
+
 void ApprovalActionsRow::press(const QString& choiceId) {
     if (pressed_ || resolved_) return;
     const ApprovalChoice* pressedChoice = choice(choiceId);
     if (!pressedChoice || !pressedChoice->run) return;
     pressed_ = choiceId;
+    // A prompt the choice opens to confirm it (the owner's password) leaves the card in view.
+    QLSheetCard::keepInView(*confirmedCard());
     problem_.reset();
     slow_ = spinner_ = succeeded_ = false;
     const quint64 press = ++run_;
@@ -523,6 +533,7 @@ void ApprovalActionsRow::finish(quint64 run, ApprovalChoice::Result result) {
     if (run != run_ || !pressed_) return;
     const ApprovalChoice* done = choice(*pressed_);
     ++run_;  // the watcher of this press is stale from here on
+    QLSheetCard::stopKeepingInView(*confirmedCard());
     if (result.problem || !done) {
         lastFailed_ = pressed_;
         pressed_.reset();

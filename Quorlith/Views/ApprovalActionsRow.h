@@ -81,6 +81,7 @@ private:
     void refresh();
     void finish(quint64 run, ApprovalChoice::Result result);
     void settle(ApprovalOutcome outcome);
+    [[nodiscard]] QWidget* confirmedCard();
     [[nodiscard]] const ApprovalChoice* choice(const QString& id) const;
 
     ChatClock& clock_;

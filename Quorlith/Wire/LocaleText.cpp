@@ -2,12 +2,14 @@
 
 #include <QRegularExpression>
 
+#include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
@@ -113,6 +115,47 @@ QString timePattern(const QLocale& locale) {
 }
 
 QString datePattern(const QLocale& locale) { return writing(locale).dateFormat(QLocale::ShortFormat); }
+
+QString abbreviatedDatePattern(const QLocale& locale) {
+    const QLocale written = writing(locale);
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale(localeId(written).constData())));
+    auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
+    if (!simple) return written.dateFormat(QLocale::ShortFormat);
+    icu::UnicodeString icuPattern;
+    simple->toPattern(icuPattern);
+    // ICU's fields written as Qt's: the letters differ for the year, the stand-alone month and the
+    // weekday; quoted words stay as they are; an era has no field in Qt and goes.
+    const QString from = fromIcu(icuPattern);
+    QString out;
+    for (qsizetype i = 0; i < from.size();) {
+        const QChar c = from.at(i);
+        if (c == u'\'') {
+            const qsizetype end = from.indexOf(u'\'', i + 1);
+            const qsizetype stop = end < 0 ? from.size() : end + 1;
+            out += from.mid(i, stop - i);
+            i = stop;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < from.size() && from.at(i + run) == c) ++run;
+        switch (c.unicode()) {
+        case 'y':
+        case 'Y':
+        case 'u': out += run == 2 ? QStringLiteral("yy") : QStringLiteral("yyyy"); break;
+        case 'M':
+        case 'L': out += QString(std::min<qsizetype>(run, 4), u'M'); break;
+        case 'd': out += QString(std::min<qsizetype>(run, 2), u'd'); break;
+        case 'E':
+        case 'c':
+        case 'e': out += run >= 4 ? QStringLiteral("dddd") : QStringLiteral("ddd"); break;
+        case 'G': break;
+        default: out += QString(run, c); break;
+        }
+        i += run;
+    }
+    out = out.trimmed();
+    return out.isEmpty() ? written.dateFormat(QLocale::ShortFormat) : out;
+}
 
 QString timeOfDay(const QTime& time, const QLocale& locale) {
     if (!time.isValid()) return {};

@@ -41,6 +41,9 @@ namespace LocaleText {
 // fields; written in `writing(locale)`.
 [[nodiscard]] QString timePattern(const QLocale& locale = QLocale());
 [[nodiscard]] QString datePattern(const QLocale& locale = QLocale());
+// Qt's pattern of the locale's abbreviated date ("MMM d, yyyy" in en_US: "Dec 30, 2026"; "d MMM yyyy" in
+// en_GB), taken from ICU's medium date style, for date fields; written in `writing(locale)`.
+[[nodiscard]] QString abbreviatedDatePattern(const QLocale& locale = QLocale());
 // A time of day as the locale writes it, without seconds ("9:00 AM", "09:00").
 [[nodiscard]] QString timeOfDay(const QTime& time, const QLocale& locale = QLocale());
 

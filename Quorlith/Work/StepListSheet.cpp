@@ -4,6 +4,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/KeyedListModel.h"
 #include "Quorlith/Stores/Work/LiveJobs.h"
@@ -141,10 +142,11 @@ void StepListSheet::setupContent() {
                                    [this] { reject(); });
     close->setObjectName(QStringLiteral("steps.close"));
     bar->addWidget(close);
-    title_ = new QLabel(this);
-    title_->setFont(QLFont::headline());
-    title_->setTextFormat(Qt::PlainText);
-    bar->addWidget(title_, 1);
+    // One line: a title longer than the bar ends in an ellipsis, and shows whole in its tooltip.
+    title_ = new QLText(QString(), QLFont::headline(), QLText::Tone::primary, 1, this);
+    title_->setObjectName(QStringLiteral("steps.title"));
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bar->addWidget(title_, 1, Qt::AlignVCenter);
     outer->addLayout(bar);
 
     pages_ = new QStackedWidget(this);

@@ -8,6 +8,7 @@
 
 class LiveJob;
 class QLabel;
+class QLText;
 class QListView;
 class QStackedWidget;
 class QVariantAnimation;
@@ -60,6 +61,8 @@ public:
     // The open step page, or null on the list.
     [[nodiscard]] StepDetailView* detail() const;
     void back();
+    // The bar's title as shown.
+    [[nodiscard]] QLText* titleText() const { return title_; }
 
     static constexpr int leastWidth = 460;
     static constexpr int leastHeight = 420;
@@ -79,7 +82,7 @@ private:
     QList<HomeJobLive::Step> steps_;
     bool running_ = false;
     QString ranOn_;
-    QLabel* title_ = nullptr;
+    QLText* title_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QListView* list_ = nullptr;
     StepListModel* model_ = nullptr;

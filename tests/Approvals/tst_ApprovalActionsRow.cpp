@@ -1,8 +1,10 @@
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Views/ApprovalActionsRow.h"
 #include "tests/Chat/ManualClock.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -62,6 +64,38 @@ class TestApprovalActionsRow : public QObject {
 
 private Q_SLOTS:
     void cleanup() { row.reset(); }
+
+    // While a choice runs, a sheet it opens to confirm it (the owner's password) stands clear of the
+    // approval's card, so the owner sees what is confirmed; once it has run, sheets stand centred again.
+    void aConfirmingSheetLeavesTheCardInView() {
+        QWidget window;
+        window.resize(700, 700);
+        auto* card = new QWidget(&window);
+        card->setObjectName(QStringLiteral("approval-card-a1"));
+        card->setGeometry(40, 240, 620, 220);
+        Gate gate;
+        told.clear();
+        auto* shownRow = new ApprovalActionsRow(clock, {choiceOf(QStringLiteral("ok"), ApprovalChoice::Rank::primary, ApprovalOutcome::approved(), &gate)},
+                                                std::nullopt, std::nullopt, false, [this](ApprovalOutcome outcome) { told << outcome; }, card);
+        (new QVBoxLayout(card))->addWidget(shownRow);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto sheetCovers = [&] {
+            auto* sheet = new QDialog(&window);
+            sheet->resize(320, 180);
+            QLSheetCard::present(*sheet, &window);
+            const bool exposed = QTest::qWaitForWindowExposed(sheet);
+            const bool covers = sheet->geometry().intersects(QRect(card->mapToGlobal(QPoint(0, 0)), card->size()));
+            sheet->reject();
+            return exposed && covers;
+        };
+        shownRow->press(QStringLiteral("ok"));
+        QVERIFY(shownRow->pressed());
+        QVERIFY(!sheetCovers());
+        Q_EMIT gate.opened();
+        QTRY_VERIFY(shownRow->succeeded());
+        QVERIFY(sheetCovers());
+    }
 
     void quickApproveShowsNoSpinnerThenSettles() {
         make({choiceOf(QStringLiteral("ok"), ApprovalChoice::Rank::primary, ApprovalOutcome::approved())});

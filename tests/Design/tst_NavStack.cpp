@@ -12,6 +12,11 @@
 
 namespace {
 
+// A page that carries a heading of its own.
+struct Titled {
+    QString title;
+};
+
 // A route of its own type beside the plain text routes.
 struct FormRoute {
     int number = 0;
@@ -72,6 +77,36 @@ private Q_SLOTS:
         QCOMPARE(stack->currentWidget(), stack->root());
         QVERIFY(!stack->pop());  // the root stays
         QCOMPARE(changed.count(), 4);
+    }
+
+    // A page's heading for standing alone hides once the page is pushed (the bar names it), so the
+    // title shows once; the same page standing alone keeps it, as does a heading nobody marked.
+    void aPushedPageIsNamedOnce() {
+        auto stack = makeStack();
+        stack->addDestination<Titled>([](const Titled& route) {
+            auto* page = new QWidget;
+            page->setWindowTitle(route.title);
+            auto* heading = new QLText(route.title, QFont(), QLText::Tone::primary, 1, page);
+            heading->setObjectName(QStringLiteral("heading"));
+            heading->setProperty(NavStack::pageHeadingProperty, true);
+            auto* other = new QLText(QStringLiteral("Your processes"), QFont(), QLText::Tone::primary, 1, page);
+            other->setObjectName(QStringLiteral("other"));
+            auto* column = new QVBoxLayout(page);
+            column->addWidget(heading);
+            column->addWidget(other);
+            return page;
+        });
+        stack->show();
+        QVERIFY(stack->push(Titled{QStringLiteral("Tools")}));
+        QCOMPARE(textOf(stack->bar(), "nav.title"), QStringLiteral("Tools"));
+        QVERIFY(stack->top()->findChild<QWidget*>(QStringLiteral("heading"))->isHidden());
+        QVERIFY(!stack->top()->findChild<QWidget*>(QStringLiteral("other"))->isHidden());
+
+        QWidget alone;
+        auto* heading = new QLText(QStringLiteral("Tools"), QFont(), QLText::Tone::primary, 1, &alone);
+        heading->setProperty(NavStack::pageHeadingProperty, true);
+        alone.show();
+        QVERIFY(heading->isVisible());
     }
 
     void dismissPopsOnlyTheTopPage() {

@@ -2,13 +2,21 @@
 #include "Quorlith/Design/ClippedFullWidth.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLStyle.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "tests/Design/DesignTest.h"
 #include "tests/support/TestMain.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QStyleOptionMenuItem>
+#include <QTextCharFormat>
+#include <QToolButton>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -193,6 +201,84 @@ private Q_SLOTS:
         picker.resize(400, 44);
         picker.show();
         QVERIFY(picker.control()->geometry().left() - picker.titleLabel()->geometry().right() >= 8);
+    }
+
+    // A picker's open list is as wide as its widest item, however narrow the closed control: every
+    // item is drawn whole, whether the list fits on screen or scrolls.
+    void pickerListShowsItsItemsWhole_data() {
+        QTest::addColumn<int>("extra");
+        QTest::newRow("few items") << 0;
+        QTest::newRow("scrolling list") << 20;
+    }
+    void pickerListShowsItsItemsWhole() {
+        QFETCH(int, extra);
+        auto* style = new QLStyle;
+        QApplication::setStyle(style);
+        const auto restore = qScopeGuard([] { QApplication::setStyle(QStringLiteral("Fusion")); });
+        QList<QLPicker::Choice> choices{{QStringLiteral("Not assigned"), QString()}, {QStringLiteral("Something we are working on"), QStringLiteral("project")},
+                                        {QStringLiteral("Scout"), QStringLiteral("scout")}};
+        for (int i = 0; i < extra; ++i) choices.append({QStringLiteral("Bot %1").arg(i), QString::number(i)});
+        QLPicker picker(QStringLiteral("Bot"), choices, QString());
+        picker.resize(300, 44);
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QComboBox* control = picker.control();
+        control->setFixedWidth(90);  // a closed control narrower than its items
+        control->showPopup();
+        QAbstractItemView* list = control->view();
+        QTRY_VERIFY(list->isVisible());
+        // Each item's words as the list draws them: a menu item's, cut where its row has no room.
+        for (int row = 0; row < control->count(); ++row) {
+            const QModelIndex index = list->model()->index(row, control->modelColumn());
+            QStyleOptionMenuItem item;
+            item.initFrom(list);
+            item.menuItemType = QStyleOptionMenuItem::Normal;
+            item.text = control->itemText(row);
+            item.font = list->font();
+            // What shows of the row: it ends at the list's edge.
+            item.rect = list->visualRect(index).intersected(list->viewport()->rect());
+            if (item.rect.isEmpty()) continue;  // scrolled out of view
+            QCOMPARE(style->fittedMenuText(item, nullptr), control->itemText(row));
+        }
+        control->hidePopup();
+    }
+
+    // A date field's calendar in the kit's look, in both appearances: no accent bar, no red weekends,
+    // no week numbers, the chosen day under ink, the months turned with chevrons.
+    void calendarInTheKitsLook() {
+        DesignEnvironment environment;
+        QApplication::setStyle(new QLStyle);
+        const auto restore = qScopeGuard([] { QApplication::setStyle(QStringLiteral("Fusion")); });
+        QCalendarWidget calendar;
+        calendar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&calendar));
+        auto* bar = calendar.findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+        QVERIFY(bar);
+        const auto check = [&] {
+            QCOMPARE(calendar.verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
+            for (Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday, Qt::Wednesday})
+                QCOMPARE(calendar.weekdayTextFormat(day).foreground().color(), Color::ink());
+            QCOMPARE(bar->palette().color(bar->backgroundRole()), Color::paper());
+            QCOMPARE(calendar.palette().color(QPalette::Highlight), Color::ink());
+            QCOMPARE(calendar.headerTextFormat().foreground().color(), Color::secondary());
+            // The month's name stands in ink on the paper bar.
+            auto* month = calendar.findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+            QVERIFY(month);
+            QCOMPARE(month->palette().color(QPalette::HighlightedText), Color::ink());
+            auto* back = calendar.findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
+            QVERIFY(back);
+            const QImage arrow = back->icon().pixmap(14).toImage();
+            bool inked = false;
+            for (int y = 0; y < arrow.height() && !inked; ++y)
+                for (int x = 0; x < arrow.width() && !inked; ++x)
+                    inked = arrow.pixelColor(x, y).alpha() > 128 && arrow.pixelColor(x, y).rgb() == Color::ink().rgb();
+            QVERIFY(inked);
+        };
+        check();
+        if (QTest::currentTestFailed()) return;
+        environment.settings.setDarkOverride(true);
+        QCOMPARE(Color::ink(), QColor(Qt::white));
+        check();
     }
 
     // A one-line text keeps its layout when its size does not change (a ticking count), and asks for a

@@ -238,6 +238,49 @@ private Q_SLOTS:
         }
     }
 
+    // A sheet that would cover the widget its window keeps in view (the card a password prompt
+    // confirms) stands above it, else below it, where the window has room; with room on neither side,
+    // or once the widget is no longer kept, it stands centred as any sheet.
+    void aSheetLeavesTheKeptWidgetInView_data() {
+        QTest::addColumn<QRect>("card");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("card in the middle") << QRect(50, 250, 600, 100) << true << "above";
+        QTest::newRow("card near the top") << QRect(50, 20, 600, 180) << true << "below";
+        QTest::newRow("card as tall as the window") << QRect(50, 20, 600, 560) << true << "centred";
+        QTest::newRow("no longer kept") << QRect(50, 250, 600, 100) << false << "centred";
+    }
+    void aSheetLeavesTheKeptWidgetInView() {
+        QFETCH(QRect, card);
+        QFETCH(bool, kept);
+        QFETCH(QString, expected);
+        DesignEnvironment environment(false, {}, false);
+        QWidget window;
+        window.resize(700, 600);
+        auto* subject = new QWidget(&window);
+        subject->setGeometry(card);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QLSheetCard::keepInView(*subject);
+        if (!kept) QLSheetCard::stopKeepingInView(*subject);
+
+        QPointer<QDialog> sheet = new QDialog(&window);
+        sheet->resize(300, 150);
+        QLSheetCard::present(*sheet, &window);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        const QRect shown = sheet->geometry();
+        const QRect subjectOnScreen(subject->mapToGlobal(QPoint(0, 0)), subject->size());
+        const QRect content(window.mapToGlobal(QPoint(0, 0)), window.size());
+        QVERIFY(content.contains(shown));
+        if (expected == QLatin1String("above")) QVERIFY(shown.bottom() < subjectOnScreen.top());
+        else if (expected == QLatin1String("below")) QVERIFY(shown.top() > subjectOnScreen.bottom());
+        else QVERIFY(std::abs(shown.center().x() - content.center().x()) <= 4);
+        if (expected != QLatin1String("centred")) QVERIFY(!shown.intersects(subjectOnScreen));
+        else QVERIFY(shown.intersects(subjectOnScreen));
+        sheet->reject();
+        QTRY_VERIFY(!sheet);
+    }
+
     // A confirmation answers with the button pressed: Escape is its cancel answer, Return its default
     // one (or the answer that has the keyboard), and a field's Return is the default answer too.
     void aConfirmationAnswersFromTheKeyboard() {

@@ -1,8 +1,10 @@
+#include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Navigation/Route.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/PlaceScreen.h"
 #include "Quorlith/Shell/PlaceholderScreen.h"
+#include "Quorlith/Shell/RouteTable.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
@@ -15,6 +17,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QTest>
 
 // Every route the application knows, opened in a real main window over the test world with every
@@ -88,6 +91,37 @@ private Q_SLOTS:
         // (the connect sheet's "Not now").
         sheet->done(QDialog::Rejected);
         QTRY_VERIFY(!sheet);
+    }
+
+    // A page shown alone in a sheet whose own stack pushes a page shows one bar: the stack's, with its
+    // way back and the pushed page's title, in place of the sheet's; back at the stack's root, the
+    // sheet's bar with "Done" again.
+    void aStackInsideASheetShowsOneBar() {
+        auto* page = new QWidget;
+        page->setWindowTitle(QStringLiteral("Processes"));
+        auto* root = new QWidget;
+        root->setWindowTitle(QStringLiteral("Processes"));
+        auto* stack = new NavStack(root, page);
+        (new QVBoxLayout(page))->addWidget(stack);
+        stack->addDestination<QString>([](const QString& title) {
+            auto* pushed = new QWidget;
+            pushed->setWindowTitle(title);
+            return pushed;
+        });
+        std::unique_ptr<QDialog> sheet(RouteTable::pageSheet(page, view.get()));
+        sheet->show();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
+        auto* sheetBar = sheet->findChild<QWidget*>(QStringLiteral("sheet.bar"));
+        QVERIFY(sheetBar);
+        const auto barsShown = [&] { return int(sheetBar->isVisible()) + int(stack->bar() && stack->bar()->isVisible()); };
+        QVERIFY(sheetBar->isVisible());
+        QCOMPARE(barsShown(), 1);
+        QVERIFY(stack->push(QStringLiteral("New client onboarding")));
+        QCOMPARE(barsShown(), 1);
+        QVERIFY(!sheetBar->isVisible());
+        QVERIFY(stack->pop());
+        QCOMPARE(barsShown(), 1);
+        QVERIFY(sheetBar->isVisible());
     }
 
     void openingAPlaceRouteMovesTheWindow() {

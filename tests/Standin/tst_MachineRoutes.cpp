@@ -47,6 +47,33 @@ private Q_SLOTS:
         QCOMPARE(client->send("GET", "/api/world/home-base", {}).status, 401);
     }
 
+    // Every route that says whether a computer is online says the same for each computer: the
+    // sessions list, the computers list and the model keys' computers.
+    void everyRouteAgreesWhichComputersAreOnline() {
+        const QJsonArray machines = client->send("GET", "/api/world/machines", token).json().value("machines").toArray();
+        const QJsonArray sessionMachines = client->send("GET", "/api/world/sessions", token).json().value("machines").toArray();
+        QVERIFY(!sessionMachines.isEmpty());
+        for (const QJsonValue& value : sessionMachines) {
+            const QString name = value.toObject().value("name").toString();
+            const QJsonObject listed = named(machines, "name", name);
+            QVERIFY2(!listed.isEmpty(), qPrintable(name));
+            QCOMPARE(value.toObject().value("online"), listed.value("online"));
+        }
+        QCOMPARE(named(sessionMachines, "name", "build-server").value("online"), QJsonValue(true));
+    }
+
+    // The computer's "Working now" counts what the running list shows running.
+    void theHomeBaseCountsWhatRuns() {
+        const QJsonObject home = client->send("GET", "/api/world/home-base", token).json();
+        const QJsonArray working = client->send("GET", "/api/world/ops-tasks", token).json().value("working").toArray();
+        int running = 0;
+        for (const QJsonValue& item : working) {
+            const QString state = item.toObject().value("state").toString();
+            running += state == QLatin1String("running") || state == QLatin1String("claimed");
+        }
+        QCOMPARE(home.value("queue").toObject().value("running").toInt(), running);
+    }
+
     void aCodesComputerComesOnline() {
         const Answer code = client->send("POST", "/api/world/home-base/machines/codes", token,
                                          QJsonObject{{"machine", " Lab PC "}, {"platform", "windows"}});

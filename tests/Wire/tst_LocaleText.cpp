@@ -78,6 +78,22 @@ private Q_SLOTS:
         QVERIFY(LocaleText::timeOfDay(QTime(), QLocale(locale)).isEmpty());
     }
 
+    // Date fields write the abbreviated date of the locale, the same in every form that picks a day;
+    // the C locale of a bare environment writes as American English does.
+    void abbreviatedDates_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("C") << "C" << "Dec 30, 2026";
+        QTest::newRow("en_US") << "en_US" << "Dec 30, 2026";
+        QTest::newRow("en_GB") << "en_GB" << "30 Dec 2026";
+        QTest::newRow("de_DE") << "de_DE" << "30.12.2026";
+    }
+    void abbreviatedDates() {
+        QFETCH(QString, locale);
+        const QLocale written = LocaleText::writing(QLocale(locale));
+        QTEST(written.toString(QDate(2026, 12, 30), LocaleText::abbreviatedDatePattern(QLocale(locale))), "expected");
+    }
+
     void anInvalidMomentIsEmpty() {
         QCOMPARE(LocaleText::shortTime(QDateTime(), QLocale(QStringLiteral("en_US"))), QString());
     }

@@ -34,6 +34,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -257,6 +258,33 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return f.service.count("POST", jobPath) == 1; }));
         QCOMPARE(QJsonDocument::fromJson(f.service.requests("POST", jobPath).first().body).object().value("action").toString(),
                  QStringLiteral("cancel"));
+    }
+
+    // A title longer than the sheet's bar ends in an ellipsis (never cut off with nothing to say so) and
+    // shows whole in its tooltip; a short one stands whole.
+    void stepListTitleEndsInAnEllipsis() {
+        AppWorld world;
+        const QString longTitle = QStringLiteral("Scout ran 1 command, read 4 files, searched the web twice and edited the menu");
+        StepListSheet sheet(world.kit(), longTitle, {step(1, "Read the menu", "read", "done")}, QString(), QStringLiteral("Juno"));
+        sheet.resize(StepListSheet::leastWidth, StepListSheet::leastHeight);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QLText* title = sheet.titleText();
+        QVERIFY(title);
+        QVERIFY(title->width() < QFontMetrics(title->textFont()).horizontalAdvance(longTitle));
+        const QStringList painted = title->paintedLines();
+        QCOMPARE(painted.size(), 1);
+        QVERIFY2(painted.first().endsWith(QChar(0x2026)), qPrintable(painted.first()));
+        QVERIFY(longTitle.startsWith(painted.first().chopped(1).trimmed()));
+        QVERIFY(title->isCut());
+        QCOMPARE(title->toolTip(), longTitle);
+
+        StepListSheet shortOne(world.kit(), QStringLiteral("Ran 1 command"), {step(1, "Read the menu", "read", "done")}, QString(), QStringLiteral("Juno"));
+        shortOne.resize(StepListSheet::leastWidth, StepListSheet::leastHeight);
+        shortOne.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shortOne));
+        QCOMPARE(shortOne.titleText()->paintedLines(), QStringList{QStringLiteral("Ran 1 command")});
+        QVERIFY(!shortOne.titleText()->isCut());
     }
 
     void stepList() {
