@@ -175,8 +175,9 @@ Effective effectiveMode(const std::optional<Launch>& launch, const QString& engi
     made.mode = mode;
     made.modeArgs = modeFlags(engine, mode).value_or(QStringList());
     made.effortArgs = effortOnly(launch->effortArgs, engine);
-    // Whether the job only reads follows the mode it runs in, never a separate word of the service's.
-    made.readOnly = mode == modeRecon || mode == modeClearance;
+    // A reading mode always makes a read job, whatever the service says. A launch left as it came keeps
+    // the service's ask for a read job in a higher mode; a lowered one reads as its new mode says.
+    made.readOnly = mode == modeRecon || mode == modeClearance || (!lowered && launch->readOnly == true);
     return {made, lowered};
 }
 

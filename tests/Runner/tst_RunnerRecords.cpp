@@ -209,14 +209,28 @@ private Q_SLOTS:
         if (effective.launch) QCOMPARE(effective.launch->readOnly, std::optional<bool>(runsAs == "recon" || runsAs == "clearance"));
     }
 
-    // The service's own read-only word never decides: a reading mode runs as a read job even when it says
-    // otherwise.
-    void readOnlyFollowsTheModeAlone() {
+    // The service's read-only word only narrows: a reading mode runs as a read job even when it says
+    // otherwise; a launch left as it came keeps its ask for a read job; a lowered one reads as its new
+    // mode says.
+    void readOnlyOnlyNarrows() {
         CLIArgs::Launch launch = launchOf(QStringLiteral("recon"), {});
         launch.readOnly = false;
-        const auto effective = CLIArgs::effectiveMode(launch, QStringLiteral("claude-code"), QStringLiteral("command"), false);
+        auto effective = CLIArgs::effectiveMode(launch, QStringLiteral("claude-code"), QStringLiteral("command"), false);
         QVERIFY(!effective.lowered);
         QCOMPARE(effective.launch->readOnly, std::optional<bool>(true));
+
+        launch = launchOf(QStringLiteral("command"), {});
+        launch.readOnly = true;
+        effective = CLIArgs::effectiveMode(launch, QStringLiteral("claude-code"), QStringLiteral("command"), false);
+        QVERIFY(!effective.lowered);
+        QCOMPARE(effective.launch->readOnly, std::optional<bool>(true));
+
+        launch = launchOf(QStringLiteral("full_ops"), {});
+        launch.readOnly = true;
+        effective = CLIArgs::effectiveMode(launch, QStringLiteral("claude-code"), QStringLiteral("command"), false);
+        QVERIFY(effective.lowered);
+        QCOMPARE(effective.launch->mode, std::optional<QString>(QStringLiteral("command")));
+        QCOMPARE(effective.launch->readOnly, std::optional<bool>(false));
     }
 
     // Of the service's effort flags only effort settings pass, so no permission flag rides in on them.
