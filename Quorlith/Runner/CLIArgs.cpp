@@ -166,7 +166,10 @@ Effective effectiveMode(const std::optional<Launch>& launch, const QString& engi
         made.readOnly = true;
         return {made, true};
     }
-    const QString asked = launch->mode && modeRank(*launch->mode) ? *launch->mode : modeFullOps;
+    // A launch that names no mode, or one this computer does not know, asks for nothing beyond the tool's
+    // own flags for the toolset, which act at the "command" level: below that this computer's mode
+    // still holds, and it never brings a higher mode than that.
+    const QString asked = launch->mode && modeRank(*launch->mode) ? *launch->mode : modeCommand;
     const bool lowered = *modeRank(ceiling) < *modeRank(asked);
     const QString mode = lowered ? ceiling : asked;
 

@@ -173,11 +173,16 @@ private Q_SLOTS:
                                               << QStringList{"--permission-mode", "acceptEdits"} << true;
         QTest::newRow("not cleared on clearance") << "claude-code" << "clearance" << false << "full_ops" << none
                                                   << "clearance" << QStringList{"--permission-mode", "default"} << true;
-        QTest::newRow("missing mode is the highest") << "codex-cli" << "recon" << false << "-"
-                                                     << QStringList{"--dangerously-bypass-approvals-and-sandbox"} << "recon"
-                                                     << QStringList{"--sandbox", "read-only"} << true;
-        QTest::newRow("unknown mode is the highest") << "codex-cli" << "command" << false << "turbo" << none << "command"
-                                                     << QStringList{"--sandbox", "workspace-write"} << true;
+        QTest::newRow("missing mode is lowered to the cap") << "codex-cli" << "recon" << false << "-"
+                                                            << QStringList{"--dangerously-bypass-approvals-and-sandbox"} << "recon"
+                                                            << QStringList{"--sandbox", "read-only"} << true;
+        QTest::newRow("missing mode never rises to full_ops")
+            << "claude-code" << "full_ops" << false << "-" << QStringList{"--permission-mode", "bypassPermissions"} << "command"
+            << QStringList{"--permission-mode", "acceptEdits"} << false;
+        QTest::newRow("unknown mode counts as command") << "codex-cli" << "command" << false << "turbo" << none << "command"
+                                                        << QStringList{"--sandbox", "workspace-write"} << false;
+        QTest::newRow("unknown mode on recon") << "codex-cli" << "recon" << false << "turbo" << none << "recon"
+                                               << QStringList{"--sandbox", "read-only"} << true;
         QTest::newRow("unknown cap counts as command") << "codex-cli" << "admin" << false << "full_ops" << none << "command"
                                                        << QStringList{"--sandbox", "workspace-write"} << true;
         QTest::newRow("service flags never pass")
