@@ -166,7 +166,10 @@ Effective effectiveMode(const std::optional<Launch>& launch, const QString& engi
         made.readOnly = true;
         return {made, true};
     }
-    const QString asked = launch->mode && modeRank(*launch->mode) ? *launch->mode : modeFullOps;
+    // A launch that names no mode, or one this computer does not know, asks for nothing beyond the tool's
+    // own flags for the toolset, which act at the "command" level: below that this computer's mode
+    // still holds, and it never brings a higher mode than that.
+    const QString asked = launch->mode && modeRank(*launch->mode) ? *launch->mode : modeCommand;
     const bool lowered = *modeRank(ceiling) < *modeRank(asked);
     const QString mode = lowered ? ceiling : asked;
 
@@ -175,8 +178,9 @@ Effective effectiveMode(const std::optional<Launch>& launch, const QString& engi
     made.mode = mode;
     made.modeArgs = modeFlags(engine, mode).value_or(QStringList());
     made.effortArgs = effortOnly(launch->effortArgs, engine);
-    // Whether the job only reads follows the mode it runs in, never a separate word of the service's.
-    made.readOnly = mode == modeRecon || mode == modeClearance;
+    // A reading mode always makes a read job, whatever the service says. A launch left as it came keeps
+    // the service's ask for a read job in a higher mode; a lowered one reads as its new mode says.
+    made.readOnly = mode == modeRecon || mode == modeClearance || (!lowered && launch->readOnly == true);
     return {made, lowered};
 }
 

@@ -73,7 +73,12 @@ void ComputerEventTail::poll() {
 void ComputerEventTail::finish() {
     if (finished_) return;
     timer_->stop();
-    readNewEvents();
+    // To the end of the file: one read takes a bounded piece, and the events written last, just
+    // before the tools ended, may lie beyond it.
+    for (quint64 before = offset_ + 1; offset_ != before && !finished_;) {
+        before = offset_;
+        readNewEvents();
+    }
     finished_ = true;
     if (context_.watch) context_.watch->end(job_);
     if (context_.serves) context_.serves->end(dir_);

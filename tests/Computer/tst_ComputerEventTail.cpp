@@ -183,6 +183,20 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(tail.isNull());
     }
+
+    // What the tools wrote just before they ended is handled even when it is more than one read takes.
+    void finishReadsToTheEndOfTheFile() {
+        QPointer<ComputerEventTail> tail = makeTail();
+        QByteArray many;
+        int seq = 0;
+        while (many.size() < 3 * 1024 * 1024)
+            many += "{\"kind\":\"action\",\"seq\":" + QByteArray::number(++seq) + ",\"say\":\"" + QByteArray(200, 'x') + "\"}\n";
+        many += "{\"kind\":\"action\",\"seq\":" + QByteArray::number(++seq) + ",\"say\":\"last words\"}\n";
+        appendFile(events_, many);
+        tail->finish();
+        QCOMPARE(steps_.size(), seq);
+        QCOMPARE(steps_.last().text, QStringLiteral("last words"));
+    }
 };
 
 QL_TEST(ComputerEventTailTest)

@@ -173,11 +173,16 @@ private Q_SLOTS:
                                               << QStringList{"--permission-mode", "acceptEdits"} << true;
         QTest::newRow("not cleared on clearance") << "claude-code" << "clearance" << false << "full_ops" << none
                                                   << "clearance" << QStringList{"--permission-mode", "default"} << true;
-        QTest::newRow("missing mode is the highest") << "codex-cli" << "recon" << false << "-"
-                                                     << QStringList{"--dangerously-bypass-approvals-and-sandbox"} << "recon"
-                                                     << QStringList{"--sandbox", "read-only"} << true;
-        QTest::newRow("unknown mode is the highest") << "codex-cli" << "command" << false << "turbo" << none << "command"
-                                                     << QStringList{"--sandbox", "workspace-write"} << true;
+        QTest::newRow("missing mode is lowered to the cap") << "codex-cli" << "recon" << false << "-"
+                                                            << QStringList{"--dangerously-bypass-approvals-and-sandbox"} << "recon"
+                                                            << QStringList{"--sandbox", "read-only"} << true;
+        QTest::newRow("missing mode never rises to full_ops")
+            << "claude-code" << "full_ops" << false << "-" << QStringList{"--permission-mode", "bypassPermissions"} << "command"
+            << QStringList{"--permission-mode", "acceptEdits"} << false;
+        QTest::newRow("unknown mode counts as command") << "codex-cli" << "command" << false << "turbo" << none << "command"
+                                                        << QStringList{"--sandbox", "workspace-write"} << false;
+        QTest::newRow("unknown mode on recon") << "codex-cli" << "recon" << false << "turbo" << none << "recon"
+                                               << QStringList{"--sandbox", "read-only"} << true;
         QTest::newRow("unknown cap counts as command") << "codex-cli" << "admin" << false << "full_ops" << none << "command"
                                                        << QStringList{"--sandbox", "workspace-write"} << true;
         QTest::newRow("service flags never pass")
@@ -209,14 +214,28 @@ private Q_SLOTS:
         if (effective.launch) QCOMPARE(effective.launch->readOnly, std::optional<bool>(runsAs == "recon" || runsAs == "clearance"));
     }
 
-    // The service's own read-only word never decides: a reading mode runs as a read job even when it says
-    // otherwise.
-    void readOnlyFollowsTheModeAlone() {
+    // The service's read-only word only narrows: a reading mode runs as a read job even when it says
+    // otherwise; a launch left as it came keeps its ask for a read job; a lowered one reads as its new
+    // mode says.
+    void readOnlyOnlyNarrows() {
         CLIArgs::Launch launch = launchOf(QStringLiteral("recon"), {});
         launch.readOnly = false;
-        const auto effective = CLIArgs::effectiveMode(launch, QStringLiteral("claude-code"), QStringLiteral("command"), false);
+        auto effective = CLIArgs::effectiveMode(launch, QStringLiteral("claude-code"), QStringLiteral("command"), false);
         QVERIFY(!effective.lowered);
         QCOMPARE(effective.launch->readOnly, std::optional<bool>(true));
+
+        launch = launchOf(QStringLiteral("command"), {});
+        launch.readOnly = true;
+        effective = CLIArgs::effectiveMode(launch, QStringLiteral("claude-code"), QStringLiteral("command"), false);
+        QVERIFY(!effective.lowered);
+        QCOMPARE(effective.launch->readOnly, std::optional<bool>(true));
+
+        launch = launchOf(QStringLiteral("full_ops"), {});
+        launch.readOnly = true;
+        effective = CLIArgs::effectiveMode(launch, QStringLiteral("claude-code"), QStringLiteral("command"), false);
+        QVERIFY(effective.lowered);
+        QCOMPARE(effective.launch->mode, std::optional<QString>(QStringLiteral("command")));
+        QCOMPARE(effective.launch->readOnly, std::optional<bool>(false));
     }
 
     // Of the service's effort flags only effort settings pass, so no permission flag rides in on them.
