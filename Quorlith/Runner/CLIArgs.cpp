@@ -178,9 +178,10 @@ Effective effectiveMode(const std::optional<Launch>& launch, const QString& engi
     made.mode = mode;
     made.modeArgs = modeFlags(engine, mode).value_or(QStringList());
     made.effortArgs = effortOnly(launch->effortArgs, engine);
-    // A reading mode always makes a read job, whatever the service says. A launch left as it came keeps
-    // the service's ask for a read job in a higher mode; a lowered one reads as its new mode says.
-    made.readOnly = mode == modeRecon || mode == modeClearance || (!lowered && launch->readOnly == true);
+    // A reading mode always makes a read job, whatever the service says, and the service's ask for a read
+    // job always stands: lowering a launch to this computer's mode only ever narrows what it may do, so
+    // it never turns a job the service asked to run read-only into one that writes.
+    made.readOnly = mode == modeRecon || mode == modeClearance || launch->readOnly == true;
     return {made, lowered};
 }
 

@@ -235,6 +235,11 @@ private Q_SLOTS:
         effective = CLIArgs::effectiveMode(launch, QStringLiteral("claude-code"), QStringLiteral("command"), false);
         QVERIFY(effective.lowered);
         QCOMPARE(effective.launch->mode, std::optional<QString>(QStringLiteral("command")));
+        QCOMPARE(effective.launch->readOnly, std::optional<bool>(true));
+
+        launch.readOnly = false;
+        effective = CLIArgs::effectiveMode(launch, QStringLiteral("claude-code"), QStringLiteral("command"), false);
+        QVERIFY(effective.lowered);
         QCOMPARE(effective.launch->readOnly, std::optional<bool>(false));
     }
 
