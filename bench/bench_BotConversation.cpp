@@ -1,5 +1,6 @@
 #include "Quorlith/ChatScreen/AgentConversationView.h"
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Stores/Chat/ChatTimelineModel.h"
 #include "tests/ChatScreen/RowFixture.h"
 #include "tests/support/TestMain.h"
@@ -9,6 +10,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -181,7 +183,17 @@ private Q_SLOTS:
     // Each poll's answer brings one more item at the bottom while the reader is there. The GUI thread's
     // work for it is every slice of the event loop that did something, from the answer's arrival to the
     // new row painted; the largest single slice is the longest pause.
+    void newItem_data() {
+        QTest::addColumn<bool>("calm");
+        QTest::newRow("in motion") << false;
+        // As with the launch argument -QLReduceMotion: the new row and the list's follow take their
+        // places at once, so what is left is the item's own work.
+        QTest::newRow("reduced motion") << true;
+    }
     void newItem() {
+        QFETCH(const bool, calm);
+        qApp->setProperty(DesktopSettings::launchReduceMotionProperty, calm);
+        const auto motionBack = qScopeGuard([] { qApp->setProperty(DesktopSettings::launchReduceMotionProperty, false); });
         // Read by the server's thread as the rounds raise it.
         std::atomic<int> count = conversationSize;
         world->service->on("GET", threadPath, [&count](const FakeService::Request&) {
