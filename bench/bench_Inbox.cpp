@@ -15,12 +15,20 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
+#include <utility>
 
 namespace {
 
 // Set in the environment of the stand-in's process: this executable started again to serve the
 // Inbox's answers from a process of its own.
 constexpr const char* standinVariable = "QL_BENCH_INBOX_STANDIN";
+
+QString machineLoad() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
 
 qint64 residentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -30,25 +38,41 @@ qint64 residentKiB() {
     return -1;
 }
 
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // The longest stretch the GUI thread spent without coming back to its loop: a timer that fires on
-// every turn of it notes the widest gap between two turns.
+// every turn of it notes the widest gap between two turns, as wall time and as the GUI thread's own
+// CPU time in it (on a busy machine the wall time holds the other processes' turns too).
 struct PauseProbe {
     QTimer timer;
     QElapsedTimer since;
+    double sinceCpu = 0;
     qint64 worst = 0;
+    double worstCpu = 0;
     PauseProbe() {
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
-            if (since.isValid()) worst = std::max(worst, since.nsecsElapsed());
+            const double cpu = threadCpuMs();
+            if (since.isValid()) {
+                worst = std::max(worst, since.nsecsElapsed());
+                worstCpu = std::max(worstCpu, cpu - sinceCpu);
+            }
             since.start();
+            sinceCpu = cpu;
         });
         timer.start();
     }
-    double take() {
-        const double ms = double(worst) / 1e6;
+    // The longest wall pause and the longest CPU stretch since the last take, in ms.
+    std::pair<double, double> take() {
+        const std::pair<double, double> both{double(worst) / 1e6, worstCpu};
         worst = 0;
+        worstCpu = 0;
         since.invalidate();
-        return ms;
+        return both;
     }
 };
 
@@ -84,12 +108,12 @@ class BenchInbox : public QObject {
         return list;
     }
 
-    // The stand-in's process: it answers the 2,000 tasks and 200 approvals, prints its port and
-    // serves until the bench closes its input.
-    static void serveAsStandin() {
+    // The stand-in's process: it answers `tasks` tasks and a tenth as many approvals, prints its port
+    // and serves until the bench closes its input.
+    static void serveAsStandin(int count) {
         FakeService standin;
-        standin.on("GET", TaskStore::listPath, FakeService::Response::json(taskList(tasks(2000))));
-        standin.on("GET", InboxModel::pendingPath, FakeService::Response::json(InboxScreenWorld::approvals(approvals(200))));
+        standin.on("GET", TaskStore::listPath, FakeService::Response::json(taskList(tasks(count))));
+        standin.on("GET", InboxModel::pendingPath, FakeService::Response::json(InboxScreenWorld::approvals(approvals(count / 10))));
         standin.on("GET", InboxModel::allPath, FakeService::Response::json(InboxScreenWorld::approvals({})));
         std::printf("standin port %d\n", standin.port());
         std::fflush(stdout);
@@ -102,7 +126,7 @@ class BenchInbox : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        if (qEnvironmentVariableIsSet(standinVariable)) serveAsStandin();
+        if (qEnvironmentVariableIsSet(standinVariable)) serveAsStandin(qEnvironmentVariableIntValue(standinVariable));
     }
 
     void listsPerKeystroke() {
@@ -127,10 +151,19 @@ private Q_SLOTS:
               double(total) / (5 * typed.size()) / 1e6, double(worst) / 1e6);
     }
 
+    // The big workspace and one ten times its size.
+    static void sizes() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("2,000 tasks, 200 approvals") << 2000;
+        QTest::newRow("20,000 tasks, 2,000 approvals") << 20000;
+    }
+
+    void fillScrollReload_data() { sizes(); }
     void fillScrollReload() {
+        QFETCH(const int, count);
         QProcess standin;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(standinVariable), QStringLiteral("1"));
+        environment.insert(QString::fromLatin1(standinVariable), QString::number(count));
         standin.setProcessEnvironment(environment);
         standin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         standin.start(QCoreApplication::applicationFilePath(), {QStringLiteral("listsPerKeystroke")});
@@ -169,8 +202,8 @@ private Q_SLOTS:
         probe.take();
         await(w.account->inbox().load());
         settle();
-        const double fill = probe.take();
-        QVERIFY(view.inboxRows()->count() == 200);
+        const auto fill = probe.take();
+        QCOMPARE(view.inboxRows()->count(), count / 10);
         auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("inbox.scroll"));
         QScrollBar* bar = scroll->verticalScrollBar();
         // QL_BENCH_GRAB=<folder>: the window at its top and in the middle of the cards, as PNGs.
@@ -196,22 +229,26 @@ private Q_SLOTS:
             settle();
             ++steps;
         }
-        const double scrolled = probe.take();
+        const auto scrolled = probe.take();
         await(w.account->inbox().load());
         settle();
-        const double reload = probe.take();
-        qInfo("longest pause: fill %.1f ms, scroll end to end and back (%d steps) %.1f ms, reload %.1f ms; approval cards made %lld "
-              "of 200, made now %lld; widgets %lld; resident %lld MiB, of which %lld MiB since the view was made (figures: each within "
-              "50 ms, resident within 120 MB)",
-              fill, steps, scrolled, reload, qint64(view.inboxRows()->madeCount()), qint64(view.inboxRows()->madeRows().size()),
-              qint64(view.findChildren<QWidget*>().size()), residentKiB() / 1024, (residentKiB() - residentBefore) / 1024);
+        const auto reload = probe.take();
+        qInfo("%d tasks, %d approvals: longest pause (wall / the GUI thread's CPU): fill %.1f / %.1f ms, scroll end to end and "
+              "back (%d steps) %.1f / %.1f ms, reload %.1f / %.1f ms; "
+              "approval cards made %lld of %d, made now %lld; widgets %lld; resident %lld MiB, of which %lld MiB since the view was "
+              "made (figures: each within 50 ms, resident within 120 MB); machine load (1, 5, 15 min) %s",
+              count, count / 10, fill.first, fill.second, steps, scrolled.first, scrolled.second, reload.first, reload.second, qint64(view.inboxRows()->madeCount()), count / 10,
+              qint64(view.inboxRows()->madeRows().size()), qint64(view.findChildren<QWidget*>().size()), residentKiB() / 1024,
+              (residentKiB() - residentBefore) / 1024, qPrintable(machineLoad()));
         standin.closeWriteChannel();
         QVERIFY(QTest::qWaitFor([&] { return standin.state() == QProcess::NotRunning; }, 10000));
     }
 
+    void paintedAfterBothAnswers_data() { sizes(); }
     void paintedAfterBothAnswers() {
+        QFETCH(const int, count);
         InboxScreenWorld w;
-        w.serve(tasks(2000), approvals(200));
+        w.serve(tasks(count), approvals(count / 10));
         // Connected before the view's own connections, so each change starts the clock before the view
         // brings its sections up to date; the view's listChanged stops it.
         QElapsedTimer sinceChange;
@@ -253,10 +290,10 @@ private Q_SLOTS:
                 each << QString::number(double(spent) / 1e6, 'f', 2);
                 worst = std::max(worst, spent);
             }
-            qInfo("round %d (%s): reads, decoding and updates %lld ms; updates per change [%s] ms, worst %.2f ms; layout and paint %lld ms; "
+            qInfo("%d tasks, round %d (%s): reads, decoding and updates %lld ms; updates per change [%s] ms, worst %.2f ms; layout and paint %lld ms; "
                   "rows made %lld, widgets %lld (%+lld) (figures: painted within 50 ms of the last answer; an identical answer within "
                   "5 ms, making no row)",
-                  round + 1, round == 0 ? "first fill" : "identical answers", loaded, qPrintable(each.join(QStringLiteral(", "))),
+                  count, round + 1, round == 0 ? "first fill" : "identical answers", loaded, qPrintable(each.join(QStringLiteral(", "))),
                   double(worst) / 1e6, painted, qint64(view.rowsMade() - madeBefore), qint64(view.findChildren<QWidget*>().size()),
                   qint64(view.findChildren<QWidget*>().size() - widgetsBefore));
         }

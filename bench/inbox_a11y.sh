@@ -17,7 +17,7 @@ bus=""
 trap '[ -z "$bus" ] || kill "$bus" 2>/dev/null || true; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="*.debug=false"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-figures() { "$bench" fillScrollReload 2>&1 | grep -o 'longest pause:.*' || echo "no figures (the bench failed)"; }
+figures() { "$bench" fillScrollReload 2>&1 | grep -o '[0-9]* tasks, [0-9]* approvals: longest pause.*' || echo "no figures (the bench failed)"; }
 
 load before
 printf 'bridge off: %s\n' "$(QT_ACCESSIBILITY=0 figures)"

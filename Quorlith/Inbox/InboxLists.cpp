@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -62,8 +63,25 @@ InboxLists InboxLists::derive(const QList<QLTask>& tasks, const QList<Approval>&
     }
     std::stable_sort(lists.upcomingTasks.begin(), lists.upcomingTasks.end(),
                      [](const QLTask& a, const QLTask& b) { return *a.due < *b.due; });
-    lists.waitingApprovals = approvals;
-    std::stable_sort(lists.waitingApprovals.begin(), lists.waitingApprovals.end(), approvalOrder);
+    // Sorted as approvalOrder does, on keys read once per approval: a comparison reads two deadlines'
+    // dates and two risk levels, and thousands of approvals take tens of thousands of comparisons.
+    struct Key {
+        qint64 deadline;
+        bool high;
+    };
+    QList<Key> keys;
+    keys.reserve(approvals.size());
+    for (const Approval& approval : approvals)
+        keys.append({deadlineOf(approval), ApprovalRules::riskLevel(approval) == ApprovalRules::RiskLevel::high});
+    QList<qsizetype> order(approvals.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        if (keys.at(a).deadline != keys.at(b).deadline) return keys.at(a).deadline < keys.at(b).deadline;
+        if (keys.at(a).high != keys.at(b).high) return keys.at(a).high;
+        return approvals.at(a).createdAt > approvals.at(b).createdAt;
+    });
+    lists.waitingApprovals.reserve(approvals.size());
+    for (const qsizetype at : std::as_const(order)) lists.waitingApprovals.append(approvals.at(at));
     for (const Approval& approval : std::as_const(lists.waitingApprovals))
         if (contains(approval.decision ? approval.decision->question : approval.title, query)) lists.shownApprovals.append(approval);
     return lists;

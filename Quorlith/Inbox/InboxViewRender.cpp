@@ -48,6 +48,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,12 +57,15 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QShortcut>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -204,17 +208,21 @@ void InboxView::renderInboxSection() {
 }
 
 QList<Approval> InboxView::inboxSectionApprovals() {
-    QList<Approval> items = lists_.waitingApprovals;
-    QSet<QString> waiting;
-    for (const Approval& approval : items) waiting.insert(approval.id);
+    const QList<Approval>& waitingList = lists_.waitingApprovals;
+    // Where each waiting approval stands, by id: thousands of them are looked up once each.
+    QHash<QString, qsizetype> waiting;
+    waiting.reserve(waitingList.size());
+    for (qsizetype i = 0; i < waitingList.size(); ++i) waiting.insert(waitingList.at(i).id, i);
+    // The cards that stay, each after the waiting card that stood before it (-1: before them all),
+    // in the order they are met.
+    QList<std::pair<qsizetype, Approval>> kept;
     QSet<QString> staying;
     const QStringList before = inboxRows_->keys();
-    qsizetype at = 0;  // where the next kept card goes: after the waiting card that stood before it
+    qsizetype after = -1;
     for (const QString& key : before) {
         const QString id = key.mid(2);
-        if (waiting.contains(id)) {
-            for (qsizetype i = 0; i < items.size(); ++i)
-                if (items.at(i).id == id) at = i + 1;
+        if (const auto found = waiting.constFind(id); found != waiting.cend()) {
+            after = *found;
             continue;
         }
         // Answered elsewhere or run out while a person is at its card: the card stays, so the
@@ -230,10 +238,21 @@ QList<Approval> InboxView::inboxSectionApprovals() {
                 record = decided;
                 break;
             }
-        items.insert(at++, record);
+        kept.append({after, std::move(record)});
         staying.insert(id);
     }
     staying_ = staying;
+    if (kept.isEmpty()) return waitingList;
+    // The kept cards are few: each goes in after its waiting card, those after the same one in order.
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<Approval> items;
+    items.reserve(waitingList.size() + kept.size());
+    auto next = kept.cbegin();
+    for (; next != kept.cend() && next->first < 0; ++next) items.append(next->second);
+    for (qsizetype i = 0; i < waitingList.size(); ++i) {
+        items.append(waitingList.at(i));
+        for (; next != kept.cend() && next->first == i; ++next) items.append(next->second);
+    }
     return items;
 }
 

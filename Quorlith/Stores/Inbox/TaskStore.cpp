@@ -30,7 +30,22 @@ QString TaskStore::taskPath(const QString& id) { return listPath + QLatin1Char('
 
 std::optional<QDateTime> TaskStore::dueDate(const std::optional<QString>& due) {
     if (!due || due->size() != 10) return std::nullopt;
-    const QDate day = QLocale::c().toDate(*due, QStringLiteral("yyyy-MM-dd"));
+    // Read by hand: the locale's pattern reader costs microseconds a call, and every render of the
+    // Inbox reads the day of each of thousands of to-dos.
+    const QString& text = *due;
+    if (text.at(4) != u'-' || text.at(7) != u'-') return std::nullopt;
+    const auto number = [&text](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t digit = text.at(i).unicode();
+            if (digit < u'0' || digit > u'9') return -1;
+            value = value * 10 + int(digit - u'0');
+        }
+        return value;
+    };
+    const int year = number(0, 4), month = number(5, 2), dayOfMonth = number(8, 2);
+    if (year <= 0 || month < 0 || dayOfMonth < 0) return std::nullopt;
+    const QDate day(year, month, dayOfMonth);
     if (!day.isValid()) return std::nullopt;
     return day.startOfDay();
 }
