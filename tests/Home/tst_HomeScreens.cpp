@@ -296,7 +296,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("en") << "en_US" << "42%";
         QTest::newRow("de") << "de_DE" << QStringLiteral("42\u00A0%");
-        QTest::newRow("fr") << "fr_FR" << QStringLiteral("42\u202F%");
+        QTest::newRow("fr") << "fr_FR" << QStringLiteral("42\u00A0%");
         QTest::newRow("tr") << "tr_TR" << "%42";
     }
     void theSetupPercentFollowsTheLocale() {

@@ -93,8 +93,15 @@ press "push button" "Close"
 wait_gone "dialog" "Team desktop"
 main_window
 
-# Mind: its doors, the skills among them while the service is not known to lack the bots' tools;
-# that door opens the tool belt.
+# The Computer place's tools: the tool belt, whose read records that the service offers the bots'
+# tools.
+press "list item" "Computer"
+press "push button" "Tools your bots can use"
+find_control --timeout 20 "push button" "Website audit"
+shot computer_tools
+
+# Mind: its doors, the skills among them now that the service is known to offer the bots' tools; that
+# door opens the tool belt.
 press "list item" "Mind"
 find_control "push button" "Business and rules"
 find_control --timeout 10 "push button" "Skills"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The screens' own settings and their tips. The Leads place shows the "Enrich a lead" tip; its gear
-# opens "Lead settings", whose "Enrich a company" opens the enrichment form in the sheet. The Computer
+# opens "Lead settings", without its "Enrich a company" until a company has been enriched. The Computer
 # place's gear opens "Computer settings" with the workspace's computers; the live screen shows "Watch
 # it work" next to "Take control". The chat shows the microphone's tip, which Escape puts away.
 # Screenshots of each.
@@ -16,12 +16,10 @@ shot leads_tip
 
 press "push button" "Settings for this screen"
 find_control --timeout 20 --in "dialog:Lead settings" "push button" "Where leads come from"
-press --in "dialog:Lead settings" "push button" "Enrich a company"
-find_control --timeout 20 --in "dialog:Lead settings" "text" "Website, like bluepipeplumbing.com"
-shot lead_settings_enrich
-# Escape goes back to the sheet's list; "Done" closes the sheet.
-keys --in "dialog:Lead settings" "text" "Website, like bluepipeplumbing.com" Escape
-find_control --timeout 20 --in "dialog:Lead settings" "push button" "Where leads come from"
+# The sheet links to the enrichment form only once the service is known to offer enrichment: no
+# company has been enriched yet, so the link is not there.
+wait_gone --timeout 20 --in "dialog:Lead settings" "push button" "Enrich a company"
+shot lead_settings
 press --in "dialog:Lead settings" "push button" "Done"
 wait_gone --timeout 20 "dialog" "Lead settings"
 
