@@ -34,7 +34,11 @@ A2UIDetailRow::A2UIDetailRow(A2UIContext* ctx, A2UIComponent component, QWidget*
     fit_->setArranged([this](bool sideBySide) {
         const QFont wanted = sideBySide ? QLFont::body() : QLFont::footnote();
         if (label_->textFont() != wanted) label_->setTextFont(wanted);
+        // Beside the label a wrapped value keeps to the trailing edge; under it, to the leading one.
+        const Qt::Alignment align = (sideBySide ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+        if (value_->alignment() != align) value_->setAlignment(align);
     });
+    value_->setAlignment(Qt::AlignRight | Qt::AlignTop);
     label_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     fit_->addWidget(label_);
     fit_->addWidget(value_);
@@ -59,7 +63,6 @@ void A2UIDetailRow::refresh() {
         label_->setText(label);
         value_->setText(value);
     }
-    value_->setAlignment(Qt::AlignRight | Qt::AlignTop);
     setAccessibleName(label_->text() + QStringLiteral(", ") + value_->text());
 }
 

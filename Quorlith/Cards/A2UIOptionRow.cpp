@@ -36,7 +36,7 @@ A2UIOptionRow::A2UIOptionRow(const QString& label, const std::optional<QString>&
         texts->addWidget(detail_);
     }
     row->addLayout(texts, 1);
-    check_ = new QLGlyph("circle", 18, false, this);
+    check_ = new QLGlyph("circle", QLFont::title3().pixelSize(), false, this);
     check_->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(check_, 0, Qt::AlignVCenter);
     setAccessibleName(detail_ ? label + QStringLiteral(", ") + *detail : label);

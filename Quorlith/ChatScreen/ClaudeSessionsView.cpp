@@ -82,10 +82,16 @@ public:
         line->setContentsMargins(0, 10, 0, 10);
         line->setSpacing(12);
         line->setAlignment(Qt::AlignTop);
+        // The terminal symbol in a 24-wide slot, 2 below the row's top (the glyph itself fills its box).
+        auto* iconSlot = new QVBoxLayout;
+        iconSlot->setContentsMargins(0, 2, 0, 0);
+        iconSlot->setSpacing(0);
         auto* icon = new QLGlyph("apple.terminal", QLFont::body().pixelSize(), false, this);
-        icon->setFixedWidth(24);
-        icon->setContentsMargins(0, 2, 0, 0);
-        line->addWidget(icon, 0, Qt::AlignTop | Qt::AlignHCenter);
+        icon->setObjectName(QStringLiteral("sessions.icon"));
+        icon->setFixedSize(24, icon->sizeHint().height());
+        iconSlot->addWidget(icon, 0, Qt::AlignTop | Qt::AlignHCenter);
+        iconSlot->addStretch(1);
+        line->addLayout(iconSlot);
         texts_ = new QVBoxLayout;
         texts_->setSpacing(3);
         title_ = new QLText(QString(), QLFont::body(QFont::DemiBold), QLText::Tone::primary, 2, this);
@@ -174,8 +180,8 @@ ClaudeSessionsView::ClaudeSessionsView(UiKit& kit, API api, const AppModel& mode
 
 void ClaudeSessionsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (shownOnce_) return;
-    shownOnce_ = true;
+    // Each visit reads the list again; the window coming back from the desktop's side is no visit.
+    if (event->spontaneous()) return;
     load();
 }
 

@@ -88,7 +88,6 @@ private:
         std::optional<QString> userTitle;
     };
     QHash<QString, Renamed> renamed_;
-    bool shownOnce_ = false;
     QVBoxLayout* column_;
     QLText* messageText_ = nullptr;
     QWidget* machinesSection_ = nullptr;

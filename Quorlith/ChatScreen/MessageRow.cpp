@@ -327,7 +327,6 @@ void MessageRow::performReplyAction(const AskReplyAction& action) {
         link.path = action.path;
         link.approvalId = action.id;
         link.agentId = action.id;
-        link.askText = action.label;
         openAppLink(link, context_.router, [this](const QUrl& url) { openURL(url); },
                     actions_.onAsk ? actions_.onAsk : [](const QString&) {});
     }

@@ -12,6 +12,7 @@
 #include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -20,12 +21,13 @@
 
 namespace {
 
-// The 2-point bar along the leading edge of a quoted block (preview body, was and now).
+// The 2-point bar along the leading edge of a quoted block, its words 12 in from it; `top` stands
+// above bar and words alike (the preview's body has 6 there, was and now none).
 class QuoteBlock final : public QWidget {
 public:
-    explicit QuoteBlock(QWidget* parent) : QWidget(parent) {
+    QuoteBlock(int top, QWidget* parent) : QWidget(parent), top_(top) {
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(12, 6, 0, 0);
+        layout->setContentsMargins(12, top, 0, 0);
         layout->setSpacing(6);
     }
     QVBoxLayout* stack() { return static_cast<QVBoxLayout*>(layout()); }
@@ -36,9 +38,22 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(Color::withOpacity(Color::ink(), 0.18));
         painter.setPen(Qt::NoPen);
-        painter.drawRoundedRect(QRectF(0, 6, 2, height() - 6), 1, 1);
+        painter.drawRoundedRect(QRectF(0, top_, 2, height() - top_), 1, 1);
     }
+
+private:
+    int top_;
 };
+
+// How far below a line of `larger` a line of `smaller` starts so both sit on one baseline (the
+// kit's text centres its line in a box of the font's line spacing).
+int baselineDrop(const QFont& smaller, const QFont& larger) {
+    const auto baseline = [](const QFont& font) {
+        const QFontMetricsF metrics(font);
+        return (metrics.lineSpacing() - metrics.height()) / 2 + metrics.ascent();
+    };
+    return qMax(0, qRound(baseline(larger) - baseline(smaller)));
+}
 
 }  // namespace
 
@@ -89,14 +104,20 @@ void ApprovalSections::addDesigned(const Approval& approval, const ApprovalDesig
     if (design.preview && design.preview->body && !design.preview->body->isEmpty()) {
         addPreview(design.preview->kind.value_or(QStringLiteral("draft")), design.preview->title, *design.preview->body, botName);
     } else if (design.was || design.now) {
-        auto* block = new QuoteBlock(this);
+        auto* block = new QuoteBlock(0, this);
         block->setObjectName(QStringLiteral("approval.thing"));
         auto addRow = [block](const QString& word, const QString& text, QLText::Tone tone) {
             auto* row = new QHBoxLayout;
             row->setSpacing(8);
+            // The word in the footnote size on the first line's baseline of the subheadline text.
+            auto* wordColumn = new QVBoxLayout;
+            wordColumn->setContentsMargins(0, baselineDrop(QLFont::footnote(), QLFont::subheadline()), 0, 0);
             auto* label = new QLText(word, QLFont::footnote(), QLText::Tone::secondary, 1, block);
+            label->setObjectName(QStringLiteral("approval.wasNow.word"));
             label->setFixedWidth(34);
-            row->addWidget(label, 0, Qt::AlignTop);
+            wordColumn->addWidget(label);
+            wordColumn->addStretch(1);
+            row->addLayout(wordColumn);
             row->addWidget(new QLText(text, QLFont::subheadline(), tone, 0, block), 1);
             block->stack()->addLayout(row);
         };
@@ -204,7 +225,7 @@ void ApprovalSections::addPreview(const QString& kind, const std::optional<QStri
     opener->addWidget(chevron_, 0, Qt::AlignVCenter);
     opener->addStretch(1);
     stack->addLayout(opener);
-    auto* quote = new QuoteBlock(box);
+    auto* quote = new QuoteBlock(6, box);
     const QString shown = ApprovalRules::summaryLines(body, std::nullopt, botName).value_or(tidyServerText(body, botName));
     // Selectable, so a draft can be copied out.
     auto* text = new QLabel(shown, quote);

@@ -444,6 +444,25 @@ private Q_SLOTS:
         // An empty design preview falls through to was and now, then to the card's preview.
         ApprovalSections wasNow(approvalOf("w", {{"design", QJsonObject{{"preview", QJsonObject{{"body", ""}}}, {"now", "Open at 8"}}}}), "q");
         QVERIFY(wasNow.sections().contains(QStringLiteral("thing:wasnow")));
+        {
+            // "Now" stands on its text's first baseline, and the block starts at its top (no gap above).
+            wasNow.resize(320, wasNow.sizeHint().height());
+            wasNow.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&wasNow));
+            const QWidget* block = wasNow.findChild<QWidget*>(QStringLiteral("approval.thing"));
+            const QLText* word = wasNow.findChild<QLText*>(QStringLiteral("approval.wasNow.word"));
+            const QLText* text = nullptr;
+            for (const QLText* t : block->findChildren<QLText*>())
+                if (t->text() == QLatin1String("Open at 8")) text = t;
+            QVERIFY(word && text);
+            const auto baseline = [block](const QLText* t) {
+                const QFontMetricsF m(t->textFont());
+                return t->mapTo(block, QPoint()).y() + (m.lineSpacing() - m.height()) / 2 + m.ascent();
+            };
+            QVERIFY(qAbs(baseline(word) - baseline(text)) < 1.0);
+            QCOMPARE(text->mapTo(block, QPoint()).y(), 0);
+            wasNow.hide();
+        }
         ApprovalSections cardPreview(approvalOf("c", {{"design", QJsonObject{{"preview", QJsonObject{{"body", ""}}}}},
                                                       {"card", QJsonObject{{"finding", "f"}, {"preview", QJsonObject{{"kind", "list"}, {"body", "a\nb"}}}}}}), "q");
         QVERIFY(cardPreview.sections().contains(QStringLiteral("thing:list")));

@@ -333,9 +333,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!row.sideBySide());
         QTRY_COMPARE(row.labelText()->textFont(), QLFont::footnote());
         QCOMPARE(row.valueText()->textFont(), QLFont::monospacedDigits(QLFont::body()));
+        QVERIFY(row.valueText()->alignment() & Qt::AlignLeft);  // a wrapped value under the label starts at the leading edge
         row.resize(400, 60);
         QTRY_VERIFY(row.sideBySide());
         QTRY_COMPARE(row.labelText()->textFont(), QLFont::body());
+        QVERIFY(row.valueText()->alignment() & Qt::AlignRight);
     }
 };
 

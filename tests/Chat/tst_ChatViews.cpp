@@ -297,6 +297,18 @@ private Q_SLOTS:
         QCOMPARE(view.sessions()->first().title, QStringLiteral("Elsewhere"));
     }
 
+    // Every visit to the screen reads the list again; the first paints the loading face.
+    void eachShowingReadsAgain() {
+        service->on(QStringLiteral("GET"), sessionsPath, FakeService::Response::json(R"({"sessions":[{"id":"a","machine":"m","title":"A"}]})"));
+        ClaudeSessionsView view(*kit, api(), *model);
+        view.show();
+        QTRY_COMPARE(service->count(QStringLiteral("GET"), sessionsPath), 1);
+        QTRY_VERIFY(view.sessions());
+        view.hide();
+        view.show();
+        QTRY_COMPARE(service->count(QStringLiteral("GET"), sessionsPath), 2);
+    }
+
     void loadFailuresAndEmpty() {
         service->on(QStringLiteral("GET"), sessionsPath, FakeService::Response::json("{}", 500));
         ClaudeSessionsView view(*kit, api(), *model);
