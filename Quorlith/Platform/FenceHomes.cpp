@@ -102,7 +102,7 @@ bool ToolHomes::looksLikeCredential(const QByteArray& bytes) {
 }
 
 ToolHomes::ToolHomes() {
-    const std::optional<QString> jobs = PrivateFolder::folder(QStringLiteral("jobs"));
+    const std::optional<QString> jobs = PrivateFolder::folder(QStringLiteral("runs"));
     if (!jobs) return;
     QByteArray pattern = QFile::encodeName(*jobs + QStringLiteral("/home-XXXXXX"));
     if (!::mkdtemp(pattern.data())) return;

@@ -18,8 +18,9 @@ namespace Fence {
 
 class ToolHomes final {
 public:
-    // Makes the homes in the private folder ("jobs/home-XXXXXX") and copies the sign-in files in.
-    // Nothing is made when the private folder cannot be (made() is false then).
+    // Makes the homes in the private folder ("runs/home-XXXXXX", hidden from every run but this one)
+    // and copies the sign-in files in. Nothing is made when the private folder cannot be (made() is
+    // false then).
     ToolHomes();
     // Removes the homes (after keepRefreshed(), when the caller did not call it).
     ~ToolHomes();

@@ -296,13 +296,9 @@ std::optional<ProcessGroup::Launch> fenced(ProcessGroup::Launch launch, Fence::S
         if (own) sight.kept.prepend(folder);
         else sight.lent.prepend(folder);
     }
-    // The folders a run shares with the application are kept; the runs' configuration in them (the
-    // read guard, the settings, the MCP servers: "run-" folders) is only read by the runs it configures.
-    for (const QString& folder : JobFolders::shared()) {
-        sight.kept << folder;
-        for (const QString& name : QDir(folder).entryList({QStringLiteral("run-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-            sight.lent << folder + QLatin1Char('/') + name;
-    }
+    // The folders a run shares with the application are kept. The runs' configuration and tool homes
+    // lie apart, hidden: each run is lent its own (by its caller and by the fence), never another's.
+    for (const QString& folder : JobFolders::shared()) sight.kept << folder;
     sight.hidden << roots;
     return Fence::prepare(std::move(launch), sight);
 }

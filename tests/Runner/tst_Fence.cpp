@@ -1,4 +1,5 @@
 #include "Quorlith/Platform/Fence.h"
+#include "Quorlith/Platform/FenceHomes.h"
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Platform/ProcessGroup.h"
 #include "Quorlith/Runner/EngineSearch.h"
@@ -85,11 +86,12 @@ private Q_SLOTS:
         QVERIFY(other && own && otherChat);
         writeFile(*other + QStringLiteral("/notes.txt"), "the other job's");
         writeFile(*otherChat + QStringLiteral("/chat.txt"), "the other chat's");
-        const QString shared = JobFolders::shared().first() + QStringLiteral("/run-test/mcp.json");
+        const QString shared = JobFolders::configurations().first() + QStringLiteral("/run-test/mcp.json");
         writeFile(shared, "{}");
 
         qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + bus).toUtf8());
         qputenv("AT_SPI_BUS_ADDRESS", "unix:path=/tmp/a11y");
+        // (The last: another run's configuration.)
         const QStringList paths{bus, keyring, config, data, cache, *other + QStringLiteral("/notes.txt"),
                                 *otherChat + QStringLiteral("/chat.txt"), shared};
         QString body = QStringLiteral("echo \"bus ${DBUS_SESSION_BUS_ADDRESS:-none}\"\n"
@@ -121,10 +123,8 @@ private Q_SLOTS:
         QCOMPARE(seen.value("a11y"), QStringLiteral("none"));
         QCOMPARE(seen.value("display"), QStringLiteral("none"));  // only computer control keeps the display
         QCOMPARE(seen.value("cwd"), *own);
-        for (qsizetype i = 0; i + 1 < paths.size(); ++i)
+        for (qsizetype i = 0; i < paths.size(); ++i)
             QVERIFY2(seen.value(QStringLiteral("path%1").arg(i)) == QLatin1String("hidden"), qPrintable(paths.at(i)));
-        // The run's own configuration, in the folders a run shares with the application, is there.
-        QCOMPARE(seen.value(QStringLiteral("path%1").arg(paths.size() - 1)), QStringLiteral("seen"));
         QCOMPARE(readText(*own + QStringLiteral("/made.txt")), QStringLiteral("mine"));
         // Nothing of the fence was made on the real file system.
         QVERIFY(QFile::exists(bus));
@@ -244,7 +244,7 @@ private Q_SLOTS:
         for (auto it = owners.begin(); it != owners.end(); ++it) QCOMPARE(RunnerTest::readText(it.key()).toUtf8(), it.value().trimmed());
         QCOMPARE(QFile::exists(granted + QStringLiteral("/made.txt")), full);
         // The run's homes went with it.
-        QVERIFY(QDir(JobFolders::shared().first()).entryList({QStringLiteral("home-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+        QVERIFY(QDir(JobFolders::configurations().first()).entryList({QStringLiteral("home-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
         // The job's /tmp is its own: it writes there, and nothing of it reaches the real one.
         QVERIFY(outcome.value->standardOutput.contains(QStringLiteral("tmp private")));
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/scratch")) || readText(QStringLiteral("/tmp/scratch")) != QLatin1String("private"));
@@ -413,19 +413,47 @@ private Q_SLOTS:
     // The runs' configuration (a "run-" folder shared with the application: the read guard, the MCP
     // servers) is read by the tool and never written.
     void theRunsConfigurationIsReadOnly() {
-        const QString guard = JobFolders::shared().first() + QStringLiteral("/run-test/guard.json");
+        const QString guard = JobFolders::configurations().first() + QStringLiteral("/run-test/guard.json");
         writeFile(guard, "{\"guard\":1}");
         const QString tool = writeScript(home(QStringLiteral("bin/guard")), QStringLiteral(
             "echo \"guard $(cat '%1')\"\n"
             "if echo '{}' > '%1' 2>/dev/null; then echo \"write allowed\"; else echo \"write refused\"; fi\n"
             "if rm -f '%1' 2>/dev/null && [ ! -e '%1' ]; then echo \"remove allowed\"; else echo \"remove refused\"; fi\n").arg(guard));
-        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr), QLTest::waitMs);
+        Fence::Sight sight;
+        sight.lent << QFileInfo(guard).absolutePath();
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), QLTest::waitMs);
         QVERIFY(outcome.ok());
         const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
         QCOMPARE(seen.value("guard"), QStringLiteral("{\"guard\":1}"));
         QCOMPARE(seen.value("write"), QStringLiteral("refused"));
         QCOMPARE(seen.value("remove"), QStringLiteral("refused"));
         QCOMPARE(readText(guard), QStringLiteral("{\"guard\":1}"));
+    }
+
+    // Runs side by side reach nothing of each other's: a job writes neither the tool home of another run
+    // (a hook there would run in that run's fence, with its grants) nor the configuration of a run that
+    // began after it.
+    void aJobWritesNoOtherRun() {
+        Fence::ToolHomes other;
+        QVERIFY(other.made());
+        const QString otherSettings = other.environment().value(QStringLiteral("CLAUDE_CONFIG_DIR")) + QStringLiteral("/settings.json");
+        const std::optional<QString> own = JobFolders::workspace(QStringLiteral("job-own"));
+        QVERIFY(own);
+        const QString late = JobFolders::configurations().first() + QStringLiteral("/run-late");
+        const QString tool = writeScript(home(QStringLiteral("bin/neighbour")), QStringLiteral(
+            "echo planted > '%1' 2>/dev/null\n"
+            "i=0; while [ ! -e go ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n"
+            "echo planted > '%2/guard.json' 2>/dev/null\n"
+            "echo done\n").arg(otherSettings, late));
+        // The job is running when the later run's configuration is made; then it is told to go on.
+        QCoro::Task<LoginShell::Result> task = LoginShell::run(tool, {}, std::nullopt, *own, 60, {}, nullptr, nullptr);
+        writeFile(late + QStringLiteral("/guard.json"), "{\"guard\":1}");
+        writeFile(*own + QStringLiteral("/go"), "");
+        const auto outcome = await(std::move(task), QLTest::waitMs);
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->standardOutput.trimmed(), QStringLiteral("done"));
+        QCOMPARE(readText(late + QStringLiteral("/guard.json")), QStringLiteral("{\"guard\":1}"));
+        QVERIFY(!QFile::exists(otherSettings));
     }
 
     // The search for tools asks the owner's login shell, which reads its start-up files (a link into a
