@@ -21,7 +21,9 @@ public:
     // Makes the homes in the private folder ("runs/home-XXXXXX", hidden from every run but this one)
     // and copies the sign-in files in. Nothing is made when the private folder cannot be (made() is
     // false then).
-    ToolHomes();
+    // Only the sign-in of `engine`'s tool ("claude-code", "codex-cli", ...) is copied in; every tool's
+    // when it is empty (the search for tools and the sign-in checks).
+    explicit ToolHomes(const QString& engine = {});
     // Removes the homes (after keepRefreshed(), when the caller did not call it).
     ~ToolHomes();
     ToolHomes(const ToolHomes&) = delete;

@@ -313,7 +313,7 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional
     if (QFileInfo(executable).isDir()) throw Failure(Failure::Kind::notStarted, QString::fromLocal8Bit(std::strerror(EACCES)));
     // The tools' state of this run only: homes of its own with a copy of the sign-in, of which only the
     // refreshed sign-in files are kept when it ends.
-    const auto homes = std::make_shared<Fence::ToolHomes>();
+    const auto homes = std::make_shared<Fence::ToolHomes>(sight.engine);
     if (!homes->made())
         throw Failure(Failure::Kind::notStarted,
                       QStringLiteral("This Mac could not make a private folder for the program's settings, so it did not start it."));

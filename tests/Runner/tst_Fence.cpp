@@ -283,6 +283,28 @@ private Q_SLOTS:
         QCOMPARE(QFile(home(QStringLiteral(".codex/auth.json"))).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     }
 
+    // A run's home holds the sign-in of its own tool only: the tool of a job finds no other maker's.
+    void aRunHoldsOnlyItsOwnToolsSignIn() {
+        writeFile(home(QStringLiteral(".codex/auth.json")), "{\"tokens\":\"codex\"}");
+        writeFile(home(QStringLiteral(".claude/.credentials.json")), "{\"claudeAiOauth\":\"claude\"}");
+        writeFile(home(QStringLiteral(".claude.json")), "{\"userID\":\"u1\"}");
+        writeFile(home(QStringLiteral(".gemini/oauth_creds.json")), "{\"access_token\":\"gemini\"}");
+        writeFile(home(QStringLiteral(".grok/auth.json")), "{\"grok\":\"grok\"}");
+        const QString tool = writeScript(home(QStringLiteral("bin/signins")), QStringLiteral(
+            "echo \"codex $(cat \"$CODEX_HOME/auth.json\" 2>/dev/null)\"\n"
+            "echo \"claude $(cat \"$CLAUDE_CONFIG_DIR/.credentials.json\" \"$CLAUDE_CONFIG_DIR/.claude.json\" 2>/dev/null)\"\n"
+            "echo \"gemini $(cat \"$GEMINI_CLI_HOME/.gemini/oauth_creds.json\" 2>/dev/null)\"\n"
+            "echo \"grok $(cat \"$GROK_HOME/auth.json\" 2>/dev/null)\"\n"));
+        Fence::Sight sight;
+        sight.engine = QStringLiteral("codex-cli");
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), QLTest::waitMs);
+        QVERIFY(outcome.ok());
+        const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
+        QCOMPARE(seen.value("codex"), QStringLiteral("{\"tokens\":\"codex\"}"));
+        for (const char* other : {"claude", "gemini", "grok"}) QVERIFY2(seen.value(QLatin1String(other)).isEmpty(), other);
+        QCOMPARE(readText(home(QStringLiteral(".claude/.credentials.json"))), QStringLiteral("{\"claudeAiOauth\":\"claude\"}"));
+    }
+
     // A job reads what it was granted, its program and PATH folders, and ~/.gitconfig; nothing else of
     // the home folder: no key, cloud credential, browser profile, history nor a document outside every
     // grant, not even inside a PATH folder that is lent.
