@@ -611,6 +611,10 @@ private Q_SLOTS:
         QCOMPARE(Fence::passedValue(QStringLiteral("https_proxy"), QStringLiteral("http://ann:pw@proxy.example:3128")),
                  QStringLiteral("http://proxy.example:3128"));
         QCOMPARE(Fence::passedValue(QStringLiteral("HTTP_PROXY"), QStringLiteral("proxy.example:3128")), QStringLiteral("proxy.example:3128"));
+        // npm's own proxy settings, which every tool's npm reads, lose theirs too.
+        for (const char* name : {"npm_config_proxy", "npm_config_https_proxy", "NPM_CONFIG_HTTPS_PROXY"})
+            QCOMPARE(Fence::passedValue(QLatin1String(name), QStringLiteral("http://ann:pw@proxy.example:3128")),
+                     QStringLiteral("http://proxy.example:3128"));
         qputenv("OPENAI_API_KEY", "sk-openai");
         qputenv("ANTHROPIC_API_KEY", "sk-anthropic");
         qputenv("https_proxy", "http://ann:pw@proxy.example:3128");
