@@ -7,11 +7,15 @@
 #include "Quorlith/Runner/JobFolders.h"
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/ComputerFiles.h"
+#include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/LoginShell.h"
 #include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -680,6 +684,65 @@ private Q_SLOTS:
         QCOMPARE(seen.value("script"), QStringLiteral("// the tools"));
         QCOMPARE(seen.value("other"), QStringLiteral("hidden"));
         QCOMPARE(seen.value("write"), QStringLiteral("refused"));
+    }
+
+    // Two servers of the computer tools in one job (the AI tool started the server twice, or its shell
+    // started another): every call is answered, by the server of the tools or with the word that
+    // another server of the job has them; none waits on for an answer the other server took.
+    void twoComputerServersInOneJob() {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"), {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")});
+        if (python.isEmpty() || node.isEmpty()) QSKIP("no python3 or node to try the computer tools' pipes with");
+        ControlWatch watch;
+        const std::optional<ComputerSessionFiles> files = ComputerFiles::make(QStringLiteral("job-two"), watch.answerKeys());
+        QVERIFY(files);
+        // The computer tools' agent as it answers: each request by its id, at a screenshot's length.
+        const QString serveScript = home(QStringLiteral("serve.py"));
+        writeFile(serveScript, QStringLiteral(
+            "import json, os, sys\n"
+            "os.chdir(sys.argv[1])\n"
+            "r = os.open('agent-requests', os.O_RDWR); w = os.open('agent-answers', os.O_RDWR)\n"
+            "print('ready', flush=True)\n"
+            "rest = b''\n"
+            "while True:\n"
+            "    rest += os.read(r, 65536)\n"
+            "    while b'\\n' in rest:\n"
+            "        line, rest = rest.split(b'\\n', 1)\n"
+            "        ask = json.loads(line)\n"
+            "        os.write(w, (json.dumps({'id': ask['id'], 'ok': True, 'text': 'answered ' + 'x' * 200000}) + '\\n').encode())\n").toUtf8());
+        QProcess serve;
+        serve.start(python, {serveScript, files->dir});
+        QVERIFY(serve.waitForReadyRead(10000));
+        const QString client = QStringLiteral(QT_TESTCASE_SOURCEDIR "/Computer/mcp-client.mjs");
+        const QString agent = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Quorlith/Resources/computer/kov-agent.mjs");
+        const QString servers = home(QStringLiteral("Projects/two/servers.json"));
+        writeFile(servers, QJsonDocument(QJsonObject{{QStringLiteral("mcpServers"), QJsonObject{{QStringLiteral("quorlith-computer"), QJsonObject{
+            {QStringLiteral("command"), node},
+            {QStringLiteral("args"), QJsonArray{QFileInfo(agent).canonicalFilePath(), QStringLiteral("computer-mcp"), QStringLiteral("--dir"), files->dir}}}}}}})
+                               .toJson(QJsonDocument::Compact));
+        QString body;
+        for (int server = 0; server < 3; ++server)
+            body += QStringLiteral("'%1' '%2' @'%3' move_pointer '{}' move_pointer '{}' > /tmp/out%4 2>&1 &\n").arg(node, client, servers).arg(server);
+        body += QStringLiteral("wait\ncat /tmp/out0 /tmp/out1 /tmp/out2\n");
+        const QString tool = writeScript(home(QStringLiteral("bin/twoservers")), body);
+        Fence::Sight sight;
+        sight.lent << QFileInfo(servers).absolutePath() << files->dir << client << QFileInfo(agent).canonicalFilePath();
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 40, {}, nullptr, nullptr, sight), QLTest::waitMs);
+        serve.kill();
+        serve.waitForFinished(10000);
+        QVERIFY(outcome.ok());
+        int answered = 0;
+        int calls = 0;
+        for (const QString& line : outcome.value->standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QJsonObject call = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (!call.contains(QStringLiteral("tool"))) continue;
+            ++calls;
+            const QString text = call.value(QStringLiteral("text")).toString();
+            if (text.startsWith(QLatin1String("answered "))) ++answered;
+            else QVERIFY2(text.contains(QLatin1String("another server of the job")), qPrintable(text.left(200)));
+        }
+        QCOMPARE(calls, 6);
+        QVERIFY(answered >= 2);
     }
 
     void aMissingFenceProgramIsNoFence() {
