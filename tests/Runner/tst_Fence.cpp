@@ -354,6 +354,14 @@ private Q_SLOTS:
                                     home(QStringLiteral(".ssh"))})
             QVERIFY2(Fence::grantRefused(path), qPrintable(path));
         QVERIFY(!Fence::grantRefused(shop));
+        // A link to the root, to a folder above the grant, or in a middle part of the granted path.
+        QVERIFY(QDir().mkpath(shop + QStringLiteral("/real/inner")));
+        QVERIFY(QFile::link(QStringLiteral("/"), shop + QStringLiteral("/root")));
+        QVERIFY(QFile::link(QFileInfo(shop).absolutePath(), shop + QStringLiteral("/up")));
+        QVERIFY(QFile::link(shop + QStringLiteral("/real"), shop + QStringLiteral("/mid")));
+        for (const char* path : {"/root", "/up", "/mid/inner"})
+            QVERIFY2(Fence::grantRefused(shop + QLatin1String(path)).value_or(QString()).contains(QStringLiteral("link")), path);
+        QVERIFY(!Fence::grantRefused(shop + QStringLiteral("/real/inner")));
         const QString tool = writeScript(home(QStringLiteral("bin/through")),
                                          QStringLiteral("echo planted > '%1/sub/.bashrc' 2>/dev/null\necho done\n").arg(shop));
         Fence::Sight sight;
