@@ -337,7 +337,10 @@ bool passes(const QString& name, bool display, const QString& engine) {
 }
 
 QString passedValue(const QString& name, const QString& value) {
-    if (!proxyNames.contains(name)) return value;
+    // npm's own proxy settings ("npm_config_https_proxy") are a proxy's address as well.
+    const QString lower = name.toLower();
+    const bool npmProxy = lower == QLatin1String("npm_config_proxy") || lower == QLatin1String("npm_config_https_proxy");
+    if (!proxyNames.contains(name) && !npmProxy) return value;
     // "scheme://user:password@host:port" goes as "scheme://host:port".
     const qsizetype scheme = value.indexOf(QLatin1String("://"));
     const qsizetype from = scheme < 0 ? 0 : scheme + 3;

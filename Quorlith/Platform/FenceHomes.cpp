@@ -25,6 +25,7 @@ namespace {
 // in this process, the sign-in files copied in and kept when refreshed, and the settings file whose
 // sign-in choice (only that) the tool needs to know how it is signed in.
 struct ToolState {
+    const char* engine;        // the tool whose sign-in this is (nullptr: every run's)
     const char* variable;
     const char* ownerFolder;   // relative to the home folder
     const char* runFolder;     // the run's home, relative to the run's root
@@ -39,17 +40,17 @@ const QList<ToolState>& tools() {
         // Claude Code: the sign-in in .credentials.json; its account and key choice in the global
         // configuration (.claude.json, beside the settings when CLAUDE_CONFIG_DIR is set), whose MCP
         // servers and project settings never come along.
-        {"CLAUDE_CONFIG_DIR", ".claude", "claude", "claude", {QStringLiteral(".credentials.json")}, ".claude.json",
+        {"claude-code", "CLAUDE_CONFIG_DIR", ".claude", "claude", "claude", {QStringLiteral(".credentials.json")}, ".claude.json",
          {QStringLiteral("oauthAccount"), QStringLiteral("userID"), QStringLiteral("primaryApiKey"),
           QStringLiteral("customApiKeyResponses"), QStringLiteral("hasCompletedOnboarding"), QStringLiteral("lastOnboardingVersion")}},
-        {"CODEX_HOME", ".codex", "codex", "codex", {QStringLiteral("auth.json")}, nullptr, {}},
+        {"codex-cli", "CODEX_HOME", ".codex", "codex", "codex", {QStringLiteral("auth.json")}, nullptr, {}},
         // Gemini CLI keeps its state in ".gemini" under the folder its variable names.
-        {"GEMINI_CLI_HOME", ".gemini", "gemini/.gemini", "gemini",
+        {"gemini-cli", "GEMINI_CLI_HOME", ".gemini", "gemini/.gemini", "gemini",
          {QStringLiteral("oauth_creds.json"), QStringLiteral("google_accounts.json")}, "settings.json",
          {QStringLiteral("selectedAuthType"), QStringLiteral("security")}},
-        {"GROK_HOME", ".grok", "grok", "grok", {QStringLiteral("auth.json")}, nullptr, {}},
+        {"grok-cli", "GROK_HOME", ".grok", "grok", "grok", {QStringLiteral("auth.json")}, nullptr, {}},
         // npm: an empty cache of the run's own, so nothing a run fetches or plants runs later.
-        {"npm_config_cache", ".npm", "npm", "npm", {}, nullptr, {}},
+        {nullptr, "npm_config_cache", ".npm", "npm", "npm", {}, nullptr, {}},
     };
     return table;
 }
@@ -101,8 +102,8 @@ bool ToolHomes::looksLikeCredential(const QByteArray& bytes) {
     return error.error == QJsonParseError::NoError && document.isObject();
 }
 
-ToolHomes::ToolHomes() {
-    const std::optional<QString> jobs = PrivateFolder::folder(QStringLiteral("jobs"));
+ToolHomes::ToolHomes(const QString& engine) {
+    const std::optional<QString> jobs = PrivateFolder::folder(QStringLiteral("runs"));
     if (!jobs) return;
     QByteArray pattern = QFile::encodeName(*jobs + QStringLiteral("/home-XXXXXX"));
     if (!::mkdtemp(pattern.data())) return;
@@ -114,6 +115,8 @@ ToolHomes::ToolHomes() {
         QFile::setPermissions(runFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         environment_.insert(QLatin1String(tool.variable), root_ + QLatin1Char('/') + QLatin1String(tool.variableValue));
         standIns_.insert(runFolder, home + QLatin1Char('/') + QLatin1String(tool.ownerFolder));
+        // Another maker's sign-in stays out of the run: its tool would only hand it to whatever runs there.
+        if (!engine.isEmpty() && tool.engine && engine != QLatin1String(tool.engine)) continue;
         const QString owner = ownerFolder(tool);
         for (const QString& name : tool.credentials) {
             Copied copied{runFolder + QLatin1Char('/') + name, owner + QLatin1Char('/') + name, {}};

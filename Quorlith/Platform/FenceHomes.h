@@ -18,9 +18,12 @@ namespace Fence {
 
 class ToolHomes final {
 public:
-    // Makes the homes in the private folder ("jobs/home-XXXXXX") and copies the sign-in files in.
-    // Nothing is made when the private folder cannot be (made() is false then).
-    ToolHomes();
+    // Makes the homes in the private folder ("runs/home-XXXXXX", hidden from every run but this one)
+    // and copies the sign-in files in. Nothing is made when the private folder cannot be (made() is
+    // false then).
+    // Only the sign-in of `engine`'s tool ("claude-code", "codex-cli", ...) is copied in; every tool's
+    // when it is empty (the search for tools and the sign-in checks).
+    explicit ToolHomes(const QString& engine = {});
     // Removes the homes (after keepRefreshed(), when the caller did not call it).
     ~ToolHomes();
     ToolHomes(const ToolHomes&) = delete;

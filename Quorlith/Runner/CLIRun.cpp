@@ -216,6 +216,8 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
         Fence::Sight sight;
         sight.kept = options.writable;
         sight.lent = runFolders;
+        // The run's configuration (the read guard, the settings, the MCP servers), read and never written.
+        if (const std::optional<QString> config = configFolder.path()) sight.lent << *config;
         sight.unfencedAllowed = options.unfencedAllowed;
         if (toolset == Toolset::full && computer) sight.lent << options.computerLent;
         sight.engine = engine;

@@ -66,6 +66,12 @@ QStringList shared() {
     return {*root + QStringLiteral("/jobs")};
 }
 
+QStringList configurations() {
+    const std::optional<QString> root = PrivateFolder::root();
+    if (!root) return {};
+    return {*root + QStringLiteral("/runs")};
+}
+
 std::optional<QString> computerRoot() {
     const std::optional<QString> root = PrivateFolder::root();
     if (!root) return std::nullopt;
@@ -74,9 +80,10 @@ std::optional<QString> computerRoot() {
 
 namespace {
 
-// What runs share with the application: the run folders and the computer tools' job folders.
+// What runs share with the application: the shared folder, the runs' configuration and tool homes,
+// and the computer tools' job folders.
 QStringList runsShare() {
-    QStringList folders = shared();
+    QStringList folders = shared() + configurations();
     if (const std::optional<QString> computer = computerRoot()) folders << *computer;
     return folders;
 }

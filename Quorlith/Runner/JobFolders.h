@@ -18,9 +18,11 @@ namespace JobFolders {
 
 // The folders that hold every job's working folder: hidden in each fence, the job's own bound back in.
 [[nodiscard]] QStringList roots();
-// The folders of the private folder a run's programs share with the application (the run's
-// configuration): kept in every fence.
+// The folders of the private folder a run's programs share with the application: kept in every fence.
 [[nodiscard]] QStringList shared();
+// The folders of the runs' own configuration and tool homes ("runs" in the private folder: "run-" and
+// "home-" folders): hidden from every run; each run is lent only its own.
+[[nodiscard]] QStringList configurations();
 // The folder of the computer tools' job folders ("computer" in the private folder): in no fence as a
 // whole; each run sees only its own job's folder, the tools writable, the AI tool read-only.
 [[nodiscard]] std::optional<QString> computerRoot();

@@ -296,13 +296,9 @@ std::optional<ProcessGroup::Launch> fenced(ProcessGroup::Launch launch, Fence::S
         if (own) sight.kept.prepend(folder);
         else sight.lent.prepend(folder);
     }
-    // The folders a run shares with the application are kept; the runs' configuration in them (the
-    // read guard, the settings, the MCP servers: "run-" folders) is only read by the runs it configures.
-    for (const QString& folder : JobFolders::shared()) {
-        sight.kept << folder;
-        for (const QString& name : QDir(folder).entryList({QStringLiteral("run-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-            sight.lent << folder + QLatin1Char('/') + name;
-    }
+    // The folders a run shares with the application are kept. The runs' configuration and tool homes
+    // lie apart, hidden: each run is lent its own (by its caller and by the fence), never another's.
+    for (const QString& folder : JobFolders::shared()) sight.kept << folder;
     sight.hidden << roots;
     return Fence::prepare(std::move(launch), sight);
 }
@@ -317,7 +313,7 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional
     if (QFileInfo(executable).isDir()) throw Failure(Failure::Kind::notStarted, QString::fromLocal8Bit(std::strerror(EACCES)));
     // The tools' state of this run only: homes of its own with a copy of the sign-in, of which only the
     // refreshed sign-in files are kept when it ends.
-    const auto homes = std::make_shared<Fence::ToolHomes>();
+    const auto homes = std::make_shared<Fence::ToolHomes>(sight.engine);
     if (!homes->made())
         throw Failure(Failure::Kind::notStarted,
                       QStringLiteral("This Mac could not make a private folder for the program's settings, so it did not start it."));

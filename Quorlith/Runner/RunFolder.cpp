@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 RunFolder::RunFolder() {
-    const std::optional<QString> jobs = PrivateFolder::folder(QStringLiteral("jobs"));
+    const std::optional<QString> jobs = PrivateFolder::folder(QStringLiteral("runs"));
     if (!jobs) return;
     // mkdtemp: a new folder of a random name, 0700, that nobody else can have made first.
     auto dir = std::make_unique<QTemporaryDir>(*jobs + QStringLiteral("/run-XXXXXX"));

@@ -344,9 +344,9 @@ private Q_SLOTS:
             const RunFolder folder;
             QVERIFY(folder.path());
             kept = *folder.path();
-            QVERIFY(kept.startsWith(*PrivateFolder::root() + QStringLiteral("/jobs/run-")));
+            QVERIFY(kept.startsWith(*PrivateFolder::root() + QStringLiteral("/runs/run-")));
             QCOMPARE(modeOf(kept), 0700);
-            QCOMPARE(modeOf(*PrivateFolder::root() + QStringLiteral("/jobs")), 0700);
+            QCOMPARE(modeOf(*PrivateFolder::root() + QStringLiteral("/runs")), 0700);
             const RunFolder other;
             QVERIFY(*other.path() != kept);
             QVERIFY(readGuardSettings({}, {}, kept));
@@ -501,7 +501,7 @@ private Q_SLOTS:
         QCOMPARE(readAll(out.path() + QStringLiteral("/mcp-mode")).trimmed(), QByteArray("600"));
         // The run's folder, with the guard and the servers file, is gone once the run is over.
         const QString handed = QString::fromUtf8(readAll(out.path() + QStringLiteral("/mcp-arg")));
-        QVERIFY(handed.startsWith(*PrivateFolder::root() + QStringLiteral("/jobs/run-")));
+        QVERIFY(handed.startsWith(*PrivateFolder::root() + QStringLiteral("/runs/run-")));
         QVERIFY(!QFileInfo::exists(QFileInfo(handed).path()));
     }
 

@@ -1,4 +1,5 @@
 #include "Quorlith/Platform/Fence.h"
+#include "Quorlith/Platform/FenceHomes.h"
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Platform/ProcessGroup.h"
 #include "Quorlith/Runner/EngineSearch.h"
@@ -6,11 +7,15 @@
 #include "Quorlith/Runner/JobFolders.h"
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/ComputerFiles.h"
+#include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/LoginShell.h"
 #include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -85,11 +90,12 @@ private Q_SLOTS:
         QVERIFY(other && own && otherChat);
         writeFile(*other + QStringLiteral("/notes.txt"), "the other job's");
         writeFile(*otherChat + QStringLiteral("/chat.txt"), "the other chat's");
-        const QString shared = JobFolders::shared().first() + QStringLiteral("/run-test/mcp.json");
+        const QString shared = JobFolders::configurations().first() + QStringLiteral("/run-test/mcp.json");
         writeFile(shared, "{}");
 
         qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + bus).toUtf8());
         qputenv("AT_SPI_BUS_ADDRESS", "unix:path=/tmp/a11y");
+        // (The last: another run's configuration.)
         const QStringList paths{bus, keyring, config, data, cache, *other + QStringLiteral("/notes.txt"),
                                 *otherChat + QStringLiteral("/chat.txt"), shared};
         QString body = QStringLiteral("echo \"bus ${DBUS_SESSION_BUS_ADDRESS:-none}\"\n"
@@ -121,10 +127,8 @@ private Q_SLOTS:
         QCOMPARE(seen.value("a11y"), QStringLiteral("none"));
         QCOMPARE(seen.value("display"), QStringLiteral("none"));  // only computer control keeps the display
         QCOMPARE(seen.value("cwd"), *own);
-        for (qsizetype i = 0; i + 1 < paths.size(); ++i)
+        for (qsizetype i = 0; i < paths.size(); ++i)
             QVERIFY2(seen.value(QStringLiteral("path%1").arg(i)) == QLatin1String("hidden"), qPrintable(paths.at(i)));
-        // The run's own configuration, in the folders a run shares with the application, is there.
-        QCOMPARE(seen.value(QStringLiteral("path%1").arg(paths.size() - 1)), QStringLiteral("seen"));
         QCOMPARE(readText(*own + QStringLiteral("/made.txt")), QStringLiteral("mine"));
         // Nothing of the fence was made on the real file system.
         QVERIFY(QFile::exists(bus));
@@ -244,7 +248,7 @@ private Q_SLOTS:
         for (auto it = owners.begin(); it != owners.end(); ++it) QCOMPARE(RunnerTest::readText(it.key()).toUtf8(), it.value().trimmed());
         QCOMPARE(QFile::exists(granted + QStringLiteral("/made.txt")), full);
         // The run's homes went with it.
-        QVERIFY(QDir(JobFolders::shared().first()).entryList({QStringLiteral("home-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+        QVERIFY(QDir(JobFolders::configurations().first()).entryList({QStringLiteral("home-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
         // The job's /tmp is its own: it writes there, and nothing of it reaches the real one.
         QVERIFY(outcome.value->standardOutput.contains(QStringLiteral("tmp private")));
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/scratch")) || readText(QStringLiteral("/tmp/scratch")) != QLatin1String("private"));
@@ -281,6 +285,28 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo(home(QStringLiteral(".gemini/oauth_creds.json"))).isSymLink());
         QVERIFY(!QFile::exists(home(QStringLiteral(".codex/hooks.json"))));
         QCOMPARE(QFile(home(QStringLiteral(".codex/auth.json"))).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    }
+
+    // A run's home holds the sign-in of its own tool only: the tool of a job finds no other maker's.
+    void aRunHoldsOnlyItsOwnToolsSignIn() {
+        writeFile(home(QStringLiteral(".codex/auth.json")), "{\"tokens\":\"codex\"}");
+        writeFile(home(QStringLiteral(".claude/.credentials.json")), "{\"claudeAiOauth\":\"claude\"}");
+        writeFile(home(QStringLiteral(".claude.json")), "{\"userID\":\"u1\"}");
+        writeFile(home(QStringLiteral(".gemini/oauth_creds.json")), "{\"access_token\":\"gemini\"}");
+        writeFile(home(QStringLiteral(".grok/auth.json")), "{\"grok\":\"grok\"}");
+        const QString tool = writeScript(home(QStringLiteral("bin/signins")), QStringLiteral(
+            "echo \"codex $(cat \"$CODEX_HOME/auth.json\" 2>/dev/null)\"\n"
+            "echo \"claude $(cat \"$CLAUDE_CONFIG_DIR/.credentials.json\" \"$CLAUDE_CONFIG_DIR/.claude.json\" 2>/dev/null)\"\n"
+            "echo \"gemini $(cat \"$GEMINI_CLI_HOME/.gemini/oauth_creds.json\" 2>/dev/null)\"\n"
+            "echo \"grok $(cat \"$GROK_HOME/auth.json\" 2>/dev/null)\"\n"));
+        Fence::Sight sight;
+        sight.engine = QStringLiteral("codex-cli");
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), QLTest::waitMs);
+        QVERIFY(outcome.ok());
+        const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
+        QCOMPARE(seen.value("codex"), QStringLiteral("{\"tokens\":\"codex\"}"));
+        for (const char* other : {"claude", "gemini", "grok"}) QVERIFY2(seen.value(QLatin1String(other)).isEmpty(), other);
+        QCOMPARE(readText(home(QStringLiteral(".claude/.credentials.json"))), QStringLiteral("{\"claudeAiOauth\":\"claude\"}"));
     }
 
     // A job reads what it was granted, its program and PATH folders, and ~/.gitconfig; nothing else of
@@ -328,6 +354,14 @@ private Q_SLOTS:
                                     home(QStringLiteral(".ssh"))})
             QVERIFY2(Fence::grantRefused(path), qPrintable(path));
         QVERIFY(!Fence::grantRefused(shop));
+        // A link to the root, to a folder above the grant, or in a middle part of the granted path.
+        QVERIFY(QDir().mkpath(shop + QStringLiteral("/real/inner")));
+        QVERIFY(QFile::link(QStringLiteral("/"), shop + QStringLiteral("/root")));
+        QVERIFY(QFile::link(QFileInfo(shop).absolutePath(), shop + QStringLiteral("/up")));
+        QVERIFY(QFile::link(shop + QStringLiteral("/real"), shop + QStringLiteral("/mid")));
+        for (const char* path : {"/root", "/up", "/mid/inner"})
+            QVERIFY2(Fence::grantRefused(shop + QLatin1String(path)).value_or(QString()).contains(QStringLiteral("link")), path);
+        QVERIFY(!Fence::grantRefused(shop + QStringLiteral("/real/inner")));
         const QString tool = writeScript(home(QStringLiteral("bin/through")),
                                          QStringLiteral("echo planted > '%1/sub/.bashrc' 2>/dev/null\necho done\n").arg(shop));
         Fence::Sight sight;
@@ -413,19 +447,47 @@ private Q_SLOTS:
     // The runs' configuration (a "run-" folder shared with the application: the read guard, the MCP
     // servers) is read by the tool and never written.
     void theRunsConfigurationIsReadOnly() {
-        const QString guard = JobFolders::shared().first() + QStringLiteral("/run-test/guard.json");
+        const QString guard = JobFolders::configurations().first() + QStringLiteral("/run-test/guard.json");
         writeFile(guard, "{\"guard\":1}");
         const QString tool = writeScript(home(QStringLiteral("bin/guard")), QStringLiteral(
             "echo \"guard $(cat '%1')\"\n"
             "if echo '{}' > '%1' 2>/dev/null; then echo \"write allowed\"; else echo \"write refused\"; fi\n"
             "if rm -f '%1' 2>/dev/null && [ ! -e '%1' ]; then echo \"remove allowed\"; else echo \"remove refused\"; fi\n").arg(guard));
-        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr), QLTest::waitMs);
+        Fence::Sight sight;
+        sight.lent << QFileInfo(guard).absolutePath();
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 30, {}, nullptr, nullptr, sight), QLTest::waitMs);
         QVERIFY(outcome.ok());
         const QMap<QString, QString> seen = answers(outcome.value->standardOutput);
         QCOMPARE(seen.value("guard"), QStringLiteral("{\"guard\":1}"));
         QCOMPARE(seen.value("write"), QStringLiteral("refused"));
         QCOMPARE(seen.value("remove"), QStringLiteral("refused"));
         QCOMPARE(readText(guard), QStringLiteral("{\"guard\":1}"));
+    }
+
+    // Runs side by side reach nothing of each other's: a job writes neither the tool home of another run
+    // (a hook there would run in that run's fence, with its grants) nor the configuration of a run that
+    // began after it.
+    void aJobWritesNoOtherRun() {
+        Fence::ToolHomes other;
+        QVERIFY(other.made());
+        const QString otherSettings = other.environment().value(QStringLiteral("CLAUDE_CONFIG_DIR")) + QStringLiteral("/settings.json");
+        const std::optional<QString> own = JobFolders::workspace(QStringLiteral("job-own"));
+        QVERIFY(own);
+        const QString late = JobFolders::configurations().first() + QStringLiteral("/run-late");
+        const QString tool = writeScript(home(QStringLiteral("bin/neighbour")), QStringLiteral(
+            "echo planted > '%1' 2>/dev/null\n"
+            "i=0; while [ ! -e go ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n"
+            "echo planted > '%2/guard.json' 2>/dev/null\n"
+            "echo done\n").arg(otherSettings, late));
+        // The job is running when the later run's configuration is made; then it is told to go on.
+        QCoro::Task<LoginShell::Result> task = LoginShell::run(tool, {}, std::nullopt, *own, 60, {}, nullptr, nullptr);
+        writeFile(late + QStringLiteral("/guard.json"), "{\"guard\":1}");
+        writeFile(*own + QStringLiteral("/go"), "");
+        const auto outcome = await(std::move(task), QLTest::waitMs);
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->standardOutput.trimmed(), QStringLiteral("done"));
+        QCOMPARE(readText(late + QStringLiteral("/guard.json")), QStringLiteral("{\"guard\":1}"));
+        QVERIFY(!QFile::exists(otherSettings));
     }
 
     // The search for tools asks the owner's login shell, which reads its start-up files (a link into a
@@ -561,6 +623,10 @@ private Q_SLOTS:
         QCOMPARE(Fence::passedValue(QStringLiteral("https_proxy"), QStringLiteral("http://ann:pw@proxy.example:3128")),
                  QStringLiteral("http://proxy.example:3128"));
         QCOMPARE(Fence::passedValue(QStringLiteral("HTTP_PROXY"), QStringLiteral("proxy.example:3128")), QStringLiteral("proxy.example:3128"));
+        // npm's own proxy settings, which every tool's npm reads, lose theirs too.
+        for (const char* name : {"npm_config_proxy", "npm_config_https_proxy", "NPM_CONFIG_HTTPS_PROXY"})
+            QCOMPARE(Fence::passedValue(QLatin1String(name), QStringLiteral("http://ann:pw@proxy.example:3128")),
+                     QStringLiteral("http://proxy.example:3128"));
         qputenv("OPENAI_API_KEY", "sk-openai");
         qputenv("ANTHROPIC_API_KEY", "sk-anthropic");
         qputenv("https_proxy", "http://ann:pw@proxy.example:3128");
@@ -626,6 +692,65 @@ private Q_SLOTS:
         QCOMPARE(seen.value("script"), QStringLiteral("// the tools"));
         QCOMPARE(seen.value("other"), QStringLiteral("hidden"));
         QCOMPARE(seen.value("write"), QStringLiteral("refused"));
+    }
+
+    // Two servers of the computer tools in one job (the AI tool started the server twice, or its shell
+    // started another): every call is answered, by the server of the tools or with the word that
+    // another server of the job has them; none waits on for an answer the other server took.
+    void twoComputerServersInOneJob() {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"), {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")});
+        if (python.isEmpty() || node.isEmpty()) QSKIP("no python3 or node to try the computer tools' pipes with");
+        ControlWatch watch;
+        const std::optional<ComputerSessionFiles> files = ComputerFiles::make(QStringLiteral("job-two"), watch.answerKeys());
+        QVERIFY(files);
+        // The computer tools' agent as it answers: each request by its id, at a screenshot's length.
+        const QString serveScript = home(QStringLiteral("serve.py"));
+        writeFile(serveScript, QStringLiteral(
+            "import json, os, sys\n"
+            "os.chdir(sys.argv[1])\n"
+            "r = os.open('agent-requests', os.O_RDWR); w = os.open('agent-answers', os.O_RDWR)\n"
+            "print('ready', flush=True)\n"
+            "rest = b''\n"
+            "while True:\n"
+            "    rest += os.read(r, 65536)\n"
+            "    while b'\\n' in rest:\n"
+            "        line, rest = rest.split(b'\\n', 1)\n"
+            "        ask = json.loads(line)\n"
+            "        os.write(w, (json.dumps({'id': ask['id'], 'ok': True, 'text': 'answered ' + 'x' * 200000}) + '\\n').encode())\n").toUtf8());
+        QProcess serve;
+        serve.start(python, {serveScript, files->dir});
+        QVERIFY(serve.waitForReadyRead(10000));
+        const QString client = QStringLiteral(QT_TESTCASE_SOURCEDIR "/Computer/mcp-client.mjs");
+        const QString agent = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Quorlith/Resources/computer/kov-agent.mjs");
+        const QString servers = home(QStringLiteral("Projects/two/servers.json"));
+        writeFile(servers, QJsonDocument(QJsonObject{{QStringLiteral("mcpServers"), QJsonObject{{QStringLiteral("quorlith-computer"), QJsonObject{
+            {QStringLiteral("command"), node},
+            {QStringLiteral("args"), QJsonArray{QFileInfo(agent).canonicalFilePath(), QStringLiteral("computer-mcp"), QStringLiteral("--dir"), files->dir}}}}}}})
+                               .toJson(QJsonDocument::Compact));
+        QString body;
+        for (int server = 0; server < 3; ++server)
+            body += QStringLiteral("'%1' '%2' @'%3' move_pointer '{}' move_pointer '{}' > /tmp/out%4 2>&1 &\n").arg(node, client, servers).arg(server);
+        body += QStringLiteral("wait\ncat /tmp/out0 /tmp/out1 /tmp/out2\n");
+        const QString tool = writeScript(home(QStringLiteral("bin/twoservers")), body);
+        Fence::Sight sight;
+        sight.lent << QFileInfo(servers).absolutePath() << files->dir << client << QFileInfo(agent).canonicalFilePath();
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 40, {}, nullptr, nullptr, sight), QLTest::waitMs);
+        serve.kill();
+        serve.waitForFinished(10000);
+        QVERIFY(outcome.ok());
+        int answered = 0;
+        int calls = 0;
+        for (const QString& line : outcome.value->standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QJsonObject call = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (!call.contains(QStringLiteral("tool"))) continue;
+            ++calls;
+            const QString text = call.value(QStringLiteral("text")).toString();
+            if (text.startsWith(QLatin1String("answered "))) ++answered;
+            else QVERIFY2(text.contains(QLatin1String("another server of the job")), qPrintable(text.left(200)));
+        }
+        QCOMPARE(calls, 6);
+        QVERIFY(answered >= 2);
     }
 
     void aMissingFenceProgramIsNoFence() {

@@ -115,7 +115,7 @@ class HostileJobFieldsTest final : public QObject, RunnerRig {
     QStringList argumentsOf(const QString& engine) const {
         const QString text = RunnerTest::readText(RunnerTest::record(commandOf(engine) + QStringLiteral(".args")));
         if (text.isEmpty()) return {};
-        const QRegularExpression run(QRegularExpression::escape(*PrivateFolder::root()) + QStringLiteral("/jobs/run-[^/]+"));
+        const QRegularExpression run(QRegularExpression::escape(*PrivateFolder::root()) + QStringLiteral("/runs/run-[^/]+"));
         QStringList arguments = text.split(QLatin1Char('\n'));
         for (QString& argument : arguments) argument.replace(run, QStringLiteral("<run>")).replace(QDir::homePath(), QStringLiteral("~"));
         return arguments;

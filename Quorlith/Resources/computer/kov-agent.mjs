@@ -33,6 +33,7 @@ import { execFile } from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import net from "node:net";
+import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -727,13 +728,63 @@ async function serve(options) {
 
 // --- computer-mcp ----------------------------------------------------------------------------------
 
+// Whether this server may read the job's answers: a pipe hands each line to one of its readers, so a
+// second server of the job would take the first one's answers (and parts of long ones). The claim is a
+// file in the temporary folder (the AI tool's fence has one of its own) that holds the claiming
+// server's process id, put in place whole and exclusively; a claim whose process is gone is taken over.
+function claimAnswers(dir) {
+  const name = crypto.createHash("sha256").update(path.resolve(dir)).digest("hex").slice(0, 32);
+  const claim = path.join(os.tmpdir(), `quorlith-computer-${name}.claim`);
+  const mine = `${claim}.${process.pid}`;
+  try {
+    fs.writeFileSync(mine, String(process.pid), { mode: 0o600, flag: "wx" });
+  } catch {
+    return false;
+  }
+  try {
+    for (let attempt = 0; attempt < 2; attempt += 1) {
+      try {
+        fs.linkSync(mine, claim);
+        process.on("exit", () => {
+          try {
+            if (fs.readFileSync(claim, "utf8") === String(process.pid)) fs.unlinkSync(claim);
+          } catch {}
+        });
+        return true;
+      } catch (error) {
+        if (error.code !== "EEXIST") return false;
+      }
+      let holder = 0;
+      try {
+        holder = Number.parseInt(fs.readFileSync(claim, "utf8"), 10);
+      } catch {}
+      try {
+        process.kill(holder, 0);
+        return false;
+      } catch (error) {
+        if (error.code !== "ESRCH") return false;
+      }
+      fs.rmSync(claim, { force: true });
+    }
+    return false;
+  } finally {
+    fs.rmSync(mine, { force: true });
+  }
+}
+
 // The pipes to computer-serve, shared by every call: each request carries an id of its own, and each
-// answer settles the call of its id (one server of the job reads the answers).
+// answer settles the call of its id (one server of the job reads the answers: claimAnswers).
 class AgentLink {
   constructor(dir) {
     this.next = 0;
     this.waiting = new Map();
     this.closed = false;
+    this.why = "The computer tools are not running for this job.";
+    if (!claimAnswers(dir)) {
+      this.closed = true;
+      this.why = "The computer tools of this job are held by another server of the job.";
+      return;
+    }
     try {
       this.link = readLines(openPipe(dir, ANSWERS, fs.constants.O_RDONLY), (answer) => {
         const settle = this.waiting.get(answer.id);
@@ -763,7 +814,7 @@ class AgentLink {
 
   // Hands one tool call to computer-serve and gives its answer.
   call(tool, args) {
-    if (this.closed) return Promise.resolve(textResult("The computer tools are not running for this job.", true));
+    if (this.closed) return Promise.resolve(textResult(this.why, true));
     this.next += 1;
     const id = `${process.pid}-${this.next}`;
     return new Promise((resolve) => {
