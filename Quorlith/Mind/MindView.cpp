@@ -370,7 +370,7 @@ QCoro::Task<> MindView::refreshGraph() {
         graphApplied_ = generation;
         const QStringList changed = fetched->changedSlugs(rawGraph_ ? &*rawGraph_ : nullptr);
         QHash<QString, double> pulses = pulsesFor(changed, referenceSeconds());
-        applyRawGraph(std::move(fetched));
+        applyRawGraph(std::move(fetched), graphMotion());
         pulses_ = std::move(pulses);
         if (full_) renderFull();
     }
@@ -388,13 +388,25 @@ QHash<QString, double> MindView::pulsesFor(const QStringList& slugs, double now)
     return pulses;
 }
 
-void MindView::applyRawGraph(std::optional<OrbitGraph> graph) {
+void MindView::applyRawGraph(std::optional<OrbitGraph> graph, std::optional<QLMotion::Animation> motion) {
     // The same graph again (a new revision, a refresh): nothing on the page changes.
     if (graph && rawGraph_ && *graph == *rawGraph_) return;
     const bool hadGraph = graph_.has_value();
     rawGraph_ = std::move(graph);
-    rebuildGraph();
-    render();
+    if (motion && isVisible()) {
+        graphChange_ = motion;
+        QLTransition::swap(
+            status_,
+            [this] {
+                rebuildGraph();
+                render();
+            },
+            *motion, &kit_.lowPower());
+        graphChange_.reset();
+    } else {
+        rebuildGraph();
+        render();
+    }
     if (full_) renderFull();
     // A node asked for while no graph was held opens now.
     if (!hadGraph && graph_ && (focusPending_ || (account_ && account_->mindFocus().slug()))) {
@@ -462,7 +474,7 @@ void MindView::setFull(bool full) {
     Q_EMIT fullChanged(full_);
 }
 
-void MindView::fadeOut(QWidget* parent, const QRect& geometry, const QPixmap& picture) {
+void MindView::fadeOut(QWidget* parent, const QRect& geometry, const QPixmap& picture, std::optional<QLMotion::Animation> motion) {
     auto* veil = new QLabel(parent);
     veil->setObjectName(QStringLiteral("mind.fade"));
     veil->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -472,7 +484,7 @@ void MindView::fadeOut(QWidget* parent, const QRect& geometry, const QPixmap& pi
     veil->show();
     veil->raise();
     const QPointer<QLabel> alive(veil);
-    QLTransition::leave(veil, {}, QLMotion::easeOut(0.2), &kit_.lowPower(), [alive] {
+    QLTransition::leave(veil, {}, motion.value_or(QLMotion::easeOut(0.2)), &kit_.lowPower(), [alive] {
         if (alive) alive->deleteLater();
     });
 }
@@ -557,8 +569,8 @@ void MindView::render() {
         const QPixmap card = showCard ? QPixmap() : cardHost_->grab();
         const QRect place = cardHost_->geometry();
         cardHost_->setVisible(showCard);
-        if (showCard) fadeOut(cardHost_, cardHost_->rect(), card);
-        else fadeOut(cardHost_->parentWidget(), place, card);
+        if (showCard) fadeOut(cardHost_, cardHost_->rect(), card, graphChange_);
+        else fadeOut(cardHost_->parentWidget(), place, card, graphChange_);
     } else {
         cardHost_->setVisible(showCard);
     }

@@ -538,15 +538,18 @@ private Q_SLOTS:
         auto* timer = page.findChild<QTimer*>("mind.refreshTimer");
         QCOMPARE(timer->interval(), 60000);
         QCOMPARE(timer->isActive(), QGuiApplication::applicationState() == Qt::ApplicationActive);
-        // The same graph again: nothing changes.
+        // The same graph again: nothing changes, nothing moves.
+        auto* status = page.findChild<QWidget*>("mind.status");
         QVERIFY(await(page.refreshGraph()).ok());
         QVERIFY(page.pulses().isEmpty());
-        // Records changed: it alone pulses.
+        QVERIFY(!QLTransition::running(status));
+        // Records changed: it alone pulses, and the page takes the new graph on the refresh's spring.
         QByteArray changed = compactGraph;
         changed.replace(R"("flags")", R"("updatedAt":[0,1700000000,0,0,0],"flags")");
         world.service().on("GET", compactPath, FakeService::Response::json(changed));
         QVERIFY(await(page.refreshGraph()).ok());
         QCOMPARE(page.pulses().keys(), QStringList{"memory:records"});
+        QVERIFY(QLTransition::running(status));
         page.hide();
         QVERIFY(!timer->isActive());
     }
