@@ -28,6 +28,9 @@
 #include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Stores/Mind/NeedsLook.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <algorithm>
 #include <QEvent>
@@ -90,6 +93,32 @@ protected:
         painter.fillRect(rect(), Color::withOpacity(Color::ink(), 0.04));
     }
 };
+
+// The graph card as assistive technology sees it: one button, named by the card, that opens the full
+// graph; what it holds (the graph, the expand button) is not read out on its own.
+class OrbitCardAccessible final : public QAccessibleWidget {
+public:
+    explicit OrbitCardAccessible(QWidget* card) : QAccessibleWidget(card, QAccessible::Button) {
+        addControllingSignal(QStringLiteral("destroyed()"));
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name != pressAction()) return;
+        // The card's own key handling opens the graph.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget(), &press);
+    }
+};
+
+QAccessibleInterface* orbitCardFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("QWidget") || !object || !object->isWidgetType()) return nullptr;
+    if (object->objectName() != QLatin1String("mind.orbit")) return nullptr;
+    return new OrbitCardAccessible(static_cast<QWidget*>(object));
+}
 
 }  // namespace
 
@@ -207,9 +236,10 @@ void MindView::setupContent() {
 
     // The graph card, the one part that spans the page's whole width.
     cardHost_ = new QWidget(content);
+    // Qt keeps each factory once, however many pages install it.
+    QAccessible::installFactory(orbitCardFactory);
     cardHost_->setObjectName(QStringLiteral("mind.orbit"));
     cardHost_->setFixedHeight(cardHeight);
-    cardHost_->setAccessibleDescription(QStringLiteral("Button"));
     // One element for keyboard and assistive technology: Return or Space opens the graph.
     cardHost_->setFocusPolicy(Qt::StrongFocus);
     auto* cardLayout = new QVBoxLayout(cardHost_);
