@@ -12,6 +12,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSegmentTab.h"
@@ -170,13 +171,18 @@ void AgentDetailView::setupContent() {
     auto* buttons = new QHBoxLayout(headerButtons_);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
-    const QLButtonStyle small{QLButtonKind::secondary, QLButtonSize::compact, false};
-    auto* rename = new QLButton(QStringLiteral("Rename"), small, headerButtons_);
-    rename->setSymbol(SymbolName("pencil"));
+    // Two glass capsules at the small control size, each its title after its symbol.
+    const auto glassButton = [this](const QString& title, SymbolName symbol) {
+        auto* button = new QLCapsuleButton(QLCapsuleButton::Look::glass, title, headerButtons_);
+        button->setControlSize(QLControlSize::small);
+        button->setFont(QLFont::subheadline(QFont::Medium));
+        button->setSymbol(symbol);
+        return button;
+    };
+    auto* rename = glassButton(QStringLiteral("Rename"), SymbolName("pencil"));
     rename->setObjectName(QStringLiteral("bot.rename"));
     connect(rename, &QAbstractButton::clicked, this, &AgentDetailView::openRename);
-    auto* look = new QLButton(QStringLiteral("Change look"), small, headerButtons_);
-    look->setSymbol(SymbolName("paintpalette"));
+    auto* look = glassButton(QStringLiteral("Change look"), SymbolName("paintpalette"));
     look->setObjectName(QStringLiteral("bot.changeLook"));
     connect(look, &QAbstractButton::clicked, this, &AgentDetailView::changeLook);
     buttons->addStretch(1);

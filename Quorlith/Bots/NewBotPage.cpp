@@ -373,6 +373,7 @@ void NewBotPage::setPhase(QLButtonPhase phase) {
     if (phase_ == phase) return;
     phase_ = std::move(phase);
     if (phase_.is(QLButtonPhase::Case::success)) kit_.haptics().success();
+    if (phase_.is(QLButtonPhase::Case::failure)) kit_.haptics().error();
     refresh();
 }
 
@@ -391,7 +392,7 @@ void NewBotPage::create() {
     const QString trimmed = name_->text().trimmed();
     if (trimmed.isEmpty() || phase_.is(QLButtonPhase::Case::loading)) return;
     ++creates_;
-    kit_.haptics().impact(Haptics::Impact::Light, 1.0);
+    kit_.haptics().impact(Haptics::Impact::Medium, 1.0);
     nameTaken_.reset();
     setPhase(QLButtonPhase::loading());
     run(this, &model_, api_, body(name_->text(), purpose_->toPlainText(), shape_, color_), trimmed, onMade_);

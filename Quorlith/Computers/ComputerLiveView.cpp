@@ -199,11 +199,11 @@ void ComputerLiveView::setupContent() {
     new AppearanceWatch(typeField_, glass);
     connect(typeField_, &QLineEdit::returnPressed, this, &ComputerLiveView::sendTyped);
     inputLayout->addWidget(typeField_, 1);
-    // Each key a circle 40 across holding its symbol at the subheadline's semibold size, in ink.
+    // Each key a glass circle 40 across holding its symbol at the subheadline's semibold size, in ink.
     const qreal keySymbol = QLScaledGlyph{15, QFont::DemiBold, 1.4}.size();
     for (const auto& [key, symbol] : {std::pair{QStringLiteral("Return"), SymbolName("return")},
                                       std::pair{QStringLiteral("Backspace"), SymbolName("delete.left")}}) {
-        auto* button = new QLOutlineCapsuleButton(QString(), inputRow_);
+        auto* button = new QLCapsuleButton(QLCapsuleButton::Look::glass, QString(), inputRow_);
         button->setSymbol(symbol);
         button->setSymbolSide(keySymbol);
         button->setObjectName(QStringLiteral("live.key.") + key);

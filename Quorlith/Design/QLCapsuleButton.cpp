@@ -129,6 +129,7 @@ void QLCapsuleButton::paintEvent(QPaintEvent*) {
     if (look_ == Look::ink) {
         painter.fillPath(capsulePath(bounds), tint_.value_or(Color::ink()));
     } else {
+        if (look_ == Look::glass) painter.fillPath(capsulePath(bounds), Color::withOpacity(Color::ink(), 0.06));
         QPen pen(Color::separator(), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setMiterLimit(10);
         painter.strokePath(capsulePath(bounds.adjusted(0.5, 0.5, -0.5, -0.5)), pen);

@@ -27,7 +27,9 @@ enum class QLControlSize { mini, small, regular, large, extraLarge };
 class QLCapsuleButton : public QAbstractButton {
     Q_OBJECT
 public:
-    enum class Look { ink, outline };
+    // glass: the kit's glass (a faint wash of ink in a hairline ring) with ink words, as a glass icon
+    // button draws it; pressed it dims like the outline.
+    enum class Look { ink, outline, glass };
 
     // Where the busy spinner stands: before the label (the default) or after it.
     enum class BusyPlace { leading, trailing };

@@ -28,6 +28,9 @@
 #include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Stores/Mind/NeedsLook.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <algorithm>
 #include <QEvent>
@@ -90,6 +93,32 @@ protected:
         painter.fillRect(rect(), Color::withOpacity(Color::ink(), 0.04));
     }
 };
+
+// The graph card as assistive technology sees it: one button, named by the card, that opens the full
+// graph; what it holds (the graph, the expand button) is not read out on its own.
+class OrbitCardAccessible final : public QAccessibleWidget {
+public:
+    explicit OrbitCardAccessible(QWidget* card) : QAccessibleWidget(card, QAccessible::Button) {
+        addControllingSignal(QStringLiteral("destroyed()"));
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name != pressAction()) return;
+        // The card's own key handling opens the graph.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget(), &press);
+    }
+};
+
+QAccessibleInterface* orbitCardFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("QWidget") || !object || !object->isWidgetType()) return nullptr;
+    if (object->objectName() != QLatin1String("mind.orbit")) return nullptr;
+    return new OrbitCardAccessible(static_cast<QWidget*>(object));
+}
 
 }  // namespace
 
@@ -207,9 +236,10 @@ void MindView::setupContent() {
 
     // The graph card, the one part that spans the page's whole width.
     cardHost_ = new QWidget(content);
+    // Qt keeps each factory once, however many pages install it.
+    QAccessible::installFactory(orbitCardFactory);
     cardHost_->setObjectName(QStringLiteral("mind.orbit"));
     cardHost_->setFixedHeight(cardHeight);
-    cardHost_->setAccessibleDescription(QStringLiteral("Button"));
     // One element for keyboard and assistive technology: Return or Space opens the graph.
     cardHost_->setFocusPolicy(Qt::StrongFocus);
     auto* cardLayout = new QVBoxLayout(cardHost_);
@@ -370,7 +400,7 @@ QCoro::Task<> MindView::refreshGraph() {
         graphApplied_ = generation;
         const QStringList changed = fetched->changedSlugs(rawGraph_ ? &*rawGraph_ : nullptr);
         QHash<QString, double> pulses = pulsesFor(changed, referenceSeconds());
-        applyRawGraph(std::move(fetched));
+        applyRawGraph(std::move(fetched), graphMotion());
         pulses_ = std::move(pulses);
         if (full_) renderFull();
     }
@@ -388,13 +418,25 @@ QHash<QString, double> MindView::pulsesFor(const QStringList& slugs, double now)
     return pulses;
 }
 
-void MindView::applyRawGraph(std::optional<OrbitGraph> graph) {
+void MindView::applyRawGraph(std::optional<OrbitGraph> graph, std::optional<QLMotion::Animation> motion) {
     // The same graph again (a new revision, a refresh): nothing on the page changes.
     if (graph && rawGraph_ && *graph == *rawGraph_) return;
     const bool hadGraph = graph_.has_value();
     rawGraph_ = std::move(graph);
-    rebuildGraph();
-    render();
+    if (motion && isVisible()) {
+        graphChange_ = motion;
+        QLTransition::swap(
+            status_,
+            [this] {
+                rebuildGraph();
+                render();
+            },
+            *motion, &kit_.lowPower());
+        graphChange_.reset();
+    } else {
+        rebuildGraph();
+        render();
+    }
     if (full_) renderFull();
     // A node asked for while no graph was held opens now.
     if (!hadGraph && graph_ && (focusPending_ || (account_ && account_->mindFocus().slug()))) {
@@ -462,7 +504,7 @@ void MindView::setFull(bool full) {
     Q_EMIT fullChanged(full_);
 }
 
-void MindView::fadeOut(QWidget* parent, const QRect& geometry, const QPixmap& picture) {
+void MindView::fadeOut(QWidget* parent, const QRect& geometry, const QPixmap& picture, std::optional<QLMotion::Animation> motion) {
     auto* veil = new QLabel(parent);
     veil->setObjectName(QStringLiteral("mind.fade"));
     veil->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -472,7 +514,7 @@ void MindView::fadeOut(QWidget* parent, const QRect& geometry, const QPixmap& pi
     veil->show();
     veil->raise();
     const QPointer<QLabel> alive(veil);
-    QLTransition::leave(veil, {}, QLMotion::easeOut(0.2), &kit_.lowPower(), [alive] {
+    QLTransition::leave(veil, {}, motion.value_or(QLMotion::easeOut(0.2)), &kit_.lowPower(), [alive] {
         if (alive) alive->deleteLater();
     });
 }
@@ -557,8 +599,8 @@ void MindView::render() {
         const QPixmap card = showCard ? QPixmap() : cardHost_->grab();
         const QRect place = cardHost_->geometry();
         cardHost_->setVisible(showCard);
-        if (showCard) fadeOut(cardHost_, cardHost_->rect(), card);
-        else fadeOut(cardHost_->parentWidget(), place, card);
+        if (showCard) fadeOut(cardHost_, cardHost_->rect(), card, graphChange_);
+        else fadeOut(cardHost_->parentWidget(), place, card, graphChange_);
     } else {
         cardHost_->setVisible(showCard);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Graph/OrbitCamera.h"
 #include "Quorlith/Mind/MindGraphMakers.h"
 #include "Quorlith/Mind/MindPageText.h"
@@ -45,6 +46,9 @@ public:
     static constexpr int cardHeight = 420;
     static constexpr int refreshMs = 60000;
     static constexpr double pulseStagger = 0.12;
+    // A refreshed graph that differs takes its place on this spring (the 0.18 s curve under reduced
+    // motion): the status line passes to its new words and the card comes or goes on it.
+    [[nodiscard]] static QLMotion::Animation graphMotion() { return QLMotion::spring(0.4, 1.0); }
 
     // The doors' pages of other areas (the notes list, a bot's page, the skills) come by route from
     // `navigator`.
@@ -100,7 +104,8 @@ private:
     QWidget* makeDoor(const QString& title, QWidget* icon, const QString& identifier, QLText** count);
     void startReload();
     void takeFocus();
-    void applyRawGraph(std::optional<OrbitGraph> graph);
+    // `motion`: the change moves on it (a refresh); none: at once (a load).
+    void applyRawGraph(std::optional<OrbitGraph> graph, std::optional<QLMotion::Animation> motion = std::nullopt);
     void rebuildGraph();
     void render();
     void renderResults();
@@ -108,9 +113,10 @@ private:
     // its own state, unless `fresh` asks for a new one (a new node to focus).
     void renderFull(bool fresh = false);
     // A picture of what was shown fades out over `geometry` of `parent` (the page's background colour
-    // when there is none), ease-out over 0.2 s: how the graph, which OpenGL draws and which takes no
-    // opacity of its own, comes and goes with a fade.
-    void fadeOut(QWidget* parent, const QRect& geometry, const QPixmap& picture);
+    // when there is none), ease-out over 0.2 s or on `motion`: how the graph, which OpenGL draws and
+    // which takes no opacity of its own, comes and goes with a fade.
+    void fadeOut(QWidget* parent, const QRect& geometry, const QPixmap& picture,
+                 std::optional<QLMotion::Animation> motion = std::nullopt);
     void updateRefreshTimer();
     void openDoor(const QString& door);
     QWidget* doorPage(const QString& door);
@@ -133,6 +139,7 @@ private:
     bool full_ = false;
     std::optional<QString> focusSlug_;
     bool focusPending_ = false;  // a focus taken while no graph was held
+    std::optional<QLMotion::Animation> graphChange_;  // the motion of the graph change being shown, if any
     QHash<QString, double> pulses_;
     int brainAsked_ = 0, brainApplied_ = 0;
     int graphAsked_ = 0, graphApplied_ = 0;

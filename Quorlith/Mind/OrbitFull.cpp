@@ -351,6 +351,8 @@ void OrbitFull::syncPanels() {
         };
         needs_ = new NeedsLookCard(account_.api(), state_.shown(), state_.needsItems(), std::move(hooks), this);
         needs_->show();
+        // It takes the bottom slot on the panels' spring, as the node card gives it up.
+        QLTransition::arrive(needs_, QLTransition::Far{}, QLMotion::spring(0.25, 1.0), &kit_.lowPower());
         connect(needs_, &NeedsLookCard::changed, this, &OrbitFull::placeOverlays);
     } else if (!state_.looking && needs_) {
         needs_->hide();

@@ -17,6 +17,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -246,6 +247,11 @@ private Q_SLOTS:
         menuItem(mine, "Show tips again")->trigger();
         QCOMPARE(w.account->context().preferences().flag(QLTips::showKey), std::optional<bool>(true));
         QCOMPARE(w.account->context().preferences().flag(QLTips::resetNextLaunchKey), std::optional<bool>(true));
+        // Rename and Change look are glass capsules at the small control size.
+        for (const char* name : {"bot.rename", "bot.changeLook"}) {
+            auto* button = mine.findChild<QLCapsuleButton*>(name);
+            QVERIFY(button && button->look() == QLCapsuleButton::Look::glass && button->controlSize() == QLControlSize::small);
+        }
         mine.findChild<QAbstractButton*>("bot.changeLook")->click();
         QTRY_VERIFY(mine.findChild<BotLookSheet*>());
 

@@ -6,6 +6,7 @@
 #include "Quorlith/Design/QLChevron.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/Bots/BotsListWorld.h"
 #include "tests/support/RequestBarrier.h"
@@ -300,8 +301,13 @@ private Q_SLOTS:
         bots->service().on(post, hires, FakeService::Response::json("{}", 500));
         nameField()->setText(QStringLiteral("Atlas"));
         purposeField()->setPlainText(QStringLiteral("Books"));
+        bots->kit().haptics().resetCounters();
         form->create();
+        // The press is a medium impact; the failure is felt as an error.
+        QCOMPARE(bots->kit().haptics().mediumImpactCount(), 1);
+        QCOMPARE(bots->kit().haptics().lightImpactCount(), 0);
         QTRY_COMPARE(shown(QStringLiteral("newbot.problem")), NewBotPage::failedText);
+        QCOMPARE(bots->kit().haptics().errorCount(), 1);
         QCOMPARE(form->name(), QStringLiteral("Atlas"));
         QCOMPARE(form->purpose(), QStringLiteral("Books"));
         QVERIFY(calls.isEmpty());

@@ -381,6 +381,7 @@ private Q_SLOTS:
         for (const auto& [key, symbol] : {std::pair{"Return", SymbolName("return")}, std::pair{"Backspace", SymbolName("delete.left")}}) {
             auto* button = child<QLCapsuleButton>(view.get(), QStringLiteral("live.key.") + QLatin1String(key));
             QVERIFY(button->text().isEmpty() && button->symbol() == symbol);
+            QCOMPARE(button->look(), QLCapsuleButton::Look::glass);
             QCOMPARE(button->accessibleName(), QLatin1String(key));
         }
         child<QAbstractButton>(view.get(), "live.key.Return")->click();

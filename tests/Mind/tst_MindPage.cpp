@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QAccessible>
 #include <QTest>
 
 namespace {
@@ -305,6 +306,17 @@ private Q_SLOTS:
         QCOMPARE(expand->size(), QSize(36, 36));
         QVERIFY(expand->systemName() == SymbolName("arrow.up.left.and.arrow.down.right"));
         QCOMPARE(page.findChild<QWidget*>("mind.orbit")->accessibleName(), QStringLiteral("Orbit. 3 notes around 1 bots. Opens full screen."));
+        // To assistive technology the card is one button with nothing inside; pressing it opens the graph.
+        {
+            QAccessibleInterface* card = QAccessible::queryAccessibleInterface(page.findChild<QWidget*>("mind.orbit"));
+            QVERIFY(card);
+            QCOMPARE(card->role(), QAccessible::Button);
+            QCOMPARE(card->childCount(), 0);
+            QCOMPARE(card->text(QAccessible::Name), QStringLiteral("Orbit. 3 notes around 1 bots. Opens full screen."));
+            card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QVERIFY(page.full());
+            page.setFull(false);
+        }
         // A click anywhere on the card opens the full-screen graph; the card rests meanwhile. Opening
         // and closing are each felt as a light impact; asking again for what is shown is not.
         const int felt = world.kit().haptics().lightImpactCount();
@@ -538,15 +550,18 @@ private Q_SLOTS:
         auto* timer = page.findChild<QTimer*>("mind.refreshTimer");
         QCOMPARE(timer->interval(), 60000);
         QCOMPARE(timer->isActive(), QGuiApplication::applicationState() == Qt::ApplicationActive);
-        // The same graph again: nothing changes.
+        // The same graph again: nothing changes, nothing moves.
+        auto* status = page.findChild<QWidget*>("mind.status");
         QVERIFY(await(page.refreshGraph()).ok());
         QVERIFY(page.pulses().isEmpty());
-        // Records changed: it alone pulses.
+        QVERIFY(!QLTransition::running(status));
+        // Records changed: it alone pulses, and the page takes the new graph on the refresh's spring.
         QByteArray changed = compactGraph;
         changed.replace(R"("flags")", R"("updatedAt":[0,1700000000,0,0,0],"flags")");
         world.service().on("GET", compactPath, FakeService::Response::json(changed));
         QVERIFY(await(page.refreshGraph()).ok());
         QCOMPARE(page.pulses().keys(), QStringList{"memory:records"});
+        QVERIFY(QLTransition::running(status));
         page.hide();
         QVERIFY(!timer->isActive());
     }

@@ -287,6 +287,8 @@ private Q_SLOTS:
         child<QAbstractButton>(*sheet, "orbit.needslook")->click();
         auto* card = child<NeedsLookCard>(*full, "needslook.card");
         QVERIFY(card && card->isVisible());
+        // It comes in on the panels' spring.
+        QVERIFY(QLTransition::running(card));
         QTRY_VERIFY(!child<OrbitNodeCard>(*full, "orbit.card")->isVisible());
         // The card brings its first item into view and the view keeps looking.
         QCOMPARE(full->state().selected(), std::optional<int>(0));
