@@ -355,7 +355,7 @@ ProcessAuditView::ProcessAuditView(API api, QLAudit audit, QWidget* parent) : QW
     header->setObjectName(QStringLiteral("audit.questionHeader"));
     block->addWidget(header);
     headerTitle_ = header->titleLabel();
-    question_ = text(QString(), QLFont::system(15, QFont::DemiBold), QLText::Tone::primary, questionBlock_);
+    question_ = text(QString(), QLFont::title3(QFont::DemiBold), QLText::Tone::primary, questionBlock_);
     question_->setObjectName(QStringLiteral("audit.question"));
     block->addWidget(question_);
     hint_ = text(QString(), QLFont::subheadline(), QLText::Tone::secondary, questionBlock_);

@@ -102,7 +102,7 @@ public:
     static ToolRow* make(const QString& name) {
         auto* content = new QWidget;
         auto* lines = new QVBoxLayout(content);
-        lines->setContentsMargins(0, 8, 0, 8);
+        lines->setContentsMargins(0, 2, 0, 2);
         lines->setSpacing(3);
         auto* top = new QHBoxLayout;
         auto* title = new QLText(QString(), QLFont::body(QFont::Medium), QLText::Tone::primary, 1, content);

@@ -111,12 +111,12 @@ void ConnectorTile::paintEvent(QPaintEvent*) {
         return;
     }
     const ConnectorStage stage = connectorStageWords(connector_).stage;
-    const int lineHeight = QFontMetrics(captionFont).lineSpacing();
+    const int captionHeight = tileTextHeight(caption(), captionFont, inner - 11, 2);
+    // The dot and the title are centred on each other: a title on two lines has the dot between them.
     p.setPen(Qt::NoPen);
     p.setBrush(dotColor(stage));
-    p.drawEllipse(QRectF(tilePadding, y + (lineHeight - 6) / 2.0, 6, 6));
+    p.drawEllipse(QRectF(tilePadding, y + (captionHeight - 6) / 2.0, 6, 6));
     p.setPen(Color::secondary());
-    const int captionHeight = tileTextHeight(caption(), captionFont, inner - 11, 2);
     p.drawText(QRect(tilePadding + 11, y, inner - 11, captionHeight), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, caption());
 }
 

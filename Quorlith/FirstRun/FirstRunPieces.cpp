@@ -332,7 +332,8 @@ void FirstRunFaceLook::apply() {
 }
 
 FirstRunCount::FirstRunCount(qint64 value, QWidget* parent) : QWidget(parent), value_(value) {
-    setFont(QLFont::body());
+    // Digits of one width, so the count does not shift sideways as it runs up.
+    setFont(QLFont::monospacedDigits(QLFont::body()));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text());
 }

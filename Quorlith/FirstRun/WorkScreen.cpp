@@ -1,5 +1,6 @@
 #include "Quorlith/FirstRun/WorkScreen.h"
 
+#include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/Transitions.h"
@@ -487,7 +488,7 @@ void WorkScreen::renderResults() {
                 if (row.color) {
                     auto* swatch = new QLabel(trailing);
                     swatch->setFixedSize(12, 12);
-                    swatch->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(QColor::fromString(*row.color).name()));
+                    swatch->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(colorFromHex(*row.color).name()));
                     line->addWidget(swatch);
                 }
             } else if (row.count) {

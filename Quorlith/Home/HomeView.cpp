@@ -412,7 +412,7 @@ void HomeView::renderHero() {
         connect(headline, &QAbstractButton::clicked, this, &HomeView::toggleBrief);
         headline_ = headline;
         column->addWidget(headline, 0, Qt::AlignLeft);
-        status_ = new QLText(QString(), QLFont::system(15), QLText::Tone::secondary, 3, hero_);
+        status_ = new QLText(QString(), QLFont::title3(), QLText::Tone::secondary, 3, hero_);
         status_->setObjectName(QStringLiteral("home.status"));
         column->addWidget(status_);
         // The day row: the team's dot, today's date, and the brief's button when there is a brief.

@@ -100,6 +100,8 @@ public:
     void startAdding();
     // The spring the new to-do line opens on (the 0.18 s ease-in-out under reduced motion).
     [[nodiscard]] static QLMotion::Animation quickLineAnimation();
+    // What the page scrolls on when it brings an opened row to the middle: the default animation.
+    [[nodiscard]] static QLMotion::Animation scrollAnimation();
     void showNewTaskSheet();
     void refresh();
 
@@ -122,7 +124,7 @@ private:
     void routerChanged();
     void scrollToExpanded();
     void centreOnScrollTarget();
-    // The view goes to `value` on the kit's scroll spring (at once on low power), or stops where it is.
+    // The view goes to `value` on scrollAnimation() (at once on low power), or stops where it is.
     void scrollTo(int value);
     void stopScrolling();
     void followCurrent(InboxTaskList* list, const QRect& rect);

@@ -384,6 +384,9 @@ void InboxView::centreOnScrollTarget() {
     scrollTo(std::clamp(centre - scroll_->viewport()->height() / 2, 0, scroll_->verticalScrollBar()->maximum()));
 }
 
+// The page scrolls on the default animation: a spring of 0.55 s without bounce.
+QLMotion::Animation InboxView::scrollAnimation() { return QLMotion::spring(0.55, 1.0); }
+
 void InboxView::scrollTo(int value) {
     QScrollBar* bar = scroll_->verticalScrollBar();
     // A scroll under way to the same place goes on; one to another place gives way from where it is.
@@ -396,7 +399,7 @@ void InboxView::scrollTo(int value) {
     }
     scrollRunTo_ = value;
     const QPointer<QScrollBar> target(bar);
-    scrollRun_ = QLMotion::run(bar, bar->value(), value, QLMotion::animation(QLMotion::Kind::scrollJump), [target](const QVariant& at) {
+    scrollRun_ = QLMotion::run(bar, bar->value(), value, scrollAnimation(), [target](const QVariant& at) {
         if (target) target->setValue(at.toInt());
     });
 }

@@ -50,8 +50,18 @@ QLCapsuleButton* glassCapsule(const QString& text, QWidget* parent) {
     return button;
 }
 
-QLText* bullet(const QString& words, QWidget* parent) {
-    return new QLText(QStringLiteral("\u2022  ") + words, QLFont::subheadline(), QLText::Tone::primary, 0, parent);
+// One item of the list: the bullet, then the words 8 along, on the same first line; a second line of
+// the words starts under the first word, not under the bullet.
+QWidget* bullet(const QString& words, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    line->addWidget(new QLText(QStringLiteral("\u2022"), QLFont::subheadline(), QLText::Tone::primary, 1, row), 0, Qt::AlignTop);
+    auto* text = new QLText(words, QLFont::subheadline(), QLText::Tone::primary, 0, row);
+    line->addWidget(text, 1, Qt::AlignTop);
+    row->setAccessibleName(words);
+    return row;
 }
 }  // namespace
 
@@ -86,7 +96,7 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
     auto* one = new QWidget;
     auto* oneLayout = new QVBoxLayout(one);
     oneLayout->setContentsMargins(20, 20, 20, 20);
-    oneLayout->setSpacing(14);
+    oneLayout->setSpacing(16);
     oneLayout->addWidget(new QLText(QStringLiteral("This deletes your quorlith account and the ") +
                                         (workspace_.isEmpty() ? QStringLiteral("workspace") : workspace_) + QStringLiteral(" workspace."),
                                     QLFont::title3(QFont::DemiBold), QLText::Tone::primary, 0, one));
@@ -141,7 +151,7 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
     auto* two = new QWidget;
     auto* twoLayout = new QVBoxLayout(two);
     twoLayout->setContentsMargins(20, 20, 20, 20);
-    twoLayout->setSpacing(14);
+    twoLayout->setSpacing(16);
     twoLayout->addWidget(new QLText(QStringLiteral("Type the workspace name to confirm"), QLFont::title3(QFont::DemiBold),
                                     QLText::Tone::primary, 0, two));
     auto* shown = new QLabel(workspace_, two);

@@ -272,9 +272,8 @@ QCoro::Task<QImage> UserAvatar::download(QUrl url) {
     co_await Network::finished(reply);
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().trimmed().toLower();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299 || !type.startsWith(QLatin1String("image/")))
-        co_return QImage();
+    // Whatever type the answer names: bytes that decode to a picture are the picture.
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) co_return QImage();
     const QByteArray bytes = reply->readAll();
     if (bytes.size() > maxDownloadBytes) co_return QImage();
     co_return decode(bytes);

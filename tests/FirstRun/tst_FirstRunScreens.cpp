@@ -8,6 +8,7 @@
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/FirstRun/BirthScreen.h"
 #include "Quorlith/FirstRun/FirstRunPieces.h"
 #include "Quorlith/FirstRun/FirstRunView.h"
@@ -22,6 +23,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -31,6 +33,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QFontMetrics>
@@ -675,6 +678,33 @@ private Q_SLOTS:
         QWidget* prices = s.named(QStringLiteral("firstrun.found.prices"));
         QVERIFY(prices->findChild<FirstRunCount*>()->running() || prices->findChild<FirstRunCount*>()->text() == QStringLiteral("3"));
         QTRY_VERIFY(!prices->findChild<FirstRunCount*>()->running());
+    }
+
+    // The brand's colour is read as the kit reads a hex text: with or without its "#", and the count's
+    // digits keep one width as it runs up.
+    void theLogoRowReadsItsColourAsAHexText() {
+        Screens s;
+        holdTheRead(s.rig);
+        s.open(FirstRunStore::Mode::signedIn);
+        s.rig.store->setAbout(QStringLiteral("We bake bread"));
+        s.rig.store->setUseSentence(true);
+        s.rig.store->startReading();
+        QTRY_VERIFY(s.screen<WorkScreen>());
+        FirstRunRow logo;
+        logo.value = FirstRunRow::Found{QStringLiteral("logo"), QStringLiteral("Logo and color"), QStringLiteral("photo"), std::nullopt,
+                                        std::nullopt, std::nullopt, QStringLiteral("3A9A5B")};
+        s.rig.store->appendRow(logo);
+        s.rig.store->appendRow(found(QStringLiteral("offers"), 4));
+        QTRY_VERIFY(s.shows(QStringLiteral("firstrun.found.logo")));
+        QWidget* row = s.named(QStringLiteral("firstrun.found.logo"));
+        const QList<QLabel*> labels = row->findChildren<QLabel*>();
+        const bool green = std::any_of(labels.begin(), labels.end(),
+                                       [](QLabel* label) { return label->styleSheet().contains(QStringLiteral("#3a9a5b")); });
+        QVERIFY(green);
+        QTRY_VERIFY(s.shows(QStringLiteral("firstrun.found.offers")));
+        auto* count = s.named(QStringLiteral("firstrun.found.offers"))->findChild<FirstRunCount*>();
+        QVERIFY(count);
+        QCOMPARE(count->font(), QLFont::monospacedDigits(QLFont::body()));
     }
 
     void aCountChangesAtOnceOffScreenAndRollsOnScreen() {
