@@ -354,11 +354,14 @@ void InboxView::scrollToExpanded() {
         scrolledTo_.reset();
         return;
     }
-    // The opened row of any section is scrolled to (a card far from the view is made where it stands,
-    // for the view to go to).
+    // The rows of the Inbox section are scrolled to (a card far from the view is made where it stands,
+    // for the view to go to); a row of Today opens where it stands.
     QPointer<QWidget> row = inboxRows_->indexOf(*expanded) >= 0 ? inboxRows_->make(*expanded) : nullptr;
-    for (InboxTaskList* list : {inboxTasks_, todayTasks_})
-        if (!row && list->openRow() && InboxTaskRow::rowId(list->openRow()->task()) == *expanded) row = list->openRow();
+    if (!row && inboxTasks_->openRow() && InboxTaskRow::rowId(inboxTasks_->openRow()->task()) == *expanded) row = inboxTasks_->openRow();
+    if (!row && todayTasks_->indexOf(expanded->mid(2)).isValid()) {
+        scrolledTo_ = expanded;
+        return;
+    }
     // A row that is not there yet (an approval opened from elsewhere before the first answer) is
     // scrolled to once it is.
     if (!row) return;

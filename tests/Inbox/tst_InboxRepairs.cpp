@@ -101,9 +101,8 @@ private Q_SLOTS:
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
     }
 
-    // An opened row of any section is brought to the middle of the view: a to-do of Today as one of
-    // the Inbox section.
-    void openedRowsOfEverySectionAreScrolledTo() {
+    // A to-do of Today opens where it stands; one of the Inbox section is brought to the middle.
+    void onlyInboxRowsAreScrolledToWhenOpened() {
         InboxScreenWorld w;
         w.serve({taskJson("w", {{"state", "working"}}), taskJson("i")}, {approvalJson("p1"), approvalJson("p2"), approvalJson("p3")});
         InboxView view(w.needs());
@@ -114,13 +113,8 @@ private Q_SLOTS:
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
         w.account->inbox().toggleExpanded("t:w");
         QTRY_VERIFY(view.todayTasks()->openRow());
-        QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
-        const auto centreOf = [&](QWidget* row) { return row->mapTo(scroll->viewport(), QPoint(0, row->height() / 2)).y(); };
-        QWidget* today = view.todayTasks()->openRow();
-        QTRY_VERIFY(std::abs(centreOf(today) - scroll->viewport()->height() / 2) <= 2
-                    || scroll->verticalScrollBar()->value() == scroll->verticalScrollBar()->maximum());
-
-        scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
         w.account->inbox().toggleExpanded("t:i");
         QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
     }
