@@ -105,9 +105,10 @@ public:
     QAccessibleInterface* child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QStringList actionNames() const override { return {pressAction()}; }
+    // Press opens the graph; taking the keyboard stays the widget's own, as a screen reader asks for it.
+    QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
     void doAction(const QString& name) override {
-        if (name != pressAction()) return;
+        if (name != pressAction()) return QAccessibleWidget::doAction(name);
         // The card's own key handling opens the graph.
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QCoreApplication::sendEvent(widget(), &press);
