@@ -4,6 +4,7 @@
 
 #include "Quorlith/Platform/SecretStore.h"
 #include "tests/support/Await.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/TestMain.h"
 
 #include <QDeadlineTimer>
@@ -12,8 +13,6 @@
 #include <QThread>
 #include <QTest>
 
-#include <csignal>
-#include <sys/prctl.h>
 
 namespace {
 
@@ -63,16 +62,7 @@ private Q_SLOTS:
                 QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
         }
         if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) savedAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-        // The secret store's connection to the bus stays open until the process ends, and the bus
-        // library ends a process whose session bus goes away: so the bus is left running and ends
-        // with this process.
-        static QProcess* const bus = new QProcess;
-        bus->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        bus->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(bus->waitForStarted(5000));
-        const QDeadlineTimer started(5000);
-        while (!bus->canReadLine() && !started.hasExpired()) bus->waitForReadyRead(100);
-        const QByteArray address = bus->readLine().trimmed();
+        const QByteArray address = QLTest::startPrivateBus();
         QVERIFY(!address.isEmpty());
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
         // The keyring is made on first unlock with this password, in the test's own data folder.

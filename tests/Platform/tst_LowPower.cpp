@@ -3,6 +3,7 @@
 // Skipped where the bus daemon is not installed.
 
 #include "Quorlith/Platform/LowPower.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/TestMain.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
@@ -18,9 +18,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/prctl.h>
 
 namespace {
 
@@ -118,14 +116,7 @@ class TestLowPower : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) QSKIP("dbus-daemon is not installed");
-        // The bus ends with this process.
-        static QProcess* const bus = new QProcess;
-        bus->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        bus->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(bus->waitForStarted(5000));
-        const QDeadlineTimer started(5000);
-        while (!bus->canReadLine() && !started.hasExpired()) bus->waitForReadyRead(100);
-        address = QString::fromUtf8(bus->readLine().trimmed());
+        address = QString::fromUtf8(QLTest::startPrivateBus());
         QVERIFY(!address.isEmpty());
     }
     void cleanupTestCase() {
