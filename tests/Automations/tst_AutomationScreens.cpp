@@ -154,11 +154,12 @@ private Q_SLOTS:
         QCOMPARE(titles, 1);
     }
 
-    // A live switch of the appearance reaches the plus's ink and the colour of each job's last status:
-    // both are taken again from the kit's colours, and back on the way back.
+    // A live switch of the appearance reaches the plus's ink, the colour of each job's last status and
+    // a routine's menu glyph: all are taken again from the kit's colours, and back on the way back.
     void thePlusAndTheStatusesFollowTheAppearance() {
         Place p("{\"jobs\":[" + savedJob("w", "Weekly order", true, R"(,"lastStatus":"waiting_judgment")") + "," +
-                savedJob("f", "Nightly sync", true, R"(,"lastStatus":"failed")") + "]}");
+                savedJob("f", "Nightly sync", true, R"(,"lastStatus":"failed")") + "]}",
+                manyRoutines(1));
         QVERIFY(p.page);
         QLText* waiting = nullptr;
         QLText* failed = nullptr;
@@ -170,13 +171,18 @@ private Q_SLOTS:
                                      return waiting && failed;
                                  }()),
                                  QLTest::waitMs);
-        // The plus shows the glyph drawn in the ink in force.
-        const auto plusInk = [&p] {
-            const QImage shown = p.page->plusButton()->icon().pixmap(QSize(18, 18)).toImage().convertToFormat(QImage::Format_ARGB32);
-            const QImage white = Glyphs::pixmap("plus", 18, Qt::white, 1).toImage().convertToFormat(QImage::Format_ARGB32);
-            const QImage black = Glyphs::pixmap("plus", 18, Qt::black, 1).toImage().convertToFormat(QImage::Format_ARGB32);
+        // A button shows its glyph drawn in the ink in force.
+        const auto inkOf = [](QAbstractButton* button, SymbolName glyph) {
+            const QImage shown = button->icon().pixmap(QSize(18, 18)).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage white = Glyphs::pixmap(glyph, 18, Qt::white, 1).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage black = Glyphs::pixmap(glyph, 18, Qt::black, 1).toImage().convertToFormat(QImage::Format_ARGB32);
             return shown == white ? QStringLiteral("white") : shown == black ? QStringLiteral("black") : QStringLiteral("other");
         };
+        const auto plusInk = [&] { return inkOf(p.page->plusButton(), "plus"); };
+        QAbstractButton* routineMenu = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((routineMenu = find<QAbstractButton>(p.page, QStringLiteral("routine.menu.r0"))), QLTest::waitMs);
+        const auto menuInk = [&] { return inkOf(routineMenu, "ellipsis.circle"); };
+        QCOMPARE(menuInk(), QStringLiteral("black"));
         const QString lightPlus = plusInk();
         QCOMPARE(lightPlus, QStringLiteral("black"));
         const QColor lightWaiting = waiting->color();
@@ -187,9 +193,11 @@ private Q_SLOTS:
         QCOMPARE(failed->color(), Color::red());
         QVERIFY(failed->color() != lightFailed);
         QCOMPARE(plusInk(), QStringLiteral("white"));
+        QCOMPARE(menuInk(), QStringLiteral("white"));
         p.world.kit().desktop().setDarkOverride(false);
         QTRY_COMPARE_WITH_TIMEOUT(waiting->color(), lightWaiting, QLTest::waitMs);
         QCOMPARE(plusInk(), lightPlus);
+        QCOMPARE(menuInk(), QStringLiteral("black"));
     }
 
     void aJobOpensItsPageAndRunsAndDeletes() {
