@@ -58,9 +58,12 @@ QJsonObject job(const char* id, const char* title, const char* gets, const char*
 }
 
 // A quick start two hours old: one job running, a page made, two ready to start, and the questions.
+// The running job is the main bot's, named as the workspace knows it now: Home lists it under
+// "Running now", whose rows bear the main bot's face, and the card names the bot at work.
 QJsonObject setupOf(const Workspace& ws) {
     if (ws.businessId != harbor) return {};
-    QJsonObject running = job("qs-1", "Read the last month of shop orders", "a list of the best sellers", "Scout", "running");
+    QJsonObject running = job("qs-1", "Read the last month of shop orders", "a list of the best sellers", "", "running");
+    running.insert(QStringLiteral("agent"), ws.agentName(QStringLiteral("ops")));
     running.insert(QStringLiteral("progress"), 0.42);
     running.insert(QStringLiteral("step"), QStringLiteral("Reading March's orders..."));
     return {

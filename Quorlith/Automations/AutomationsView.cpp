@@ -9,6 +9,7 @@
 #include "Quorlith/Automations/RunView.h"
 #include "Quorlith/Automations/SavedRunView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLButton.h"
@@ -78,7 +79,10 @@ AutomationsView::AutomationsView(Navigator& window, AccountSession& account, QWi
     plus_->setAccessibleName(QStringLiteral("New Automation"));
     plus_->setToolTip(QStringLiteral("New Automation"));
     plus_->setAutoRaise(true);
-    plus_->setIcon(QIcon(Glyphs::pixmap("plus", 18, Color::ink(), devicePixelRatioF())));
+    // Drawn in the ink of the appearance in force, also after a switch.
+    const auto paintPlus = [plus = plus_] { plus->setIcon(QIcon(Glyphs::pixmap("plus", 18, Color::ink(), plus->devicePixelRatioF()))); };
+    paintPlus();
+    new AppearanceWatch(plus_, paintPlus);
     plus_->setIconSize(QSize(18, 18));
     connect(plus_, &QToolButton::clicked, this, &AutomationsView::addAutomation);
     // Shown unless the service is known to lack automations.

@@ -7,6 +7,7 @@
 
 #include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -49,6 +50,8 @@ public:
         column->addLayout(line);
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         row->button()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        // The status's colour is one of the appearance in force: taken again when it changes.
+        new AppearanceWatch(row, [row] { row->paintStatus(); });
         return row;
     }
     void setJob(const QLSavedJob& job, const QDateTime& now) {
@@ -58,12 +61,18 @@ public:
             QLText* item = items_[i];
             item->setVisible(i < items.size());
             item->setText(i < items.size() ? items[i] : QString());
-            item->setColor(job.lastStatus && i == 1 ? std::optional<QColor>(statusColor(job.lastStatus)) : std::nullopt);
         }
+        status_ = job.lastStatus;
+        paintStatus();
         button()->setAccessibleName(job.name + QStringLiteral(", ") + items.join(QStringLiteral(", ")));
+    }
+    void paintStatus() {
+        for (qsizetype i = 0; i < qsizetype(std::size(items_)); ++i)
+            items_[i]->setColor(status_ && i == 1 ? std::optional<QColor>(statusColor(status_)) : std::nullopt);
     }
 
 private:
+    std::optional<QString> status_;
     QLText* name_ = nullptr;
     QLText* items_[3] = {};
 };

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLMenuButton.h"
@@ -41,12 +42,10 @@ public:
         auto* blockedRow = new QHBoxLayout(blockedLine_);
         blockedRow->setContentsMargins(0, 0, 0, 0);
         blockedRow->setSpacing(4);
-        auto* pauseMark = new QLGlyph("pause.circle", QLFont::caption().pixelSize(), false);
-        pauseMark->setColor(Color::caution());
-        blockedRow->addWidget(pauseMark, 0, Qt::AlignTop);
+        pauseMark_ = new QLGlyph("pause.circle", QLFont::caption().pixelSize(), false);
+        blockedRow->addWidget(pauseMark_, 0, Qt::AlignTop);
         blocked_ = new QLText(QString(), QLFont::caption(), QLText::Tone::primary, 0);
         blocked_->setObjectName(QStringLiteral("routine.blocked"));
-        blocked_->setColor(Color::caution());
         blockedRow->addWidget(blocked_, 1);
         column->addWidget(blockedLine_);
         line->addLayout(column, 1);
@@ -56,26 +55,43 @@ public:
         menuButton_->setToolTip(QStringLiteral("Routine choices"));
         menuButton_->setAutoRaise(true);
         auto* menu = new QMenu(menuButton_);
-        const qreal ratio = devicePixelRatioF();
         QPointer<RoutinesSection> owner(section);
-        menu->addAction(QIcon(Glyphs::pixmap("play", 16, Color::ink(), ratio)), QStringLiteral("Run now"), this, [this, owner] {
+        run_ = menu->addAction(QStringLiteral("Run now"), this, [this, owner] {
             const ScheduleJob job = job_;
             if (owner) owner->act(job, QStringLiteral("run"));
         });
-        resume_ = menu->addAction(QIcon(Glyphs::pixmap("play.circle", 16, Color::ink(), ratio)), QStringLiteral("Resume"), this, [this, owner] {
+        resume_ = menu->addAction(QStringLiteral("Resume"), this, [this, owner] {
             const ScheduleJob job = job_;
             if (owner) owner->act(job, QStringLiteral("resume"));
         });
-        pause_ = menu->addAction(QIcon(Glyphs::pixmap("pause.circle", 16, Color::ink(), ratio)), QStringLiteral("Pause"), this, [this, owner] {
+        pause_ = menu->addAction(QStringLiteral("Pause"), this, [this, owner] {
             const ScheduleJob job = job_;
             if (owner) owner->act(job, QStringLiteral("pause"));
         });
         AutomationRows::opensMenu(menuButton_, menu);
         line->addWidget(menuButton_, 0, Qt::AlignTop);
+        paintMenuIcons();
+        // The marks, the orange words and the menu's glyphs are in the colours of the appearance in
+        // force: taken again when it changes.
+        new AppearanceWatch(this, [this] {
+            paintMenuIcons();
+            menuButton_->setIcon(QIcon());
+            setJob(job_, busy_);
+        });
+    }
+
+    void paintMenuIcons() {
+        const qreal ratio = devicePixelRatioF();
+        run_->setIcon(QIcon(Glyphs::pixmap("play", 16, Color::ink(), ratio)));
+        resume_->setIcon(QIcon(Glyphs::pixmap("play.circle", 16, Color::ink(), ratio)));
+        pause_->setIcon(QIcon(Glyphs::pixmap("pause.circle", 16, Color::ink(), ratio)));
     }
 
     void setJob(const ScheduleJob& job, const std::optional<QString>& busy) {
         job_ = job;
+        busy_ = busy;
+        pauseMark_->setColor(Color::caution());
+        blocked_->setColor(Color::caution());
         const bool on = job.enabled.value_or(true);
         if (!on) {
             mark_->setName("pause.circle");
@@ -107,13 +123,16 @@ public:
 
 private:
     ScheduleJob job_;
+    std::optional<QString> busy_;
     QLGlyph* mark_;
     QLText* name_;
     QLText* secondary_;
     QLText* problem_;
     QWidget* blockedLine_;
     QLText* blocked_;
+    QLGlyph* pauseMark_ = nullptr;
     QLMenuButton* menuButton_;
+    QAction* run_ = nullptr;
     QAction* resume_;
     QAction* pause_;
     bool hourglass_ = false;

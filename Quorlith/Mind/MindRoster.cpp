@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 MindRoster MindRoster::of(const AppModel& model) {
     return MindRoster{model.agents(), model.mainBotID(), [&model](const Agent& agent) { return model.displayName(agent); },
                       model.mainBotName()};
@@ -95,6 +97,9 @@ OrbitGraph MindRoster::graph(const OrbitGraph& raw) const {
         roster.nodes.append(mark == OrbitGraph::Mark::bot ? botNode(node, id) : node);
     }
     if (!dropped.isEmpty()) {
+        // The service's total counts every node it holds; the ones left out here were sent, so the
+        // count of what was not sent (which the full view takes for notes) stays what it was.
+        if (roster.total) roster.total = std::max<qint64>(0, *roster.total - dropped.size());
         roster.edges.clear();
         for (const OrbitGraph::Edge& edge : raw.edges)
             if (!dropped.contains(edge.from) && !dropped.contains(edge.to)) roster.edges.append(edge);

@@ -6,6 +6,7 @@
 #include "Quorlith/Automations/RunningNowList.h"
 #include "Quorlith/Automations/RunningNowPanel.h"
 #include "Quorlith/Automations/SavedRunView.h"
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLButton.h"
@@ -37,8 +38,11 @@
 #include "tests/support/Await.h"
 #include "tests/support/RequestBarrier.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/Waits.h"
 
 #include <QAbstractButton>
+#include <QImage>
+#include <QToolButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QScrollBar>
@@ -148,6 +152,52 @@ private Q_SLOTS:
         for (QLText* text : outer.findChildren<QLText*>())
             if (text->text() == QLatin1String("Automations") && text->isVisible()) ++titles;
         QCOMPARE(titles, 1);
+    }
+
+    // A live switch of the appearance reaches the plus's ink, the colour of each job's last status and
+    // a routine's menu glyph: all are taken again from the kit's colours, and back on the way back.
+    void thePlusAndTheStatusesFollowTheAppearance() {
+        Place p("{\"jobs\":[" + savedJob("w", "Weekly order", true, R"(,"lastStatus":"waiting_judgment")") + "," +
+                savedJob("f", "Nightly sync", true, R"(,"lastStatus":"failed")") + "]}",
+                manyRoutines(1));
+        QVERIFY(p.page);
+        QLText* waiting = nullptr;
+        QLText* failed = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                     for (QLText* text : p.page->findChildren<QLText*>()) {
+                                         if (text->text() == QLatin1String("Waiting on the judgment step")) waiting = text;
+                                         if (text->text() == QLatin1String("Failed")) failed = text;
+                                     }
+                                     return waiting && failed;
+                                 }()),
+                                 QLTest::waitMs);
+        // A button shows its glyph drawn in the ink in force.
+        const auto inkOf = [](QAbstractButton* button, SymbolName glyph) {
+            const QImage shown = button->icon().pixmap(QSize(18, 18)).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage white = Glyphs::pixmap(glyph, 18, Qt::white, 1).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage black = Glyphs::pixmap(glyph, 18, Qt::black, 1).toImage().convertToFormat(QImage::Format_ARGB32);
+            return shown == white ? QStringLiteral("white") : shown == black ? QStringLiteral("black") : QStringLiteral("other");
+        };
+        const auto plusInk = [&] { return inkOf(p.page->plusButton(), "plus"); };
+        QAbstractButton* routineMenu = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((routineMenu = find<QAbstractButton>(p.page, QStringLiteral("routine.menu.r0"))), QLTest::waitMs);
+        const auto menuInk = [&] { return inkOf(routineMenu, "ellipsis.circle"); };
+        QCOMPARE(menuInk(), QStringLiteral("black"));
+        const QString lightPlus = plusInk();
+        QCOMPARE(lightPlus, QStringLiteral("black"));
+        const QColor lightWaiting = waiting->color();
+        const QColor lightFailed = failed->color();
+        p.world.kit().desktop().setDarkOverride(true);
+        QTRY_VERIFY_WITH_TIMEOUT(waiting->color() != lightWaiting, QLTest::waitMs);
+        QCOMPARE(waiting->color(), Color::secondary());
+        QCOMPARE(failed->color(), Color::red());
+        QVERIFY(failed->color() != lightFailed);
+        QCOMPARE(plusInk(), QStringLiteral("white"));
+        QCOMPARE(menuInk(), QStringLiteral("white"));
+        p.world.kit().desktop().setDarkOverride(false);
+        QTRY_COMPARE_WITH_TIMEOUT(waiting->color(), lightWaiting, QLTest::waitMs);
+        QCOMPARE(plusInk(), lightPlus);
+        QCOMPARE(menuInk(), QStringLiteral("black"));
     }
 
     void aJobOpensItsPageAndRunsAndDeletes() {

@@ -21,6 +21,7 @@
 #include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Wire/MindBrain.h"
 #include "Quorlith/Wire/MindLabels.h"
+#include "Quorlith/Views/OrbitFullState.h"
 #include "tests/support/RouteRecorder.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
@@ -227,6 +228,7 @@ private Q_SLOTS:
                      {QStringLiteral("memory:a"), QStringLiteral("bot:x"), std::nullopt},
                      {QStringLiteral("spirit:x"), QStringLiteral("memory:a"), std::nullopt}};
         raw.revision = QStringLiteral("r9");
+        raw.total = 10;  // three nodes the service did not send
         const OrbitGraph g = r.graph(raw);
         QStringList slugs;
         for (const OrbitGraph::Node& n : g.nodes) slugs << n.slug;
@@ -236,6 +238,13 @@ private Q_SLOTS:
         QCOMPARE(g.nodes.at(2).name, QStringLiteral("Main"));  // "main" with no listed main bot
         QCOMPARE(g.edges.size(), 1);
         QCOMPARE(g.revision, raw.revision);
+        // The nodes left out were sent: the full view still counts the three unsent ones as notes, not
+        // the dropped bots and spirits too (one loaded note and three unsent).
+        QCOMPARE(g.total, std::optional<qint64>(7));
+        QCOMPARE(OrbitFullState(g).noteCount(), 4);
+        OrbitGraph whole = raw;
+        whole.total = std::nullopt;
+        QCOMPARE(r.graph(whole).total, std::nullopt);
         // Without a ref, the id is the slug less its first four characters, whatever they are.
         for (const auto& [slug, id] : {std::pair{"bot:abc", "abc"}, std::pair{"hire-42", "-42"}, std::pair{"bot-nova", "nova"},
                                        std::pair{"spirit:nova", "it:nova"}, std::pair{"bot", ""}, std::pair{"", ""}})

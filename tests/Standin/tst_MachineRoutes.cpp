@@ -74,6 +74,17 @@ private Q_SLOTS:
         QCOMPARE(home.value("queue").toObject().value("running").toInt(), running);
     }
 
+    // Home's getting-started card and its "Running now" show the same running job: the card names the
+    // bot at work and the running rows bear the main bot's face, so the job is the main bot's (Juno,
+    // the name the demo gave it), and it is listed as working.
+    void theQuickStartsRunningJobIsTheMainBots() {
+        const QJsonArray tasks = client->send("GET", "/api/world/setup", token).json().value("quickStart").toObject().value("tasks").toArray();
+        const QJsonObject running = named(tasks, "state", "running");
+        QCOMPARE(running.value("agent"), QJsonValue("Juno"));
+        const QJsonArray working = client->send("GET", "/api/world/ops-tasks", token).json().value("working").toArray();
+        QCOMPARE(named(working, "title", running.value("title").toString()).value("state"), QJsonValue("running"));
+    }
+
     void aCodesComputerComesOnline() {
         const Answer code = client->send("POST", "/api/world/home-base/machines/codes", token,
                                          QJsonObject{{"machine", " Lab PC "}, {"platform", "windows"}});
