@@ -216,8 +216,8 @@ private Q_SLOTS:
         runNow->click();
         QTRY_VERIFY(find<QAbstractButton>(detail, QStringLiteral("repeatJob.run.r1")));
         QCOMPARE(p.world.service().count(QStringLiteral("POST"), list + QStringLiteral("/a")), 1);
-        // Deleting: a 204 removes the job and the page leaves.
-        p.world.service().on(QStringLiteral("POST"), list + QStringLiteral("/a"), FakeService::Response::empty(204));
+        // Deleting: the service answers with the job, which leaves the list, and the page leaves.
+        p.world.service().on(QStringLiteral("POST"), list + QStringLiteral("/a"), FakeService::Response::json(savedJob("a", "Inbox")));
         // The list reads again when the page leaves; the service no longer has the job either.
         p.world.service().on(QStringLiteral("GET"), list, FakeService::Response::json("{\"jobs\":[]}"));
         detail->deleteJob();
