@@ -297,12 +297,19 @@ QVBoxLayout* HomeView::sectionBody(QWidget* holder) {
 }
 
 void HomeView::reveal(QWidget* holder, bool shown, int entrance) {
-    // A section enters once, when it first appears during the first paint; later it shows at once.
-    if (shown && entrance >= 0 && firstPaint_ && holder->isHidden() && !holder->property("entered").toBool()) {
+    // A section enters once, when it first appears during the first paint. Later a section that a
+    // network answer brings fades in on the answer's spring; it counts as shown at once, the fade is
+    // only how it is drawn.
+    const bool arriving = shown && holder->isHidden();
+    bool entered = false;
+    if (arriving && entrance >= 0 && firstPaint_ && !holder->property("entered").toBool()) {
         if (QWidget* body = holder->layout()->itemAt(0)->widget()) QLEntrance::apply(body, entrance, true);
         holder->setProperty("entered", true);
+        entered = true;
     }
     holder->setVisible(shown);
+    if (arriving && !entered && needs_.home.answering())
+        QLTransition::arrive(holder, {}, answerAnimation(), &needs_.kit.lowPower());
 }
 
 void HomeView::showEvent(QShowEvent* event) {
@@ -523,6 +530,8 @@ void HomeView::renderHero() {
 QLMotion::Animation HomeView::headlineAnimation() { return QLMotion::spring(0.5, 1.0); }
 
 QLMotion::Animation HomeView::briefAnimation() { return QLMotion::spring(0.3, 1.0); }
+
+QLMotion::Animation HomeView::answerAnimation() { return QLMotion::spring(0.5, 1.0); }
 
 QWidget* HomeView::briefCard(const Brief& brief) {
     auto* card = new BriefSurface(needs_.kit.desktop());
