@@ -298,14 +298,30 @@ QVBoxLayout* HomeView::sectionBody(QWidget* holder) {
 
 void HomeView::reveal(QWidget* holder, bool shown, int entrance) {
     // A section enters once, when it first appears during the first paint. Later a section that a
-    // network answer brings fades in on the answer's spring; it counts as shown at once, the fade is
-    // only how it is drawn.
+    // network answer brings fades in on the answer's spring, and one it takes away fades out on it;
+    // either counts as shown or gone at once, the fade is only how it is drawn.
     const bool arriving = shown && holder->isHidden();
     bool entered = false;
     if (arriving && entrance >= 0 && firstPaint_ && !holder->property("entered").toBool()) {
         if (QWidget* body = holder->layout()->itemAt(0)->widget()) QLEntrance::apply(body, entrance, true);
         holder->setProperty("entered", true);
         entered = true;
+    }
+    if (!shown && holder->isVisible() && needs_.home.answering() && !needs_.kit.lowPower().enabled()) {
+        // The section goes at once; a picture of it, taking no input and unseen by assistive tools,
+        // fades out where it stood.
+        auto* ghost = new QLabel(sections_);
+        ghost->setObjectName(QStringLiteral("home.leaving"));
+        ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+        ghost->setFocusPolicy(Qt::NoFocus);
+        ghost->setAccessibleName(QString());
+        ghost->setPixmap(holder->grab());
+        ghost->setGeometry(holder->geometry());
+        ghost->show();
+        ghost->raise();
+        QLTransition::leave(ghost, {}, answerAnimation(), &needs_.kit.lowPower(), [ghost = QPointer<QLabel>(ghost)] {
+            if (ghost) ghost->deleteLater();
+        });
     }
     holder->setVisible(shown);
     if (arriving && !entered && needs_.home.answering())

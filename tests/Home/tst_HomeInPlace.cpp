@@ -137,13 +137,21 @@ private Q_SLOTS:
         QCOMPARE(run->animation.response, 0.5);
         QCOMPARE(run->animation.dampingFraction, 1.0);
 
-        // The section that stays takes the next answer where it is; one the answer drops is hidden at once.
+        // The section that stays takes the next answer where it is; one the answer drops is gone at
+        // once while its picture fades out on the same spring, and then goes too.
         QTRY_VERIFY(!QLTransition::running(insights));
         await(w.account->home().refresh());
         QVERIFY(!QLTransition::running(insights));
         w.serveHome({});
         await(w.account->home().refresh());
         QVERIFY(insights->isHidden());
+        QPointer<QWidget> leaving = view->findChild<QWidget*>("home.leaving");
+        QVERIFY(leaving);
+        const std::optional<QLTransition::Run> left = QLTransition::lastRun(leaving);
+        QVERIFY(left && left->transition == QLTransition::Transition::leave && !left->atOnce);
+        QCOMPARE(left->animation.response, 0.5);
+        QCOMPARE(left->animation.dampingFraction, 1.0);
+        QTRY_VERIFY(!leaving);
     }
 
     // The working-now page makes the shell's section once and hands it each later answer, so what a
