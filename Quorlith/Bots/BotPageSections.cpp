@@ -354,7 +354,14 @@ void BotPage::refreshHowIWork() {
                 connect(row, &QAbstractButton::clicked, this, [this] {
                     // A bot the app does not list has no look to change: its sheet opens empty.
                     if (const auto bot = agent()) BotLookSheet::present(kit_, account_.model(), *bot, this);
-                    else BotLookSheet::presentEmpty(this);
+                    else if (sheetOpener_) {
+                        auto* empty = new QWidget;
+                        empty->setObjectName(QStringLiteral("lookSheet.empty"));
+                        empty->setWindowTitle(QStringLiteral("My look"));
+                        sheetOpener_(empty, this);
+                    } else {
+                        BotLookSheet::presentEmpty(this);
+                    }
                 });
             } else if (id == QStringLiteral("botpage.orbit")) {
                 auto* label = new QWidget;

@@ -315,6 +315,19 @@ private Q_SLOTS:
         sheet->findChild<QAbstractButton*>(QStringLiteral("lookSheet.close"))->click();
         QTRY_VERIFY(!shown);
 
+        // Handed the window's way to present sheets, the page gives it the empty page to present.
+        QString presented;
+        QWidget* over = nullptr;
+        page->setSheetOpener([&](QWidget* shown, QWidget* host) {
+            presented = shown->windowTitle();
+            over = host;
+            delete shown;
+        });
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.look"))->click();
+        QCOMPARE(presented, QStringLiteral("My look"));
+        QVERIFY(over && page->isAncestorOf(over));
+        QVERIFY(!page->findChild<QDialog*>(QStringLiteral("lookSheet")));
+
         listLedger();
         servePage(QStringLiteral("b1"), R"({"id":"b1","name":"Ledger"})");
         open(QStringLiteral("b1"), 700);
