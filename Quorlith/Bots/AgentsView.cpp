@@ -35,7 +35,7 @@ namespace {
 // A bot as this screen opens it: its own page, which leaves (Escape, or after its removal) through
 // the close it is given; the stack pops it only while it is still on top.
 QWidget* makeBotPage(AccountSession& account, UiKit& kit, Router& router, const QString& agentId, NavStack* stack,
-                     BotPage::CatalogPage catalog, BotPage::ToolBeltOpener toolBelt) {
+                     BotPage::CatalogPage catalog, BotPage::ToolBeltOpener toolBelt, BotPage::SheetOpener sheets) {
     QPointer<NavStack> guard(stack);
     auto holder = std::make_shared<QPointer<QWidget>>();
     auto* page = new BotPage(account, kit, router, agentId, [guard, holder] {
@@ -43,6 +43,7 @@ QWidget* makeBotPage(AccountSession& account, UiKit& kit, Router& router, const 
     });
     page->setCatalogPage(std::move(catalog));
     page->setToolBeltOpener(std::move(toolBelt));
+    page->setSheetOpener(std::move(sheets));
     *holder = page;
     return page;
 }
@@ -130,7 +131,7 @@ AgentsView::AgentsView(UiKit& kit, AccountSession& account, Router& router, QWid
     QPointer<AgentsView> self(this);
     stack_->addDestination<QString>([self](const QString& id) -> QWidget* {
         if (!self) return nullptr;
-        return makeBotPage(self->account_, self->kit_, self->router_, id, self->stack_, self->catalogPage_, self->toolBeltOpener_);
+        return makeBotPage(self->account_, self->kit_, self->router_, id, self->stack_, self->catalogPage_, self->toolBeltOpener_, self->sheetOpener_);
     });
     stack_->addDestination<NewBotRoute>([self](const NewBotRoute&) -> QWidget* {
         if (!self) return nullptr;

@@ -35,6 +35,8 @@ public:
     void setCatalogPage(BotPage::CatalogPage maker) { catalogPage_ = std::move(maker); }
     // The tool belt each bot's tools row opens.
     void setToolBeltOpener(BotPage::ToolBeltOpener opener) { toolBeltOpener_ = std::move(opener); }
+    // How each bot's page presents a sheet through the window.
+    void setSheetOpener(BotPage::SheetOpener opener) { sheetOpener_ = std::move(opener); }
 
     static inline const QString threadsPath = QStringLiteral("/api/world/threads");
     static inline const QString emptyLine = QStringLiteral("I work better with a team. Make your first bot.");
@@ -77,6 +79,7 @@ private:
     Router& router_;
     BotPage::CatalogPage catalogPage_;
     BotPage::ToolBeltOpener toolBeltOpener_;
+    BotPage::SheetOpener sheetOpener_;
     NavStack* stack_;
     QWidget* root_;
     QAbstractButton* plus_;

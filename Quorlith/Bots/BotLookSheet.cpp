@@ -5,7 +5,9 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Bots/BarButton.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FormSheetBar.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
@@ -90,6 +92,25 @@ BotLookSheet::BotLookSheet(UiKit& kit, AppModel& model, Agent agent, QWidget* pa
 
 BotLookSheet* BotLookSheet::present(UiKit& kit, AppModel& model, Agent agent, QWidget* host) {
     auto* sheet = new BotLookSheet(kit, model, std::move(agent), host);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    QLSheetCard::present(*sheet);
+    return sheet;
+}
+
+QDialog* BotLookSheet::presentEmpty(QWidget* host) {
+    auto* sheet = new QDialog(host);
+    sheet->setObjectName(QStringLiteral("lookSheet"));
+    sheet->setWindowTitle(QStringLiteral("My look"));
+    QLSheetCard::dress(*sheet);
+    sheet->resize(420, 560);
+    auto* outer = new QVBoxLayout(sheet);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    const FormSheetBar bar = makeCloseSheetBar(*sheet);
+    bar.cancel->setObjectName(QStringLiteral("lookSheet.close"));
+    outer->addWidget(bar.bar);
+    outer->addStretch(1);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     QLSheetCard::present(*sheet);

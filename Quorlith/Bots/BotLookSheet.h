@@ -30,6 +30,9 @@ public:
 
     // Opens the sheet window-modal over `host`; it deletes itself when it closes.
     static BotLookSheet* present(UiKit& kit, AppModel& model, Agent agent, QWidget* host);
+    // The look sheet of a bot the app model does not list (nothing to show or save): its title and
+    // close line over an empty body, opened as present() opens the full one.
+    static QDialog* presentEmpty(QWidget* host);
 
     // The bot's look now, as the app model draws it.
     [[nodiscard]] BotLook currentLook() const;

@@ -64,6 +64,10 @@ public:
     // Opens the tool belt over `host` ("Tools it can use" on the tools row's page); none: no link.
     using ToolBeltOpener = std::function<void(QWidget* host)>;
     void setToolBeltOpener(ToolBeltOpener opener) { toolBeltOpener_ = std::move(opener); }
+    // Presents `page` as a sheet over `host` through the window, which gives it its title line and
+    // its way out; none: the kit's own sheet.
+    using SheetOpener = std::function<void(QWidget* page, QWidget* host)>;
+    void setSheetOpener(SheetOpener opener) { sheetOpener_ = std::move(opener); }
 
     static constexpr int wideWidth = 900;
     static constexpr int rightWidth = 380;
@@ -137,6 +141,7 @@ private:
     std::function<void()> close_;
     CatalogPage catalogPage_;
     ToolBeltOpener toolBeltOpener_;
+    SheetOpener sheetOpener_;
     BotPageStore& store_;
 
     NavStack* nav_ = nullptr;

@@ -328,7 +328,6 @@ void BotPage::refreshHowIWork() {
         QWidget* label = static_cast<QLRowButton*>(row)->content();
         if (id == QStringLiteral("botpage.look")) {
             label->findChild<BotView*>()->setInput(lookFace());
-            row->setEnabled(agent().has_value());
         } else if (id == QStringLiteral("botpage.name")) {
             BotPageRows::setPageRowValue(label, name());
         } else if (id == QStringLiteral("botpage.purposeRow")) {
@@ -353,7 +352,16 @@ void BotPage::refreshHowIWork() {
                 line->addWidget(new BotPageRows::SymbolPicture(SymbolName("chevron.right"), BotPageRows::chevronSide, &Color::tertiary, label));
                 row = rowButton(id, label, QStringLiteral("My look"));
                 connect(row, &QAbstractButton::clicked, this, [this] {
+                    // A bot the app does not list has no look to change: its sheet opens empty.
                     if (const auto bot = agent()) BotLookSheet::present(kit_, account_.model(), *bot, this);
+                    else if (sheetOpener_) {
+                        auto* empty = new QWidget;
+                        empty->setObjectName(QStringLiteral("lookSheet.empty"));
+                        empty->setWindowTitle(QStringLiteral("My look"));
+                        sheetOpener_(empty, this);
+                    } else {
+                        BotLookSheet::presentEmpty(this);
+                    }
                 });
             } else if (id == QStringLiteral("botpage.orbit")) {
                 auto* label = new QWidget;

@@ -13,6 +13,9 @@
 #include <functional>
 #include <optional>
 
+namespace MessageRowParts {
+class HeaderSeconds;
+}
 class ApprovalActions;
 class ApprovalActionsRow;
 class ApprovalsPoller;
@@ -293,7 +296,7 @@ private:
     QWidget* header_ = nullptr;
     QLabel* headerLabel_ = nullptr;
     QWidget* headerLine_ = nullptr;   // the name, or the working line's lead and seconds
-    QLText* headerSeconds_ = nullptr;
+    MessageRowParts::HeaderSeconds* headerSeconds_ = nullptr;
     QWidget* orbs_ = nullptr;
     std::optional<bool> orbsWanted_;
     BotView* face_ = nullptr;

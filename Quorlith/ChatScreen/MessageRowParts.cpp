@@ -31,11 +31,27 @@ void HeaderWords::setShimmering(bool shimmering) {
         return;
     }
     shimmer_ = new Shimmer(*this, QLMotion::systemReduceMotion());
+    // The seconds after the words shimmer on the same clock.
+    if (seconds_) connect(shimmer_, &Shimmer::moved, seconds_, qOverload<>(&QWidget::update));
     // The shimmer starts as its words come on screen; words already shown are told so.
     if (isVisible()) {
         QShowEvent shown;
         QCoreApplication::sendEvent(this, &shown);
     }
+    if (seconds_) seconds_->update();
+}
+
+QLinearGradient HeaderWords::lineBand(const QWidget* widget) const {
+    if (!shimmer_) return {};
+    // The line runs from these words' left edge to the end of the seconds when they show.
+    qreal width = QFontMetrics(font()).horizontalAdvance(text());
+    if (seconds_ && !seconds_->isHidden())
+        width = seconds_->x() - x() + QFontMetrics(seconds_->font()).horizontalAdvance(seconds_->text());
+    QLinearGradient band = shimmer_->band(width);
+    const QPointF shift(x() - widget->x(), 0);
+    band.setStart(band.start() + shift);
+    band.setFinalStop(band.finalStop() + shift);
+    return band;
 }
 
 void HeaderWords::paintEvent(QPaintEvent* event) {
@@ -51,8 +67,46 @@ void HeaderWords::paintEvent(QPaintEvent* event) {
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(area, place, text());
     if (shimmer_->reduceMotion()) return;
-    painter.setPen(QPen(QBrush(shimmer_->band(QFontMetrics(font()).horizontalAdvance(text()))), 1));
+    painter.setPen(QPen(QBrush(lineBand(this)), 1));
     painter.drawText(area, place, text());
+}
+
+HeaderSeconds::HeaderSeconds(const QFont& font, const HeaderWords& words, QWidget* parent) : QWidget(parent), words_(words) {
+    setFont(font);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void HeaderSeconds::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void HeaderSeconds::rollTo(const QString& text, const QLMotion::Animation& animation, const LowPower* power) {
+    if (text == text_) return;
+    const QString from = text_;
+    setText(text);
+    roll_.start(this, from, text, animation, power);
+}
+
+QSize HeaderSeconds::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text_), metrics.height()};
+}
+
+void HeaderSeconds::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(font());
+    const QRectF area(rect());
+    const Qt::Alignment place = Qt::AlignLeft | Qt::AlignVCenter;
+    const Shimmer* shimmer = words_.shimmer();
+    if (shimmer) painter.setOpacity(shimmer->opacity());
+    painter.setPen(Color::secondary());
+    roll_.paint(painter, area, place, text_);
+    if (!shimmer || shimmer->reduceMotion()) return;
+    painter.setPen(QPen(QBrush(words_.lineBand(this)), 1));
+    roll_.paint(painter, area, place, text_);
 }
 
 void AnswerBubble::paintEvent(QPaintEvent*) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Views/ApprovalChoice.h"
 
 #include <QAbstractButton>
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPointer>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -14,6 +17,7 @@
 #include <optional>
 
 class ApprovalActions;
+class LowPower;
 class QHBoxLayout;
 class QUrl;
 class Shimmer;
@@ -36,20 +40,54 @@ private:
     QColor tint_;
 };
 
+class HeaderSeconds;
+
 // The words of a reply's header: the bot's name, or, while the bot works, the working line's words
-// with a light band sweeping across them (a slow pulse of their opacity under reduced motion).
+// with a light band sweeping across them (a slow pulse of their opacity under reduced motion). The
+// band crosses the whole line: the seconds after the words draw it on the same clock.
 class HeaderWords final : public QLabel {
 public:
     explicit HeaderWords(QWidget* parent) : QLabel(parent) {}
     // The shimmer runs only while it is asked for and the words are shown.
     void setShimmering(bool shimmering);
     [[nodiscard]] bool shimmering() const { return shimmer_ != nullptr; }
+    [[nodiscard]] const Shimmer* shimmer() const { return shimmer_; }
+    // The seconds that end the line (a sibling in the same line).
+    void setSeconds(HeaderSeconds* seconds) { seconds_ = seconds; }
+    // The band of the whole line, placed for drawing in `widget` (these words or the seconds).
+    [[nodiscard]] QLinearGradient lineBand(const QWidget* widget) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     Shimmer* shimmer_ = nullptr;
+    QPointer<HeaderSeconds> seconds_;
+};
+
+// The rolling seconds of the working line, in digits of one width and the secondary colour. They roll
+// as they count, drawn by the widget itself (the line around them cross-fades through an effect of
+// its own), and shimmer with the words before them while those do.
+class HeaderSeconds final : public QWidget {
+public:
+    HeaderSeconds(const QFont& font, const HeaderWords& words, QWidget* parent);
+    [[nodiscard]] QString text() const { return text_; }
+    // The new text at once, without a roll.
+    void setText(const QString& text);
+    // The new text, rolling the characters that changed on `animation`.
+    void rollTo(const QString& text, const QLMotion::Animation& animation, const LowPower* power);
+    [[nodiscard]] bool rolling() const { return roll_.rolling(); }
+    [[nodiscard]] bool shimmering() const { return words_.shimmering(); }
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const HeaderWords& words_;
+    QString text_;
+    QLTransition::PaintedRoll roll_;
 };
 
 // The header of a reply from another bot: its face and name, pressed (or Return, Space) to open the

@@ -161,7 +161,9 @@ void MessageRow::makeHeader() {
     headerLabel_->setFont(font);
     line->addWidget(headerLabel_, 0, Qt::AlignVCenter);
     // Digits of one width, so the counting line does not shift as they change.
-    headerSeconds_ = new QLText(QString(), QLFont::monospacedDigits(font), QLText::Tone::secondary, 1, headerLine_);
+    auto* words = static_cast<HeaderWords*>(headerLabel_);
+    headerSeconds_ = new HeaderSeconds(QLFont::monospacedDigits(font), *words, headerLine_);
+    words->setSeconds(headerSeconds_);
     headerSeconds_->setObjectName(QStringLiteral("chat.reply.seconds"));
     headerSeconds_->hide();
     line->addWidget(headerSeconds_, 0, Qt::AlignVCenter);
@@ -244,7 +246,7 @@ void MessageRow::refreshHeader() {
     if (was.isValid() && was.toBool() != working && moves) QLTransition::swap(headerLine_, setLine, textCurve, lowPower());
     else if (!was.isValid() || was.toBool() != working || headerLabel_->text() != (working ? workingLead(speaker) : speaker)) setLine();
     // The seconds roll as they count.
-    if (working && headerSeconds_->text() != seconds) QLTransition::rollTo(headerSeconds_, seconds, textCurve, lowPower());
+    if (working && headerSeconds_->text() != seconds) headerSeconds_->rollTo(seconds, textCurve, lowPower());
     if (orbs_) {
         if (!orbsWanted_ || !moves) {
             orbs_->setVisible(working);

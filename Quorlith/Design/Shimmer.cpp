@@ -21,6 +21,7 @@ Shimmer::Shimmer(QWidget& target, bool reduceMotion)
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         phase_ = v.toReal();
         target_.update();
+        Q_EMIT moved();
     });
     target.installEventFilter(this);
 }

@@ -25,6 +25,10 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+Q_SIGNALS:
+    // The band moved (or the opacity changed): other widgets drawn on the same phase redraw.
+    void moved();
+
 private:
     QWidget& target_;
     bool reduce_;

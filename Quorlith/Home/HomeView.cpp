@@ -297,12 +297,35 @@ QVBoxLayout* HomeView::sectionBody(QWidget* holder) {
 }
 
 void HomeView::reveal(QWidget* holder, bool shown, int entrance) {
-    // A section enters once, when it first appears during the first paint; later it shows at once.
-    if (shown && entrance >= 0 && firstPaint_ && holder->isHidden() && !holder->property("entered").toBool()) {
+    // A section enters once, when it first appears during the first paint. Later a section that a
+    // network answer brings fades in on the answer's spring, and one it takes away fades out on it;
+    // either counts as shown or gone at once, the fade is only how it is drawn.
+    const bool arriving = shown && holder->isHidden();
+    bool entered = false;
+    if (arriving && entrance >= 0 && firstPaint_ && !holder->property("entered").toBool()) {
         if (QWidget* body = holder->layout()->itemAt(0)->widget()) QLEntrance::apply(body, entrance, true);
         holder->setProperty("entered", true);
+        entered = true;
+    }
+    if (!shown && holder->isVisible() && needs_.home.answering() && !needs_.kit.lowPower().enabled()) {
+        // The section goes at once; a picture of it, taking no input and unseen by assistive tools,
+        // fades out where it stood.
+        auto* ghost = new QLabel(sections_);
+        ghost->setObjectName(QStringLiteral("home.leaving"));
+        ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+        ghost->setFocusPolicy(Qt::NoFocus);
+        ghost->setAccessibleName(QString());
+        ghost->setPixmap(holder->grab());
+        ghost->setGeometry(holder->geometry());
+        ghost->show();
+        ghost->raise();
+        QLTransition::leave(ghost, {}, answerAnimation(), &needs_.kit.lowPower(), [ghost = QPointer<QLabel>(ghost)] {
+            if (ghost) ghost->deleteLater();
+        });
     }
     holder->setVisible(shown);
+    if (arriving && !entered && needs_.home.answering())
+        QLTransition::arrive(holder, {}, answerAnimation(), &needs_.kit.lowPower());
 }
 
 void HomeView::showEvent(QShowEvent* event) {
@@ -523,6 +546,8 @@ void HomeView::renderHero() {
 QLMotion::Animation HomeView::headlineAnimation() { return QLMotion::spring(0.5, 1.0); }
 
 QLMotion::Animation HomeView::briefAnimation() { return QLMotion::spring(0.3, 1.0); }
+
+QLMotion::Animation HomeView::answerAnimation() { return QLMotion::spring(0.5, 1.0); }
 
 QWidget* HomeView::briefCard(const Brief& brief) {
     auto* card = new BriefSurface(needs_.kit.desktop());

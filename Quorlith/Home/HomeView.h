@@ -127,6 +127,8 @@ public:
     [[nodiscard]] static QLMotion::Animation cardAnimation();
     [[nodiscard]] static QLMotion::Animation headlineAnimation();
     [[nodiscard]] static QLMotion::Animation briefAnimation();
+    // A network answer of the home call is put in place on this spring: sections it brings fade in.
+    [[nodiscard]] static QLMotion::Animation answerAnimation();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,5 +1,6 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Bots/AgentsView.h"
+#include "Quorlith/Bots/BotLookSheet.h"
 #include "Quorlith/Bots/BotPage.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLText.h"
@@ -11,6 +12,8 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QPointer>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,6 +58,10 @@ class TestBotPage : public QObject {
         page->resize(width, 700);
         page->show();
         QTRY_VERIFY(page->store().page() || page->store().problem());
+    }
+    static bool textShown(QWidget* root, const QString& text) {
+        const auto texts = root->findChildren<QLText*>();
+        return std::any_of(texts.begin(), texts.end(), [&](const QLText* line) { return line->text() == text && line->isVisible(); });
     }
     void servePage(const QString& id, const QByteArray& json) {
         bots->service().on(get, pagePath(id), FakeService::Response::json(json));
@@ -288,6 +295,44 @@ private Q_SLOTS:
         QCOMPARE(valueOf(QStringLiteral("botpage.voice")), QStringLiteral("Text only"));
         QCOMPARE(valueOf(QStringLiteral("botpage.runsOn")), QStringLiteral("Auto"));
         QCOMPARE(valueOf(QStringLiteral("botpage.schedules")), QStringLiteral("I work when asked"));
+    }
+
+    // The look row of a bot the app does not list opens the look sheet empty: its title and close
+    // line, nothing to pick or save; a listed bot gets the full sheet.
+    void theLookSheetOfAnUnlistedBotIsEmpty() {
+        servePage(QStringLiteral("ghost"), R"({"id":"ghost","name":"Ghost"})");
+        open(QStringLiteral("ghost"), 700);
+        auto* row = page->findChild<QAbstractButton*>(QStringLiteral("botpage.look"));
+        QVERIFY(row && row->isEnabled());
+        row->click();
+        QDialog* sheet = nullptr;
+        QTRY_VERIFY((sheet = page->findChild<QDialog*>(QStringLiteral("lookSheet"))) && sheet->isVisible());
+        QVERIFY(!qobject_cast<BotLookSheet*>(sheet));
+        QCOMPARE(sheet->windowTitle(), QStringLiteral("My look"));
+        QVERIFY(textShown(sheet, QStringLiteral("My look")));
+        QVERIFY(!sheet->findChild<QAbstractButton*>(QStringLiteral("lookSheet.save")));
+        QPointer<QDialog> shown(sheet);
+        sheet->findChild<QAbstractButton*>(QStringLiteral("lookSheet.close"))->click();
+        QTRY_VERIFY(!shown);
+
+        // Handed the window's way to present sheets, the page gives it the empty page to present.
+        QString presented;
+        QWidget* over = nullptr;
+        page->setSheetOpener([&](QWidget* shown, QWidget* host) {
+            presented = shown->windowTitle();
+            over = host;
+            delete shown;
+        });
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.look"))->click();
+        QCOMPARE(presented, QStringLiteral("My look"));
+        QVERIFY(over && page->isAncestorOf(over));
+        QVERIFY(!page->findChild<QDialog*>(QStringLiteral("lookSheet")));
+
+        listLedger();
+        servePage(QStringLiteral("b1"), R"({"id":"b1","name":"Ledger"})");
+        open(QStringLiteral("b1"), 700);
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.look"))->click();
+        QTRY_VERIFY(page->findChild<BotLookSheet*>());
     }
 
     // A saved purpose on the right: the right page cross-fades away without ever taking the clicks meant

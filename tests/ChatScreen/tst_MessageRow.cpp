@@ -868,10 +868,14 @@ void MessageRowTest::replyMotion() {
     QCOMPARE(row->headerText(), QStringLiteral("Juno is working · 4s"));
     auto* words = dynamic_cast<MessageRowParts::HeaderWords*>(row->findChild<QLabel*>(QStringLiteral("chat.reply.headerText")));
     QVERIFY(words && words->shimmering());
-    auto* seconds = row->findChild<QLText*>(QStringLiteral("chat.reply.seconds"));
+    // The whole line shimmers: the rolling seconds draw the same band as the words.
+    auto* seconds = row->findChild<MessageRowParts::HeaderSeconds*>(QStringLiteral("chat.reply.seconds"));
+    QVERIFY(seconds && seconds->isVisible() && seconds->shimmering());
+    QCOMPARE(words->lineBand(seconds).start() - words->lineBand(words).start(), QPointF(words->x() - seconds->x(), 0));
     world.clock.advance(1000);
     QCOMPARE(seconds->text(), QStringLiteral("5s"));
     QVERIFY(ran(seconds, QLTransition::Transition::roll, 0.25, true));
+    QVERIFY(!seconds->graphicsEffect());  // the roll is drawn by the seconds, so the line's cross-fade can hold an effect
 
     const QJsonArray tools{QJsonObject{{"toolName", "m"}, {"displayName", "Mail"}, {"logoUrl", ""}, {"verb", ""}}};
     const QJsonObject extra{{"toolsUsed", tools}, {"modeNote", "Plan mode"}, {"surfaces", QJsonArray{CardFixtures::meetingCard()}}};

@@ -108,6 +108,52 @@ private Q_SLOTS:
         QCOMPARE(view->findChild<NumbersStrip*>(), strip);
     }
 
+    // After the first paint, a section that a later network answer brings counts as shown at once and
+    // fades in on the answer's spring; a launch snapshot or a section that stays runs nothing.
+    void aLaterAnswerBringsItsSectionOnTheSpring() {
+        World w;
+        w.serveHome({});
+        auto host = std::make_unique<QWidget>();
+        host->resize(700, 900);
+        auto* view = new HomeView(w.needs(), host.get());
+        view->resize(700, 900);
+        host->show();
+        QTRY_VERIFY(w.account->home().home().has_value() && w.account->home().loading() == 0);
+        QTRY_VERIFY(!view->firstPaint());
+        auto* insights = view->findChild<QWidget*>("home.insights");
+        QVERIFY(insights && insights->isHidden());
+        QVERIFY(!QLTransition::lastRun(insights));
+
+        const QJsonObject brief{{"date", "x"},
+                                {"insights", QJsonArray{QJsonObject{{"id", "in1"}, {"mood", "win"}, {"title", "Sales are up"}, {"why", "w"}}}}};
+        w.serveHome({}, brief);
+        await(w.account->home().refresh());
+        QVERIFY(insights->isVisible());
+        const std::optional<QLTransition::Run> run = QLTransition::lastRun(insights);
+        QVERIFY(run);
+        QCOMPARE(run->transition, QLTransition::Transition::arrival);
+        QVERIFY(!run->atOnce);
+        QVERIFY(run->animation.isSpring);
+        QCOMPARE(run->animation.response, 0.5);
+        QCOMPARE(run->animation.dampingFraction, 1.0);
+
+        // The section that stays takes the next answer where it is; one the answer drops is gone at
+        // once while its picture fades out on the same spring, and then goes too.
+        QTRY_VERIFY(!QLTransition::running(insights));
+        await(w.account->home().refresh());
+        QVERIFY(!QLTransition::running(insights));
+        w.serveHome({});
+        await(w.account->home().refresh());
+        QVERIFY(insights->isHidden());
+        QPointer<QWidget> leaving = view->findChild<QWidget*>("home.leaving");
+        QVERIFY(leaving);
+        const std::optional<QLTransition::Run> left = QLTransition::lastRun(leaving);
+        QVERIFY(left && left->transition == QLTransition::Transition::leave && !left->atOnce);
+        QCOMPARE(left->animation.response, 0.5);
+        QCOMPARE(left->animation.dampingFraction, 1.0);
+        QTRY_VERIFY(!leaving);
+    }
+
     // The working-now page makes the shell's section once and hands it each later answer, so what a
     // person typed or pressed in it stays.
     void workingNowKeepsItsSection() {

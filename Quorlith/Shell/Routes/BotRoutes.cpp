@@ -33,6 +33,17 @@ BotPage::CatalogPage catalogPage(Navigator& window, AccountSession& account) {
     };
 }
 
+// A sheet a bot's page presents: the page in the window's page sheet, with its title and "Done".
+BotPage::SheetOpener sheetOpener(Navigator& window) {
+    return [navigator = QPointer<Navigator>(&window)](QWidget* page, QWidget* host) {
+        if (!navigator) {
+            delete page;
+            return;
+        }
+        navigator->presentSheet(RouteTable::pageSheet(page, host), host);
+    };
+}
+
 AgentDetailView::Pane paneNamed(const QString& name) {
     if (name == QLatin1String("approvals")) return AgentDetailView::Pane::approvals;
     if (name == QLatin1String("notes")) return AgentDetailView::Pane::notes;
@@ -66,6 +77,7 @@ void registerBotRoutes(ScreenRegistry& registry) {
         auto* view = new AgentsView(window.kit(), *account, window.router(), parent);
         view->setCatalogPage(catalogPage(window, *account));
         view->setToolBeltOpener(toolBeltOpener(window));
+        view->setSheetOpener(sheetOpener(window));
         return view;
     });
     // A bot's own page, pushed on another screen's stack or presented in a sheet (the chat's header).
@@ -76,6 +88,7 @@ void registerBotRoutes(ScreenRegistry& registry) {
         auto* page = new BotPage(*account, window.kit(), window.router(), route.id, [holder] { RouteTable::leave(*holder); }, parent);
         page->setCatalogPage(catalogPage(window, *account));
         page->setToolBeltOpener(toolBeltOpener(window));
+        page->setSheetOpener(sheetOpener(window));
         *holder = page;
         return page;
     });

@@ -118,7 +118,9 @@ QCoro::Task<> HomeModel::load() {
     if (read.home && number > homeApplied_) {
         homeApplied_ = number;
         error_.reset();
+        answering_ = true;
         apply(std::move(*read.home), worldRead);
+        answering_ = false;
         if (needs_.launchGate) needs_.launchGate->firstContent(QStringLiteral("home from network"));
     }
     if (read.failed && !home_) error_ = read.failed;

@@ -53,6 +53,10 @@ public:
     [[nodiscard]] bool refreshing() const { return refreshing_; }
     // Loads running now.
     [[nodiscard]] int loading() const { return loading_; }
+    // True while an answer of the home call from the network is being put in place (during the
+    // changed() it sends): the screen moves what that answer changes on its spring. A launch snapshot
+    // and the task lists land without it.
+    [[nodiscard]] bool answering() const { return answering_; }
 
     // The screen came into view: the first load, the settling passes and the businesses, side by side.
     void start();
@@ -105,6 +109,7 @@ private:
     std::optional<BusinessesView> businesses_;
     std::optional<QString> error_;
     bool refreshing_ = false;
+    bool answering_ = false;
     ReadOrder refreshes_;  // the refreshing face shows until the latest refresh asked has ended
     int loading_ = 0;
     int started_ = 0;       // loads started, the number of the latest
