@@ -42,7 +42,10 @@ void AgentConversationView::setUpList() {
     delegate_ = new ChatRowDelegate(*rows_, model_, store_.live(), this);
     // The rows with a widget are drawn by it; the delegate paints the others.
     delegate_->setRowWidgets([this, alive](int row) -> QWidget* {
-        return *alive ? shown_.value(rows_->identityAt(row)).widget.data() : nullptr;
+        // Asked for every row at every layout: looked up in place, no copy of the row's entry.
+        if (!*alive) return nullptr;
+        const auto shown = shown_.constFind(rows_->identityAt(row));
+        return shown == shown_.cend() ? nullptr : shown->widget.data();
     });
     list_->setItemDelegate(delegate_);
 

@@ -28,7 +28,20 @@ int flags(bool user) { return Qt::TextWordWrap | (user ? Qt::AlignRight : Qt::Al
 }
 
 ChatRowDelegate::ChatRowDelegate(const ChatTimelineModel& rows, const AppModel& model, const LiveTextBook& live, QObject* parent)
-    : QStyledItemDelegate(parent), rows_(rows), model_(model), live_(live) {}
+    : QStyledItemDelegate(parent), rows_(rows), model_(model), live_(live) {
+    connect(&rows_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& top, const QModelIndex& bottom) { forgetRows(top.row(), bottom.row()); });
+    connect(&rows_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { forgetRows(first, last); });
+    connect(&rows_, &QAbstractItemModel::modelReset, this, [this] { settled_.clear(); });
+}
+
+void ChatRowDelegate::forgetRows(int first, int last) {
+    if (settled_.isEmpty()) return;
+    first = std::max(0, first);
+    last = std::min(last, rows_.rowCount() - 1);
+    for (int row = first; row <= last; ++row) settled_.remove(rows_.identityAt(row));
+}
 
 QString ChatRowDelegate::speaker(const AskThreadMessage& message) const {
     if (message.role == QLatin1String("user")) return QStringLiteral("You");
@@ -167,6 +180,7 @@ bool ChatRowDelegate::measure(const QStyleOptionViewItem& option, const QModelIn
     const QString state = stateText(message);
     const Measured* known = kept(message, shown, state, width);
     if (known && !known->guessed) return false;
+    settled_.remove(rows_.identityAt(index.row()));
     const int guess = known ? known->height : guessedHeight(message, shown, !state.isEmpty(), width);
     const int height = messageGeometry(message, shown, width).height;
     if (measured_.size() >= measuredLimit) measured_.clear();
@@ -201,7 +215,22 @@ QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
                                                   Qt::TextWordWrap, noteText(model_, entry.text));
         return {width, gap + std::max(bounds.height(), noteSymbol)};
     }
-    return {width, gap + messageHeight(entry.message, width)};
+    // The list's font follows the application's: another one (shared, so told apart at once) drops
+    // every kept height.
+    if (option.font != settledFont_) {
+        settled_.clear();
+        settledFont_ = option.font;
+    }
+    const QString identity = rows_.identityAt(row);
+    if (const auto known = settled_.constFind(identity); known != settled_.cend() && known->width == width)
+        return {width, gap + known->height};
+    const int height = messageHeight(entry.message, width);
+    const auto measured = measured_.constFind(entry.message.id);
+    if (measured != measured_.cend() && measured->state.isEmpty()) {
+        if (settled_.size() >= measuredLimit) settled_.clear();
+        settled_.insert(identity, {width, height});
+    }
+    return {width, gap + height};
 }
 
 void ChatRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const {

@@ -96,6 +96,19 @@ private:
     // The kept height of a message row while it shows the same, or none.
     [[nodiscard]] const Measured* kept(const AskThreadMessage& message, const QString& shown, const QString& state,
                                        int width) const;
+    // In front of those, the height of each settled message row by its row's identity and width: a
+    // layout of a long list asks every row, and telling the text, the state and the font again per
+    // row was most of what it cost. A row leaves it when the model says it changed (its data, a row
+    // inserted under its identity), all of them when the model is reset or the list's font (which
+    // follows the application's) changes; a row with a state line (working, live, failed, stopped)
+    // is never kept here.
+    struct Settled {
+        int width = 0;
+        int height = 0;
+    };
+    mutable QHash<QString, Settled> settled_;
+    mutable QFont settledFont_;
+    void forgetRows(int first, int last);
 
     const ChatTimelineModel& rows_;
     const AppModel& model_;
