@@ -93,3 +93,7 @@ QList<QLTask> InboxLists::botTasks(const QString& botId) const {
         if (task.assigneeId == botId) held.append(task);
     return held;
 }
+
+qsizetype InboxLists::botTaskCount(const QString& botId) const {
+    return std::count_if(activeTasks.cbegin(), activeTasks.cend(), [&botId](const QLTask& task) { return task.assigneeId == botId; });
+}
