@@ -83,6 +83,11 @@ InboxLists InboxLists::derive(const QList<QLTask>& tasks, const QList<Approval>&
     });
     lists.waitingApprovals.reserve(approvals.size());
     for (const qsizetype at : std::as_const(order)) lists.waitingApprovals.append(approvals.at(at));
+    // Without search words every waiting approval shows: the one list is shared, not copied.
+    if (query.isEmpty()) {
+        lists.shownApprovals = lists.waitingApprovals;
+        return lists;
+    }
     for (const Approval& approval : std::as_const(lists.waitingApprovals))
         if (contains(approval.decision ? approval.decision->question : approval.title, query)) lists.shownApprovals.append(approval);
     return lists;
