@@ -34,7 +34,7 @@ bool InboxLists::approvalOrder(const Approval& a, const Approval& b) {
 InboxLists InboxLists::derive(const QList<QLTask>& tasks, const QList<Approval>& approvals, const QString& query,
                               const QDate& today) {
     InboxLists lists;
-    const QDateTime tomorrow = today.addDays(1).startOfDay();
+    const QDate tomorrow = today.addDays(1);
     for (const QLTask& task : tasks) {
         if (task.state == QLatin1String("done")) {
             lists.logbookTasks.append(task);
@@ -57,7 +57,8 @@ InboxLists InboxLists::derive(const QList<QLTask>& tasks, const QList<Approval>&
             continue;
         }
         // A due text that is not a day puts the task in no section (it still counts for its bot).
-        const std::optional<QDateTime> due = TaskStore::dueDate(task.due);
+        // Compared as days: a day starts before tomorrow's start exactly when it comes before tomorrow.
+        const std::optional<QDate> due = TaskStore::dueDay(task.due);
         if (!due) continue;
         (*due < tomorrow ? lists.todayTasks : lists.upcomingTasks).append(task);
     }
@@ -82,6 +83,11 @@ InboxLists InboxLists::derive(const QList<QLTask>& tasks, const QList<Approval>&
     });
     lists.waitingApprovals.reserve(approvals.size());
     for (const qsizetype at : std::as_const(order)) lists.waitingApprovals.append(approvals.at(at));
+    // Without search words every waiting approval shows: the one list is shared, not copied.
+    if (query.isEmpty()) {
+        lists.shownApprovals = lists.waitingApprovals;
+        return lists;
+    }
     for (const Approval& approval : std::as_const(lists.waitingApprovals))
         if (contains(approval.decision ? approval.decision->question : approval.title, query)) lists.shownApprovals.append(approval);
     return lists;
@@ -92,4 +98,8 @@ QList<QLTask> InboxLists::botTasks(const QString& botId) const {
     for (const QLTask& task : activeTasks)
         if (task.assigneeId == botId) held.append(task);
     return held;
+}
+
+qsizetype InboxLists::botTaskCount(const QString& botId) const {
+    return std::count_if(activeTasks.cbegin(), activeTasks.cend(), [&botId](const QLTask& task) { return task.assigneeId == botId; });
 }

@@ -29,4 +29,6 @@ struct InboxLists {
     [[nodiscard]] static bool approvalOrder(const Approval& a, const Approval& b);
     // The active tasks a bot holds.
     [[nodiscard]] QList<QLTask> botTasks(const QString& botId) const;
+    // How many they are, without copying them (each render counts them for every bot).
+    [[nodiscard]] qsizetype botTaskCount(const QString& botId) const;
 };

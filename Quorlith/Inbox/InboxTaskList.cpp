@@ -91,22 +91,29 @@ InboxTaskList::InboxTaskList(UiKit& kit, InboxModel& inbox, AppModel& model, std
 
 InboxTaskList::~InboxTaskList() = default;
 
-InboxTaskItem InboxTaskList::itemOf(const QLTask& task, QDate today, QHash<QString, QString>& dueTexts) const {
+InboxTaskItem InboxTaskList::itemOf(const QLTask& task, QDate today, ItemParts& parts) const {
     InboxTaskItem item;
     item.task = task;
     const QString rowId = InboxTaskRow::rowId(task);
     std::optional<QString> botName;
     // A task whose bot is not among the bots shows like one without a bot.
-    if (const std::optional<Agent> bot = task.assigneeId ? appModel_.agent(*task.assigneeId) : std::nullopt) {
-        botName = appModel_.displayName(*bot);
-        item.botId = bot->id;
+    if (task.assigneeId) {
+        auto bot = parts.bots.constFind(*task.assigneeId);
+        if (bot == parts.bots.cend()) {
+            std::optional<ItemParts::Bot> found;
+            if (const std::optional<Agent> agent = appModel_.agent(*task.assigneeId)) found = ItemParts::Bot{agent->id, appModel_.displayName(*agent)};
+            bot = parts.bots.insert(*task.assigneeId, std::move(found));
+        }
+        if (*bot) {
+            botName = (*bot)->name;
+            item.botId = (*bot)->id;
+        }
     }
-    // Many to-dos share a due day: its words are made once per refresh.
     const QString dueKey = task.due.value_or(QString());
-    auto found = dueTexts.constFind(dueKey);
-    if (found == dueTexts.cend()) found = dueTexts.insert(dueKey, InboxTaskRow::dueText(task, today));
-    item.meta = InboxTaskRow::metaLine(task, botName, *found);
-    item.overdue = InboxTaskRow::overdue(task, today);
+    auto due = parts.dues.constFind(dueKey);
+    if (due == parts.dues.cend()) due = parts.dues.insert(dueKey, ItemParts::Due{InboxTaskRow::dueText(task, today), InboxTaskRow::overdue(task, today)});
+    item.meta = InboxTaskRow::metaLine(task, botName, due->text);
+    item.overdue = due->overdue;
     item.ticked = inbox_.checked().contains(task.id);
     item.expanded = inbox_.expanded() == rowId;
     item.problem = inbox_.rowProblem(rowId);
@@ -130,8 +137,8 @@ void InboxTaskList::setTasks(const QList<QLTask>& tasks, QDate today) {
     shownFrom_ = ShownFrom{tasks, today, inbox_.checked(), inbox_.expanded(), appChanges_};
     QList<InboxTaskItem> items;
     items.reserve(tasks.size());
-    QHash<QString, QString> dueTexts;
-    for (const QLTask& task : tasks) items.append(itemOf(task, today, dueTexts));
+    ItemParts parts;
+    for (const QLTask& task : tasks) items.append(itemOf(task, today, parts));
     // Rows come, go and glide in motion once the list has shown rows, while it shows (a search's change
     // too: only the rows in view move, so a keystroke costs a walk of the rows).
     const bool moving = filled_ && isVisible();

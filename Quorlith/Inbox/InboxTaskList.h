@@ -117,7 +117,21 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
-    [[nodiscard]] InboxTaskItem itemOf(const QLTask& task, QDate today, QHash<QString, QString>& dueTexts) const;
+    // What rows of one refresh share, worked out once per due day and once per assignee: thousands of
+    // to-dos share a handful of days and bots.
+    struct ItemParts {
+        struct Due {
+            QString text;
+            bool overdue = false;
+        };
+        struct Bot {
+            QString id;
+            QString name;
+        };
+        QHash<QString, Due> dues;
+        QHash<QString, std::optional<Bot>> bots;
+    };
+    [[nodiscard]] InboxTaskItem itemOf(const QLTask& task, QDate today, ItemParts& parts) const;
     [[nodiscard]] bool showsAlready(const QList<QLTask>& tasks, QDate today) const;
     void syncOpenRow(QDate today);
     void dropOpenRow();

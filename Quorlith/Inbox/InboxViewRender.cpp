@@ -310,7 +310,7 @@ void InboxView::render() {
     const bool showsBots = !model.agents().isEmpty() && tasksOn;
     if (showsBots) botsSlot_->setOpen(true, sectionsMove_);
     const auto updateBot = [this, &model](QWidget* button, const Agent& bot) {
-        const qsizetype count = lists_.botTasks(bot.id).size();
+        const qsizetype count = lists_.botTaskCount(bot.id);
         setLink(button, model.displayName(bot), count > 0 ? std::optional(count) : std::nullopt);
         BotViewInput face;
         face.look = model.lookForKey(bot.roleKey(), bot.id);

@@ -29,6 +29,11 @@ std::optional<QLTask> TaskStore::task(const QString& id) const {
 QString TaskStore::taskPath(const QString& id) { return listPath + QLatin1Char('/') + API::encodePathSegment(id); }
 
 std::optional<QDateTime> TaskStore::dueDate(const std::optional<QString>& due) {
+    if (const std::optional<QDate> day = dueDay(due)) return day->startOfDay();
+    return std::nullopt;
+}
+
+std::optional<QDate> TaskStore::dueDay(const std::optional<QString>& due) {
     if (!due || due->size() != 10) return std::nullopt;
     // Read by hand: the locale's pattern reader costs microseconds a call, and every render of the
     // Inbox reads the day of each of thousands of to-dos.
@@ -47,7 +52,7 @@ std::optional<QDateTime> TaskStore::dueDate(const std::optional<QString>& due) {
     if (year <= 0 || month < 0 || dayOfMonth < 0) return std::nullopt;
     const QDate day(year, month, dayOfMonth);
     if (!day.isValid()) return std::nullopt;
-    return day.startOfDay();
+    return day;
 }
 
 QString TaskStore::dayText(const QDate& day) { return QLocale::c().toString(day, QStringLiteral("yyyy-MM-dd")); }

@@ -45,6 +45,8 @@ public:
     // The due day's start in the local time zone; nothing for an absent text or one that is not a
     // "yyyy-MM-dd" day.
     [[nodiscard]] static std::optional<QDateTime> dueDate(const std::optional<QString>& due);
+    // The day alone, for comparing days: making the day's start costs a time-zone look-up.
+    [[nodiscard]] static std::optional<QDate> dueDay(const std::optional<QString>& due);
     // The day form of a date: "yyyy-MM-dd" in the Gregorian calendar.
     [[nodiscard]] static QString dayText(const QDate& day);
 
