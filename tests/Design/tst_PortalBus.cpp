@@ -7,10 +7,27 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QPalette>
 #include <QTest>
+
+// The portal's settings object, as far as the case needs it: it counts the settings' reads and answers
+// each as a portal without that setting does, so the state stays what the signals make it.
+class PortalReads : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    int reads = 0;
+public Q_SLOTS:
+    QDBusVariant Read(const QString&, const QString&) {
+        ++reads;
+        sendErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such setting"));
+        return {};
+    }
+};
 
 // The desktop's appearance as the portal announces it: a signal on the session bus, sent by the
 // portal's own name, reaches the settings while the application runs. Run on a bus of its own
@@ -26,6 +43,7 @@ private Q_SLOTS:
         portal_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fakePortal")));
         QVERIFY(portal_->isConnected());
         QVERIFY(portal_->interface()->registerService(QStringLiteral("org.freedesktop.portal.Desktop")).isValid());
+        QVERIFY(portal_->registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &reads_, QDBusConnection::ExportAllSlots));
     }
     void cleanupTestCase() {
         if (portal_) QDBusConnection::disconnectFromBus(QStringLiteral("fakePortal"));
@@ -53,10 +71,10 @@ private Q_SLOTS:
         QFETCH(bool, contrast);
         if (!settings_) {
             settings_ = std::make_unique<DesktopSettings>(QStringList{QStringLiteral("Quorlith")});
-            // The settings start watching once the event loop runs; the watch is up when the bus
-            // has the settings' match rule, which the first read's round trip shows.
-            QTest::qWait(0);
-            QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
+            // The settings start watching once the event loop runs: they ask for the signal, then read
+            // the portal's settings on the same connection, so once a read has reached the portal the
+            // bus has the settings' match rule.
+            QTRY_VERIFY_WITH_TIMEOUT(reads_.reads > 0, QLTest::waitMs);
         }
         QObject owner;
         int repaints = 0;
@@ -75,6 +93,7 @@ private Q_SLOTS:
     }
 
 private:
+    PortalReads reads_;
     std::unique_ptr<QDBusConnection> portal_;
     std::unique_ptr<DesktopSettings> settings_;
 };
