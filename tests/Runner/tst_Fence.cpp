@@ -61,6 +61,25 @@ QMap<QString, QString> answers(const QString& output) {
 // "started", and on SIGTERM ends the job as the application's quit does.
 QString standIn() { return QStringLiteral(QL_FENCE_STAND_IN); }
 
+// The fence helper, started with `arguments`, runs a job whose tree records itself (a child, its
+// grandchild and one that left the group); the helper is killed with SIGKILL, and nothing of the tree
+// may run on.
+void killedApplicationLeavesNothing(const QStringList& arguments) {
+    QProcess app;
+    app.setProgram(standIn());
+    app.setArguments(arguments);
+    app.start();
+    QVERIFY(app.waitForStarted(10000));
+    QVERIFY(QTest::qWaitFor([] { return pidIn(QStringLiteral("child.pid")) > 0; }, QLTest::waitMs));
+    const QList<qint64> tree{pidIn(QStringLiteral("child.pid")), pidIn(QStringLiteral("grandchild.pid")),
+                             pidIn(QStringLiteral("escaped.pid"))};
+    for (const qint64 pid : tree) QVERIFY(RunnerTest::processRuns(pid));
+    ::kill(pid_t(app.processId()), SIGKILL);
+    QVERIFY(app.waitForFinished(10000));
+    for (const qint64 pid : tree)
+        QVERIFY2(QTest::qWaitFor([pid] { return !RunnerTest::processRuns(pid); }, QLTest::waitMs), qPrintable(QString::number(pid)));
+}
+
 }
 
 class TestFence : public QObject {
@@ -762,18 +781,7 @@ private Q_SLOTS:
     // The application killed with SIGKILL mid-job: nothing of the job's tree runs on.
     void aKilledApplicationLeavesNoJob() {
         const QString tool = writeScript(home(QStringLiteral("bin/tree")), RunnerTest::stubbornTreeScript());
-        QProcess app;
-        app.setProgram(standIn());
-        app.setArguments({tool});
-        app.start();
-        QVERIFY(app.waitForStarted(10000));
-        QVERIFY(QTest::qWaitFor([] { return pidIn(QStringLiteral("child.pid")) > 0; }, QLTest::waitMs));
-        const QList<qint64> tree{pidIn(QStringLiteral("child.pid")), pidIn(QStringLiteral("grandchild.pid")),
-                                 pidIn(QStringLiteral("escaped.pid"))};
-        for (const qint64 pid : tree) QVERIFY(processRuns(pid));
-        ::kill(pid_t(app.processId()), SIGKILL);
-        QVERIFY(app.waitForFinished(10000));
-        for (const qint64 pid : tree) QVERIFY2(QTest::qWaitFor([pid] { return !processRuns(pid); }, QLTest::waitMs), qPrintable(QString::number(pid)));
+        killedApplicationLeavesNothing({tool});
     }
 
     // SIGTERM ends the job as a quit does, and the application then ends on its own terms.
@@ -841,18 +849,7 @@ private Q_SLOTS:
                              RunnerTest::startRecorded(QStringLiteral("env -u QUORLITH_RUN setsid sleep 1001"), QStringLiteral("escaped.pid")) +
                              RunnerTest::recordSelf(QStringLiteral("child.pid")) + QStringLiteral("echo started\nwhile :; do sleep 1; done\n");
         const QString tool = writeScript(home(QStringLiteral("bin/tree")), body);
-        QProcess app;
-        app.setProgram(standIn());
-        app.setArguments({tool, QStringLiteral("--unfenced")});
-        app.start();
-        QVERIFY(app.waitForStarted(10000));
-        QVERIFY(QTest::qWaitFor([] { return pidIn(QStringLiteral("child.pid")) > 0; }, QLTest::waitMs));
-        const QList<qint64> tree{pidIn(QStringLiteral("child.pid")), pidIn(QStringLiteral("grandchild.pid")),
-                                 pidIn(QStringLiteral("escaped.pid"))};
-        for (const qint64 pid : tree) QVERIFY(processRuns(pid));
-        ::kill(pid_t(app.processId()), SIGKILL);
-        QVERIFY(app.waitForFinished(10000));
-        for (const qint64 pid : tree) QVERIFY2(QTest::qWaitFor([pid] { return !processRuns(pid); }, QLTest::waitMs), qPrintable(QString::number(pid)));
+        killedApplicationLeavesNothing({tool, QStringLiteral("--unfenced")});
     }
 };
 
