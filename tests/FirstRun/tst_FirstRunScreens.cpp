@@ -98,6 +98,15 @@ void holdTheRead(FirstRunRig& rig) {
     rig.server.on(QStringLiteral("POST"), QStringLiteral("/api/world/quick-start"), FakeService::Response::json("{}").held(FakeService::hold()));
 }
 
+// The signed-in first run reading "We bake bread" through the sentence, its read held by the service.
+void startHeldReading(Screens& s) {
+    holdTheRead(s.rig);
+    s.open(FirstRunStore::Mode::signedIn);
+    s.rig.store->setAbout(QStringLiteral("We bake bread"));
+    s.rig.store->setUseSentence(true);
+    s.rig.store->startReading();
+}
+
 FirstRunRow found(const QString& key, qint64 count) {
     FirstRunRow row;
     row.value = FirstRunRow::Found{key, QString::number(count) + QStringLiteral(" ") + key, QStringLiteral("tag"), count, {}, {}, {}};
@@ -650,11 +659,7 @@ private Q_SLOTS:
 
     void countsRunUpOnceAndTheStagesStayWhileRowsArrive() {
         Screens s;
-        holdTheRead(s.rig);
-        s.open(FirstRunStore::Mode::signedIn);
-        s.rig.store->setAbout(QStringLiteral("We bake bread"));
-        s.rig.store->setUseSentence(true);
-        s.rig.store->startReading();
+        startHeldReading(s);
         QTRY_VERIFY(s.screen<WorkScreen>() && s.screen<WorkScreen>()->stageList());
         WorkScreen* work = s.screen<WorkScreen>();
         StageList* stages = work->stageList();
@@ -684,11 +689,7 @@ private Q_SLOTS:
     // digits keep one width as it runs up.
     void theLogoRowReadsItsColourAsAHexText() {
         Screens s;
-        holdTheRead(s.rig);
-        s.open(FirstRunStore::Mode::signedIn);
-        s.rig.store->setAbout(QStringLiteral("We bake bread"));
-        s.rig.store->setUseSentence(true);
-        s.rig.store->startReading();
+        startHeldReading(s);
         QTRY_VERIFY(s.screen<WorkScreen>());
         FirstRunRow logo;
         logo.value = FirstRunRow::Found{QStringLiteral("logo"), QStringLiteral("Logo and color"), QStringLiteral("photo"), std::nullopt,
