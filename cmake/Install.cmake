@@ -1,7 +1,8 @@
-# What `cmake --install` puts in place: the application, the local stand-in of the service, the
-# desktop entries, the application's icon and the computer tools' script. The script is also copied
-# into the build tree at the same place relative to the executable (<bin>/../share/quorlith/computer),
-# so a build runs from its own output exactly as an installed copy does.
+# What `cmake --install` puts in place: the application and the programs it starts (the remote
+# desktop viewer, the start helper), the local stand-in of the service, the desktop entries, the
+# application's icon and the computer tools' script. The script is also copied into the build tree
+# at the same place relative to the executable (<bin>/../share/quorlith/computer), so a build runs
+# from its own output exactly as an installed copy does.
 include(GNUInstallDirs)
 
 set(QL_COMPUTER_SCRIPT "${PROJECT_SOURCE_DIR}/Quorlith/Resources/computer/kov-agent.mjs")
@@ -17,6 +18,8 @@ add_dependencies(QuorlithApp QuorlithComputerScript)
 install(TARGETS Quorlith RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The start helper of the programs of jobs that run without the fence, found next to the executable.
 install(TARGETS quorlith-start RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The remote desktop viewer, started from next to the executable as well.
+install(TARGETS quorlith-remote-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The media module goes beside the executable: the loader looks there (and in the build tree) only.
 install(TARGETS quorlith-media LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET quorlith-standin)
