@@ -101,8 +101,6 @@ void AskStore::setNote(std::optional<QString> note) {
 }
 
 void AskStore::setError(std::optional<QString> error) {
-    // Whoever sets the error now owns it; the load marks its own after.
-    loadFailed_ = false;
     if (error_ == error) return;
     error_ = std::move(error);
     Q_EMIT changed();
@@ -330,7 +328,6 @@ QCoro::Task<> AskStore::load() {
     if (!self->sameChat(asked)) co_return;
     if (!self->loaded_) {
         self->setError(failureText);
-        self->loadFailed_ = true;
     }
     self->setLoaded(true);
 }
@@ -495,7 +492,6 @@ void AskStore::switchChat(std::optional<QString> id) {
     const auto known = threadIds_.constFind(cacheKey(id));
     openThreadId_ = known != threadIds_.constEnd() ? std::optional<QString>(*known) : id;
     error_.reset();
-    loadFailed_ = false;
     loaded_ = true;
     Q_EMIT changed();
     refreshThread();
@@ -744,7 +740,6 @@ void AskStore::clearForAccount() {
     loaded_ = false;
     note_.reset();
     error_.reset();
-    loadFailed_ = false;
     sending_ = false;
     catchingUp_ = false;
     nextPick_.reset();

@@ -327,8 +327,6 @@ private:
     bool loaded_ = false;
     std::optional<QString> note_;
     std::optional<QString> error_;
-    // The error shows because the first load failed (a later read that succeeds clears it).
-    bool loadFailed_ = false;
     // The reads of each chat's thread (by cacheKey), whole loads and catch-ups from the cursor alike,
     // numbered as they leave. Their answers can land in either order: one that lands after a read
     // that left later has landed brings older copies of what that read brought.
