@@ -451,8 +451,11 @@ void OrbitFull::syncSheets() {
                 setFocus(Qt::OtherFocusReason);
             }, parent);
         };
-        outline_ = sheet(outline, QString::fromLatin1(OrbitOutline::title), "orbit.outlineSheet", SheetBar::own,
-                         [this] { state_.outline = false; });
+        // Closed with "Done" or Escape, the list gives the keys back to the view as a pick does.
+        outline_ = sheet(outline, QString::fromLatin1(OrbitOutline::title), "orbit.outlineSheet", SheetBar::own, [this] {
+            state_.outline = false;
+            setFocus(Qt::OtherFocusReason);
+        });
     } else if (!state_.outline && outline_) {
         dismiss(outline_);
     }

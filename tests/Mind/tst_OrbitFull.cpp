@@ -277,6 +277,19 @@ private Q_SLOTS:
         QTRY_VERIFY(full->hasFocus());
         key(*full, Qt::Key_Return);
         QCOMPARE(asked, QStringList{"memory:hiring"});
+
+        // Closed with "Done" from a top button, the list gives the keys to the view all the same.
+        child<QWidget>(*full, "orbit.settings")->setFocus();
+        QVERIFY(!full->hasFocus());
+        child<QAbstractButton>(*full, "orbit.settings")->click();
+        child<QAbstractButton>(*full, "orbit.list")->click();
+        outlineSheet = child<QDialog>(*full, "orbit.outlineSheet");
+        QVERIFY(QTest::qWaitForWindowActive(outlineSheet));
+        child<QAbstractButton>(*outlineSheet, "sheet.done")->click();
+        QTRY_VERIFY(!child<QDialog>(*full, "orbit.outlineSheet"));
+        full->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(full.get()));
+        QTRY_VERIFY(full->hasFocus());
     }
 
     void needsLookTakesTheBottomSlot() {
