@@ -152,7 +152,7 @@ QStringList cutOnce(const QString& text, QChar separator) {
 
 }
 
-std::optional<EngineRoute> engineRoute(const QString& reference) {
+std::optional<EngineRoute> parseEngine(const QString& reference) {
     const QStringList atPieces = cutOnce(reference, QLatin1Char('@'));
     const QString head = atPieces.isEmpty() ? reference : atPieces.first();
     const QStringList pieces = cutOnce(head, QLatin1Char(':'));
@@ -166,14 +166,14 @@ std::optional<EngineRoute> engineRoute(const QString& reference) {
     return route;
 }
 
-QString modeWord(const QString& mode) {
+QString modeDisplayName(const QString& mode) {
     if (mode == QLatin1String("recon")) return QStringLiteral("Recon");
     if (mode == QLatin1String("clearance")) return QStringLiteral("Clearance");
     if (mode == QLatin1String("full_ops")) return QStringLiteral("Full ops");
     return QStringLiteral("Command");
 }
 
-QString bundleVersion() {
+QString appVersion() {
     const QString version = QCoreApplication::applicationVersion();
     return version.isEmpty() ? QStringLiteral("0") : version;
 }

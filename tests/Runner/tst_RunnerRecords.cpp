@@ -89,7 +89,7 @@ private Q_SLOTS:
         QFETCH(QString, reference);
         QFETCH(int, kind);
         QFETCH(QString, name);
-        const std::optional<EngineRoute> route = engineRoute(reference);
+        const std::optional<EngineRoute> route = parseEngine(reference);
         QCOMPARE(route ? int(route->kind) : -1, kind);
         if (route) QCOMPARE(route->name, name);
     }
@@ -148,9 +148,9 @@ private Q_SLOTS:
     }
 
     void modeWordsAndVersion() {
-        QCOMPARE(modeWord(QStringLiteral("full_ops")), QStringLiteral("Full ops"));
-        QCOMPARE(modeWord(QStringLiteral("admin")), QStringLiteral("Command"));
-        QCOMPARE(bundleVersion(), QStringLiteral("0"));
+        QCOMPARE(modeDisplayName(QStringLiteral("full_ops")), QStringLiteral("Full ops"));
+        QCOMPARE(modeDisplayName(QStringLiteral("admin")), QStringLiteral("Command"));
+        QCOMPARE(appVersion(), QStringLiteral("0"));
     }
 
     // This computer's highest mode holds whatever the service asks: an unknown or missing mode counts
