@@ -143,10 +143,8 @@ QStringList cutOnce(const QString& text, QChar separator) {
     const qsizetype at = text.indexOf(separator, start);
     if (at < 0) return {text.mid(start)};
     QStringList pieces{text.mid(start, at - start)};
-    // The second piece starts after any separators that would end an empty piece.
-    qsizetype next = at + 1;
-    while (next < text.size() && text.at(next) == separator) ++next;
-    if (next < text.size()) pieces << text.mid(next);
+    // Everything after the splitting separator is the second piece, further separators and all.
+    if (at + 1 < text.size()) pieces << text.mid(at + 1);
     return pieces;
 }
 
