@@ -210,7 +210,7 @@ inline int decodeWork(const QJsonValue& value) {
         (void)routingKindTitle(text);
         (void)enrichSourceLabel(text);
         (void)socialNetworkLabel(text);
-        (void)engineRoute(text);
+        (void)parseEngine(text);
         (void)graphemeHead(text, 3);
         (void)graphemeTail(text, 3);
         (void)ToolResultText::label(text);

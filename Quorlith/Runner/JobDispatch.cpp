@@ -175,7 +175,7 @@ void JobDispatch::postSignInLink(QString line, std::shared_ptr<SentOnce> once, C
 
 QCoro::Task<> JobDispatch::postLinkStep(QPointer<JobDispatch> self, QString line, std::shared_ptr<SentOnce> once, Config config,
                                       QString job) {
-    const std::optional<QString> text = once->take(line);
+    const std::optional<QString> text = once->offer(line);
     if (!text || !self) co_return;
     const QJsonObject body{{QStringLiteral("runner"), config.machine},
                            {QStringLiteral("step"), QStringLiteral("Sign in link ready")},
@@ -196,7 +196,7 @@ QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, s
         if (!model)
             throw RunError(input->localPull->model.value_or(QStringLiteral("That model")) +
                            QStringLiteral(" is not one of the models quorlith offers to get. Nothing was downloaded."));
-        poster->postLine(QStringLiteral("Getting ") + *model + QStringLiteral(" with Ollama on this computer"));
+        poster->postNote(QStringLiteral("Getting ") + *model + QStringLiteral(" with Ollama on this computer"));
         // A download may take its two hours unless the job set a limit of its own.
         const double limit = job.timeoutMs ? control->limit() : 7200;
         const RequestWatch watch(clock_, control, cancel, limit);
@@ -221,7 +221,7 @@ QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, s
         co_return result;
     }
 
-    const std::optional<EngineRoute> route = job.engine ? engineRoute(*job.engine) : std::nullopt;
+    const std::optional<EngineRoute> route = job.engine ? parseEngine(*job.engine) : std::nullopt;
     if (!route) throw RunError(QStringLiteral("This job did not say which AI to use. Pick one in quorlith and send it again."));
     const QString& name = route->name;
 
@@ -244,7 +244,7 @@ QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, s
     QStringList granted;
     for (const QString& path : job.isQuickChat() ? QStringList() : config.folders) {
         if (const std::optional<QString> refused = Fence::grantRefused(path)) {
-            poster->postLine(QStringLiteral("This Mac left out the folder ") + path + QStringLiteral(": ") + *refused +
+            poster->postNote(QStringLiteral("This Mac left out the folder ") + path + QStringLiteral(": ") + *refused +
                              QStringLiteral(", so this job cannot reach it"));
             continue;
         }
@@ -279,7 +279,7 @@ QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, s
         co_await tryFenceAgain();
         if (!self) throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
         if (!programsMayRun(config.machine)) throw RunError(Fence::unavailableSentence(), std::nullopt, QStringLiteral("unfenced"));
-        if (fenced_ != true) poster->postLine(unfencedLine());
+        if (fenced_ != true) poster->postNote(unfencedLine());
         const std::optional<QString> purpose = input ? input->purpose : std::nullopt;
         const bool signInJob = purpose ? *purpose == QLatin1String("sign-in") : job.title.startsWith(QLatin1String("Sign in "));
         if (signInJob) co_return co_await signIn(job, config, name);
@@ -303,7 +303,7 @@ QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, s
         const CLIArgs::Effective effective = CLIArgs::effectiveMode(input ? input->launch : std::nullopt, name, cap,
                                                                     input && input->cleared.value_or(false));
         if (effective.lowered)
-            poster->postLine(QStringLiteral("This Mac allows up to ") + modeWord(cap) + QStringLiteral(", so the job runs that way"));
+            poster->postNote(QStringLiteral("This Mac allows up to ") + modeDisplayName(cap) + QStringLiteral(", so the job runs that way"));
         poster->setRows(std::make_shared<EarlyRows>(cliDisplayName(name)));
         co_return co_await runWithTool(job, config, control, poster, *tool, name, folder, quickChat, effective.launch);
     }
@@ -320,7 +320,7 @@ QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, s
         if (!LocalModels::baseURL(name, net_.ports)) throw RunError(server + QStringLiteral(" is not something this Mac runs."));
         if (!job.model || job.model->isEmpty())
             throw RunError(QStringLiteral("Pick which ") + server + QStringLiteral(" model runs this job, then send it again."));
-        poster->postLine(QStringLiteral("Asking ") + *job.model + QStringLiteral(" on ") + server + QStringLiteral(" on this computer"));
+        poster->postNote(QStringLiteral("Asking ") + *job.model + QStringLiteral(" on ") + server + QStringLiteral(" on this computer"));
         poster->clock()->mark(QStringLiteral("spawnedMs"));
         const QString prompt = CLIArgs::promptWithFollowUps(job.prompt, input ? input->followUps : std::nullopt);
         const RequestWatch watch(clock_, control, cancel, control->limit());
@@ -393,7 +393,7 @@ QCoro::Task<JobResult> JobDispatch::runWithTool(ClaimedJob job, Config config, s
                                               std::optional<CLIArgs::Launch> launch) {
     QPointer<JobDispatch> self(this);
     auto keepAlive = std::make_shared<Cancellation>();
-    poster->watch(keepAlive);
+    poster->keepAlive(keepAlive);
 
     Toolset toolset = Toolset::none;
     if (!quickChat) {
@@ -413,14 +413,14 @@ QCoro::Task<JobResult> JobDispatch::runWithTool(ClaimedJob job, Config config, s
             session = prepared.files;
             control->setStopFile(prepared.files->stopFile());
         } else if (prepared.reason) {
-            poster->postLine(*prepared.reason);
+            poster->postNote(*prepared.reason);
         }
     }
 
     QString note = QStringLiteral("Working with ") + cliDisplayName(engine);
     if (quickChat) note += QStringLiteral(", ") + CLIArgs::quickChatNote(engine);
-    poster->postLine(note);
-    for (const QString& line : CLIArgs::readNotes(engine, toolset, job.readRule, job.readAllow)) poster->postLine(line);
+    poster->postNote(note);
+    for (const QString& line : CLIArgs::readNotes(engine, toolset, job.readRule, job.readAllow)) poster->postNote(line);
 
     QPointer<ComputerEventTail> tail;
     if (session) {
@@ -449,7 +449,7 @@ QCoro::Task<JobResult> JobDispatch::runWithTool(ClaimedJob job, Config config, s
     CLIRun::Callbacks callbacks;
     callbacks.onPartial = [poster](const QString& text) { poster->sendPartial(graphemeTail(text, 2000)); };
     callbacks.onStep = [poster](const CLIRun::Step& step) { poster->postStep(step); };
-    callbacks.onEvent = [poster](RunnerSpeed::Event event) { poster->note(event); };
+    callbacks.onEvent = [poster](RunnerSpeed::Event event) { poster->markSpeed(event); };
     callbacks.onPlan = [self, config](const QByteArray& bytes) {
         if (JobDispatch* runner = self.data()) runner->postPlanUsage(bytes, config);
     };
@@ -502,7 +502,7 @@ QCoro::Task<JobResult> JobDispatch::runWithKey(RunnerLink::Answer keyAnswer, Cla
         const QString cap = preferences_.string(modeCapKey).value_or(QStringLiteral("command"));
         const CLIArgs::Effective effective = CLIArgs::effectiveMode(launch, provider, cap, input && input->cleared.value_or(false));
         if (effective.lowered)
-            poster->postLine(QStringLiteral("This Mac allows up to ") + modeWord(cap) + QStringLiteral(", so the job runs that way"));
+            poster->postNote(QStringLiteral("This Mac allows up to ") + modeDisplayName(cap) + QStringLiteral(", so the job runs that way"));
         const QString mode = effective.launch && effective.launch->mode ? *effective.launch->mode : QStringLiteral("command");
         const std::optional<JobResult> viaComputer =
             co_await ComputerAgent::runJob(computerContext(machine), job, provider, model, key->values, mode, prompt, control, poster);
@@ -510,7 +510,7 @@ QCoro::Task<JobResult> JobDispatch::runWithKey(RunnerLink::Answer keyAnswer, Cla
         if (viaComputer) co_return *viaComputer;
     }
 
-    poster->postLine(QStringLiteral("Asking ") + model);
+    poster->postNote(QStringLiteral("Asking ") + model);
     poster->clock()->mark(QStringLiteral("spawnedMs"));
     const RequestWatch watch(clock_, control, cancel, control->limit());
     QString text;

@@ -58,7 +58,7 @@ void LivePoster::postStep(const CLIRun::Step& step) {
     sends_->enqueue([this, body] { return sendStep(runner_, job_, config_, body, clock_); }, key, final);
 }
 
-void LivePoster::postLine(const QString& text) {
+void LivePoster::postNote(const QString& text) {
     stamp();
     sends_->enqueue([this, text] { return sendLine(runner_, job_, config_, text, clock_); });
 }
@@ -94,10 +94,10 @@ void LivePoster::takeHandOff() {
         text = std::exchange(handOff_, std::nullopt);
         handOffQueued_ = false;
     }
-    if (text) partial(*text);
+    if (text) postPartial(*text);
 }
 
-void LivePoster::note(RunnerSpeed::Event event) {
+void LivePoster::markSpeed(RunnerSpeed::Event event) {
     clock_->mark(milestone(event));
     std::shared_ptr<EarlyRows> rows;
     {
@@ -105,7 +105,7 @@ void LivePoster::note(RunnerSpeed::Event event) {
         rows = rows_;
     }
     if (!rows) return;
-    if (const std::optional<QString> row = rows->row(event)) postLine(*row);
+    if (const std::optional<QString> row = rows->row(event)) postNote(*row);
 }
 
 void LivePoster::setRows(std::shared_ptr<EarlyRows> rows) {
@@ -113,7 +113,7 @@ void LivePoster::setRows(std::shared_ptr<EarlyRows> rows) {
     rows_ = std::move(rows);
 }
 
-QCoro::Task<> LivePoster::partial(QString text) {
+QCoro::Task<> LivePoster::postPartial(QString text) {
     if (stopped_ || text == last_) co_return;
     clock_->mark(QStringLiteral("firstWordMs"));
     pending_ = text;
@@ -147,7 +147,7 @@ QCoro::Task<> LivePoster::flushPartials(QPointer<LivePoster> self) {
     self->flushing_ = false;
 }
 
-QCoro::Task<> LivePoster::watch(CancelToken cancel) {
+QCoro::Task<> LivePoster::keepAlive(CancelToken cancel) {
     QPointer<LivePoster> self(this);
     while (!isCancelled(cancel)) {
         co_await time_.sleep(watchSeconds, cancel);

@@ -36,17 +36,17 @@ public:
 
     // Any thread: queues a step, or a one-line note, behind the job's earlier posts.
     void postStep(const CLIRun::Step& step);
-    void postLine(const QString& text);
-    // Any thread: hands the answer so far to partial() on the GUI thread; texts that come faster than
+    void postNote(const QString& text);
+    // Any thread: hands the answer so far to postPartial() on the GUI thread; texts that come faster than
     // they are taken are merged, the newest winning.
     void sendPartial(const QString& text);
     // Any thread: records the event's milestone and posts its early row, if any.
-    void note(RunnerSpeed::Event event);
+    void markSpeed(RunnerSpeed::Event event);
 
     // The answer so far, throttled. GUI thread.
-    QCoro::Task<> partial(QString text);
+    QCoro::Task<> postPartial(QString text);
     // The still-working loop; ends when the cancellation fires. GUI thread.
-    QCoro::Task<> watch(CancelToken cancel);
+    QCoro::Task<> keepAlive(CancelToken cancel);
     // Ends when every post queued so far has gone out.
     QCoro::Task<> waitForSends();
 

@@ -241,18 +241,21 @@ QCoro::Task<> MacRunner::postNote(QString job, Config config, QString text, Canc
 
 // --- Heartbeat and local-model report -------------------------------------------------------------
 
+QJsonObject MacRunner::engineEntry(const Engine& engine) {
+    QJsonObject entry{{QStringLiteral("provider"), engine.provider},
+                      {QStringLiteral("signedIn"), engine.signedIn ? QJsonValue(*engine.signedIn) : QJsonValue()}};
+    // The tools whose sign-in this computer can start and hand back as a link.
+    if (engine.provider == QLatin1String("codex-cli") || engine.provider == QLatin1String("grok-cli"))
+        entry.insert(QStringLiteral("signInLink"), true);
+    return entry;
+}
+
 QJsonObject MacRunner::heartbeatBody(const Config& config) const {
     QJsonArray engines;
     // While no program of a job may start here, no tool is offered: the service sends such jobs elsewhere.
     const QList<Engine> offered = dispatch_->programsMayRun(config.machine) ? dispatch_->engines() : QList<Engine>();
-    for (const Engine& engine : offered) {
-        QJsonObject entry{{QStringLiteral("provider"), engine.provider},
-                          {QStringLiteral("signedIn"), engine.signedIn ? QJsonValue(*engine.signedIn) : QJsonValue()}};
-        if (engine.provider == QLatin1String("codex-cli") || engine.provider == QLatin1String("grok-cli"))
-            entry.insert(QStringLiteral("signInLink"), true);
-        engines.append(entry);
-    }
-    const QString version = bundleVersion();
+    for (const Engine& engine : offered) engines.append(engineEntry(engine));
+    const QString version = appVersion();
     return {{QStringLiteral("name"), config.machine},
             {QStringLiteral("runner"), QString(QStringLiteral("quorlith-mac ") + version)},
             {QStringLiteral("stoppedSeen"), false},

@@ -135,6 +135,8 @@ public:
     [[nodiscard]] std::optional<bool> fenced() const;
     // A job's time limit in seconds: its timeoutMs, else 600 s; at least 5 s and at most a day.
     [[nodiscard]] static double timeLimit(const std::optional<qint64>& timeoutMs);
+    // One tool's entry in the heartbeat.
+    [[nodiscard]] static QJsonObject engineEntry(const Engine& engine);
     // The heartbeat body for the engines found.
     [[nodiscard]] QJsonObject heartbeatBody(const Config& config) const;
 

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace {
 
@@ -157,9 +158,13 @@ ProviderErrorParts providerErrorParts(const ProviderErrorBody& body) {
     ProviderErrorParts parts;
     if (const QString* text = std::get_if<QString>(&body)) {
         const QString trimmed = text->trimmed();
-        const QJsonDocument document = QJsonDocument::fromJson(trimmed.toUtf8());
-        if (document.isObject()) return providerErrorParts(document.object());
-        if (!trimmed.isEmpty() && !document.isArray()) parts.message = graphemeHead(trimmed, 400);
+        // Any JSON value, not only an object or array: a body of just "null" or 42 says nothing either.
+        const QJsonDocument wrapped = QJsonDocument::fromJson("[" + trimmed.toUtf8() + "]");
+        if (!trimmed.isEmpty() && wrapped.isArray() && wrapped.array().size() == 1) {
+            const QJsonValue value = wrapped.array().first();
+            return value.isObject() ? providerErrorParts(value.toObject()) : parts;
+        }
+        if (!trimmed.isEmpty()) parts.message = graphemeHead(trimmed, 400);
         return parts;
     }
     const QJsonObject* object = std::get_if<QJsonObject>(&body);
@@ -320,6 +325,11 @@ QString readProviderAnswer(const QString& provider, int status, const QByteArray
     }
     ProviderErrorBody errorBody;
     if (isObject) errorBody = json;
-    else if (!body.isEmpty()) errorBody = QString::fromUtf8(body);
+    else if (!body.isEmpty()) {
+        // Words only from a body that is text: bytes that are no UTF-8 say nothing to the owner.
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder(body);
+        if (!decoder.hasError()) errorBody = text;
+    }
     throw RunError(providerErrorWords(status, errorBody, name, keyValues));
 }

@@ -2,7 +2,7 @@
 
 #include "Quorlith/Runner/CLIArgs.h"
 
-std::optional<QString> SentOnce::take(const QString& line) {
+std::optional<QString> SentOnce::offer(const QString& line) {
     if (!link_) link_ = CLIArgs::firstLink(line);
     if (!code_) code_ = CLIArgs::deviceCode(line);
     if (done_ || !link_) return std::nullopt;

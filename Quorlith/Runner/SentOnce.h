@@ -8,7 +8,7 @@
 class SentOnce final {
 public:
     // The text to post for this output line, or nothing.
-    [[nodiscard]] std::optional<QString> take(const QString& line);
+    [[nodiscard]] std::optional<QString> offer(const QString& line);
 
 private:
     std::optional<QString> link_;

@@ -143,16 +143,14 @@ QStringList cutOnce(const QString& text, QChar separator) {
     const qsizetype at = text.indexOf(separator, start);
     if (at < 0) return {text.mid(start)};
     QStringList pieces{text.mid(start, at - start)};
-    // The second piece starts after any separators that would end an empty piece.
-    qsizetype next = at + 1;
-    while (next < text.size() && text.at(next) == separator) ++next;
-    if (next < text.size()) pieces << text.mid(next);
+    // Everything after the splitting separator is the second piece, further separators and all.
+    if (at + 1 < text.size()) pieces << text.mid(at + 1);
     return pieces;
 }
 
 }
 
-std::optional<EngineRoute> engineRoute(const QString& reference) {
+std::optional<EngineRoute> parseEngine(const QString& reference) {
     const QStringList atPieces = cutOnce(reference, QLatin1Char('@'));
     const QString head = atPieces.isEmpty() ? reference : atPieces.first();
     const QStringList pieces = cutOnce(head, QLatin1Char(':'));
@@ -166,14 +164,14 @@ std::optional<EngineRoute> engineRoute(const QString& reference) {
     return route;
 }
 
-QString modeWord(const QString& mode) {
+QString modeDisplayName(const QString& mode) {
     if (mode == QLatin1String("recon")) return QStringLiteral("Recon");
     if (mode == QLatin1String("clearance")) return QStringLiteral("Clearance");
     if (mode == QLatin1String("full_ops")) return QStringLiteral("Full ops");
     return QStringLiteral("Command");
 }
 
-QString bundleVersion() {
+QString appVersion() {
     const QString version = QCoreApplication::applicationVersion();
     return version.isEmpty() ? QStringLiteral("0") : version;
 }

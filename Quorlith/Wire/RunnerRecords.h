@@ -175,11 +175,11 @@ struct EngineRoute {
 };
 
 // Reads "kind:name", anything from the first "@" on ignored; nothing when it is not of that form.
-[[nodiscard]] std::optional<EngineRoute> engineRoute(const QString& reference);
+[[nodiscard]] std::optional<EngineRoute> parseEngine(const QString& reference);
 // "Recon", "Clearance", "Full ops"; "Command" for any other text.
-[[nodiscard]] QString modeWord(const QString& mode);
+[[nodiscard]] QString modeDisplayName(const QString& mode);
 // The application's version, "0" when it has none.
-[[nodiscard]] QString bundleVersion();
+[[nodiscard]] QString appVersion();
 
 // --- Bodies ------------------------------------------------------------------------------------------
 

@@ -63,12 +63,12 @@ private Q_SLOTS:
 
     // Texts at 0, 0.1 and 0.2 s: the first goes at once, the third when 0.3 s are up, the second never.
     void partialAnswersAreThrottled() {
-        poster->partial(QStringLiteral("a"));
+        poster->postPartial(QStringLiteral("a"));
         clock->advance(100);
-        poster->partial(QStringLiteral("ab"));
+        poster->postPartial(QStringLiteral("ab"));
         clock->advance(100);
-        poster->partial(QStringLiteral("abc"));
-        poster->partial(QStringLiteral("abc"));
+        poster->postPartial(QStringLiteral("abc"));
+        poster->postPartial(QStringLiteral("abc"));
         QVERIFY(waitUntil([&] { return partials().size() == 1; }));
         clock->advance(99);
         QVERIFY(waitUntil([&] { return world->settled(); }));
@@ -85,18 +85,18 @@ private Q_SLOTS:
             if (jsonOf(request.body).contains("partial")) return FakeService::Response::json(R"({"stop":false})", 409);
             return FakeService::Response::json("{}");
         });
-        poster->partial(QStringLiteral("a"));
+        poster->postPartial(QStringLiteral("a"));
         QVERIFY(waitUntil([&] { return poster->stopped(); }));
         clock->advance(1000);
-        poster->partial(QStringLiteral("ab"));
+        poster->postPartial(QStringLiteral("ab"));
         auto keepAlive = std::make_shared<Cancellation>();
-        poster->watch(keepAlive);
+        poster->keepAlive(keepAlive);
         for (int i = 0; i < 5; ++i) {
             const qsizetype asked = clock->requested().size();
             clock->advance(10000);
             QVERIFY(waitUntil([&] { return clock->requested().size() > asked && world->settled(); }));
         }
-        poster->postLine(QStringLiteral("still here"));
+        poster->postNote(QStringLiteral("still here"));
         QVERIFY(waitUntil([&] { return posts("step").size() == 1; }));
         QCOMPARE(partials().size(), 1);
         QVERIFY(!poster->stillPosted());
@@ -105,7 +105,7 @@ private Q_SLOTS:
 
     void stillWorkingAfterMoreThanThirtySeconds() {
         auto keepAlive = std::make_shared<Cancellation>();
-        poster->watch(keepAlive);
+        poster->keepAlive(keepAlive);
         for (int i = 0; i < 3; ++i) {  // 30 s of silence is not yet "more than 30"
             const qsizetype asked = clock->requested().size();
             clock->advance(10000);
@@ -118,7 +118,7 @@ private Q_SLOTS:
                                                      {"kind", "other"}, {"status", "running"}}));
         // Talk within 30 s keeps it quiet.
         for (int i = 0; i < 6; ++i) {
-            poster->postLine(QStringLiteral("working %1").arg(i));
+            poster->postNote(QStringLiteral("working %1").arg(i));
             const qsizetype asked = clock->requested().size();
             clock->advance(10000);
             QVERIFY(waitUntil([&] { return clock->requested().size() > asked && world->settled(); }));
@@ -135,8 +135,8 @@ private Q_SLOTS:
             const FakeService::Response response = FakeService::Response::json("{}");
             return jsonOf(request.body).value("step") == QLatin1String("A") ? response.held(first) : response;
         });
-        poster->postLine(QStringLiteral("A"));
-        poster->postLine(QStringLiteral("B"));
+        poster->postNote(QStringLiteral("A"));
+        poster->postNote(QStringLiteral("B"));
         auto wait = poster->waitForSends();
         QVERIFY(waitUntil([&] { return first->waiting() == 1; }));
         QVERIFY(requestBarrier(world->network, *service));
@@ -156,11 +156,11 @@ private Q_SLOTS:
             const FakeService::Response response = FakeService::Response::json("{}");
             return jsonOf(request.body).value("partial") == QLatin1String("a") ? response.held(first) : response;
         });
-        poster->partial(QStringLiteral("a"));
+        poster->postPartial(QStringLiteral("a"));
         QVERIFY(waitUntil([&] { return first->waiting() == 1; }));
         for (const char* text : {"ab", "abc", "abcd"}) {
             clock->advance(1000);
-            poster->partial(QString::fromLatin1(text));
+            poster->postPartial(QString::fromLatin1(text));
         }
         QVERIFY(requestBarrier(world->network, *service));
         QCOMPARE(partials().size(), 1);
@@ -183,11 +183,11 @@ private Q_SLOTS:
             return made;
         };
         const int cap = int(OrderedSends::passingCap);
-        poster->postLine(QStringLiteral("first"));
+        poster->postNote(QStringLiteral("first"));
         for (int n = 1; n <= cap; ++n) poster->postStep(step(n, "running"));  // at the bound, nothing dropped
         poster->postStep(step(40, "ok"));
         for (int n = cap + 1; n <= cap + 6; ++n) poster->postStep(step(n, "running"));
-        poster->postLine(QStringLiteral("last"));
+        poster->postNote(QStringLiteral("last"));
         poster->postStep(step(cap + 6, "error"));
         QVERIFY(await(poster->waitForSends()).ok());
 
@@ -208,7 +208,7 @@ private Q_SLOTS:
         poster->setRows(std::make_shared<EarlyRows>(QStringLiteral("Claude Code")));
         for (auto event : {RunnerSpeed::Event::initialized, RunnerSpeed::Event::initialized, RunnerSpeed::Event::thinking,
                            RunnerSpeed::Event::text, RunnerSpeed::Event::thinking})
-            poster->note(event);
+            poster->markSpeed(event);
         QVERIFY(await(poster->waitForSends()).ok());
         QCOMPARE(posts("step").size(), 2);
         QCOMPARE(posts("step").first().value("step").toString(), QStringLiteral("Starting Claude Code"));
@@ -217,13 +217,13 @@ private Q_SLOTS:
 
     void signInLinkOnce() {
         SentOnce codeFirst;
-        QVERIFY(!codeFirst.take(QStringLiteral("Your code: ABCD-1234")));
-        QCOMPARE(codeFirst.take(QStringLiteral("Open https://example.test/device")),
+        QVERIFY(!codeFirst.offer(QStringLiteral("Your code: ABCD-1234")));
+        QCOMPARE(codeFirst.offer(QStringLiteral("Open https://example.test/device")),
                  std::optional<QString>(QStringLiteral("https://example.test/device\nCode: ABCD-1234")));
-        QVERIFY(!codeFirst.take(QStringLiteral("https://example.test/again")));
+        QVERIFY(!codeFirst.offer(QStringLiteral("https://example.test/again")));
         SentOnce linkFirst;
-        QCOMPARE(linkFirst.take(QStringLiteral("Go to https://example.test/d")), std::optional<QString>(QStringLiteral("https://example.test/d")));
-        QVERIFY(!linkFirst.take(QStringLiteral("code WXYZ-9876")));
+        QCOMPARE(linkFirst.offer(QStringLiteral("Go to https://example.test/d")), std::optional<QString>(QStringLiteral("https://example.test/d")));
+        QVERIFY(!linkFirst.offer(QStringLiteral("code WXYZ-9876")));
     }
 
     void codexAndGrokSignInFiles() {

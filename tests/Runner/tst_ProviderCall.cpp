@@ -98,6 +98,15 @@ private Q_SLOTS:
                                                "the model name on the Models page.";
         QTest::newRow("plain text body") << "openai" << 503 << QByteArray("Service Unavailable")
                                          << "OpenAI is busy right now. Try again in a minute.";
+        // A body that is JSON of no object shape, or not text at all, lends the sentence no words.
+        QTest::newRow("bare JSON number") << "openai" << 418 << QByteArray("42")
+                                          << "OpenAI turned the request down (418). Try again, and if it keeps happening check the "
+                                             "model name on the Models page.";
+        QTest::newRow("bytes that are no UTF-8") << "openai" << 418 << QByteArray("bad \xff\xfe bytes")
+                                                 << "OpenAI turned the request down (418). Try again, and if it keeps happening check "
+                                                    "the model name on the Models page.";
+        QTest::newRow("JSON text in a text body") << "openai" << 500 << QByteArray(R"("just words")")
+                                                  << "OpenAI had an error on its side (500). Try again in a minute.";
     }
     void errorSentences() {
         QFETCH(QString, id);

@@ -78,6 +78,10 @@ private Q_SLOTS:
         QTest::newRow("key") << "key:anthropic@default" << int(EngineRoute::Kind::key) << "anthropic";
         QTest::newRow("local server") << "local:lm-studio" << int(EngineRoute::Kind::local) << "lm-studio";
         QTest::newRow("name keeps colons") << "key:a:b" << int(EngineRoute::Kind::key) << "a:b";
+        // Only separators before the first piece are skipped; the rest after the split is the name whole.
+        QTest::newRow("leading colons skipped") << "::key:x" << int(EngineRoute::Kind::key) << "x";
+        QTest::newRow("doubled colon kept in name") << "cli::codex-cli" << int(EngineRoute::Kind::cli) << ":codex-cli";
+        QTest::newRow("leading at skipped") << "@@local:ollama@x" << int(EngineRoute::Kind::local) << "ollama";
         QTest::newRow("cli alone") << "cli" << -1 << "";
         QTest::newRow("cli colon") << "cli:" << -1 << "";
         QTest::newRow("colon name") << ":x" << -1 << "";
@@ -89,7 +93,7 @@ private Q_SLOTS:
         QFETCH(QString, reference);
         QFETCH(int, kind);
         QFETCH(QString, name);
-        const std::optional<EngineRoute> route = engineRoute(reference);
+        const std::optional<EngineRoute> route = parseEngine(reference);
         QCOMPARE(route ? int(route->kind) : -1, kind);
         if (route) QCOMPARE(route->name, name);
     }
@@ -148,9 +152,9 @@ private Q_SLOTS:
     }
 
     void modeWordsAndVersion() {
-        QCOMPARE(modeWord(QStringLiteral("full_ops")), QStringLiteral("Full ops"));
-        QCOMPARE(modeWord(QStringLiteral("admin")), QStringLiteral("Command"));
-        QCOMPARE(bundleVersion(), QStringLiteral("0"));
+        QCOMPARE(modeDisplayName(QStringLiteral("full_ops")), QStringLiteral("Full ops"));
+        QCOMPARE(modeDisplayName(QStringLiteral("admin")), QStringLiteral("Command"));
+        QCOMPARE(appVersion(), QStringLiteral("0"));
     }
 
     // This computer's highest mode holds whatever the service asks: an unknown or missing mode counts
