@@ -136,7 +136,10 @@ void BotPage::setupContent() {
     rightHolder_ = new QWidget(rightColumn_);
     rightHolder_->setObjectName(QStringLiteral("botpage.rightHolder"));
     auto* holder = column(rightHolder_, 0);
-    auto* back = NavStack::makeBackButton(QStringLiteral("How I work"), QLFont::subheadline(QFont::DemiBold), 12, rightHolder_);
+    // Back to How I work: a text button with the chevron before its words.
+    auto* back = new QLTextButton(QStringLiteral("How I work"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)},
+                                  rightHolder_);
+    back->setSymbol(SymbolName("chevron.left"));
     back->setObjectName(QStringLiteral("botpage.right.back"));
     back->setAccessibleName(QStringLiteral("How I work"));
     back_ = back;

@@ -91,6 +91,7 @@ qreal QLCapsuleButton::currentOpacity() const { return isEnabled() ? press_->opa
 
 QColor QLCapsuleButton::textColor() const {
     if (look_ == Look::ink && tint_) return QColor(Qt::white);
+    if (look_ == Look::glass && tint_) return *tint_;
     return look_ == Look::ink ? Color::paper() : Color::ink();
 }
 

@@ -59,7 +59,8 @@ public:
     // New words for the label with the kit's number roll: the characters that changed (a count's
     // digits) roll into place. The words are the new ones at once.
     void rollText(const QString& text, const QLMotion::Animation& animation, const LowPower* power);
-    // The ink capsule filled with a colour of its own (an approval's green), its label in white.
+    // The ink capsule filled with a colour of its own (an approval's green), its label in white; on
+    // glass the words take the colour (a red Deny) and the glass stays as it is.
     void setTint(std::optional<QColor> tint);
     [[nodiscard]] QSizeF padding() const;
     [[nodiscard]] qreal currentOpacity() const;

@@ -677,6 +677,12 @@ void HomeView::render() {
     businessButton_->setText(QString(model.businessName()).replace(QLatin1Char('&'), QStringLiteral("&&")));
     businessButton_->setAccessibleName(QStringLiteral("Business, ") + model.businessName());
     renderBusinessMenu();
+    // A new current business, the first one read included, is felt as a selection.
+    const std::optional<QString> business = model.businesses() ? std::optional<QString>(model.businesses()->current) : std::nullopt;
+    if (business != shownBusiness_) {
+        shownBusiness_ = business;
+        needs_.kit.haptics().selection();
+    }
 
     // The error stage stands alone under the bar while nothing could be read.
     const bool failedStart = model.error() && !home;

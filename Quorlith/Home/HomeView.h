@@ -165,6 +165,8 @@ private:
     bool briefOpen_ = false;
     std::optional<int> lastPending_;
     int lastDone_ = 0;
+    // The current business last shown in the top bar (none before the businesses are read).
+    std::optional<QString> shownBusiness_;
     bool countsSeen_ = false;
     std::optional<BotEventTrigger> heroEvent_;
 

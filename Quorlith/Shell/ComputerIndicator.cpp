@@ -1,5 +1,6 @@
 #include "Quorlith/Shell/ComputerIndicator.h"
 
+#include "Quorlith/BotFace/BotShapes.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
@@ -119,10 +120,10 @@ protected:
 };
 
 // The panel never takes the keyboard from the window the person works in: its buttons are clicked.
-// A filled capsule in `fill`, or outlined without one.
-QLCapsuleButton* makeButton(const QString& text, const QString& name, std::optional<QColor> fill, QWidget* parent) {
-    QLCapsuleButton* button = fill ? static_cast<QLCapsuleButton*>(new QLInkCapsuleButton(text, parent)) : new QLOutlineCapsuleButton(text, parent);
-    button->setTint(fill);
+// A capsule filled in `tint` (the prominent glass), or the kit's plain glass with words in `tint`.
+QLCapsuleButton* makeButton(const QString& text, const QString& name, QLCapsuleButton::Look look, QColor tint, QWidget* parent) {
+    auto* button = new QLCapsuleButton(look, text, parent);
+    button->setTint(tint);
     button->setObjectName(name);
     button->setAccessibleName(text);
     button->setFocusPolicy(Qt::NoFocus);
@@ -136,7 +137,7 @@ class AskRow final : public QWidget {
 public:
     explicit AskRow(QWidget* parent) : QWidget(parent) {
         auto* rowColumn = new QVBoxLayout(this);
-        rowColumn->setContentsMargins(0, 0, 0, 0);
+        rowColumn->setContentsMargins(0, 2, 0, 0);
         rowColumn->setSpacing(8);
         say = new QLabel(this);
         say->setObjectName(QStringLiteral("computer.ask.say"));
@@ -146,8 +147,8 @@ public:
         rowColumn->addWidget(say);
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(8);
-        approve = makeButton(QStringLiteral("Approve"), QStringLiteral("computer.ask.approve"), approveGreen, this);
-        deny = makeButton(QStringLiteral("Deny"), QStringLiteral("computer.ask.deny"), std::nullopt, this);
+        approve = makeButton(QStringLiteral("Approve"), QStringLiteral("computer.ask.approve"), QLCapsuleButton::Look::ink, approveGreen, this);
+        deny = makeButton(QStringLiteral("Deny"), QStringLiteral("computer.ask.deny"), QLCapsuleButton::Look::glass, Color::red(), this);
         buttons->addWidget(approve);
         buttons->addWidget(deny);
         buttons->addStretch(1);
@@ -223,14 +224,13 @@ ComputerIndicatorView::ComputerIndicatorView(ControlWatch& watch, QWidget* paren
     words->addWidget(detail_);
     top->addLayout(words, 1);
     top->addSpacing(12);
-    QLCapsuleButton* stop = makeButton(QStringLiteral("Stop"), QStringLiteral("computer.stop"), Color::red(), this);
+    QLCapsuleButton* stop = makeButton(QStringLiteral("Stop"), QStringLiteral("computer.stop"), QLCapsuleButton::Look::ink, Color::red(), this);
     connect(stop, &QAbstractButton::clicked, this, [this] { watch_.stop(); });
     top->addWidget(stop, 0, Qt::AlignVCenter);
     column->addLayout(top);
 
     asks_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 10}, this);
     asks_->setObjectName(QStringLiteral("computer.asks"));
-    asks_->setContentsMargins(0, 2, 0, 0);
     column->addWidget(asks_);
 
     connect(&watch_, &ControlWatch::changed, this, &ComputerIndicatorView::refresh);
@@ -266,14 +266,22 @@ void ComputerIndicatorView::refresh() {
     if (QWidget* panel = window(); panel != this && panel->isVisible()) panel->adjustSize();
 }
 
+void ComputerIndicatorView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The red of Stop and Deny is the appearance's own: a new appearance takes its red.
+    if (event->type() != QEvent::PaletteChange) return;
+    for (const char* name : {"computer.stop", "computer.ask.deny"})
+        for (QLCapsuleButton* button : findChildren<QLCapsuleButton*>(QLatin1String(name))) button->setTint(Color::red());
+}
+
 void ComputerIndicatorView::paintEvent(QPaintEvent*) {
-    // A rounded plate of radius 20 in the window colour, slightly see-through, with a hairline edge.
+    // A plate of radius 20 with continuous corners in the window colour, slightly see-through, with a
+    // hairline edge.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor plate = palette().color(QPalette::Window);
     plate.setAlpha(240);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+    const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20);
     painter.fillPath(shape, plate);
     painter.setPen(QPen(Color::separator(), 1));
     painter.drawPath(shape);

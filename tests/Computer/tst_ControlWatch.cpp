@@ -1,7 +1,11 @@
 #include "tests/Computer/ComputerTestSupport.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/Waits.h"
 
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/ComputerFiles.h"
 #include "Quorlith/Runner/ControlWatch.h"
@@ -100,6 +104,18 @@ private Q_SLOTS:
                      .toHex());
 
         QApplication::processEvents();
+        // Deny is the plain glass with red words beside the green Approve, in the red of an
+        // appearance that changes while the panel shows.
+        const auto* deny = view()->findChild<QLCapsuleButton*>(QStringLiteral("computer.ask.deny"));
+        QCOMPARE(deny->look(), QLCapsuleButton::Look::glass);
+        QCOMPARE(deny->textColor(), Color::red());
+        const QColor lightRed = Color::red();
+        DesktopSettings desktop(QStringList{});
+        desktop.setDarkOverride(true);
+        QTRY_VERIFY_WITH_TIMEOUT(deny->textColor() != lightRed, QLTest::waitMs);
+        QCOMPARE(deny->textColor(), Color::red());
+        desktop.setDarkOverride(false);
+        QTRY_COMPARE_WITH_TIMEOUT(deny->textColor(), lightRed, QLTest::waitMs);
         QTest::mouseClick(view()->findChild<QAbstractButton*>(QStringLiteral("computer.ask.deny")), Qt::LeftButton);
         QVERIFY(watch.asks().isEmpty());
         const QJsonObject denied = jsonObject(readAll(files_->dir + QStringLiteral("/answers/ask-8.json")));

@@ -9,6 +9,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Shimmer.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
@@ -142,6 +143,26 @@ private Q_SLOTS:
     // What moves on Home, and on which spring: a needs-you card joining the shown ones scales in from
     // 0.96, a new count rolls into the headline, the brief card comes down from the top edge and
     // goes back up; under reduced motion each takes the 0.18 s curve without moving.
+    // The top bar feels each new current business, the first one read included, and only a new one.
+    void aNewCurrentBusinessIsFelt() {
+        ScreenWorld w;
+        w.service().on("GET", "/api/world/home", FakeService::Response::json(HomeJson::bytes(HomeJson::home({}))));
+        auto host = std::make_unique<QWidget>();
+        auto* view = new HomeView(w.needs(), host.get());
+        host->show();
+        QTRY_COMPARE(view->businessButton()->text(), QStringLiteral("Harbor"));
+        QVERIFY(waitUntil([&] { return w.account->home().loading() == 0; }));
+        Haptics& haptics = w.window->kit().haptics();
+        const int before = haptics.selectionCount();
+        // The same business read again: nothing.
+        QVERIFY(await(w.account->home().loadBusinesses()).ok());
+        QCOMPARE(haptics.selectionCount(), before);
+        w.service().on("GET", "/api/world/businesses", FakeService::Response::json(HomeJson::businesses("b2")));
+        QVERIFY(await(w.account->home().loadBusinesses()).ok());
+        QCOMPARE(view->businessButton()->text(), QStringLiteral("Annex"));
+        QCOMPARE(haptics.selectionCount(), before + 1);
+    }
+
     void homeMovesOnItsSprings() {
         ScreenWorld w;
         const QJsonObject brief{{"date", "x"}, {"headline", "A calm day."}};
