@@ -1,3 +1,4 @@
+#include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/KeyedRows.h"
@@ -142,6 +143,36 @@ private Q_SLOTS:
     // What moves on Home, and on which spring: a needs-you card joining the shown ones scales in from
     // 0.96, a new count rolls into the headline, the brief card comes down from the top edge and
     // goes back up; under reduced motion each takes the 0.18 s curve without moving.
+    // Each running row's face is keyed by its place in the list, and a row that moves up takes the
+    // key of its new place.
+    void theRunningFacesAreKeyedByTheirPlace() {
+        ScreenWorld w;
+        w.service().on("GET", "/api/world/home", FakeService::Response::json(HomeJson::bytes(HomeJson::home({}))));
+        w.service().on("GET", "/api/world/ops-tasks", FakeService::Response::json(HomeJson::ops({"Roast", "Pack", "Ship"})));
+        auto host = std::make_unique<QWidget>();
+        auto* view = new HomeView(w.needs(), host.get());
+        host->show();
+        const QString main = w.account->model().mainBotKey();
+        const auto keys = [view] {
+            QStringList found;
+            for (const QString& id : view->runningRows()->keys())
+                found.append(view->runningRows()->row(id)->findChild<BotView*>()->input().key);
+            return found;
+        };
+        const QStringList three{main + ".run0", main + ".run1", main + ".run2"};
+        QTRY_COMPARE(keys(), three);
+        // The same jobs under their ids: the first one gone, the others move up.
+        QByteArray later = HomeJson::ops({"Roast", "Pack", "Ship"});
+        QJsonObject answer = QJsonDocument::fromJson(later).object();
+        QJsonArray working = answer.value("working").toArray();
+        working.removeFirst();
+        answer.insert("working", working);
+        w.service().on("GET", "/api/world/ops-tasks", FakeService::Response::json(QJsonDocument(answer).toJson()));
+        await(w.account->home().refresh());
+        QTRY_COMPARE(view->runningRows()->keys(), (QStringList{"job-1", "job-2"}));
+        QCOMPARE(keys(), three.mid(0, 2));
+    }
+
     void homeMovesOnItsSprings() {
         ScreenWorld w;
         const QJsonObject brief{{"date", "x"}, {"headline", "A calm day."}};
@@ -441,6 +472,9 @@ private Q_SLOTS:
         working.show();
         QTRY_COMPARE(reading->waiting(), 1);
         QVERIFY(working.spinner()->isVisible());
+        // Laid over the middle of the list, not a row of it.
+        QVERIFY(!working.content()->isAncestorOf(working.spinner()));
+        QVERIFY(qAbs(working.spinner()->geometry().center().y() - working.rect().center().y()) <= 1);
         QVERIFY(!working.content()->findChild<QWidget*>("running.section"));
         reading->release();
         QTRY_COMPARE(loaded.count(), 1);
