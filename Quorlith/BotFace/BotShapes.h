@@ -5,6 +5,7 @@
 // nothing is cached. Pure functions, safe on any thread.
 
 #include "Quorlith/BotFace/BotLook.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 
 #include <QColor>
 #include <QList>
@@ -21,11 +22,6 @@ class QPainter;
 // The outline of a mouth in `rect`. Open strokes except `o`; callers stroke them. `none` is empty.
 [[nodiscard]] QPainterPath botMouthPath(BotMouth mouth, const QRectF& rect);
 
-// A rounded rectangle with continuous (squircle-like) corners. When the continuous corner does not
-// fit the rectangle, the corner becomes a circular arc of radius min(radius, half the short side).
-[[nodiscard]] QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius);
-// A capsule with continuous corners: the rounded rectangle whose radius is half the short side.
-[[nodiscard]] QPainterPath continuousCapsule(const QRectF& rect);
 
 // From the path's current point, a line toward `corner` and an arc of `radius` tangent to the lines
 // current→corner and corner→`next`, ending on corner→next (arc to tangent points).

@@ -1,6 +1,7 @@
 #include "Quorlith/Design/LiveSurface.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/DesktopSettings.h"
 
 #include <QPainter>
@@ -20,14 +21,12 @@ void paint(QPainter& painter, const QRectF& frame, const Look& look) {
     if (!look.on || frame.isEmpty()) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(frame, radius, radius);
-    painter.fillPath(shape, adaptiveBackground(look.dark));
+    // A rounded rectangle with continuous corners.
+    painter.fillPath(continuousRoundedRect(frame, radius), adaptiveBackground(look.dark));
     // The pen runs along a path half its width inside the frame.
     const qreal width = outlineWidth(look.increasedContrast);
     const qreal half = width / 2;
-    QPainterPath edge;
-    edge.addRoundedRect(frame.adjusted(half, half, -half, -half), radius - half, radius - half);
+    const QPainterPath edge = continuousRoundedRect(frame.adjusted(half, half, -half, -half), radius - half);
     painter.setPen(QPen(Color::separator(look.dark), width));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(edge);

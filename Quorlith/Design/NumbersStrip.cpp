@@ -9,9 +9,9 @@
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 
-#include <QFontDatabase>
 #include <QHash>
 #include <QHBoxLayout>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QSet>
 #include <QVBoxLayout>
@@ -38,28 +38,22 @@ protected:
     }
 };
 
-// The figures' face: title 2, semibold, in a rounded face where the desktop has one, with digits of
-// one width. Qt 6.4 cannot ask a font for its tabular figures, so a face whose digits differ in width
-// gives way to one of the common desktop faces whose digits do not.
-QFont figureFont() {
-    const QFont base = QLFont::title2(QFont::DemiBold);
-    static const QStringList rounded{QStringLiteral("SF Pro Rounded"), QStringLiteral("Nunito"), QStringLiteral("M PLUS Rounded 1c"),
-                                     QStringLiteral("Varela Round"), QStringLiteral("Quicksand"), QStringLiteral("Comfortaa")};
-    static const QStringList tabular{QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")};
-    const QStringList installed = QFontDatabase::families();
-    const auto in = [&](const QString& family) {
-        QFont font = base;
-        font.setFamilies({family});
-        return font;
-    };
-    for (const QString& family : rounded)
-        if (installed.contains(family) && QLFont::hasEqualWidthDigits(in(family))) return in(family);
-    if (QLFont::hasEqualWidthDigits(base)) return base;
-    for (const QString& family : tabular)
-        if (installed.contains(family) && QLFont::hasEqualWidthDigits(in(family))) return in(family);
-    return base;
+// The figures' face: title 2, semibold, rounded where the desktop has it, digits of one width.
+QFont figureFont() { return NumbersStrip::figureFace(QLFont::title2(QFont::DemiBold)); }
+
 }
 
+QFont NumbersStrip::figureFace(QFont base) {
+    static const QStringList rounded{QStringLiteral("SF Pro Rounded"), QStringLiteral("Nunito"), QStringLiteral("M PLUS Rounded 1c"),
+                                     QStringLiteral("Varela Round"), QStringLiteral("Quicksand"), QStringLiteral("Comfortaa")};
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& family : rounded) {
+        if (!installed.contains(family)) continue;
+        QFont font = base;
+        font.setFamilies({family});
+        if (QLFont::hasEqualWidthDigits(font)) return font;
+    }
+    return QLFont::monospacedDigits(base);
 }
 
 NumbersStrip::NumbersStrip(const QList<Item>& items, const std::optional<QString>& footnote, QWidget* parent)

@@ -27,6 +27,10 @@ public:
     enum class Arrangement { sideBySide, stacked };
 
     NumbersStrip(const QList<Item>& items, const std::optional<QString>& footnote, QWidget* parent = nullptr);
+    // A lead figure's face at the size and weight of `base`: a rounded face where the desktop has one,
+    // with digits of one width (Qt 6.4 cannot ask a font for its tabular figures, so a face whose
+    // digits differ in width gives way to one of the common desktop faces whose digits do not).
+    [[nodiscard]] static QFont figureFace(QFont base);
     // New figures. A cell is kept by its label and takes its new value in place (read or not); only a
     // new label, or a figure that gains or loses its action, gets a new cell. A cell that goes while it
     // has the keyboard hands it to the cell now in its place.

@@ -4,6 +4,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/NumbersStrip.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
@@ -16,6 +17,7 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QJsonDocument>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -97,6 +99,8 @@ HomePageView::HomePageView(API api, MarkdownMemo& memo, QString id, QString titl
     setObjectName(QStringLiteral("home.page"));
     setWindowTitle(title);
     QVBoxLayout* column = scrollColumn(this, nullptr);
+    // The text stands 16 from every edge of the page.
+    column->setContentsMargins(16, 16, 16, 16);
     text_ = new MarkdownView(memo, this);
     text_->setObjectName(QStringLiteral("page.text"));
     text_->setAccessibleName(title);
@@ -176,7 +180,7 @@ MoneyDetailView::MoneyDetailView(API api, HomeRules::MoneyKind kind, std::option
     auto* stack = new QVBoxLayout(headline_);
     stack->setContentsMargins(0, 6, 0, 6);
     stack->setSpacing(4);
-    amount_ = new QLText(QString(), QLFont::system(30, QFont::Bold), QLText::Tone::primary, 1, headline_);
+    amount_ = new QLText(QString(), NumbersStrip::figureFace(QLFont::largeTitle(QFont::Bold)), QLText::Tone::primary, 1, headline_);
     amount_->setObjectName(QStringLiteral("money.amount"));
     stack->addWidget(amount_);
     caption_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 0, headline_);
@@ -304,7 +308,7 @@ void MoneyDetailView::render() {
             line->addLayout(leading, 1);
             auto* value = new QLabel(row);
             value->setObjectName(QStringLiteral("invoice.amount"));
-            value->setFont(QLFont::body());
+            value->setFont(QLFont::monospacedDigits(QLFont::body()));
             line->addWidget(value);
             showInvoice(row, invoice);
             return row;
@@ -368,10 +372,17 @@ WorkingNowView::WorkingNowView(API api, Section section, QWidget* parent)
     : ReadingPage(parent), api_(std::move(api)), makeSection_(std::move(section)) {
     setObjectName(QStringLiteral("home.working"));
     setWindowTitle(QStringLiteral("Working now"));
-    column_ = scrollColumn(this, &content_);
-    spinner_ = new QLSpinner(content_);
+    // One cell holds the list and, laid over its middle until the first read ends, the spinner.
+    auto* cell = new QGridLayout(this);
+    cell->setContentsMargins(0, 0, 0, 0);
+    auto* list = new QWidget(this);
+    list->setWindowTitle(windowTitle());
+    cell->addWidget(list, 0, 0);
+    column_ = scrollColumn(list, &content_);
+    spinner_ = new QLSpinner(this);
+    spinner_->setObjectName(QStringLiteral("working.spinner"));
     spinner_->setAccessibleName(QStringLiteral("Loading"));
-    column_->addWidget(spinner_, 0, Qt::AlignHCenter);
+    cell->addWidget(spinner_, 0, 0, Qt::AlignCenter);
     failure_ = new QLText(failureText, QLFont::body(), QLText::Tone::secondary, 0, content_);
     failure_->setObjectName(QStringLiteral("working.failed"));
     column_->addWidget(failure_);

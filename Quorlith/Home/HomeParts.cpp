@@ -3,6 +3,7 @@
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -83,7 +84,7 @@ protected:
         if (capsule_) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(ink);
-            painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+            painter.drawPath(continuousCapsule(QRectF(rect())));
             painter.setPen(Color::paper());
         } else {
             painter.setPen(Color::secondary());
@@ -98,7 +99,7 @@ private:
 };
 
 // A face's cell stands on the kit's stand-in for glass, a faint ink fill and a hairline, in a rounded
-// rectangle of radius 24; read as it paints, so it follows a change of appearance.
+// rectangle of radius 24 with continuous corners; read as it paints, so it follows a change of appearance.
 class GlassCell final : public QWidget {
 public:
     GlassCell() = default;
@@ -109,7 +110,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(Color::withOpacity(Color::ink(), 0.06));
         painter.setPen(QPen(Color::separator(), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
+        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24));
     }
 };
 

@@ -45,12 +45,18 @@ void HomeView::renderRunning(const QList<OpsTaskItem>& running) {
         if (item.startedAt) meta.append(QStringLiteral("started ") + relativeDateText(item.startedAt));
         return meta.join(QStringLiteral(", "));
     };
+    // Each face's key names the row's place in the list, so the three faces move apart.
+    const auto faceKey = [this, &running](const OpsTaskItem& item) -> QString {
+        qsizetype place = 0;
+        while (place < running.size() && running.at(place).id != item.id) ++place;
+        return needs_.model.mainBotKey() + QStringLiteral(".run") + QString::number(place);
+    };
     runningRows_->setItems<QLRowButton>(
         running, [](const OpsTaskItem& item) -> QString { return item.id; },
-        [this, &runningMeta](const OpsTaskItem& item) {
+        [this, &runningMeta, &faceKey](const OpsTaskItem& item) {
             BotViewInput face;
             face.look = needs_.model.mainBotLook();
-            face.key = needs_.model.mainBotKey() + QStringLiteral(".run") + QString::number(runningRows_->count());
+            face.key = faceKey(item);
             face.size = 24;
             face.busy = true;
             face.motionSeed = item.id;
@@ -63,15 +69,16 @@ void HomeView::renderRunning(const QList<OpsTaskItem>& running) {
             connect(button, &QAbstractButton::clicked, this, [this] { push(HomePush{HomePush::Kind::working, {}, {}, {}, {}}); });
             return button;
         },
-        [this, &runningMeta](QLRowButton* button, const OpsTaskItem& item) {
+        [this, &runningMeta, &faceKey](QLRowButton* button, const OpsTaskItem& item) {
             auto* row = static_cast<QLRow*>(button->content());
             row->setTitle(item.title);
             row->setMeta(runningMeta(item));
             button->setAccessibleName(item.title);
             if (auto* bot = row->findChild<BotView*>()) {
                 BotViewInput face = bot->input();
-                if (!(face.look == needs_.model.mainBotLook())) {
+                if (!(face.look == needs_.model.mainBotLook()) || face.key != faceKey(item)) {
                     face.look = needs_.model.mainBotLook();
+                    face.key = faceKey(item);
                     bot->setInput(face);
                 }
             }
@@ -124,7 +131,7 @@ void HomeView::renderDone(const std::optional<WorldHome>& home, const QDateTime&
         shownDone, [](const AgentEvent& event) -> QString { return event.id; },
         [&](const AgentEvent& event) {
             QWidget* leading = doneLeading(event);
-            auto* time = new QLText(timeOf(event), QLFont::footnote(), QLText::Tone::tertiary, 1);
+            auto* time = new QLText(timeOf(event), QLFont::monospacedDigits(QLFont::footnote()), QLText::Tone::tertiary, 1);
             time->setObjectName(QStringLiteral("done.time"));
             auto* row = new QLRow(event.summary, doneMeta(event), 2, QFont::Normal, leading, time);
             auto* button = new QLRowButton(row);
@@ -270,7 +277,7 @@ void HomeView::renderStrip(const HomeRules::Strip& figures) {
         items.append({figures.mrr, QStringLiteral("MRR"), std::nullopt,
                       [this] { push(HomePush{HomePush::Kind::money, HomeRules::MoneyKind::mrr, {}, {}, {}}); }});
     if (figures.working)
-        items.append({QLocale().toString(*figures.working), QStringLiteral("Working now"), std::nullopt,
+        items.append({QString::number(*figures.working), QStringLiteral("Working now"), std::nullopt,
                       [this] { push(HomePush{HomePush::Kind::working, {}, {}, {}, {}}); }});
     // Made once; new values land in the cells that show them (the strip makes new cells only for other
     // figures, handing the keyboard on itself).

@@ -4,6 +4,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
@@ -64,7 +65,8 @@ QVBoxLayout* stackOf(QWidget* widget, int spacing) {
     return layout;
 }
 
-// The numbers strip's card: a flat fill with a hairline (glass stands in as a plain fill on this desktop).
+// The numbers strip's card: a flat fill with a hairline (glass stands in as a plain fill on this desktop),
+// in a rounded rectangle of radius 24 with continuous corners.
 class CardFrame final : public QWidget {
 public:
     using QWidget::QWidget;
@@ -75,7 +77,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(Color::separator(), 0.5));
         painter.setBrush(Color::laidOver(Color::withOpacity(Color::ink(), 0.03), Color::paper()));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 18, 18);
+        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 24));
     }
 };
 
@@ -379,7 +381,7 @@ void HomeView::renderTopBar() {
     connect(refreshButton, &QToolButton::clicked, this, &HomeView::refresh);
     line->addWidget(refreshButton);
     Navigator* navigator = &needs_.navigator;
-    auto* settings = new QLIconButton("gearshape", QStringLiteral("Settings"), QLIconSize::regular, false, QLButtonPhase::idle(),
+    auto* settings = new QLIconButton("gearshape", QStringLiteral("Settings"), QLIconSize::regular, true, QLButtonPhase::idle(),
                                       std::nullopt, [navigator] { navigator->open(Route::to(MacPlace::settings)); }, bar);
     settings->setObjectName(QStringLiteral("home.settings"));
     line->addWidget(settings);
@@ -464,7 +466,8 @@ void HomeView::renderHero() {
         column->addWidget(dayRow_);
         briefHolder_ = new QWidget(hero_);
         briefHolder_->setObjectName(QStringLiteral("home.briefHolder"));
-        stackOf(briefHolder_, 0);
+        // The card stands 4 below the day row.
+        stackOf(briefHolder_, 0)->setContentsMargins(0, 4, 0, 0);
         column->addWidget(briefHolder_);
         briefHolder_->hide();
     }
@@ -582,8 +585,9 @@ QWidget* HomeView::briefCard(const Brief& brief) {
     for (const QString& risk : brief.risks.value_or(QStringList())) {
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
-        auto* icon = new QLabel(card);
-        icon->setPixmap(Glyphs::pixmap("exclamationmark.circle", 12, Color::ink(), devicePixelRatioF()));
+        // The symbol at the footnote's semibold size, in ink read as it paints.
+        auto* icon = new QLGlyph(SymbolName("exclamationmark.circle"), QLFont::footnote(QFont::DemiBold).pixelSize(), false, card);
+        icon->setObjectName(QStringLiteral("brief.risk"));
         line->addWidget(icon, 0, Qt::AlignTop);
         line->addWidget(new QLText(risk, QLFont::subheadline(), QLText::Tone::primary, 0, card), 1);
         column->addLayout(line);

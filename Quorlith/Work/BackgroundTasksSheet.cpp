@@ -154,7 +154,8 @@ void BackgroundTasksSheet::setupContent() {
     finishedCount_->setObjectName(QStringLiteral("tasks.finished.count"));
     toggleRow->addWidget(finishedCount_, 0, Qt::AlignVCenter);
     toggleRow->addStretch(1);
-    finishedChevron_ = new QLChevron(12, toggleLine);
+    // "chevron.right" at the caption's size.
+    finishedChevron_ = new QLChevron(QLFont::caption().pixelSize(), toggleLine);
     finishedChevron_->setObjectName(QStringLiteral("tasks.finished.chevron"));
     toggleRow->addWidget(finishedChevron_, 0, Qt::AlignVCenter);
     finishedToggle_ = new QLRowButton(toggleLine, finishedBlock_);
@@ -233,7 +234,7 @@ QLRow* BackgroundTasksSheet::row(const Item& item, const QDateTime& now) {
     auto* line = new QHBoxLayout(trailing);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
-    auto* details = new QLTextButton(QStringLiteral("Details"), {false, QLFont::footnote(QFont::DemiBold)}, trailing);
+    auto* details = new QLTextButton(QStringLiteral("Details"), {true, QLFont::footnote(QFont::DemiBold)}, trailing);
     details->setObjectName(QStringLiteral("tasks.details.") + item.id);
     connect(details, &QAbstractButton::clicked, this, [this, id = item.id] { openItem(id); });
     line->addWidget(details);

@@ -16,7 +16,7 @@ constexpr qreal padding = 2;
 constexpr qreal overlap = 0.3;
 constexpr qreal countGap = 0.4;
 
-QFont countFont() { return QLFont::caption2(QFont::DemiBold); }
+QFont countFont() { return QLFont::monospacedDigits(QLFont::caption2(QFont::DemiBold)); }
 
 }
 

@@ -3,7 +3,7 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
@@ -54,6 +54,8 @@ QPlainTextEdit* codeBlock(QWidget* holder) {
     block->setTabChangesFocus(true);
     block->setLineWrapMode(QPlainTextEdit::NoWrap);
     block->setFrameShape(QFrame::NoFrame);
+    // The text starts 10 in from the block's leading edge, where the bar stands.
+    block->document()->setDocumentMargin(0);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(QLFont::footnote().pixelSize() > 0 ? QLFont::footnote().pixelSize() : 10);
     block->setFont(mono);
@@ -130,7 +132,7 @@ void StepDetailView::setupContent() {
     headerLine->setSpacing(10);
     icon_ = new StepIcon(kit_, step_, false, header);
     headerLine->addWidget(icon_);
-    title_ = sectionLabel(QString(), QLFont::title2(QFont::DemiBold), false, header);
+    title_ = sectionLabel(QString(), QLFont::title3(QFont::DemiBold), false, header);
     headerLine->addWidget(title_, 1);
     column->addWidget(header);
 
@@ -248,7 +250,7 @@ void StepDetailView::fillChange() {
     changeSummary_ = new DiffSummary(kit_.desktop(), *step_.diff, changeBody_);
     header->addWidget(changeSummary_);
     header->addStretch(1);
-    QLButton* copy = copyButton({}, [this] { return step_.diff && step_.diff->patch ? *step_.diff->patch : QString(); });
+    QLTextButton* copy = copyButton({}, [this] { return step_.diff && step_.diff->patch ? *step_.diff->patch : QString(); });
     copy->setAccessibleDescription(QStringLiteral("Change"));
     header->addWidget(copy);
     column->addLayout(header);
@@ -257,8 +259,9 @@ void StepDetailView::fillChange() {
     change_->layout()->addWidget(changeBody_);
 }
 
-QLButton* StepDetailView::copyButton(const QString& name, std::function<QString()> text) {
-    auto* button = new QLButton(QStringLiteral("Copy"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false});
+QLTextButton* StepDetailView::copyButton(const QString& name, std::function<QString()> text) {
+    // A plain text button in the secondary colour, at the footnote's size.
+    auto* button = new QLTextButton(QStringLiteral("Copy"), QLTextButtonStyle{true, QLFont::footnote()});
     button->setSymbol(SymbolName("doc.on.doc"));
     if (!name.isEmpty()) button->setObjectName(name);
     connect(button, &QAbstractButton::clicked, this, [this, text = std::move(text)] { copy(text()); });

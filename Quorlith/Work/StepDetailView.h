@@ -11,7 +11,7 @@ class DiffSummary;
 class DiffText;
 class QLabel;
 class QPlainTextEdit;
-class QLButton;
+class QLTextButton;
 class QScrollArea;
 class StepIcon;
 class UiKit;
@@ -50,7 +50,7 @@ private:
     struct CodeSection {
         QWidget* section = nullptr;
         QLabel* title = nullptr;
-        QLButton* copy = nullptr;
+        QLTextButton* copy = nullptr;
         QPlainTextEdit* block = nullptr;
         QString text;
     };
@@ -59,7 +59,7 @@ private:
     CodeSection codeSection(const QString& copyName, QWidget* parent);
     void setCode(CodeSection& section, const std::optional<QString>& text, const QString& title);
     void fillChange();
-    QLButton* copyButton(const QString& name, std::function<QString()> text);
+    QLTextButton* copyButton(const QString& name, std::function<QString()> text);
     void copy(const QString& text);
 
     UiKit& kit_;

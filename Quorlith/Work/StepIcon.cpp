@@ -3,6 +3,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Logos.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Work/StepNarration.h"
 #include "Quorlith/Work/ThinkingOrbs.h"
 
@@ -40,7 +41,9 @@ void StepIcon::paintEvent(QPaintEvent*) {
         LogoView::paint(painter, QRectF(2, 2, 20, 20), server_, StepNarration::stepSymbol(step_));
     } else if (shows_ == Shows::symbol) {
         // The subheadline's size, in the secondary colour.
-        Glyphs::paint(painter, QRectF(5, 5, 14, 14), StepNarration::stepSymbol(step_), Color::secondary());
+        const qreal glyph = QLFont::subheadline().pixelSize();
+        Glyphs::paint(painter, QRectF((side - glyph) / 2, (side - glyph) / 2, glyph, glyph), StepNarration::stepSymbol(step_),
+                      Color::secondary());
     }
 }
 

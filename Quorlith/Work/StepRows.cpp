@@ -2,6 +2,7 @@
 
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -63,9 +64,7 @@ void StepRowPaint::paint(QPainter& painter, const QRect& rect, const StepRowFace
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (state.hovered) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(row), 8, 8);
-        painter.fillPath(shape, Color::withOpacity(Color::primary(), 0.05));
+        painter.fillPath(continuousRoundedRect(QRectF(row), 8), Color::withOpacity(Color::primary(), 0.05));
     }
     if (state.focused) FocusRing::paint(painter, QRectF(row).adjusted(1, 1, -1, -1), 8, palette);
 
@@ -84,7 +83,10 @@ void StepRowPaint::paint(QPainter& painter, const QRect& rect, const StepRowFace
     } else if (const std::optional<QString> server = StepNarration::mcpServerName(step)) {
         LogoView::paint(painter, QRectF(left + 2, top + 2, 20, 20), *server, StepNarration::stepSymbol(step));
     } else {
-        Glyphs::paint(painter, QRectF(left + 5, top + 5, 14, 14), StepNarration::stepSymbol(step), adaptiveSecondaryLabel(dark));
+        // The subheadline's size, centred in the frame.
+        const qreal glyph = QLFont::subheadline().pixelSize();
+        Glyphs::paint(painter, QRectF(left + (24 - glyph) / 2, top + (24 - glyph) / 2, glyph, glyph), StepNarration::stepSymbol(step),
+                      adaptiveSecondaryLabel(dark));
     }
 
     // The chevron at the trailing edge, 4 below the top.
@@ -96,14 +98,16 @@ void StepRowPaint::paint(QPainter& painter, const QRect& rect, const StepRowFace
     const int textWidth = std::max(0, right - 10 - 12 - textLeft);
     int y = top;
     const QFontMetrics titleMetrics(QLFont::body());
-    const int warning = face.failed ? 6 + 12 : 0;
+    // The warning symbol at the caption's size, 6 after the title.
+    const int warningSize = QLFont::caption().pixelSize();
+    const int warning = face.failed ? 6 + warningSize : 0;
     const QString title = titleMetrics.elidedText(face.title, Qt::ElideRight, std::max(0, textWidth - warning));
     painter.setFont(QLFont::body());
     painter.setPen(adaptiveLabel(dark));
     painter.drawText(QRect(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
     if (face.failed) {
         const int x = textLeft + titleMetrics.horizontalAdvance(title) + 6;
-        Glyphs::paint(painter, QRectF(x, y + (titleMetrics.height() - 11) / 2.0, 11, 11), SymbolName("exclamationmark.triangle"),
+        Glyphs::paint(painter, QRectF(x, y + (titleMetrics.height() - warningSize) / 2.0, warningSize, warningSize), SymbolName("exclamationmark.triangle"),
                       adaptiveSecondaryLabel(dark));
     }
     y += titleMetrics.height();

@@ -283,13 +283,13 @@ private Q_SLOTS:
         QCOMPARE(world.service.requests().first().path, QStringLiteral("/api/world/businesses"));
         QVERIFY(world.home->selectBusiness(BusinessCard{"b2", "Annex", {}, {}, {}}));
         QCOMPARE(world.switched, QStringList{QStringLiteral("b2")});
-        // A failing list: the last name known for the stored business, else a neutral word.
+        // A failing list: the last name known for the stored business, else the workspace's default name.
         world.service.on("GET", "/api/world/businesses", FakeService::Response::json("{}", 500));
         QVERIFY(await(world.home->loadBusinesses()).ok());
         QVERIFY(!world.home->businesses());
         QCOMPARE(world.home->businessName(), QStringLiteral("Harbor"));
         world.preferences.app().remove(HomeModel::namesKey);
-        QCOMPARE(world.home->businessName(), QStringLiteral("Business"));
+        QCOMPARE(world.home->businessName(), QStringLiteral("Kov Solutions"));
     }
 
     // The switch replaces the account session: the old business's late answer reaches neither the new

@@ -212,9 +212,9 @@ private Q_SLOTS:
         QCOMPARE(members.last().id, QStringLiteral("b8"));
         QStringList words;
         for (const TeamMember& member : members) words.append(HomeRules::poseLabel(member.pose, member.count));
-        // Waiting beats trouble; trouble hides done; on within 180 s works; case matters; running work is
-        // not done (the done list's rule).
-        QCOMPARE(words.mid(0, 6), (QStringList{"Needs you", "Needs a look", "Working", "2 done", "Ready", "Ready"}));
+        // Waiting beats trouble; trouble hides done; on within 180 s works; case matters; work still
+        // running counts as done here (unlike the done list), a failed event does not.
+        QCOMPARE(words.mid(0, 6), (QStringList{"Needs you", "Needs a look", "Working", "2 done", "Ready", "1 done"}));
         QCOMPARE(HomeRules::poseLabel(TeamMember::Pose::waiting, 2), QStringLiteral("2 need you"));
         QCOMPARE(HomeRules::poseLabel(TeamMember::Pose::done, 1), QStringLiteral("1 done"));
         world.model.setAgents({});

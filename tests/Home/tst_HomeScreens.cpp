@@ -1,3 +1,4 @@
+#include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/KeyedRows.h"
@@ -161,6 +162,36 @@ private Q_SLOTS:
         QVERIFY(await(w.account->home().loadBusinesses()).ok());
         QCOMPARE(view->businessButton()->text(), QStringLiteral("Annex"));
         QCOMPARE(haptics.selectionCount(), before + 1);
+    }
+
+    // Each running row's face is keyed by its place in the list, and a row that moves up takes the
+    // key of its new place.
+    void theRunningFacesAreKeyedByTheirPlace() {
+        ScreenWorld w;
+        w.service().on("GET", "/api/world/home", FakeService::Response::json(HomeJson::bytes(HomeJson::home({}))));
+        w.service().on("GET", "/api/world/ops-tasks", FakeService::Response::json(HomeJson::ops({"Roast", "Pack", "Ship"})));
+        auto host = std::make_unique<QWidget>();
+        auto* view = new HomeView(w.needs(), host.get());
+        host->show();
+        const QString main = w.account->model().mainBotKey();
+        const auto keys = [view] {
+            QStringList found;
+            for (const QString& id : view->runningRows()->keys())
+                found.append(view->runningRows()->row(id)->findChild<BotView*>()->input().key);
+            return found;
+        };
+        const QStringList three{main + ".run0", main + ".run1", main + ".run2"};
+        QTRY_COMPARE(keys(), three);
+        // The same jobs under their ids: the first one gone, the others move up.
+        QByteArray later = HomeJson::ops({"Roast", "Pack", "Ship"});
+        QJsonObject answer = QJsonDocument::fromJson(later).object();
+        QJsonArray working = answer.value("working").toArray();
+        working.removeFirst();
+        answer.insert("working", working);
+        w.service().on("GET", "/api/world/ops-tasks", FakeService::Response::json(QJsonDocument(answer).toJson()));
+        await(w.account->home().refresh());
+        QTRY_COMPARE(view->runningRows()->keys(), (QStringList{"job-1", "job-2"}));
+        QCOMPARE(keys(), three.mid(0, 2));
     }
 
     void homeMovesOnItsSprings() {
@@ -462,6 +493,9 @@ private Q_SLOTS:
         working.show();
         QTRY_COMPARE(reading->waiting(), 1);
         QVERIFY(working.spinner()->isVisible());
+        // Laid over the middle of the list, not a row of it.
+        QVERIFY(!working.content()->isAncestorOf(working.spinner()));
+        QVERIFY(qAbs(working.spinner()->geometry().center().y() - working.rect().center().y()) <= 1);
         QVERIFY(!working.content()->findChild<QWidget*>("running.section"));
         reading->release();
         QTRY_COMPARE(loaded.count(), 1);

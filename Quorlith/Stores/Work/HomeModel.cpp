@@ -211,7 +211,7 @@ QString HomeModel::businessName() const {
         const QString name = names.value(*stored).toString();
         if (!name.isEmpty()) return name;
     }
-    return QStringLiteral("Business");
+    return QStringLiteral("Kov Solutions");
 }
 
 void HomeModel::rememberNames(const BusinessesView& businesses) {

@@ -169,7 +169,8 @@ QList<TeamMember> teamMembers(const AppModel& model, const QList<Approval>& appr
             return a.status == QLatin1String("pending") && a.agentId == bot.id;
         }));
         const int done = int(std::count_if(events.begin(), events.end(), [&](const AgentEvent& e) {
-            return e.agentId == bot.id && e.outcome != QLatin1String("failed") && !unfinished(e.outcome) && today(e.at, now);
+            // Every outcome but "failed" counts, unfinished ones too (the done list leaves those out).
+            return e.agentId == bot.id && e.outcome != QLatin1String("failed") && today(e.at, now);
         }));
         const std::optional<QDateTime> lastRun = parseISODate(bot.lastRunAt);
         const bool recent = lastRun && lastRun->msecsTo(now) < 180 * 1000;
