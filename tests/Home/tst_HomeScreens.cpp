@@ -141,9 +141,6 @@ private Q_SLOTS:
         QVERIFY(view.stack()->top()->objectName() == QStringLiteral("home.money"));
     }
 
-    // What moves on Home, and on which spring: a needs-you card joining the shown ones scales in from
-    // 0.96, a new count rolls into the headline, the brief card comes down from the top edge and
-    // goes back up; under reduced motion each takes the 0.18 s curve without moving.
     // The top bar feels each new current business, the first one read included, and only a new one.
     void aNewCurrentBusinessIsFelt() {
         ScreenWorld w;
@@ -194,6 +191,9 @@ private Q_SLOTS:
         QCOMPARE(keys(), three.mid(0, 2));
     }
 
+    // What moves on Home, and on which spring: a needs-you card joining the shown ones scales in from
+    // 0.96, a new count rolls into the headline, the brief card comes down from the top edge and
+    // goes back up; under reduced motion each takes the 0.18 s curve without moving.
     void homeMovesOnItsSprings() {
         ScreenWorld w;
         const QJsonObject brief{{"date", "x"}, {"headline", "A calm day."}};
