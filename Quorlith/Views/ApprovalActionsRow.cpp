@@ -103,7 +103,8 @@ public:
         return rest + (0.35 - rest) * dim_;
     }
     [[nodiscard]] double drawnScale() const {
-        if (QLMotion::reduceMotion()) return 1.0;
+        // The desktop's own reduce-motion setting (not the launch argument) stops the shrink.
+        if (QLMotion::systemReduceMotion()) return 1.0;
         return (1.0 - 0.03 * dim_) * (1.0 + 0.02 * hover_);
     }
 
@@ -636,7 +637,9 @@ void ApprovalActionsRow::settle(ApprovalOutcome outcome) {
     auto* fade = new QGraphicsOpacityEffect(settled_);
     fade->setOpacity(0);
     settled_->setGraphicsEffect(fade);
-    const QLMotion::Animation curve = QLMotion::reduceMotion() ? QLMotion::easeInOut(0.2) : QLMotion::springAnimation(0.4, 0.85);
+    // The outcome comes in on the desktop's own reduce-motion setting (the launch argument does not count here).
+    const QLMotion::Animation curve =
+        QLMotion::systemReduceMotion() ? QLMotion::easeInOut(0.2) : QLMotion::springAnimation(0.4, 0.85);
     // At opacity 1 the effect draws the line directly.
     QLMotion::run(fade, 0.0, 1.0, curve, [fade](const QVariant& v) { fade->setOpacity(std::clamp(v.toDouble(), 0.0, 1.0)); });
     if (told_) return;
