@@ -17,6 +17,7 @@
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -72,12 +73,22 @@ ApprovalRow::ApprovalRow(UiKit& kit, AppModel& model, ApprovalActions& actions, 
     stack->setSpacing(4);
     auto* nameLine = new QHBoxLayout;
     name_ = new QLText(QString(), QLFont::subheadline(QFont::DemiBold), QLText::Tone::primary, 1, this);
+    name_->setObjectName(QStringLiteral("approval.row.name"));
     nameLine->addWidget(name_);
     nameLine->addSpacing(6);
     nameLine->addStretch(1);
     age_ = new QLText(QString(), QLFont::caption(), QLText::Tone::tertiary, 1, this);
     age_->setObjectName(QStringLiteral("approval.age"));
-    nameLine->addWidget(age_);
+    // The age stands on the name's first baseline (the kit's text centres a line in its line spacing).
+    const auto baseline = [](const QFont& font) {
+        const QFontMetricsF metrics(font);
+        return (metrics.lineSpacing() - metrics.height()) / 2 + metrics.ascent();
+    };
+    auto* ageColumn = new QVBoxLayout;
+    ageColumn->setContentsMargins(0, qMax(0, qRound(baseline(QLFont::subheadline(QFont::DemiBold)) - baseline(QLFont::caption()))), 0, 0);
+    ageColumn->addWidget(age_);
+    ageColumn->addStretch(1);
+    nameLine->addLayout(ageColumn);
     stack->addLayout(nameLine);
 
     title_ = new QLText(QString(), QLFont::body(QFont::Medium), QLText::Tone::primary, 2, this);

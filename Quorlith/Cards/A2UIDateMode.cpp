@@ -3,7 +3,6 @@
 #include "Quorlith/Wire/A2UISurface.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace A2UIDates {
 
@@ -47,16 +46,8 @@ QString format(const QDateTime& moment, A2UIDateMode mode, const QTimeZone& zone
 }
 
 std::optional<QDateTime> read(const QString& text, A2UIDateMode mode, const QDate& day, const QTimeZone& zone) {
-    static const QRegularExpression zoned(
-        QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:\d{2})$)"));
-    if (mode != A2UIDateMode::time && zoned.match(text).hasMatch()) {
-        const QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
-        if (when.isValid()) {
-            const QDateTime local = when.toTimeZone(zone);
-            if (mode == A2UIDateMode::dateAndTime) return local;
-            return QDateTime(local.date(), QTime(0, 0), zone);
-        }
-    }
+    // The value is wall-clock time without a zone: a longer text (seconds, a zone) is read by its
+    // leading part, and what follows it is not looked at.
     const QString head = text.left(textLength(mode));
     if (mode == A2UIDateMode::time) {
         const QTime time = QTime::fromString(head, QStringLiteral("HH:mm"));
@@ -68,9 +59,11 @@ std::optional<QDateTime> read(const QString& text, A2UIDateMode mode, const QDat
         if (!date.isValid()) return std::nullopt;
         return QDateTime(date, QTime(0, 0), zone);
     }
-    const QDateTime when = QDateTime::fromString(head, pattern(mode));
-    if (!when.isValid()) return std::nullopt;
-    return QDateTime(when.date(), when.time(), zone);
+    // Date and time read apart, so the wall-clock reading never passes through this machine's zone.
+    const QDate date = QDate::fromString(head.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(head.mid(11), QStringLiteral("HH:mm"));
+    if (head.size() != 16 || head.at(10) != QLatin1Char('T') || !date.isValid() || !time.isValid()) return std::nullopt;
+    return QDateTime(date, time, zone);
 }
 
 QDateTime nextFullHour(const QDateTime& now, const QTimeZone& zone) {

@@ -24,10 +24,10 @@ namespace A2UIDates {
 // The moment in the stored form of the mode, as wall-clock time in `zone`.
 [[nodiscard]] QString format(const QDateTime& moment, A2UIDateMode mode,
                              const QTimeZone& zone = QTimeZone::systemTimeZone());
-// A stored text read back as a moment. Its leading part in the mode's pattern is read as wall-clock
-// time in `zone`; a full timestamp that carries a zone ("2026-12-15T10:30:00Z") is read with its zone
-// instead, so it shows at the right local time. A time alone falls on the day of `day`. Nothing for
-// text that does not read.
+// A stored text read back as a moment: its leading part, as long as the mode's pattern, read as
+// wall-clock time in `zone` (a full timestamp "2026-12-15T10:30:00Z" reads as 10:30 there; what
+// follows the leading part, a zone included, is not looked at). A time alone falls on the day of
+// `day`. Nothing for text that does not read.
 [[nodiscard]] std::optional<QDateTime> read(const QString& text, A2UIDateMode mode, const QDate& day,
                                             const QTimeZone& zone = QTimeZone::systemTimeZone());
 // The first moment after `now` whose minute is 0 on the wall clock of `zone` (a gap in the clock is

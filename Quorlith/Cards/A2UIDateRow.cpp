@@ -1,6 +1,8 @@
 #include "Quorlith/Cards/A2UIDateRow.h"
 
 #include "Quorlith/Cards/A2UIContext.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -53,6 +55,15 @@ A2UIDateRow::A2UIDateRow(A2UIContext* ctx, A2UIComponent component, QWidget* par
     picker_->setTimeSpec(Qt::LocalTime);
     picker_->setEnabled(ctx_->interactive());
     if (const auto bounds = range()) picker_->setDateTimeRange(bounds->first, bounds->second);
+    // The picker takes ink as its accent (the chosen part, the calendar's chosen day), in either appearance.
+    const auto tint = [picker = picker_] {
+        QPalette colors = picker->palette();
+        colors.setColor(QPalette::Highlight, Color::ink());
+        colors.setColor(QPalette::HighlightedText, Color::paper());
+        picker->setPalette(colors);
+    };
+    tint();
+    new AppearanceWatch(picker_, tint);
     row->addWidget(picker_, 0, Qt::AlignVCenter);
     layout->addWidget(line);
     layout->addWidget(new QLRowDivider(0, this));

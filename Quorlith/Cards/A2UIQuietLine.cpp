@@ -5,7 +5,9 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 A2UIQuietLine::A2UIQuietLine(std::optional<SymbolName> symbol, const QString& text, const QString& id, QWidget* parent)
     : QWidget(parent) {
@@ -14,9 +16,17 @@ A2UIQuietLine::A2UIQuietLine(std::optional<SymbolName> symbol, const QString& te
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(8);
     if (symbol) {
-        glyph_ = new QLGlyph(*symbol, 10, false, this);
+        // The symbol at the footnote size stands on the first line's baseline, as a letter would.
+        const qreal side = QLFont::footnote(QFont::DemiBold).pixelSize();
+        const QFontMetricsF text(QLFont::subheadline());
+        const qreal baseline = (text.lineSpacing() - text.height()) / 2 + text.ascent();
+        glyph_ = new QLGlyph(*symbol, side, false, this);
         glyph_->setColor(Color::secondary());
-        row->addWidget(glyph_, 0, Qt::AlignTop);
+        auto* column = new QVBoxLayout;
+        column->setContentsMargins(0, qMax(0, qRound(baseline - side)), 0, 0);
+        column->addWidget(glyph_);
+        column->addStretch(1);
+        row->addLayout(column);
     }
     text_ = new QLText(text, QLFont::subheadline(), QLText::Tone::secondary, 0, this);
     row->addWidget(text_, 1);

@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 #include <QHBoxLayout>
@@ -20,6 +21,13 @@
 
 namespace {
 const QString notSent = QStringLiteral("That did not send. Try again.");
+
+// Where the first baseline of the kit's text lies below its top (a line is centred in a box of the
+// font's line spacing).
+qreal textBaseline(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    return (metrics.lineSpacing() - metrics.height()) / 2 + metrics.ascent();
+}
 }
 
 A2UIView::A2UIView(A2UISurface surface, QString messageId, OnAnswer onAnswer, std::optional<QString> leadIn,
@@ -200,9 +208,13 @@ void A2UIView::render() {
     if (line) {
         shown_ = new A2UIQuietLine(SymbolName("checkmark"), *line, QStringLiteral("card.receipt"), this);
         shown_->setProperty("settledLine", *line);
-        if (previousLine != *line && QAccessible::isActive()) {
-            QAccessibleEvent announce(shown_, QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&announce);
+        // Told when it changes after the card was first shown; a card first shown settled is quiet.
+        if (shownOnce_ && previousLine != *line) {
+            if (QAccessible::isActive()) {
+                QAccessibleEvent announce(shown_, QAccessible::NameChanged);
+                QAccessible::updateAccessibility(&announce);
+            }
+            Q_EMIT settledLineAnnounced(*line);
         }
     } else if (!open) {
         shown_ = new A2UIQuietLine(std::nullopt, QStringLiteral("This card is too old to answer."),
@@ -221,11 +233,24 @@ void A2UIView::render() {
             failure->setSpacing(8);
             auto* words = new QLText(failed_->words, QLFont::footnote(), QLText::Tone::secondary, 0, row);
             words->setObjectName(QStringLiteral("card.failure"));
-            failure->addWidget(words, 0, Qt::AlignVCenter);
-            auto* again = new QLButton(QStringLiteral("Try again"), {QLButtonKind::tertiary, QLButtonSize::regular, false}, row);
+            const QLButtonStyle style{QLButtonKind::tertiary, QLButtonSize::regular, false};
+            auto* again = new QLButton(QStringLiteral("Try again"), style, row);
             again->setObjectName(QStringLiteral("card.retry"));
             connect(again, &QAbstractButton::clicked, this, &A2UIView::retry);
-            failure->addWidget(again, 0, Qt::AlignVCenter);
+            // The words' first line and the button's label stand on one baseline (the label is
+            // centred in the button), however many lines the words wrap onto.
+            const QFontMetricsF label(style.font());
+            const qreal buttonBaseline = (again->sizeHint().height() - label.height()) / 2 + label.ascent();
+            const int drop = qRound(buttonBaseline - textBaseline(QLFont::footnote()));
+            auto* wordsColumn = new QVBoxLayout;
+            wordsColumn->setContentsMargins(0, qMax(0, drop), 0, 0);
+            wordsColumn->addWidget(words);
+            auto* buttonColumn = new QVBoxLayout;
+            buttonColumn->setContentsMargins(0, qMax(0, -drop), 0, 0);
+            buttonColumn->addWidget(again);
+            buttonColumn->addStretch(1);
+            failure->addLayout(wordsColumn);
+            failure->addLayout(buttonColumn);
             failure->addStretch(1);
             stack->addWidget(row);
         }

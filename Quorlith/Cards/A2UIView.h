@@ -69,6 +69,8 @@ public:
 Q_SIGNALS:
     // The drawn state changed (open, settled, too old, failure shown).
     void shownChanged();
+    // The settled line was told to assistive technology (it changed after the card was first shown).
+    void settledLineAnnounced(const QString& line);
 
 protected:
     void showEvent(QShowEvent* event) override;

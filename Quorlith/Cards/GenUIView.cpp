@@ -25,10 +25,6 @@ QFont semibold(QFont font) {
     return font;
 }
 
-QFont digits(QFont font) {  // equal-width digits need font features Qt 6.4 lacks: the plain font
-    return font;
-}
-
 // A Catmull-Rom curve through the points (tension 0.5), sampled densely, so the line and the upper
 // edge of its area are one and the same curve.
 QList<QPointF> smoothCurve(const QList<QPointF>& points) {
@@ -120,7 +116,7 @@ void GenUIView::buildStats(const UiBlock::Stats& stats) {
         auto* cell = new QVBoxLayout;
         cell->setSpacing(2);
         cell->addWidget(new QLText(stat.label, QLFont::caption(), QLText::Tone::secondary, 0, this));
-        auto* value = new QLText(stat.value, digits(QLFont::system(15, QFont::DemiBold)), QLText::Tone::primary, 0, this);
+        auto* value = new QLText(stat.value, QLFont::monospacedDigits(QLFont::title3(QFont::DemiBold)), QLText::Tone::primary, 0, this);
         value->setColor(moodColor(stat.mood, Place::statValue));
         value->setObjectName(QStringLiteral("stat.value"));
         cell->addWidget(value);
@@ -207,7 +203,7 @@ void GenUIView::buildList(const UiBlock::List& list) {
         if (item.subtitle) texts->addWidget(new QLText(*item.subtitle, QLFont::caption(), QLText::Tone::secondary, 0, this));
         line->addLayout(texts, 1);
         if (item.value) {
-            auto* value = new QLText(*item.value, digits(QLFont::body()), QLText::Tone::primary, 1, this);
+            auto* value = new QLText(*item.value, QLFont::monospacedDigits(QLFont::body()), QLText::Tone::primary, 1, this);
             value->setColor(moodColor(item.mood, Place::rowValue));
             value->setObjectName(QStringLiteral("row.value"));
             line->addWidget(value, 0, Qt::AlignVCenter);
@@ -275,7 +271,17 @@ void GenUIView::buildAction(const UiBlock::Action& action) {
         QMenu* menu = menu_;
         QLIconButton* more = more_;
         more_->setAction([menu, more] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
-        line->addWidget(more_);
+        // The glass circle 32 across, which takes the pointer, in the middle of a 44-point frame.
+        more_->setFixedSize(32, 32);
+        auto* frame = new QWidget(this);
+        frame->setObjectName(QStringLiteral("chat.card.actionsFrame"));
+        frame->setFixedSize(44, 44);
+        auto* centred = new QVBoxLayout(frame);
+        centred->setContentsMargins(6, 6, 6, 6);
+        more_->setParent(frame);
+        centred->addWidget(more_);
+        frame->setFocusProxy(more_);
+        line->addWidget(frame);
     }
     line->addStretch(1);
     layout->addLayout(line);

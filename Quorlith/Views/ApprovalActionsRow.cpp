@@ -8,6 +8,7 @@
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLShake.h"
 #include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 
@@ -20,11 +21,22 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+// A colour with `amount` (0 ... 1) added to each of its channels, its opacity kept.
+QColor brightened(const QColor& color, qreal amount) {
+    QColor lit = color.toRgb();
+    lit.setRgbF(std::min(1.0f, float(lit.redF() + amount)), std::min(1.0f, float(lit.greenF() + amount)),
+                std::min(1.0f, float(lit.blueF() + amount)), lit.alphaF());
+    return lit;
+}
+}
 
 // One choice as a capsule button. Its whole rectangle, with the 4-point margin above and below the
 // capsule, takes the click:
@@ -91,7 +103,8 @@ public:
         return rest + (0.35 - rest) * dim_;
     }
     [[nodiscard]] double drawnScale() const {
-        if (QLMotion::reduceMotion()) return 1.0;
+        // The desktop's own reduce-motion setting (not the launch argument) stops the shrink.
+        if (QLMotion::systemReduceMotion()) return 1.0;
         return (1.0 - 0.03 * dim_) * (1.0 + 0.02 * hover_);
     }
 
@@ -120,13 +133,15 @@ protected:
         const QRectF capsule = QRectF(rect()).adjusted(0.5, 4.5, -0.5, -4.5);
         QPainterPath path;
         path.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+        // Under the pointer the whole button is a little brighter (0.04 added to each channel).
+        const auto lit = [this, lifted](const QColor& color) { return lifted ? brightened(color, 0.04 * hover_) : color; };
         if (primary_) {
-            painter.fillPath(path, lifted ? Color::ink().lighter(100 + int(std::lround(4 * hover_))) : Color::ink());
+            painter.fillPath(path, lit(Color::ink()));
         } else {
-            painter.strokePath(path, QPen(Color::separator(), 1));
+            painter.strokePath(path, QPen(lit(Color::separator()), 1));
         }
         if (FocusRing::shows(this)) FocusRing::paint(painter, path, palette());
-        const QColor color = primary_ ? Color::paper() : destructive_ ? Color::red() : Color::ink();
+        const QColor color = lit(primary_ ? Color::paper() : destructive_ ? Color::red() : Color::ink());
         if (check_) {
             // The checkmark grows into place (a spring that overshoots a little).
             const qreal side = QFontMetricsF(QLFont::body()).height() * std::max(0.0, checkGrow_);
@@ -258,8 +273,11 @@ protected:
 // The settled line: the outcome's symbol, its word and the time (or "Nothing was done." for a run-out).
 class ApprovalSettledLine final : public QWidget {
 public:
-    explicit ApprovalSettledLine(QWidget* parent) : QWidget(parent), symbol_(new QLGlyph(SymbolName("checkmark.circle.fill"), 14, false, this)),
-                                                    word_(new QLabel(this)), detail_(new QLabel(this)) {
+    explicit ApprovalSettledLine(QWidget* parent)
+        : QWidget(parent), symbol_(new QLGlyph(SymbolName("checkmark.circle.fill"), symbolSize(), false, this)),
+          word_(new QLabel(this)), detail_(new QLabel(this)) {
+        // Room for the bounce to swell into, so the line does not move while it runs.
+        symbol_->setFixedSize(QSize(int(std::ceil(symbolSize() * (1 + bounceDepth))), int(std::ceil(symbolSize() * (1 + bounceDepth)))));
         setObjectName(QStringLiteral("approval.decided"));
         setMinimumHeight(32);
         auto* line = new QHBoxLayout(this);
@@ -272,9 +290,7 @@ public:
         const QFont font = QLFont::subheadline(QFont::Medium);
         word_->setFont(font);
         word_->setObjectName(QStringLiteral("approval.decided.word"));
-        QFont digits = font;
-        digits.setStyleHint(QFont::Monospace);
-        detail_->setFont(digits);
+        detail_->setFont(QLFont::monospacedDigits(font));
         detail_->setObjectName(QStringLiteral("approval.decided.detail"));
         QPalette secondary = detail_->palette();
         secondary.setColor(QPalette::WindowText, Color::secondary());
@@ -301,10 +317,27 @@ public:
         setAccessibleName(word_->text() + (detail_->text().isEmpty() ? QString() : QStringLiteral(" ") + detail_->text()));
     }
 
+    // The symbol swells once and settles: an outcome reached by a press here (one the row was given
+    // as decided stands still). No bounce under reduced motion.
+    void bounce() {
+        if (QLMotion::reduceMotion()) return;
+        if (bouncing_) bouncing_->stop();
+        QLGlyph* symbol = symbol_;
+        bouncing_ = QLMotion::run(symbol_, 0.0, 1.0, QLMotion::easeInOut(0.35), [symbol](const QVariant& v) {
+            symbol->setGlyphSize(symbolSize() * (1 + bounceDepth * std::sin(M_PI * std::clamp(v.toDouble(), 0.0, 1.0))));
+        });
+    }
+    [[nodiscard]] bool bouncing() const { return bouncing_ && bouncing_->state() == QAbstractAnimation::Running; }
+    [[nodiscard]] QLGlyph* symbol() const { return symbol_; }
+
 private:
+    static constexpr qreal bounceDepth = 0.2;
+    // The symbol at the line's text size.
+    static qreal symbolSize() { return QLFont::subheadline(QFont::Medium).pixelSize(); }
     QLGlyph* symbol_;
     QLabel* word_;
     QLabel* detail_;
+    QPointer<QVariantAnimation> bouncing_;
 };
 
 namespace {
@@ -369,6 +402,7 @@ void ApprovalActionsRow::setupContent() {
     QPalette secondary = slowLabel_->palette();
     secondary.setColor(QPalette::WindowText, Color::secondary());
     slowLabel_->setPalette(secondary);
+    slowLabel_->hide();
     stack->addWidget(slowLabel_);
 
     problemLabel_ = new QLabel(this);
@@ -378,6 +412,7 @@ void ApprovalActionsRow::setupContent() {
     QPalette red = problemLabel_->palette();
     red.setColor(QPalette::WindowText, Color::red());
     problemLabel_->setPalette(red);
+    problemLabel_->hide();
     stack->addWidget(problemLabel_);
 }
 
@@ -473,6 +508,8 @@ std::optional<std::pair<double, double>> ApprovalActionsRow::buttonLook(const QS
     return std::nullopt;
 }
 
+bool ApprovalActionsRow::settledSymbolBounces() const { return settled_->bouncing(); }
+
 const ApprovalChoice* ApprovalActionsRow::choice(const QString& id) const {
     for (const ApprovalChoice& choice : choices_)
         if (choice.id == id) return &choice;
@@ -488,10 +525,34 @@ void ApprovalActionsRow::refresh() {
     for (ApprovalChoiceButton* button : std::as_const(buttons_))
         button->setState(busy, pressed_ == button->id(), spinner_, succeeded_);
     if (more_) more_->setEnabled(!busy);
-    slowLabel_->setVisible(!outcome && slow_ && !problem_);
-    problemLabel_->setText(problem_.value_or(QString()));
-    problemLabel_->setVisible(!outcome && problem_.has_value());
+    // The notices come and go with a fade: the problem on its spring (the short ease when reduced),
+    // the slow notice on the kit's default ease.
+    const QLMotion::Animation problemCurve = QLMotion::spring(0.2, 1.0);
+    showNote(slowLabel_, !outcome && slow_ && !problem_, QLMotion::easeInOut(0.35));
+    if (problem_) problemLabel_->setText(*problem_);
+    showNote(problemLabel_, !outcome && problem_.has_value(), problemCurve);
     Q_EMIT stateChanged();
+}
+
+void ApprovalActionsRow::showNote(QLabel* note, bool wanted, const QLMotion::Animation& curve) {
+    const bool shownNow = note->property("noteWanted").toBool();
+    if (wanted == shownNow) {
+        if (wanted) note->show();
+        return;
+    }
+    note->setProperty("noteWanted", wanted);
+    if (wanted) {
+        note->show();
+        QLTransition::fadeTo(note, 0.0, QLMotion::Animation{}, nullptr);
+        QLTransition::fadeTo(note, 1.0, curve, nullptr);
+        return;
+    }
+    QLTransition::fadeTo(note, 0.0, curve, nullptr);
+    // Out of the layout once it has faded, unless it was wanted again meanwhile.
+    QPointer<QLabel> guarded(note);
+    QTimer::singleShot(curve.delayMs + curve.durationMs, note, [guarded] {
+        if (guarded && !guarded->property("noteWanted").toBool()) guarded->hide();
+    });
 }
 
 QWidget* ApprovalActionsRow::confirmedCard() {
@@ -571,11 +632,14 @@ void ApprovalActionsRow::settle(ApprovalOutcome outcome) {
     resolvedAt_ = clock_.now();
     resolved_ = outcome;
     refresh();
+    settled_->bounce();
     // The settled line fades in where the buttons were.
     auto* fade = new QGraphicsOpacityEffect(settled_);
     fade->setOpacity(0);
     settled_->setGraphicsEffect(fade);
-    const QLMotion::Animation curve = QLMotion::reduceMotion() ? QLMotion::easeInOut(0.2) : QLMotion::springAnimation(0.4, 0.85);
+    // The outcome comes in on the desktop's own reduce-motion setting (the launch argument does not count here).
+    const QLMotion::Animation curve =
+        QLMotion::systemReduceMotion() ? QLMotion::easeInOut(0.2) : QLMotion::springAnimation(0.4, 0.85);
     // At opacity 1 the effect draws the line directly.
     QLMotion::run(fade, 0.0, 1.0, curve, [fade](const QVariant& v) { fade->setOpacity(std::clamp(v.toDouble(), 0.0, 1.0)); });
     if (told_) return;

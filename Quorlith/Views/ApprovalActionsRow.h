@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Stores/Approvals/ApprovalOutcome.h"
 #include "Quorlith/Views/ApprovalChoice.h"
 
@@ -55,6 +56,8 @@ public:
     [[nodiscard]] int selections() const { return selections_; }
     [[nodiscard]] const std::optional<QString>& lastFailed() const { return lastFailed_; }
     [[nodiscard]] bool isInline() const { return inline_; }
+    // The settled line's symbol is bouncing (an outcome just reached by a press).
+    [[nodiscard]] bool settledSymbolBounces() const;
     // The outcome on the settled line: the one reached here, else the one given from outside.
     [[nodiscard]] std::optional<ApprovalOutcome> shownOutcome() const { return resolved_ ? resolved_ : decided_; }
     [[nodiscard]] QMenu* moreMenu() const { return menu_; }
@@ -79,6 +82,8 @@ private:
     void makeMore();
     void addMenuChoices(const QList<ApprovalChoice>& choices);
     void refresh();
+    // Shows or hides a notice under the buttons with a fade on `curve`.
+    void showNote(QLabel* note, bool wanted, const QLMotion::Animation& curve);
     void finish(quint64 run, ApprovalChoice::Result result);
     void settle(ApprovalOutcome outcome);
     [[nodiscard]] QWidget* confirmedCard();

@@ -8,11 +8,7 @@
 
 namespace ApprovalRules {
 
-const QSet<QString>& highRiskTypes() {
-    static const QSet<QString> types{QStringLiteral("spend"), QStringLiteral("deploy"), QStringLiteral("api_change"),
-                                     QStringLiteral("hire"), QStringLiteral("email_client")};
-    return types;
-}
+const QSet<QString>& highRiskTypes() { return Approval::highRiskTypes(); }
 
 RiskLevel riskLevel(const Approval& approval) {
     if (approval.dangerous) return RiskLevel::high;
@@ -56,7 +52,8 @@ std::optional<QString> summaryLines(const std::optional<QString>& text, const st
     if (!text || text->isEmpty()) return std::nullopt;
     static const QRegularExpression newline(QStringLiteral("[\\n\\x{000B}\\x{000C}\\r\\x{0085}\\x{2028}\\x{2029}]"));
     QSet<QString> seen;
-    for (const QString& piece : heading.value_or(QString()).split(QLatin1Char('\n'))) {
+    // Heading and text break at the same newline characters.
+    for (const QString& piece : heading.value_or(QString()).split(newline)) {
         const QString line = piece.trimmed().toLower();
         if (!line.isEmpty()) seen.insert(line);
     }

@@ -6,6 +6,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -18,8 +19,16 @@ ErrorRow::ErrorRow(const QString& words, std::function<void()> retry, QWidget* p
     auto* label = new QHBoxLayout;
     label->addStretch(1);
     auto* icon = new QLabel(this);
-    icon->setPixmap(Glyphs::pixmap("wifi.exclamationmark", 14, Color::secondary(), devicePixelRatioF()));
-    label->addWidget(icon);
+    // The symbol at the words' size, beside their first line.
+    const qreal side = QLFont::subheadline().pixelSize();
+    icon->setPixmap(Glyphs::pixmap("wifi.exclamationmark", side, Color::secondary(), devicePixelRatioF()));
+    icon->setObjectName(QStringLiteral("approvals.error.symbol"));
+    const QFontMetricsF metrics(QLFont::subheadline());
+    auto* iconColumn = new QVBoxLayout;
+    iconColumn->setContentsMargins(0, qMax(0, qRound((metrics.lineSpacing() - side) / 2)), 0, 0);
+    iconColumn->addWidget(icon);
+    iconColumn->addStretch(1);
+    label->addLayout(iconColumn);
     words_ = new QLText(words, QLFont::subheadline(), QLText::Tone::secondary, 0, this);
     words_->setAlignment(Qt::AlignHCenter);
     label->addWidget(words_);

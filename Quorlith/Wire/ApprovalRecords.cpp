@@ -295,12 +295,15 @@ QJsonObject Approval::toJson() const {
         .object();
 }
 
+const QSet<QString>& Approval::highRiskTypes() {
+    static const QSet<QString> types = {QStringLiteral("spend"), QStringLiteral("deploy"), QStringLiteral("api_change"),
+                                        QStringLiteral("hire"), QStringLiteral("email_client")};
+    return types;
+}
+
 bool Approval::needsBiometric() const {
-    static const QSet<QString> signedTypes = {QStringLiteral("spend"), QStringLiteral("deploy"),
-                                              QStringLiteral("api_change"), QStringLiteral("hire"),
-                                              QStringLiteral("email_client")};
     if (dangerous) return true;
-    if (approvalType && signedTypes.contains(*approvalType)) return true;
+    if (approvalType && highRiskTypes().contains(*approvalType)) return true;
     return design && design->requiresBiometric.value_or(false);
 }
 

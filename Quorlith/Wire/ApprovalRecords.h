@@ -3,6 +3,7 @@
 #include "Quorlith/Wire/Json.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -229,6 +230,8 @@ struct Approval {
 
     // Whether approving must be signed with the device key behind the owner's confirmation.
     [[nodiscard]] bool needsBiometric() const;
+    // The approval types that always need that confirmation and count as high risk (one set for both).
+    [[nodiscard]] static const QSet<QString>& highRiskTypes();
     // Whether it waits for approve or deny against a deadline.
     [[nodiscard]] bool awaitsDecision() const;
     // Whether it is a multiple-choice question (also with no options).

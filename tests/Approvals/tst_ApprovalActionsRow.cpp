@@ -1,4 +1,7 @@
 #include "Quorlith/Design/QLSheetCard.h"
+#include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Views/ApprovalActionsRow.h"
 #include "tests/Chat/ManualClock.h"
 #include "tests/support/TestMain.h"
@@ -110,6 +113,9 @@ private Q_SLOTS:
         QVERIFY(shown("approval.decided") && !shown("chat.card.actions"));
         QCOMPARE(text("approval.decided.word"), QStringLiteral("Approved"));
         QCOMPARE(text("approval.decided.detail"), decisionTimeText(clock.now()));
+        QCOMPARE(row->findChild<QLabel*>(QStringLiteral("approval.decided.detail"))->font(),
+                 QLFont::monospacedDigits(QLFont::subheadline(QFont::Medium)));
+        QVERIFY(row->settledSymbolBounces() || QLMotion::reduceMotion());  // reached by a press: its symbol bounces
         QCOMPARE(row->pressed(), QStringLiteral("ok"));
         row->press(QStringLiteral("ok"));
         clock.advance(1000);
@@ -165,6 +171,10 @@ private Q_SLOTS:
         QCOMPARE(row->lastFailed(), QStringLiteral("a"));
         QVERIFY(shown("approval.problem") && !shown("approval.slow"));
         QCOMPARE(text("approval.problem"), QStringLiteral("No way."));
+        // The problem fades in, and out again when the next press clears it.
+        auto* problem = row->findChild<QWidget*>(QStringLiteral("approval.problem"));
+        QCOMPARE(QLTransition::opacity(problem), 1.0);
+        QVERIFY(QLTransition::lastRun(problem).has_value());
         clock.advance(10000);
         QVERIFY(!row->spinner());  // the failed press's watcher is stale
         QTest::mouseClick(button(QStringLiteral("b")), Qt::LeftButton);
@@ -205,6 +215,7 @@ private Q_SLOTS:
         QCOMPARE(text("approval.decided.word"), QStringLiteral("Ran out"));
         QCOMPARE(text("approval.decided.detail"), QStringLiteral("Nothing was done."));
         QVERIFY(told.isEmpty());
+        QVERIFY(!row->settledSymbolBounces());  // given as decided: it stands still
 
         make({}, ApprovalOutcome::skipped(), QDateTime(QDate(2026, 3, 1), QTime(9, 41), Qt::UTC));
         QCOMPARE(text("approval.decided.detail"), decisionTimeText(QDateTime(QDate(2026, 3, 1), QTime(9, 41), Qt::UTC)));

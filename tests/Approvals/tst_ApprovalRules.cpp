@@ -77,6 +77,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << QStringLiteral("x") << QString();
         QTest::newRow("blank and heading lines only") << QStringLiteral("\n  \nTitle\r\n") << QStringLiteral("title") << QString();
         QTest::newRow("line separators") << QStringLiteral("one\u2028two\u2029three") << QString() << QStringLiteral("one\ntwo");
+        QTest::newRow("a heading broken by a line separator") << QStringLiteral("one\ntwo\nthree") << QStringLiteral("One\u2028two")
+                                                              << QStringLiteral("three");
         QTest::newRow("the main bot by name") << QStringLiteral("Ask Zev\nZev is listening") << QString() << QStringLiteral("Juno\nListening");
     }
     void summaryLines() {

@@ -8,6 +8,7 @@
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Stores/Approvals/ApprovalHistoryStore.h"
 #include "Quorlith/Views/ApprovalActionsRow.h"
@@ -20,12 +21,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 
 namespace {
 
@@ -220,6 +223,19 @@ private Q_SLOTS:
         QVERIFY2(shown.contains(QStringLiteral("Juno to pay it.")), qPrintable(shown.join(QStringLiteral(" | "))));
         QVERIFY2(!shown.join(QLatin1Char(' ')).contains(QStringLiteral("quorlith")), qPrintable(shown.join(QStringLiteral(" | "))));
         QVERIFY(row->accessibleName().contains(QStringLiteral("Juno")));
+
+        // The age stands on the name's first baseline.
+        page.resize(640, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* name = row->findChild<QLText*>(QStringLiteral("approval.row.name"));
+        auto* age = row->findChild<QLText*>(QStringLiteral("approval.age"));
+        QTRY_VERIFY(name->height() > 0 && age->height() > 0);
+        const auto baseline = [row](QLText* text, const QFont& font) {
+            const QFontMetricsF metrics(font);
+            return text->mapTo(row, QPoint()).y() + (metrics.lineSpacing() - metrics.height()) / 2 + metrics.ascent();
+        };
+        QVERIFY(std::abs(baseline(name, QLFont::subheadline(QFont::DemiBold)) - baseline(age, QLFont::caption())) <= 1.0);
     }
 
     void denyFromTheRow() {

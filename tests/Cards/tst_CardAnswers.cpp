@@ -170,7 +170,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QDateTime>("expected");
         QTest::newRow("date and time") << "2026-12-15T09:30" << int(A2UIDateMode::dateAndTime) << inBerlin(2026, 12, 15, 9, 30);
-        QTest::newRow("a zone is converted") << "2026-12-15T10:30:00Z" << int(A2UIDateMode::dateAndTime) << inBerlin(2026, 12, 15, 11, 30);
+        QTest::newRow("a zone is not looked at") << "2026-12-15T10:30:00Z" << int(A2UIDateMode::dateAndTime) << inBerlin(2026, 12, 15, 10, 30);
+        QTest::newRow("a date's zoned timestamp reads its day") << "2026-12-15T23:30:00-05:00" << int(A2UIDateMode::date)
+                                                                << inBerlin(2026, 12, 15, 0, 0);
+        QTest::newRow("a blank for T") << "2026-12-15 09:30" << int(A2UIDateMode::dateAndTime) << QDateTime();
         QTest::newRow("seconds without zone read their head") << "2026-12-15T10:30:59" << int(A2UIDateMode::dateAndTime)
                                                               << inBerlin(2026, 12, 15, 10, 30);
         QTest::newRow("a date") << "2026-12-15" << int(A2UIDateMode::date) << inBerlin(2026, 12, 15, 0, 0);

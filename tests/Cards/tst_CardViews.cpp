@@ -9,6 +9,7 @@
 #include "Quorlith/Cards/A2UIQuietLine.h"
 #include "Quorlith/Cards/A2UITextView.h"
 #include "Quorlith/Cards/A2UIView.h"
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLButton.h"
@@ -20,6 +21,8 @@
 #include "tests/support/TestMain.h"
 
 #include <QDateTimeEdit>
+#include <QFontMetricsF>
+#include <QSignalSpy>
 #include <QJsonArray>
 #include <QTest>
 
@@ -411,6 +414,7 @@ private Q_SLOTS:
     void disabledWhenNotInteractive() {
         make({}, {}, false);
         QVERIFY(!row()->picker()->isEnabled());
+        QCOMPARE(row()->picker()->palette().color(QPalette::Highlight), Color::ink());  // tinted with ink
     }
 
     void withoutBindingNothingIsWritten() {
@@ -527,6 +531,55 @@ private Q_SLOTS:
         view->press(other, view->data());
         QTRY_COMPARE(bodies().size(), 4);
         QVERIFY(bodies().at(3).value(QStringLiteral("clientId")) != bodies().at(0).value(QStringLiteral("clientId")));
+    }
+
+    // The failure's words and "Try again" stand on one baseline, also when the words wrap.
+    void theFailureRowStandsOnOneBaseline() {
+        world->service->on(QStringLiteral("POST"), actionPath,
+                           FakeService::Response::json(R"({"stored":false,"note":"The room is taken that day, so pick another day or another time of the week, please."})"));
+        auto view = card(meetingCard());
+        view->resize(320, 600);
+        view->show();
+        pick(*view, QStringLiteral("mon"));
+        QTest::mouseClick(book(*view), Qt::LeftButton);
+        QTRY_VERIFY(view->failure().has_value());
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        auto* words = view->findChild<QLText*>(QStringLiteral("card.failure"));
+        auto* again = view->findChild<QLButton*>(QStringLiteral("card.retry"));
+        QTRY_VERIFY(words->height() > 0 && again->height() > 0);
+        const QFontMetricsF text(QLFont::footnote());
+        const QFontMetricsF label(QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::regular, false}.font());
+        const qreal wordsBaseline = words->mapTo(view.get(), QPoint()).y() + (text.lineSpacing() - text.height()) / 2 + text.ascent();
+        const qreal buttonBaseline = again->mapTo(view.get(), QPoint()).y() + (again->height() - label.height()) / 2 + label.ascent();
+        QVERIFY2(qAbs(wordsBaseline - buttonBaseline) <= 1.0, qPrintable(QStringLiteral("%1 vs %2").arg(wordsBaseline).arg(buttonBaseline)));
+    }
+
+    // A settled line is told to assistive technology when a press sets it, not when a card is first
+    // shown already settled.
+    void theSettledLineIsToldOnlyWhenItChanges() {
+        QJsonObject recorded = meetingCard(QStringLiteral("submitted"));
+        recorded.insert(QStringLiteral("receipt"), QStringLiteral("Booked."));
+        auto settled = card(recorded);
+        QSignalSpy quiet(settled.get(), &A2UIView::settledLineAnnounced);
+        settled->show();
+        QTRY_COMPARE(shownLine(*settled, QStringLiteral("card.receipt")), QStringLiteral("Booked."));
+        QCOMPARE(quiet.count(), 0);
+
+        const auto answering = FakeService::hold();
+        world->service->on(QStringLiteral("POST"), actionPath, FakeService::Response::json(R"({"stored":true})").held(answering));
+        auto view = card(meetingCard());
+        QSignalSpy told(view.get(), &A2UIView::settledLineAnnounced);
+        pick(*view, QStringLiteral("tue"));
+        QTest::mouseClick(book(*view), Qt::LeftButton);
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(told.at(0).at(0).toString(), QStringLiteral("You set Tue, Dec 15 at 10:00 AM."));
+        // The recorded surface brings the receipt in its place: told too.
+        recorded.insert(QStringLiteral("receipt"), QStringLiteral("Booked for Tuesday."));
+        view->setSurface(CardFixtures::decoded(recorded));
+        QCOMPARE(told.count(), 2);
+        QCOMPARE(told.at(1).at(0).toString(), QStringLiteral("Booked for Tuesday."));
+        answering->release();
+        QVERIFY(world->settle());
     }
 
     void anExpiredAnswerTurnsTheCardTooOldForGood() {

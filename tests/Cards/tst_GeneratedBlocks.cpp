@@ -143,6 +143,8 @@ private Q_SLOTS:
         QCOMPARE(view->buttons().at(1)->text(), QStringLiteral("Check"));  // first person
         QVERIFY(view->moreButton());
         QCOMPARE(view->moreButton()->accessibleName(), QStringLiteral("More"));
+        QCOMPARE(view->moreButton()->size(), QSize(32, 32));  // its glass circle, in a 44-point frame
+        QCOMPARE(view->moreButton()->parentWidget()->size(), QSize(44, 44));
         QCOMPARE(view->moreMenu()->actions().size(), 1);
         QCOMPARE(view->moreMenu()->actions().at(0)->text(), QStringLiteral("my notes"));
 
@@ -198,12 +200,14 @@ private Q_SLOTS:
         QCOMPARE(values.at(0)->color(), GenUIView::moodColor(UiMood::loss, GenUIView::Place::rowValue));
         QCOMPARE(changes.at(0)->color(), GenUIView::moodColor(UiMood::loss, GenUIView::Place::rowValue));
         QCOMPARE(values.at(1)->color(), GenUIView::moodColor(std::nullopt, GenUIView::Place::rowValue));
+        QCOMPARE(values.at(0)->textFont(), QLFont::monospacedDigits(QLFont::title3(QFont::DemiBold)));
         QCOMPARE(changes.at(1)->color(), GenUIView::moodColor(UiMood::attention, GenUIView::Place::stateDot));
 
         auto list = viewOf(block(R"({"type":"list","items":[{"title":"A","value":"1","mood":"flat"},{"title":"B","subtitle":"b"}]})"), router, taps);
         const QList<QLText*> rowValues = list->findChildren<QLText*>(QStringLiteral("row.value"));
         QCOMPARE(rowValues.size(), 1);
         QCOMPARE(rowValues.at(0)->color(), GenUIView::moodColor(std::nullopt, GenUIView::Place::rowValue));
+        QCOMPARE(rowValues.at(0)->textFont(), QLFont::monospacedDigits(QLFont::body()));
         // One row with a mood word outside the four empties the whole list.
         auto bad = viewOf(block(R"({"type":"list","title":"Rows","items":[{"title":"A"},{"title":"B","mood":"great"}]})"), router, taps);
         QCOMPARE(bad->findChildren<QLText*>().size(), 1);  // the title alone
