@@ -296,10 +296,8 @@ bool ChatTimelineView::placeNote(int row, const QString& identity, const ChatEnt
     widget->setContentsMargins(ChatRowDelegate::sidePadding, ChatRowDelegate::gapAbove(row), ChatRowDelegate::sidePadding, 0);
     ChatTimelineList::keepTabStops(widget);
     list_->setIndexWidget(index, widget);
-    // A new note grows out of 0.96 as it fades in, coming up from 12 below like every new row.
-    if (arrivals_.remove(identity))
-        QLTransition::arrive(widget, {0.96, Qt::AlignCenter, {0, 12}, std::nullopt}, QLMotion::spring(0.38, 0.84),
-                             &kit_.lowPower());
+    // A new note comes with its own motion.
+    if (arrivals_.remove(identity)) widget->arrive(&kit_.lowPower());
     return true;
 }
 
@@ -359,19 +357,19 @@ void ChatTimelineView::scheduleKeeper() {
 }
 
 void ChatTimelineView::runKeeperScroll(const ScrollKeeper::Scroll& scroll) {
-    const auto own = keeping_->keeperScroll();
-    QScrollBar* bar = list_->verticalScrollBar();
-    switch (scroll.kind) {
-    case ScrollKeeper::Scroll::Kind::bottom:
-        list_->scrollToEnd();
-        break;
-    case ScrollKeeper::Scroll::Kind::toY:
-        bar->setValue(int(scroll.y));
-        break;
-    case ScrollKeeper::Scroll::Kind::toRow:
-        scrollToIdentity(scroll.row);
-        break;
-    }
+    keeping_->runScroll([this, &scroll] {
+        switch (scroll.kind) {
+        case ScrollKeeper::Scroll::Kind::bottom:
+            list_->scrollToEnd();
+            break;
+        case ScrollKeeper::Scroll::Kind::toY:
+            list_->verticalScrollBar()->setValue(int(scroll.y));
+            break;
+        case ScrollKeeper::Scroll::Kind::toRow:
+            scrollToIdentity(scroll.row);
+            break;
+        }
+    }, scroll.animated, scroll.rowCurve, &kit_.lowPower());
 }
 
 void ChatTimelineView::keeperChanged() {
@@ -582,7 +580,10 @@ void ChatTimelineView::placeSkeleton() {
         return;
     }
     const int turns = rows_->shownEntries() == 0 ? 2 : 1;
-    if (skeletonRow_ && list_->indexWidget(shownIndex(row)) == skeletonRow_ && turns == skeletonTurns_) return;
+    if (skeletonRow_ && list_->indexWidget(shownIndex(row)) == skeletonRow_ && turns == skeletonTurns_) {
+        if (ChatSkeleton* shown = skeleton()) shown->setMainBotHex(model_.mainBotLook().hex);
+        return;
+    }
     const bool arrives = !skeletonRow_;
     auto* holder = new QWidget;
     holder->setAutoFillBackground(false);
