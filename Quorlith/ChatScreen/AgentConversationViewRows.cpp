@@ -370,7 +370,8 @@ void AgentConversationView::setUpKeeper() {
             if (scroll.kind == ScrollKeeper::Scroll::Kind::bottom) list_->scrollToEnd();
             else if (scroll.kind == ScrollKeeper::Scroll::Kind::toY) list_->verticalScrollBar()->setValue(int(scroll.y));
             else if (const int row = rows_->rowOf(scroll.row); row >= 0) list_->scrollTo(shownIndex(row), QAbstractItemView::PositionAtCenter);
-        }, scroll.animated, scroll.rowCurve, &kit_.lowPower());
+        }, scroll.animated, scroll.rowCurve, &kit_.lowPower(),
+                        scroll.kind == ScrollKeeper::Scroll::Kind::bottom);
     };
     hooks.changed = [this] { keeperChanged(); };
     hooks.reduceMotion = QLMotion::reduceMotion();

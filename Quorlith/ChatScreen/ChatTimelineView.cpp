@@ -369,7 +369,8 @@ void ChatTimelineView::runKeeperScroll(const ScrollKeeper::Scroll& scroll) {
             scrollToIdentity(scroll.row);
             break;
         }
-    }, scroll.animated, scroll.rowCurve, &kit_.lowPower());
+    }, scroll.animated, scroll.rowCurve, &kit_.lowPower(),
+                        scroll.kind == ScrollKeeper::Scroll::Kind::bottom);
 }
 
 void ChatTimelineView::keeperChanged() {

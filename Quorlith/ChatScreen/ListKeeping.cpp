@@ -12,6 +12,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 ListKeeping::ListKeeping(ChatTimelineList& list, ScrollKeeper& keeper, std::function<qint64()> nowMs,
@@ -93,7 +94,8 @@ void ListKeeping::barMoved(int value) {
     }
 }
 
-void ListKeeping::runScroll(const std::function<void()>& instant, bool animated, bool rowCurve, const LowPower* power) {
+void ListKeeping::runScroll(const std::function<void()>& instant, bool animated, bool rowCurve, const LowPower* power,
+                            bool toEnd) {
     stopGlide();
     const auto own = keeperScroll();
     QScrollBar* bar = list_.verticalScrollBar();
@@ -105,9 +107,12 @@ void ListKeeping::runScroll(const std::function<void()>& instant, bool animated,
     const QLMotion::Animation curve = rowCurve ? QLMotion::spring(0.38, 0.84) : QLMotion::spring(0.44, 0.92);
     bar->setValue(from);
     keeper_.setPhase(ScrollKeeper::Phase::animating);
-    glide_ = QLMotion::run(this, from, to, curve, [this](const QVariant& value) {
+    // On the way to the end the end is read at every step: rows measured as they come into view move it.
+    glide_ = QLMotion::run(this, 0.0, 1.0, curve, [this, from, to, toEnd](const QVariant& progress) {
         const auto step = keeperScroll();
-        list_.verticalScrollBar()->setValue(value.toInt());
+        QScrollBar* moved = list_.verticalScrollBar();
+        const int target = toEnd ? moved->maximum() : to;
+        moved->setValue(int(std::lround(from + (target - from) * progress.toDouble())));
     });
     if (!glide_) {
         keeper_.setPhase(ScrollKeeper::Phase::idle);

@@ -39,8 +39,9 @@ public:
     // Runs a scroll the keeper asked for: `instant` puts the list where the scroll ends. An animated one
     // then glides there from where the list was, on the scroll's spring (its 0.18 s ease-in-out under
     // Reduce Motion; at once while saving power or off screen). The keeper's next scroll, or any move of
-    // the person's, stops a glide where it is.
-    void runScroll(const std::function<void()>& instant, bool animated, bool rowCurve, const LowPower* power);
+    // the person's, stops a glide where it is. `toEnd`: the scroll goes to the list's end, wherever the
+    // end is when the glide arrives.
+    void runScroll(const std::function<void()>& instant, bool animated, bool rowCurve, const LowPower* power, bool toEnd);
     [[nodiscard]] bool gliding() const { return !glide_.isNull(); }
 
 private:

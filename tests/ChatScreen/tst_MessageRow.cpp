@@ -218,6 +218,10 @@ void MessageRowTest::elapsedAndSummary() {
     QCOMPARE(elapsedSeconds("2026-03-01T09:00:00Z", now), 12);
     QCOMPARE(elapsedSeconds("2026-03-01T09:00:20Z", now), 0);
     QCOMPARE(elapsedSeconds("yesterday", now), 0);
+    // Read as every service time is: a fraction of any length and an offset count; a time without its
+    // zone is no time.
+    QCOMPARE(elapsedSeconds("2026-03-01T10:00:00.000000001+01:00", now), 12);
+    QCOMPARE(elapsedSeconds("2026-03-01T09:00:00", now), 0);
     QCOMPARE(workingLine("Zev", 12), QStringLiteral("Zev is working · 12s"));
     QList<ToolStep> tools;
     for (const char* name : {"Mail", "Mail", "Calendar"}) {
