@@ -292,13 +292,13 @@ void ChatSearchSheet::refresh() {
                 line->setObjectName(QStringLiteral("search.empty"));
                 line->setTextFormat(Qt::PlainText);
                 line->setFont(QLFont::body());
-                QPalette palette = line->palette();
-                palette.setColor(QPalette::WindowText, Color::secondary());
-                line->setPalette(palette);
                 line->setAutoFillBackground(false);
                 line->setContentsMargins(rowInset, rowPadding, rowInset, rowPadding);
                 list_->setItemWidget(item, line);
             }
+            // The list's rows take the sheet's ink; the line is in the secondary colour of the look shown.
+            const QString look = QStringLiteral("QLabel { color: %1; }").arg(richColour(Color::secondary()));
+            if (line->styleSheet() != look) line->setStyleSheet(look);
             if (line->text() != want.text) {
                 line->setText(want.text);
                 item->setData(Qt::AccessibleTextRole, want.text);
