@@ -12,6 +12,7 @@
 #include "Quorlith/Platform/ImageDecode.h"
 #include "Quorlith/Platform/OnPool.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>

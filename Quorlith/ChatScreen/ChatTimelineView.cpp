@@ -69,6 +69,10 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     connect(rows_, &QAbstractItemModel::rowsInserted, this, &ChatTimelineView::placeSkeleton);
     connect(rows_, &QAbstractItemModel::rowsRemoved, this, &ChatTimelineView::placeSkeleton);
     connect(rows_, &QAbstractItemModel::modelReset, this, &ChatTimelineView::placeSkeleton);
+    // A skeleton that waits takes the main bot's colour as it changes.
+    connect(&model_, &AppModel::changed, this, [this] {
+        if (ChatSkeleton* shown = skeleton()) shown->setMainBotHex(model_.mainBotLook().hex);
+    });
     // The rows with a widget of their own are drawn by it: the skeleton, and the message rows in view.
     delegate_->setRowWidgets([this](int row) -> QWidget* {
         const QString identity = rows_->identityAt(row);
@@ -581,10 +585,7 @@ void ChatTimelineView::placeSkeleton() {
         return;
     }
     const int turns = rows_->shownEntries() == 0 ? 2 : 1;
-    if (skeletonRow_ && list_->indexWidget(shownIndex(row)) == skeletonRow_ && turns == skeletonTurns_) {
-        if (ChatSkeleton* shown = skeleton()) shown->setMainBotHex(model_.mainBotLook().hex);
-        return;
-    }
+    if (skeletonRow_ && list_->indexWidget(shownIndex(row)) == skeletonRow_ && turns == skeletonTurns_) return;
     const bool arrives = !skeletonRow_;
     auto* holder = new QWidget;
     holder->setAutoFillBackground(false);
