@@ -366,11 +366,12 @@ void AgentConversationView::setUpKeeper() {
     hooks.probe = rowContext_.probe;
     hooks.nowMs = [this] { return keeperClock_.elapsed(); };
     hooks.scroll = [this](const ScrollKeeper::Scroll& scroll) {
-        const auto own = keeping_->keeperScroll();
-        QScrollBar* bar = list_->verticalScrollBar();
-        if (scroll.kind == ScrollKeeper::Scroll::Kind::bottom) list_->scrollToEnd();
-        else if (scroll.kind == ScrollKeeper::Scroll::Kind::toY) bar->setValue(int(scroll.y));
-        else if (const int row = rows_->rowOf(scroll.row); row >= 0) list_->scrollTo(shownIndex(row), QAbstractItemView::PositionAtCenter);
+        keeping_->runScroll([this, &scroll] {
+            if (scroll.kind == ScrollKeeper::Scroll::Kind::bottom) list_->scrollToEnd();
+            else if (scroll.kind == ScrollKeeper::Scroll::Kind::toY) list_->verticalScrollBar()->setValue(int(scroll.y));
+            else if (const int row = rows_->rowOf(scroll.row); row >= 0) list_->scrollTo(shownIndex(row), QAbstractItemView::PositionAtCenter);
+        }, scroll.animated, scroll.rowCurve, &kit_.lowPower(),
+                        scroll.kind == ScrollKeeper::Scroll::Kind::bottom);
     };
     hooks.changed = [this] { keeperChanged(); };
     hooks.reduceMotion = QLMotion::reduceMotion();

@@ -1,7 +1,9 @@
 #include "Quorlith/ChatScreen/ChatMediaItem.h"
 #include "Quorlith/ChatScreen/ChatKeys.h"
 
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
@@ -10,9 +12,11 @@
 #include "Quorlith/Platform/ImageDecode.h"
 #include "Quorlith/Platform/OnPool.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QNetworkAccessManager>
@@ -62,7 +66,7 @@ ChatMediaItem::ChatMediaItem(ChatMedia media, QNetworkAccessManager& network, QU
     column->addWidget(savedLine_);
 
     if (video_) {
-        frame_->setMinimumHeight(180);
+        frame_->setFixedHeight(180);
         return;
     }
     auto* spinner = new QLSpinner(frame_);
@@ -92,8 +96,8 @@ void ChatMediaItem::showEvent(QShowEvent* event) {
         if (!player_ && makePlayer_) {
             player_ = makePlayer_(frame_);
             player_->setObjectName(QStringLiteral("chat.media.player"));
-            player_->setMinimumHeight(180);
             stack_->addWidget(player_);
+            fitVideo();
             if (ChatMediaRules::mayLoad(url, base_)) player_->setSource(url);
         }
         return;
@@ -164,7 +168,19 @@ void ChatMediaItem::placePixmap() {
 
 void ChatMediaItem::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    placePixmap();
+    if (video_) fitVideo();
+    else placePixmap();
+}
+
+void ChatMediaItem::fitVideo() {
+    // The player at 16:9 across the item, the video fitted inside it, its corners rounded to 16 as a
+    // picture's are.
+    const int width = std::max(1, this->width());
+    const int height = std::max(1, width * 9 / 16);
+    if (frame_->height() != height || frame_->maximumHeight() != height) frame_->setFixedHeight(height);
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(0, 0, width, height), 16, 16);
+    frame_->setMask(QRegion(corners.toFillPolygon().toPolygon()));
 }
 
 QStringList ChatMediaItem::menuTitles() const {
@@ -182,7 +198,9 @@ void ChatMediaItem::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const QString& title : menuTitles()) {
-        menu->addAction(title, this, [this, title] { runMenu(title); });
+        QAction* action = menu->addAction(title, this, [this, title] { runMenu(title); });
+        const SymbolName symbol = title == saveTitle ? SymbolName("square.and.arrow.down") : SymbolName("square.and.arrow.up");
+        action->setIcon(QIcon(Glyphs::pixmap(symbol, 14, Color::ink(), devicePixelRatioF())));
     }
     menu->popup(event->globalPos());
 }

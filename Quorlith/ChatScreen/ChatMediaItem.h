@@ -60,6 +60,7 @@ private:
     void setImageState(ImageState state);
     void startSave();
     void placePixmap();
+    void fitVideo();
 
     ChatMedia media_;
     QNetworkAccessManager& network_;

@@ -1,6 +1,7 @@
 #include "Quorlith/ChatScreen/ChatSearchSheet.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FormSheetBar.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSearchField.h"
@@ -64,6 +65,10 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QString kind = index.data(kindRole).toString();
+        if (kind == QLatin1String("empty")) {
+            painter->restore();
+            return;  // its label draws it
+        }
         if (kind == QLatin1String("header")) {
             painter->setFont(QLFont::footnote(QFont::DemiBold));
             painter->setPen(Color::secondary());
@@ -161,19 +166,16 @@ ChatSearchSheet::ChatSearchSheet(const AskStore& store, const AppModel& model, O
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 16);
     layout->setSpacing(10);
-    auto* top = new QHBoxLayout;
-    // The kit's search field (the glass, the field, its clear button) with Close on its line.
+    // The sheet's title line: Close at the leading edge, "Search" in the middle; the kit's search field
+    // (the glass, the field, its clear button) under it.
+    FormSheetBar bar = makeCloseSheetBar(*this);
+    bar.cancel->setObjectName(QStringLiteral("search.close"));
+    bar.bar->layout()->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar.bar);
     auto* search = new QLSearchField(QStringLiteral("Search your chats"), this);
     field_ = search->field();
     field_->setObjectName(QStringLiteral("search.field"));
-    top->addWidget(search, 1);
-    // Return in the field or on a result is not a press of "Close" (only Escape closes the sheet).
-    auto* close = new QLIconButton("xmark", QStringLiteral("Close"), QLIconSize::regular, false, QLButtonPhase::idle(), std::nullopt,
-                                   [this] { reject(); }, this);
-    close->setObjectName(QStringLiteral("search.close"));
-    close->setToolTip(QStringLiteral("Close"));
-    top->addWidget(close);
-    layout->addLayout(top);
+    layout->addWidget(search);
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("search.list"));
@@ -188,13 +190,6 @@ ChatSearchSheet::ChatSearchSheet(const AskStore& store, const AppModel& model, O
     list_->setMouseTracking(true);
     list_->setAccessibleName(QStringLiteral("Results"));
     layout->addWidget(list_, 1);
-    empty_ = new QLabel(this);
-    empty_->setObjectName(QStringLiteral("search.empty"));
-    empty_->setTextFormat(Qt::PlainText);
-    empty_->setForegroundRole(QPalette::PlaceholderText);
-    empty_->setWordWrap(true);
-    layout->addWidget(empty_);
-
     connect(field_, &QLineEdit::textChanged, this, &ChatSearchSheet::refresh);
     field_->installEventFilter(this);
     connect(&store_, &AskStore::changed, this, &ChatSearchSheet::refresh);
@@ -252,6 +247,9 @@ void ChatSearchSheet::refresh() {
         for (int i = 0; i < shownMessages_.size(); ++i)
             wants.append({QStringLiteral("message:") + shownMessages_[i].id, QStringLiteral("message"), i, QString()});
     }
+    // Found no message: the line that says so closes the list, after any chats that matched.
+    if (shownMessages_.isEmpty() && query.size() >= 2)
+        wants.append({QStringLiteral("empty"), QStringLiteral("empty"), 0, emptyLine(query)});
 
     // Kept rows keep their place in the list, so the current result and the scroll stay while the
     // chat changes under the sheet (every few tenths of a second while a reply works); rows no longer
@@ -286,6 +284,28 @@ void ChatSearchSheet::refresh() {
         }
         item->setData(kindRole, want.kind);
         item->setData(indexRole, want.index);
+        if (want.kind == QLatin1String("empty")) {
+            auto* line = qobject_cast<QLabel*>(list_->itemWidget(item));
+            if (!line) {
+                item->setFlags(Qt::NoItemFlags);
+                line = new QLabel;
+                line->setObjectName(QStringLiteral("search.empty"));
+                line->setTextFormat(Qt::PlainText);
+                line->setFont(QLFont::body());
+                line->setAutoFillBackground(false);
+                line->setContentsMargins(rowInset, rowPadding, rowInset, rowPadding);
+                list_->setItemWidget(item, line);
+            }
+            // The list's rows take the sheet's ink; the line is in the secondary colour of the look shown.
+            const QString look = QStringLiteral("QLabel { color: %1; }").arg(richColour(Color::secondary()));
+            if (line->styleSheet() != look) line->setStyleSheet(look);
+            if (line->text() != want.text) {
+                line->setText(want.text);
+                item->setData(Qt::AccessibleTextRole, want.text);
+            }
+            item->setSizeHint(QSize(0, QFontMetrics(QLFont::body()).height() + 2 * rowPadding));
+            continue;
+        }
         if (want.kind != QLatin1String("message")) {
             if (item->text() != want.text) item->setText(want.text);
             continue;
@@ -322,9 +342,6 @@ void ChatSearchSheet::refresh() {
         }
         if (label->text() != html) label->setText(html);
     }
-    const bool showEmpty = shownMessages_.isEmpty() && query.size() >= 2;
-    empty_->setText(showEmpty ? emptyLine(query) : QString());
-    empty_->setVisible(showEmpty);
 }
 
 #include "moc_ChatSearchSheet.cpp"

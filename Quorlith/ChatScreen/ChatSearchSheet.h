@@ -45,7 +45,6 @@ private:
     OpenConversation openConversation_;
     QLineEdit* field_ = nullptr;
     QListWidget* list_ = nullptr;
-    QLabel* empty_ = nullptr;
     QList<AskStore::Conversation> shownChats_;
     QList<AskThreadMessage> shownMessages_;
 };

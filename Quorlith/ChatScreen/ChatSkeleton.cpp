@@ -15,6 +15,8 @@ const QString evenQuestion = QStringLiteral("A question you asked");
 const QString oddQuestion = QStringLiteral("Another short question");
 const QString replyFirst = QStringLiteral("The reply is on its way to this chat now");
 const QString replySecond = QStringLiteral("with a second line of words");
+// How strongly a redacted line is drawn.
+constexpr qreal barOpacity = 0.16;
 
 }
 
@@ -25,6 +27,13 @@ ChatSkeleton::ChatSkeleton(int turns, const QString& mainBotHex, bool reduceMoti
     setObjectName(QStringLiteral("chat.skeleton"));
     setAccessibleName(QStringLiteral("Catching up"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ChatSkeleton::setMainBotHex(const QString& hex) {
+    const QColor fill = colorFromHex(ColorHelpers::readableFill(hex).first);
+    if (fill == fill_) return;
+    fill_ = fill;
+    update();
 }
 
 QList<ChatSkeleton::Shape> ChatSkeleton::shapes() const {
@@ -61,9 +70,12 @@ void ChatSkeleton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(shimmer_->opacity());
-    QPainterPath all;
+    // The highlight shows through the drawn shapes as much as they are drawn: fully over the bubbles,
+    // as faintly as the bars over the bars.
+    QPainterPath bubbles;
+    QPainterPath bars;
     QColor bar = palette().color(QPalette::Text);
-    bar.setAlphaF(0.16f);
+    bar.setAlphaF(barOpacity);
     for (const Shape& s : shapes()) {
         QPainterPath path;
         if (s.kind == Shape::Kind::question) {
@@ -74,16 +86,18 @@ void ChatSkeleton::paintEvent(QPaintEvent*) {
             words.addRoundedRect(s.rect.adjusted(14, 10, -14, -10), 4, 4);
             QColor onFill(255, 255, 255, 90);
             p.fillPath(words, onFill);
+            bubbles.addPath(path);
         } else {
             path.addRoundedRect(s.rect, 4, 4);
             p.fillPath(path, bar);
+            bars.addPath(path);
         }
-        all.addPath(path);
     }
     if (!shimmer_->reduceMotion()) {
-        p.setClipPath(all);
-        p.setOpacity(0.35);
-        p.fillRect(rect(), shimmer_->band(width()));
+        const QLinearGradient band = shimmer_->band(width());
+        p.fillPath(bubbles, band);
+        p.setOpacity(shimmer_->opacity() * barOpacity);
+        p.fillPath(bars, band);
     }
 }
 

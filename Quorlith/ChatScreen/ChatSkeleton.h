@@ -24,6 +24,8 @@ public:
     [[nodiscard]] QList<Shape> shapes() const;
     [[nodiscard]] Shimmer& shimmer() const { return *shimmer_; }
     [[nodiscard]] const QColor& bubbleFill() const { return fill_; }
+    // The main bot's colour changed: the bubbles take its readable fill.
+    void setMainBotHex(const QString& hex);
 
 
     [[nodiscard]] QSize sizeHint() const override;

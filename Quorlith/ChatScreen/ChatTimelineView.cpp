@@ -69,6 +69,10 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     connect(rows_, &QAbstractItemModel::rowsInserted, this, &ChatTimelineView::placeSkeleton);
     connect(rows_, &QAbstractItemModel::rowsRemoved, this, &ChatTimelineView::placeSkeleton);
     connect(rows_, &QAbstractItemModel::modelReset, this, &ChatTimelineView::placeSkeleton);
+    // A skeleton that waits takes the main bot's colour as it changes.
+    connect(&model_, &AppModel::changed, this, [this] {
+        if (ChatSkeleton* shown = skeleton()) shown->setMainBotHex(model_.mainBotLook().hex);
+    });
     // The rows with a widget of their own are drawn by it: the skeleton, and the message rows in view.
     delegate_->setRowWidgets([this](int row) -> QWidget* {
         const QString identity = rows_->identityAt(row);
@@ -296,10 +300,8 @@ bool ChatTimelineView::placeNote(int row, const QString& identity, const ChatEnt
     widget->setContentsMargins(ChatRowDelegate::sidePadding, ChatRowDelegate::gapAbove(row), ChatRowDelegate::sidePadding, 0);
     ChatTimelineList::keepTabStops(widget);
     list_->setIndexWidget(index, widget);
-    // A new note grows out of 0.96 as it fades in, coming up from 12 below like every new row.
-    if (arrivals_.remove(identity))
-        QLTransition::arrive(widget, {0.96, Qt::AlignCenter, {0, 12}, std::nullopt}, QLMotion::spring(0.38, 0.84),
-                             &kit_.lowPower());
+    // A new note comes with its own motion.
+    if (arrivals_.remove(identity)) widget->arrive(&kit_.lowPower());
     return true;
 }
 
@@ -359,19 +361,20 @@ void ChatTimelineView::scheduleKeeper() {
 }
 
 void ChatTimelineView::runKeeperScroll(const ScrollKeeper::Scroll& scroll) {
-    const auto own = keeping_->keeperScroll();
-    QScrollBar* bar = list_->verticalScrollBar();
-    switch (scroll.kind) {
-    case ScrollKeeper::Scroll::Kind::bottom:
-        list_->scrollToEnd();
-        break;
-    case ScrollKeeper::Scroll::Kind::toY:
-        bar->setValue(int(scroll.y));
-        break;
-    case ScrollKeeper::Scroll::Kind::toRow:
-        scrollToIdentity(scroll.row);
-        break;
-    }
+    keeping_->runScroll([this, &scroll] {
+        switch (scroll.kind) {
+        case ScrollKeeper::Scroll::Kind::bottom:
+            list_->scrollToEnd();
+            break;
+        case ScrollKeeper::Scroll::Kind::toY:
+            list_->verticalScrollBar()->setValue(int(scroll.y));
+            break;
+        case ScrollKeeper::Scroll::Kind::toRow:
+            scrollToIdentity(scroll.row);
+            break;
+        }
+    }, scroll.animated, scroll.rowCurve, &kit_.lowPower(),
+                        scroll.kind == ScrollKeeper::Scroll::Kind::bottom);
 }
 
 void ChatTimelineView::keeperChanged() {

@@ -134,6 +134,7 @@ void KnewSheet::showContent() {
                 auto* row = new QLText(lines.at(at), QLFont::body(), QLText::Tone::primary, 0);
                 row->setObjectName(QStringLiteral("knew.row"));
                 row->setMinimumHeight(44);
+                row->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
                 return row;
             },
             [](QWidget*, qsizetype) {});

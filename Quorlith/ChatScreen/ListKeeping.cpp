@@ -3,12 +3,16 @@
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/JumpPill.h"
 #include "Quorlith/ChatScreen/ScrollKeeper.h"
+#include "Quorlith/Design/Motion.h"
+#include "Quorlith/Platform/LowPower.h"
 
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 ListKeeping::ListKeeping(ChatTimelineList& list, ScrollKeeper& keeper, std::function<qint64()> nowMs,
@@ -27,7 +31,10 @@ ListKeeping::ListKeeping(ChatTimelineList& list, ScrollKeeper& keeper, std::func
     QScrollBar* bar = list_.verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &ListKeeping::barMoved);
     connect(bar, &QScrollBar::rangeChanged, this, [this] { feed_(); });
-    connect(bar, &QScrollBar::sliderPressed, this, [this] { keeper_.setPhase(ScrollKeeper::Phase::interacting); });
+    connect(bar, &QScrollBar::sliderPressed, this, [this] {
+        stopGlide();
+        keeper_.setPhase(ScrollKeeper::Phase::interacting);
+    });
     connect(bar, &QScrollBar::sliderReleased, this, [this] { keeper_.setPhase(ScrollKeeper::Phase::idle); });
 }
 
@@ -55,6 +62,7 @@ JumpPill* ListKeeping::addJump(QWidget& host, const QColor& dot) {
 }
 
 void ListKeeping::wheel() {
+    stopGlide();
     keeper_.setPhase(ScrollKeeper::Phase::interacting);
     strokeTimer_->start();
 }
@@ -63,6 +71,8 @@ void ListKeeping::barMoved(int value) {
     const int before = std::exchange(shownValue_, value);
     feed_();
     if (keeperScrolling_ || list_.keepingPlace()) return;
+    // The person moved the list (the keys, the scroll bar): a glide of the keeper's gives way.
+    stopGlide();
     // A move away from the newest rows that neither the keeper nor the list's keeping of the place made
     // is the person's (the keys, the scroll bar): the keeper stops following.
     if (!keeper_.atBottom() && keeper_.follow()) {
@@ -82,6 +92,47 @@ void ListKeeping::barMoved(int value) {
         keeper_.userReachedEnd();
         schedule();
     }
+}
+
+void ListKeeping::runScroll(const std::function<void()>& instant, bool animated, bool rowCurve, const LowPower* power,
+                            bool toEnd) {
+    stopGlide();
+    const auto own = keeperScroll();
+    QScrollBar* bar = list_.verticalScrollBar();
+    const int from = bar->value();
+    instant();
+    const int to = bar->value();
+    if (!animated || to == from || (power && power->enabled()) || !list_.isVisible()) return;
+    // The rows' spring for rows that came, the scroll's for a send, a jump or a search hit.
+    const QLMotion::Animation curve = rowCurve ? QLMotion::spring(0.38, 0.84) : QLMotion::spring(0.44, 0.92);
+    bar->setValue(from);
+    keeper_.setPhase(ScrollKeeper::Phase::animating);
+    // On the way to the end the end is read at every step: rows measured as they come into view move it.
+    glide_ = QLMotion::run(this, 0.0, 1.0, curve, [this, from, to, toEnd](const QVariant& progress) {
+        const auto step = keeperScroll();
+        QScrollBar* moved = list_.verticalScrollBar();
+        const int target = toEnd ? moved->maximum() : to;
+        moved->setValue(int(std::lround(from + (target - from) * progress.toDouble())));
+    });
+    if (!glide_) {
+        keeper_.setPhase(ScrollKeeper::Phase::idle);
+        return;
+    }
+    connect(glide_.data(), &QVariantAnimation::finished, this, [this] {
+        glide_ = nullptr;
+        keeper_.setPhase(ScrollKeeper::Phase::idle);
+        schedule();
+    });
+}
+
+void ListKeeping::stopGlide() {
+    if (!glide_) return;
+    QVariantAnimation* running = glide_.data();
+    glide_ = nullptr;
+    // Deleted, not stopped: a stop would still hand the step its end value.
+    running->disconnect();
+    delete running;
+    keeper_.setPhase(ScrollKeeper::Phase::idle);
 }
 
 #include "moc_ListKeeping.cpp"

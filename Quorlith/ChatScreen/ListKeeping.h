@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QScopedValueRollback>
 
 #include <functional>
 
 class ChatTimelineList;
 class JumpPill;
+class LowPower;
+class QVariantAnimation;
 class QColor;
 class QWidget;
 class QTimer;
@@ -33,9 +36,17 @@ public:
     JumpPill* addJump(QWidget& host, const QColor& dot);
     // Held around a scroll the keeper asked for: the scroll bar's moves meanwhile are not the person's.
     [[nodiscard]] QScopedValueRollback<bool> keeperScroll() { return QScopedValueRollback<bool>(keeperScrolling_, true); }
+    // Runs a scroll the keeper asked for: `instant` puts the list where the scroll ends. An animated one
+    // then glides there from where the list was, on the scroll's spring (its 0.18 s ease-in-out under
+    // Reduce Motion; at once while saving power or off screen). The keeper's next scroll, or any move of
+    // the person's, stops a glide where it is. `toEnd`: the scroll goes to the list's end, wherever the
+    // end is when the glide arrives.
+    void runScroll(const std::function<void()>& instant, bool animated, bool rowCurve, const LowPower* power, bool toEnd);
+    [[nodiscard]] bool gliding() const { return !glide_.isNull(); }
 
 private:
     void barMoved(int value);
+    void stopGlide();
 
     ChatTimelineList& list_;
     ScrollKeeper& keeper_;
@@ -44,5 +55,6 @@ private:
     QTimer* stepTimer_ = nullptr;
     QTimer* strokeTimer_ = nullptr;
     bool keeperScrolling_ = false;
+    QPointer<QVariantAnimation> glide_;
     int shownValue_ = 0;  // the scroll bar's value last seen, to tell which way the list moved
 };

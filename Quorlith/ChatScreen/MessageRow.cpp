@@ -84,7 +84,8 @@ bool MessageRow::setInputs(Inputs inputs) {
         settledShown_.reset();
         reactionLeaving_ = false;
         failedShown_ = false;
-        headerLabel_ = logos_ = userText_ = nullptr;
+        headerLabel_ = userText_ = nullptr;
+        logos_ = nullptr;
         face_ = nullptr;
         answer_ = nullptr;
         copyGlyph_ = readGlyph_ = tryAgainGlyph_ = nullptr;

@@ -308,7 +308,7 @@ private:
     ReplyActionGlyph* copyGlyph_ = nullptr;
     ReplyActionGlyph* readGlyph_ = nullptr;
     ReplyActionGlyph* tryAgainGlyph_ = nullptr;  // a reply's "Try again", shown on the newest only
-    QLabel* logos_ = nullptr;
+    QWidget* logos_ = nullptr;
     QPointer<QMenu> quickMenu_;
     QPointer<ReplyActionGlyph> pressedGlyph_;  // pressed just beside its frame, until the release
 

@@ -65,10 +65,10 @@ std::optional<QString> currentStepText(const AskThreadMessage& message, bool wai
 }
 
 qint64 elapsedSeconds(const QString& at, const QDateTime& now) {
-    QDateTime start = QDateTime::fromString(at, Qt::ISODateWithMs);
-    if (!start.isValid()) start = QDateTime::fromString(at, Qt::ISODate);
-    if (!start.isValid()) return 0;
-    const qint64 ms = start.msecsTo(now);
+    // The service's times are read by the one reader every screen uses.
+    const std::optional<QDateTime> start = parseISODate(at);
+    if (!start) return 0;
+    const qint64 ms = start->msecsTo(now);
     return ms < 0 ? 0 : ms / 1000;
 }
 

@@ -9,6 +9,7 @@
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Chat/Speaker.h"
+#include "Quorlith/Work/LogoStack.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,9 +24,13 @@ void MessageRow::makeStrip() {
     line->setSpacing(4);
     copyGlyph_ = new ReplyActionGlyph(QStringLiteral("doc.on.doc"), QStringLiteral("Copy"), [this] { copyReply(); }, strip_);
     line->addWidget(copyGlyph_);
-    logos_ = new QLabel(strip_);
+    // The logos of what the reply used, 4 in from the copy glyph; the stack itself is made when a
+    // reply names some, and again only when the names change.
+    logos_ = new QWidget(strip_);
     logos_->setObjectName(QStringLiteral("chat.reply.logos"));
-    logos_->setFixedHeight(16);
+    auto* logoLine = new QHBoxLayout(logos_);
+    logoLine->setContentsMargins(4, 0, 0, 0);
+    logoLine->setSpacing(0);
     logos_->hide();
     line->addWidget(logos_);
     tryAgainGlyph_ = new ReplyActionGlyph(QStringLiteral("arrow.clockwise"), QStringLiteral("Try again"), [this] {
@@ -57,8 +62,14 @@ void MessageRow::refreshStrip() {
     if (!strip_) return;
     const AskThreadMessage& message = inputs_.message;
     const bool hasLogos = message.logos && !message.logos->isEmpty();
+    auto* stack = logos_->findChild<LogoStack*>();
+    if (hasLogos && (!stack || stack->property("ids").toStringList() != *message.logos)) {
+        delete stack;
+        stack = new LogoStack(*message.logos, 16, logos_);
+        stack->setProperty("ids", *message.logos);
+        logos_->layout()->addWidget(stack);
+    }
     logos_->setVisible(hasLogos);
-    logos_->setToolTip(hasLogos ? message.logos->join(QStringLiteral(", ")) : QString());
     tryAgainGlyph_->setVisible(actions_.onTryAgain && inputs_.isLatest);
     const bool present = isReplySettled() && !shownText().isEmpty();
     const bool shown = present && (hovering_ || keyboardFocus_ != KeyboardFocus::none);

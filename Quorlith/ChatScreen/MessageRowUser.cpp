@@ -219,7 +219,6 @@ void MessageRow::updateUser() {
         badge->setObjectName(QStringLiteral("message.reaction"));
         badge->setFixedSize(28, 28);
         badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 14px; }").arg(rgba(Color::paper(), 0.9)));
         badgeLine->addWidget(badge);
         badgeLine->addSpacing(0);
         place(reaction_, 1);
@@ -246,6 +245,15 @@ void MessageRow::updateUser() {
         stack->setSpacing(-8);
         auto* badge = reaction_->findChild<QLabel*>(QStringLiteral("message.reaction"));
         badge->setAccessibleName(QStringLiteral("Reacted: ") + *message.reaction);
+        // The kit's glass, frosted: the bubble under it would show through the kit's faint wash alone, so
+        // the wash of ink lies on paper at 90 % inside the glass's hairline ring.
+        QColor glass = Color::paper();
+        const QColor ink = Color::ink();
+        glass.setRgbF(glass.redF() * 0.94f + ink.redF() * 0.06f, glass.greenF() * 0.94f + ink.greenF() * 0.06f,
+                      glass.blueF() * 0.94f + ink.blueF() * 0.06f);
+        const QString look = QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                                 .arg(rgba(glass, 0.9), rgba(Color::separator(), Color::separator().alphaF()));
+        if (badge->styleSheet() != look) badge->setStyleSheet(look);
         const QString before = badge->property("symbol").toString();
         const auto draw = [this, badge, symbol = *symbol] {
             badge->setProperty("symbol", symbol);

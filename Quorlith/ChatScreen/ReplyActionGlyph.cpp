@@ -42,7 +42,7 @@ void ReplyActionGlyph::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(press_->opacity());
-    const qreal side = 13 * press_->scale();
+    const qreal side = glyph.size() * press_->scale();
     const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
     Glyphs::paint(painter, box, *name, Color::secondary());
     painter.setOpacity(1);

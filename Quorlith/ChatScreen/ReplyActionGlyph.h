@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quorlith/Design/Glyphs.h"
+
 #include <QAbstractButton>
 #include <QString>
 
@@ -21,6 +23,8 @@ public:
     [[nodiscard]] const QString& symbol() const { return symbol_; }
     [[nodiscard]] QSize sizeHint() const override { return {26, 24}; }
     static constexpr int reach = 10;
+    // 13 with the footnote size, never above 1.4 times that; medium, no monospaced digits.
+    static constexpr QLScaledGlyph glyph{13, QFont::Medium, 1.4, false};
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -68,7 +68,7 @@ void ScrollKeeper::snap() {
     scrollToBottom(false);
 }
 
-void ScrollKeeper::scrollToBottom(bool animated) { emitScroll({Scroll::Kind::bottom, 0, {}, 1, animated}); }
+void ScrollKeeper::scrollToBottom(bool animated, bool rowCurve) { emitScroll({Scroll::Kind::bottom, 0, {}, 1, animated, rowCurve}); }
 
 void ScrollKeeper::land(bool quick) {
     if (landing_) return;
@@ -274,7 +274,7 @@ void ScrollKeeper::setRows(int rows) {
         land(false);
         return;
     }
-    scrollToBottom(true);
+    scrollToBottom(true, true);
     after(450, [this] {
         if (follow_ && !interacting_ && shape_.distance > 1) land(true);
     });
@@ -294,7 +294,10 @@ void ScrollKeeper::setStreaming(bool streaming) {
 
 void ScrollKeeper::streamGrew() {
     if (!streaming_ || userMoved_ || interacting_ || !contentTaller_) return;
-    follow_ = true;
+    if (!follow_) {
+        follow_ = true;
+        notify();
+    }
     snap();
 }
 

@@ -32,6 +32,7 @@ public:
         QString row;
         double anchorY = 1;        // 0: the row's top at the top; 0.5: centred
         bool animated = false;
+        bool rowCurve = false;     // animated on the rows' spring, not the scroll's
     };
 
     struct Hooks {
@@ -105,7 +106,7 @@ private:
     void notify();
     void shapeChanged(const Shape& old, const Shape& now);
     void snap();
-    void scrollToBottom(bool animated);
+    void scrollToBottom(bool animated, bool rowCurve = false);
     void land(bool quick);
     void landingStep(qint64 start, int steps, int calm);
     void finishLanding();

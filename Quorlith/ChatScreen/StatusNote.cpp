@@ -2,13 +2,13 @@
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -68,8 +68,10 @@ StatusNote::StatusNote(UiKit& kit, const AppModel& model, const QString& text, c
     row->setContentsMargins(0, 0, 0, 0);
     if (text == QLatin1String("earlier")) {
         form_ = Form::earlier;
-        auto* button = new QLButton(QStringLiteral("Earlier messages"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false}, this);
+        // The kit's quiet text button in the footnote size, with the note's own symbol, centred.
+        auto* button = new QLTextButton(QStringLiteral("Earlier messages"), QLTextButtonStyle{true, QLFont::footnote()}, this);
         button->setObjectName(QStringLiteral("chat.earlier"));
+        button->setAccessibleName(QStringLiteral("Earlier messages"));
         if (const auto name = SymbolName::find(symbol)) button->setSymbol(*name);
         connect(button, &QAbstractButton::clicked, this, [onEarlier] { if (onEarlier) onEarlier(); });
         row->addStretch();
@@ -92,7 +94,12 @@ StatusNote::StatusNote(UiKit& kit, const AppModel& model, const QString& text, c
     }
     row->setContentsMargins(0, 6, 0, 6);
     row->setSpacing(5);
+    // The symbol at the small scale stands on the first line's baseline, 5 before the words.
     auto* icon = symbolLabel(symbol, this);
+    const int onBaseline = std::max(0, QFontMetrics(QLFont::footnote()).ascent() - icon->height() + 1);
+    icon->setContentsMargins(0, onBaseline, 0, 0);
+    icon->setFixedHeight(icon->height() + onBaseline);
+    icon->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* words = new QLText(text, QLFont::footnote(), QLText::Tone::secondary, 2, this);
     words->setObjectName(QStringLiteral("chat.status.text"));
@@ -102,8 +109,11 @@ StatusNote::StatusNote(UiKit& kit, const AppModel& model, const QString& text, c
 }
 
 void StatusNote::arrive(const LowPower* power) {
-    const qreal scale = form_ == Form::handoff ? 1.0 : 0.96;
-    QLTransition::arrive(this, {scale, Qt::AlignCenter, {0, 12}, std::nullopt}, QLMotion::spring(0.38, 0.84), power);
+    // A status line grows out of 0.96 about its centre as it fades in; a hand-over has no motion of its
+    // own and comes as every new row of the list does, up from 12 below.
+    const QLTransition::Far far = form_ == Form::plain ? QLTransition::Far{0.96, Qt::AlignCenter, {}, std::nullopt}
+                                                       : QLTransition::Far{1, Qt::AlignCenter, {0, 12}, std::nullopt};
+    QLTransition::arrive(this, far, QLMotion::spring(0.38, 0.84), power);
 }
 
 #include "moc_StatusNote.cpp"

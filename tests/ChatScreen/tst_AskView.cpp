@@ -1,6 +1,10 @@
 #include "tests/ChatScreen/AskViewCase.h"
 #include "tests/support/TestMain.h"
 
+#include "Quorlith/Platform/LowPower.h"
+
+#include <QScrollBar>
+
 // Reading and sending: what the chat screen reads, and every way a turn leaves it.
 class AskViewTest : public AskViewCase {
     Q_OBJECT
@@ -418,8 +422,9 @@ private Q_SLOTS:
         QVERIFY(row >= 0);
         // Once the keeper has nothing more to do, the hit is still in view and nothing follows the bottom.
         QTRY_VERIFY(!timeline->keeper().nextDue());
-        const QRect hit = timeline->list()->visualRect(timeline->list()->model()->index(row, 0));
-        QVERIFY2(timeline->list()->viewport()->rect().intersects(hit), qPrintable(QStringLiteral("m3 at %1").arg(hit.y())));
+        // The list glides there on the scroll's spring.
+        const auto hit = [&] { return timeline->list()->visualRect(timeline->list()->model()->index(row, 0)); };
+        QTRY_VERIFY2(timeline->list()->viewport()->rect().intersects(hit()), qPrintable(QStringLiteral("m3 at %1").arg(hit().y())));
         QVERIFY(!timeline->keeper().follow());
 
         view->openSearchedChat(QStringLiteral("c-2"));
@@ -427,6 +432,36 @@ private Q_SLOTS:
         QCOMPARE(view->draftKey(), QStringLiteral("main:c-2"));
         view->openSearchedChat(QStringLiteral("main"));
         QCOMPARE(store->chatId(), std::nullopt);
+    }
+
+    // A send brings the list down from where the person left it on the scroll's spring, not in one
+    // step; while the computer saves power it goes at once.
+    void aSendGlidesToTheNewestRow() {
+        auto view = makeView();
+        view->resize(800, 600);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QList<AskThreadMessage> many;
+        for (int i = 1; i <= 60; ++i) many.append(message(QStringLiteral("m%1").arg(i), i, "user", "x"));
+        store->apply(many, false);
+        ChatTimelineView* timeline = view->timeline();
+        QTRY_VERIFY(timeline->keeper().revealed() && !timeline->keeper().nextDue());
+        QScrollBar* bar = timeline->list()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        for (const bool saving : {false, true}) {
+            world->kit().lowPower().setOverride(saving);
+            bar->setValue(0);
+            QVERIFY(!timeline->keeper().follow());
+            timeline->followSend();
+            if (saving) {
+                QCOMPARE(bar->value(), bar->maximum());
+            } else {
+                QVERIFY(bar->value() < bar->maximum());
+                QTRY_COMPARE(bar->value(), bar->maximum());
+            }
+            QTRY_VERIFY(!timeline->keeper().nextDue());
+        }
+        world->kit().lowPower().setOverride(std::nullopt);
     }
 
     // The shell's other notices open their sheets; a bot made there is picked once the list has it.

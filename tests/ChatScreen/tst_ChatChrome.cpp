@@ -434,7 +434,7 @@ private Q_SLOTS:
         QVERIFY2(texts.join('|').contains(QStringLiteral("Juno")), qPrintable(texts.join('|')));
         QVERIFY2(!texts.join('|').contains(QStringLiteral("quorlith")), qPrintable(texts.join('|')));
         QVERIFY(texts.join('|').contains(QStringLiteral("You")));
-        QVERIFY(!sheet.findChild<QLabel*>(QStringLiteral("search.empty"))->isVisible());
+        QVERIFY(!sheet.findChild<QLabel*>(QStringLiteral("search.empty")));
         // From the keyboard: the down arrow goes from the field to the first result, the arrows move on,
         // Return opens the row and leaves the sheet to its owner; a message row says who and what.
         QVERIFY(QTest::qWaitForWindowActive(&sheet));
@@ -453,8 +453,20 @@ private Q_SLOTS:
 
         sheet.field()->setText(QStringLiteral("zz"));
         auto* empty = sheet.findChild<QLabel*>(QStringLiteral("search.empty"));
-        QVERIFY(empty->isVisible());
+        QVERIFY(empty);
+        QTRY_VERIFY(empty->isVisible());
         QCOMPARE(empty->text(), QStringLiteral("Nothing in your chats says \"zz\"."));
+        // The line closes the list, after the chats that matched, and is shown with them.
+        sheet.field()->setText(QStringLiteral("RL"));
+        QCOMPARE(list->item(0)->text(), QStringLiteral("Chats"));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("Earlier"));
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->itemWidget(list->item(2)), static_cast<QWidget*>(sheet.findChild<QLabel*>(QStringLiteral("search.empty"))));
+        QCOMPARE(sheet.findChild<QLabel*>(QStringLiteral("search.empty"))->text(), QStringLiteral("Nothing in your chats says \"RL\"."));
+        // The title line: "Search" with Close at its leading edge.
+        auto* close = sheet.findChild<QAbstractButton*>(QStringLiteral("search.close"));
+        QVERIFY(close);
+        QCOMPARE(close->accessibleName(), QStringLiteral("Close"));
     }
 
     void handoffParsing_data() {

@@ -2,6 +2,8 @@
 #include "Quorlith/Cards/PlanCard.h"
 #include "Quorlith/ChatScreen/ChatRowDelegate.h"
 #include "Quorlith/ChatScreen/ChatSkeleton.h"
+#include "Quorlith/Design/ColorHelpers.h"
+#include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/JumpPill.h"
 #include "Quorlith/ChatScreen/StatusNote.h"
@@ -477,6 +479,14 @@ private Q_SLOTS:
         QCOMPARE(timeline.view->rows().rowOf(QStringLiteral("m2")), -1);
         QTRY_VERIFY(timeline.view->skeleton());
         QTRY_VERIFY(timeline.view->keeper().revealed());
+        // While it waits, its bubbles follow the main bot's colour.
+        ChatSkeleton* waiting = timeline.view->skeleton();
+        const QColor firstFill = waiting->bubbleFill();
+        world.model->setMainBotID(QStringLiteral("finance"));
+        const QColor after = colorFromHex(ColorHelpers::readableFill(world.model->mainBotLook().hex).first);
+        QVERIFY(after != firstFill);
+        QCOMPARE(timeline.view->skeleton(), waiting);
+        QCOMPARE(waiting->bubbleFill(), after);
         reading->release();
         QTRY_VERIFY(!world.store->catchingUp());
         QVERIFY(timeline.view->skeleton());

@@ -24,6 +24,7 @@
 #include "Quorlith/Stores/Chat/SpeechEngine.h"
 #include "Quorlith/Views/ApprovalActionsRow.h"
 #include "Quorlith/Views/MarkdownView.h"
+#include "Quorlith/Work/LogoStack.h"
 #include "tests/Approvals/ApprovalFixture.h"
 #include "tests/Cards/CardFixtures.h"
 #include "tests/ChatScreen/RowFixture.h"
@@ -217,6 +218,10 @@ void MessageRowTest::elapsedAndSummary() {
     QCOMPARE(elapsedSeconds("2026-03-01T09:00:00Z", now), 12);
     QCOMPARE(elapsedSeconds("2026-03-01T09:00:20Z", now), 0);
     QCOMPARE(elapsedSeconds("yesterday", now), 0);
+    // Read as every service time is: a fraction of any length and an offset count; a time without its
+    // zone is no time.
+    QCOMPARE(elapsedSeconds("2026-03-01T10:00:00.000000001+01:00", now), 12);
+    QCOMPARE(elapsedSeconds("2026-03-01T09:00:00", now), 0);
     QCOMPARE(workingLine("Zev", 12), QStringLiteral("Zev is working · 12s"));
     QList<ToolStep> tools;
     for (const char* name : {"Mail", "Mail", "Calendar"}) {
@@ -396,6 +401,27 @@ void MessageRowTest::stripAndMenusOfReplies() {
     auto earlier = world.row(chatMessage("b0", 0, "assistant", "done", "Older"), false, actions);
     QCOMPARE(glyphLabels(*earlier), (QStringList{"Copy", "Share", "Read aloud"}));
     QCOMPARE(titles(earlier->menuItems()), (QStringList{"Copy", "Share"}));
+
+    // The logos of what a reply used stand between the copy glyph and "Try again", 16 high; a reply
+    // naming none, or an empty list, has no stack.
+    auto used = world.row(chatMessage("b2", 2, "assistant", "done", "Done", {{"logos", QJsonArray{"gmail", "slack"}}}), true, actions);
+    auto* stack = used->findChild<LogoStack*>();
+    QVERIFY(stack);
+    QCOMPARE(stack->sizeHint().height(), 16 + 4);
+    QCOMPARE(stack->accessibleName(), LogoStack::label({"gmail", "slack"}));
+    auto* holder = used->findChild<QWidget*>("chat.reply.logos");
+    QVERIFY(!holder->isHidden());
+    QCOMPARE(holder->layout()->contentsMargins().left(), 4);
+    const QLayout* line = holder->parentWidget()->layout();
+    const auto glyphs = used->stripGlyphs();
+    QCOMPARE(line->indexOf(holder), line->indexOf(glyphs[0]) + 1);
+    QCOMPARE(line->indexOf(glyphs[1]), line->indexOf(holder) + 1);
+    QCOMPARE(glyphs[1]->accessibleName(), QStringLiteral("Try again"));
+    for (const QJsonObject& none : {QJsonObject{}, QJsonObject{{"logos", QJsonArray{}}}}) {
+        auto plain = world.row(chatMessage("b3", 3, "assistant", "done", "Done", none), true, actions);
+        QVERIFY(!plain->findChild<LogoStack*>());
+        QVERIFY(plain->findChild<QWidget*>("chat.reply.logos")->isHidden());
+    }
 
     // Running, or settled without text: no strip even under the pointer.
     for (const AskThreadMessage& message : {chatMessage("b2", 2, "assistant", "working", "Half"),
