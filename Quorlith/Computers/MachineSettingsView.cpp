@@ -9,6 +9,7 @@
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSheetCard.h"
@@ -190,7 +191,7 @@ public:
         state->addWidget(state_, 0, Qt::AlignVCenter);
         line->addLayout(state);
         column->addLayout(line);
-        version_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1, this);
+        version_ = new QLText(QString(), QLFont::monospacedDigits(QLFont::caption()), QLText::Tone::secondary, 1, this);
         version_->setObjectName(QStringLiteral("machinePage.engineVersion"));
         column->addWidget(version_);
         for (ModelLine*& model : models_) {
@@ -257,7 +258,7 @@ public:
         line->setContentsMargins(0, 0, 0, 0);
         command_ = ConnectSheetParts::codeText(QString(), QStringLiteral("machinePage.signInCommand"));
         line->addWidget(command_, 1);
-        copy_ = new QLTextButton(QStringLiteral("Copy"), QLTextButtonStyle{});
+        copy_ = new QLCapsuleButton(QLCapsuleButton::Look::glass, QStringLiteral("Copy"), commandLine_);
         copy_->setObjectName(QStringLiteral("machinePage.copyCommand"));
         line->addWidget(copy_);
         column->addWidget(commandLine_);
@@ -282,7 +283,7 @@ public:
 private:
     QWidget* commandLine_;
     QLabel* command_;
-    QLTextButton* copy_;
+    QLCapsuleButton* copy_;
     QLText* runIt_;
 };
 
@@ -310,11 +311,19 @@ MachineSettingsView::MachineSettingsView(KnownMachine machine, MachinesModel& mo
 MachineSettingsView::~MachineSettingsView() = default;
 
 QString MachineSettingsView::shownVersion(const QString& version) {
-    const qsizetype plus = version.indexOf(QLatin1Char('+'));
-    return plus < 0 ? version : version.left(plus);
+    // The first piece between "+" signs: build metadata after the version goes, and so does a "+" it
+    // starts with.
+    const QStringList pieces = version.split(QLatin1Char('+'), Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? version : pieces.first();
 }
 
-QString MachineSettingsView::engineDisplayName(const QString& provider) { return engineToolName(provider).value_or(provider); }
+QString MachineSettingsView::engineDisplayName(const QString& provider) {
+    if (provider == QLatin1String("claude-code")) return QStringLiteral("Claude Code");
+    if (provider == QLatin1String("codex-cli")) return QStringLiteral("Codex");
+    if (provider == QLatin1String("gemini-cli")) return QStringLiteral("Gemini CLI");
+    if (provider == QLatin1String("grok-cli")) return QStringLiteral("Grok CLI");
+    return provider;
+}
 
 void MachineSettingsView::makeDefault() {
     if (sending_) return;
