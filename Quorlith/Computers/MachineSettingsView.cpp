@@ -21,6 +21,7 @@
 #include "Quorlith/Wire/EngineTexts.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -257,6 +258,8 @@ public:
         auto* line = new QHBoxLayout(commandLine_);
         line->setContentsMargins(0, 0, 0, 0);
         command_ = ConnectSheetParts::codeText(QString(), QStringLiteral("machinePage.signInCommand"));
+        // The command in the callout size of the monospaced face.
+        command_->setFont(QLFont::sizedLike(QFontDatabase::systemFont(QFontDatabase::FixedFont), QLFont::callout()));
         line->addWidget(command_, 1);
         copy_ = new QLCapsuleButton(QLCapsuleButton::Look::glass, QStringLiteral("Copy"), commandLine_);
         copy_->setObjectName(QStringLiteral("machinePage.copyCommand"));
