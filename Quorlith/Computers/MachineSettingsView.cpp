@@ -128,13 +128,14 @@ public:
             spinner_ = new QLSpinner(content);
             spinner_->setObjectName(objectName + QStringLiteral(".spinner"));
             spinner_->hide();
-            line->addWidget(spinner_);
+            line->addWidget(spinner_, 0, Qt::AlignVCenter);
         }
         glyph_ = new QLGlyph(symbol, 15, false, content);
         glyph_->setObjectName(objectName + QStringLiteral(".symbol"));
-        line->addWidget(glyph_);
+        // The symbol and the title on one middle line, as a label stands.
+        line->addWidget(glyph_, 0, Qt::AlignVCenter);
         title_ = new QLText(title, QLFont::body(), QLText::Tone::primary, 1, content);
-        line->addWidget(title_);
+        line->addWidget(title_, 0, Qt::AlignVCenter);
         line->addStretch(1);
         content->setMinimumHeight(int(QLTextButton::minimumHeight));
         content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
