@@ -3,6 +3,7 @@
 #include "Quorlith/Computers/ConnectWindowsSheet.h"
 #include "Quorlith/Computers/MachineSettingsView.h"
 #include "Quorlith/Computers/MachinesSection.h"
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
@@ -49,6 +50,8 @@ void ComputersListSection::refresh() {
     footer_->setVisible(footer.has_value());
     footer_->setText(footer.value_or(QString()));
     footer_->setAccessibleName(footer.value_or(QString()));
+    // A refresh that failed says so in orange; where work goes is plain footer text.
+    footer_->setColor(machines_->stale() ? std::optional<QColor>(Color::caution()) : std::nullopt);
 }
 
 void ComputersListSection::openMachine(const QString& name) {

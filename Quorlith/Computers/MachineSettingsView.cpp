@@ -9,6 +9,7 @@
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSheetCard.h"
@@ -20,6 +21,7 @@
 #include "Quorlith/Wire/EngineTexts.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -126,13 +128,14 @@ public:
             spinner_ = new QLSpinner(content);
             spinner_->setObjectName(objectName + QStringLiteral(".spinner"));
             spinner_->hide();
-            line->addWidget(spinner_);
+            line->addWidget(spinner_, 0, Qt::AlignVCenter);
         }
         glyph_ = new QLGlyph(symbol, 15, false, content);
         glyph_->setObjectName(objectName + QStringLiteral(".symbol"));
-        line->addWidget(glyph_);
+        // The symbol and the title on one middle line, as a label stands.
+        line->addWidget(glyph_, 0, Qt::AlignVCenter);
         title_ = new QLText(title, QLFont::body(), QLText::Tone::primary, 1, content);
-        line->addWidget(title_);
+        line->addWidget(title_, 0, Qt::AlignVCenter);
         line->addStretch(1);
         content->setMinimumHeight(int(QLTextButton::minimumHeight));
         content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -190,7 +193,7 @@ public:
         state->addWidget(state_, 0, Qt::AlignVCenter);
         line->addLayout(state);
         column->addLayout(line);
-        version_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1, this);
+        version_ = new QLText(QString(), QLFont::monospacedDigits(QLFont::caption()), QLText::Tone::secondary, 1, this);
         version_->setObjectName(QStringLiteral("machinePage.engineVersion"));
         column->addWidget(version_);
         for (ModelLine*& model : models_) {
@@ -256,8 +259,10 @@ public:
         auto* line = new QHBoxLayout(commandLine_);
         line->setContentsMargins(0, 0, 0, 0);
         command_ = ConnectSheetParts::codeText(QString(), QStringLiteral("machinePage.signInCommand"));
+        // The command in the callout size of the monospaced face.
+        command_->setFont(QLFont::sizedLike(QFontDatabase::systemFont(QFontDatabase::FixedFont), QLFont::callout()));
         line->addWidget(command_, 1);
-        copy_ = new QLTextButton(QStringLiteral("Copy"), QLTextButtonStyle{});
+        copy_ = new QLCapsuleButton(QLCapsuleButton::Look::glass, QStringLiteral("Copy"), commandLine_);
         copy_->setObjectName(QStringLiteral("machinePage.copyCommand"));
         line->addWidget(copy_);
         column->addWidget(commandLine_);
@@ -282,7 +287,7 @@ public:
 private:
     QWidget* commandLine_;
     QLabel* command_;
-    QLTextButton* copy_;
+    QLCapsuleButton* copy_;
     QLText* runIt_;
 };
 
@@ -310,11 +315,19 @@ MachineSettingsView::MachineSettingsView(KnownMachine machine, MachinesModel& mo
 MachineSettingsView::~MachineSettingsView() = default;
 
 QString MachineSettingsView::shownVersion(const QString& version) {
-    const qsizetype plus = version.indexOf(QLatin1Char('+'));
-    return plus < 0 ? version : version.left(plus);
+    // The first piece between "+" signs: build metadata after the version goes, and so does a "+" it
+    // starts with.
+    const QStringList pieces = version.split(QLatin1Char('+'), Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? version : pieces.first();
 }
 
-QString MachineSettingsView::engineDisplayName(const QString& provider) { return engineToolName(provider).value_or(provider); }
+QString MachineSettingsView::engineDisplayName(const QString& provider) {
+    if (provider == QLatin1String("claude-code")) return QStringLiteral("Claude Code");
+    if (provider == QLatin1String("codex-cli")) return QStringLiteral("Codex");
+    if (provider == QLatin1String("gemini-cli")) return QStringLiteral("Gemini CLI");
+    if (provider == QLatin1String("grok-cli")) return QStringLiteral("Grok CLI");
+    return provider;
+}
 
 void MachineSettingsView::makeDefault() {
     if (sending_) return;

@@ -59,7 +59,8 @@ public:
 
         auto* line = new QHBoxLayout;
         line->setSpacing(4);
-        symbol_ = new QLGlyph(SymbolName("circle.fill"), 10, false, this);
+        // The status label's symbol at the size of its caption words.
+        symbol_ = new QLGlyph(SymbolName("circle.fill"), QLFont::caption().pixelSize(), false, this);
         line->addWidget(symbol_);
         words_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 2, this);
         words_->setObjectName(QStringLiteral("machine.status"));
@@ -117,6 +118,11 @@ private:
     QLText* words_;
 };
 
+// The row is one element to assistive technology, its children's words combined.
+QString rowName(const KnownMachine& machine, const MachineStatus& status) {
+    return machine.name + (machine.isDefault ? QStringLiteral(", Default") : QString()) + QStringLiteral(", ") + status.words();
+}
+
 QLRowButton* machineRow(const KnownMachine& machine, const MachineStatus& status, const MachinesSection::Actions& actions) {
     auto* label = new MachineLabel(nullptr);
     label->set(machine, status);
@@ -124,7 +130,7 @@ QLRowButton* machineRow(const KnownMachine& machine, const MachineStatus& status
     // The whole row takes the click, not only its words.
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     button->setObjectName(QStringLiteral("machine.row"));
-    button->setAccessibleName(machine.name + QStringLiteral(", ") + status.words());
+    button->setAccessibleName(rowName(machine, status));
     const QString name = machine.name;
     QObject::connect(button, &QAbstractButton::clicked, button, [open = actions.open, name] {
         if (open) open(name);
@@ -230,7 +236,7 @@ void MachinesSection::MachineRows::set(const MachinesModel& model, std::optional
             if (!line.key.startsWith(QLatin1String("machine:"))) return;
             auto* button = static_cast<QLRowButton*>(row);
             static_cast<MachineLabel*>(button->content())->set(line.machine, line.status);
-            button->setAccessibleName(line.machine.name + QStringLiteral(", ") + line.status.words());
+            button->setAccessibleName(rowName(line.machine, line.status));
         });
 }
 

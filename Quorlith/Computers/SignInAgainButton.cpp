@@ -5,10 +5,12 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/ExternalLink.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHostAddress>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,6 +24,51 @@ struct JobHandle {
 
 }
 
+// Follows one sign-in job: asks for it every interval, at most `attempts` times, until it is signed in
+// or failed. It lives under the application, not the control: the job is followed to its end also when
+// the page that started it is closed; the control, while it is there, shows each answer.
+class SignInFollow final : public QObject {
+public:
+    SignInFollow(API api, QString path, int intervalMs, int attempts, SignInAgainButton* control)
+        : QObject(QCoreApplication::instance()), api_(std::move(api)), path_(std::move(path)), left_(attempts), control_(control) {
+        timer_.setSingleShot(true);
+        timer_.setInterval(intervalMs);
+        connect(&timer_, &QTimer::timeout, this, &SignInFollow::ask);
+        timer_.start();
+    }
+
+private:
+    void ask() {
+        --left_;
+        [](QPointer<SignInFollow> self, API api, QString path) -> QCoro::Task<> {
+            std::optional<SignInAgainButton::SignInJob> answer;
+            // A request that found no service or no answer in time goes once more at once.
+            for (int attempt = 0; attempt < 2 && !answer; ++attempt) {
+                try {
+                    SignInAgainButton::SignInJob got = co_await api.request<SignInAgainButton::SignInJob>(QStringLiteral("GET"), path, std::nullopt, 20);
+                    answer = std::move(got);
+                } catch (const APIError& error) {
+                    if (error.kind() != APIError::Kind::network && error.kind() != APIError::Kind::timeout) break;
+                } catch (...) {
+                    break;
+                }
+            }
+            if (!self) co_return;
+            const bool ended = (answer && (answer->state == QStringLiteral("signed_in") || answer->state == QStringLiteral("failed"))) ||
+                               self->left_ <= 0;
+            if (self->control_) self->control_->landFollow(answer, ended);
+            if (ended) self->deleteLater();
+            else self->timer_.start();
+        }(this, api_, path_);
+    }
+
+    API api_;
+    QString path_;
+    int left_;
+    QPointer<SignInAgainButton> control_;
+    QTimer timer_;
+};
+
 SignInAgainButton::SignInJob SignInAgainButton::SignInJob::fromJson(const QJsonValue& json) {
     const JsonReader r(json);
     const std::optional<JobHandle> job = r.optRecord<JobHandle>(QStringLiteral("job"));
@@ -31,14 +78,11 @@ SignInAgainButton::SignInJob SignInAgainButton::SignInJob::fromJson(const QJsonV
 }
 
 SignInAgainButton::SignInAgainButton(API api, QString machine, QString provider, QWidget* parent, int followMs, int attempts)
-    : QWidget(parent), api_(std::move(api)), machine_(std::move(machine)), provider_(std::move(provider)), attempts_(attempts),
-      layout_(new QVBoxLayout(this)) {
+    : QWidget(parent), api_(std::move(api)), machine_(std::move(machine)), provider_(std::move(provider)), followMs_(followMs),
+      attempts_(attempts), layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("signInAgain"));
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(8);
-    follow_.setSingleShot(true);
-    follow_.setInterval(followMs);
-    connect(&follow_, &QTimer::timeout, this, &SignInAgainButton::followOnce);
     makeControls();
     rebuild();
 }
@@ -69,7 +113,7 @@ void SignInAgainButton::signIn() {
     if (!engineId || loading_) return;
     loading_ = true;
     rebuild();
-    [](QPointer<SignInAgainButton> self, API api, QString machine, QString engineId) -> QCoro::Task<> {
+    [](QPointer<SignInAgainButton> self, API api, QString machine, QString engineId, int followMs, int attempts) -> QCoro::Task<> {
         std::optional<SignInJob> answer;
         std::optional<QString> failure;
         const QJsonObject body{{QStringLiteral("machine"), machine}, {QStringLiteral("engine"), engineId}};
@@ -81,6 +125,9 @@ void SignInAgainButton::signIn() {
         } catch (...) {
             failure = APIError::badResponse().text();
         }
+        // A job is followed whether or not the control is still there to show it.
+        if (answer && answer->jobId && attempts > 0)
+            new SignInFollow(api, signInPath + QStringLiteral("?job=") + API::encodeQueryValue(*answer->jobId), followMs, attempts, self);
         if (!self) co_return;
         if (answer) {
             self->view_ = answer;
@@ -88,41 +135,17 @@ void SignInAgainButton::signIn() {
         } else {
             self->problem_ = failure;
         }
-        if (answer && answer->jobId) {
-            self->jobId_ = *answer->jobId;
-            self->attemptsLeft_ = self->attempts_;
-            self->follow_.start();
-        } else {
-            self->loading_ = false;
-        }
+        if (!answer || !answer->jobId || attempts <= 0) self->loading_ = false;
         self->rebuild();
         Q_EMIT self->stateChanged();
-    }(QPointer<SignInAgainButton>(this), api_, machine_, *engineId);
+    }(QPointer<SignInAgainButton>(this), api_, machine_, *engineId, followMs_, attempts_);
 }
 
-void SignInAgainButton::followOnce() {
-    if (attemptsLeft_ <= 0) return;
-    --attemptsLeft_;
-    [](QPointer<SignInAgainButton> self, API api, QString path) -> QCoro::Task<> {
-        std::optional<SignInJob> answer;
-        for (int attempt = 0; attempt < 2 && !answer; ++attempt) {
-            try {
-                SignInJob got = co_await api.request<SignInJob>(QStringLiteral("GET"), path, std::nullopt, 20);
-                answer = std::move(got);
-            } catch (const APIError& error) {
-                if (error.kind() != APIError::Kind::network && error.kind() != APIError::Kind::timeout) break;
-            } catch (...) {
-                break;
-            }
-        }
-        if (!self) co_return;
-        if (answer) self->view_ = answer;
-        const bool ended = answer && (answer->state == QStringLiteral("signed_in") || answer->state == QStringLiteral("failed"));
-        if (ended || self->attemptsLeft_ <= 0) self->loading_ = false;
-        else self->follow_.start();
-        self->rebuild();
-        Q_EMIT self->stateChanged();
-    }(QPointer<SignInAgainButton>(this), api_, signInPath + QStringLiteral("?job=") + API::encodeQueryValue(jobId_));
+void SignInAgainButton::landFollow(const std::optional<SignInJob>& answer, bool ended) {
+    if (answer) view_ = answer;
+    if (ended) loading_ = false;
+    rebuild();
+    Q_EMIT stateChanged();
 }
 
 void SignInAgainButton::makeControls() {
@@ -165,6 +188,8 @@ void SignInAgainButton::rebuild() {
     code_->setText(page && view_->code ? QStringLiteral("Code: ") + *view_->code : QString());
     again_->setVisible(!page && !(view_ && view_->state == QStringLiteral("signed_in")));
     again_->setEnabled(!loading_ && engine(provider_).has_value());
+    // The spinner leads the words while a start or its following runs.
+    static_cast<QLCapsuleButton*>(again_)->setBusy(loading_);
     words_->setVisible(view_ && view_->words);
     words_->setText(view_ && view_->words ? *view_->words : QString());
     words_->setTone(view_ && view_->state == QStringLiteral("failed") ? QLText::Tone::red : QLText::Tone::secondary);

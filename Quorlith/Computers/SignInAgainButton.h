@@ -2,7 +2,6 @@
 
 #include "Quorlith/Service/API.h"
 
-#include <QTimer>
 #include <QWidget>
 #include <optional>
 
@@ -10,10 +9,12 @@ class QAbstractButton;
 class QLabel;
 class QLText;
 class QVBoxLayout;
+class SignInFollow;
 
 // Signs an AI command-line tool in again on one computer of the workspace: starts a sign-in job there,
 // shows the sign-in page's link and code the job reports, and follows the job (every 3 seconds, at
-// most 120 times) until it is signed in or failed. The page link opens only when it is https (http
+// most 120 times) until it is signed in or failed, also after the control is gone (its answers then
+// reach no screen). The page link opens only when it is https (http
 // only on this computer's loopback).
 //
 //   [Open the sign-in page]  Code: ABCD-1234   |   [⟳ Sign in again]
@@ -51,7 +52,9 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    void followOnce();
+    friend class SignInFollow;
+    // A follow-up's answer (none when it failed); `ended` when following is over.
+    void landFollow(const std::optional<SignInJob>& answer, bool ended);
     void makeControls();
     void rebuild();
     [[nodiscard]] std::optional<QUrl> shownPage() const;
@@ -59,6 +62,7 @@ private:
     API api_;
     QString machine_;
     QString provider_;
+    int followMs_;
     int attempts_;
     QVBoxLayout* layout_;
     QAbstractButton* open_ = nullptr;
@@ -69,7 +73,4 @@ private:
     std::optional<SignInJob> view_;
     bool loading_ = false;
     std::optional<QString> problem_;
-    QString jobId_;
-    int attemptsLeft_ = 0;
-    QTimer follow_;
 };

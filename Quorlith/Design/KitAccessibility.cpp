@@ -61,6 +61,12 @@ class RowButtonAccessible final : public KitButtonAccessible {
 public:
     explicit RowButtonAccessible(QLRowButton* button) : KitButtonAccessible(button) {}
 
+    [[nodiscard]] QAccessible::State state() const override {
+        QAccessible::State s = KitButtonAccessible::state();
+        s.selected = static_cast<QLRowButton*>(widget())->shownSelected();
+        return s;
+    }
+
 protected:
     QString fallbackName() const override {
         const QStringList words = rowWords();

@@ -9,6 +9,7 @@
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/Transitions.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -264,6 +265,15 @@ QLRowButton::QLRowButton(QWidget* content, QWidget* parent) : QAbstractButton(pa
         return shape;
     });
     KitAccessibility::install();
+}
+
+void QLRowButton::setShownSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 QSize QLRowButton::sizeHint() const { return layout()->sizeHint(); }

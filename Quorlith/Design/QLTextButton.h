@@ -106,6 +106,9 @@ public:
 
     [[nodiscard]] QWidget* content() const { return content_; }
     [[nodiscard]] QWidget* highlight() const { return highlight_; }
+    // The row shows itself chosen (a checkmark): assistive technology hears it as selected.
+    void setShownSelected(bool selected);
+    [[nodiscard]] bool shownSelected() const { return selected_; }
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
     [[nodiscard]] bool hasHeightForWidth() const override;
@@ -119,4 +122,5 @@ protected:
 private:
     QWidget* content_;
     QWidget* highlight_;
+    bool selected_ = false;
 };

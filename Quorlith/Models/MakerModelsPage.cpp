@@ -80,7 +80,7 @@ public:
         layout->setContentsMargins(0, 6, 0, 6);
         layout->setSpacing(12);
 
-        number_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 1);
+        number_ = new QLText(QString(), QLFont::monospacedDigits(QLFont::subheadline()), QLText::Tone::secondary, 1);
         number_->setObjectName(QStringLiteral("number"));
         number_->setFixedWidth(14);
         layout->addWidget(number_, 0, Qt::AlignVCenter);
@@ -306,10 +306,12 @@ void MakerModelsPage::render() {
         makerNow.models, [](const ModelCatalogView::Model& model) -> QString { return model.id; },
         [&](const ModelCatalogView::Model& model) {
             auto* row = new ModelPickRow(nullptr, 0, QString(), std::nullopt, false, 44);
-            // Hidden unless the model is new or has a note.
+            row->setSpacing(8);
+            // Hidden unless the model is new or has a note: "New" right after the name, the note after
+            // the flexible space.
             QLText* isNew = note(QStringLiteral("New"));
             isNew->setObjectName(QStringLiteral("new"));
-            row->addTrailing(isNew);
+            row->addAfterTitle(isNew);
             QLText* remark = note(QString());
             remark->setObjectName(QStringLiteral("note"));
             row->addTrailing(remark);
@@ -356,7 +358,7 @@ void MakerModelsPage::render() {
             auto* icon = new QLGlyph("plus.circle", 17, false);
             icon->setColor(Color::secondary());
             auto* row = new ModelPickRow(icon, 24, QString(), QString(), false, 52);
-            auto* chevron = new QLGlyph("chevron.right", 11, false);
+            auto* chevron = new QLGlyph("chevron.right", QLFont::footnote().pixelSize(), false);
             chevron->setColor(Color::tertiary());
             row->addTrailing(chevron);
             auto* button = new QLRowButton(row);

@@ -91,6 +91,7 @@ void presentFound(QLRowButton* button, const FoundModel& found, const CatalogPic
     row->setTitle(found.model->name, !runs);
     row->setSecond(runs ? found.maker->name : found.maker->name + QStringLiteral(", not connected"));
     row->setChecked(isChosen(current, found.maker->id, found.model->id), true);
+    button->setShownSelected(row->checked());
     button->setObjectName(QStringLiteral("models.search.") + found.model->id);
     button->setAccessibleName(found.model->name);
     button->setEnabled(runs);
@@ -105,6 +106,7 @@ void presentRecent(QLRowButton* button, const ModelCatalogView::Recent& entry, c
     row->setTitle(title, false);
     row->setSecond(entry.route);
     row->setChecked(isChosen(current, entry.maker, entry.model), true);
+    button->setShownSelected(row->checked());
     button->setObjectName(QStringLiteral("models.recent.") + entry.model);
     button->setAccessibleName(title);
 }
@@ -333,6 +335,7 @@ void ModelCatalogPage::renderLists(const std::optional<ModelCatalogView>& catalo
     autoRow_->setTitle(texts && texts->title ? *texts->title : QStringLiteral("Auto"), false);
     autoRow_->setSecond(texts && texts->sub ? *texts->sub : QStringLiteral("Best for each job"));
     autoRow_->setChecked(current.isAuto(), true);
+    autoButton_->setShownSelected(current.isAuto());
     autoButton_->setAccessibleName(autoRow_->titleText()->text());
 
     const QList<ModelCatalogView::Recent> recents = store_->recents();

@@ -27,7 +27,11 @@ ModelPickRow::ModelPickRow(QWidget* icon, int iconSlot, const QString& title, co
     texts->setSpacing(2);
     texts->addStretch(1);  // the texts sit in the middle of the row
     title_->setObjectName(QStringLiteral("title"));
-    texts->addWidget(title_);
+    titleLine_ = new QHBoxLayout;
+    titleLine_->setContentsMargins(0, 0, 0, 0);
+    titleLine_->setSpacing(row_->spacing());
+    titleLine_->addWidget(title_);
+    texts->addLayout(titleLine_);
     // Hidden while there is none: a hidden line takes no room and says nothing. (Only ever hidden
     // here: shown before the row takes it as its child, it would open as a window of its own.)
     second_->setObjectName(QStringLiteral("second"));
@@ -46,6 +50,16 @@ ModelPickRow::ModelPickRow(QWidget* icon, int iconSlot, const QString& title, co
 void ModelPickRow::addTrailing(QWidget* widget, bool afterCheckmark) {
     if (afterCheckmark) row_->addWidget(widget, 0, Qt::AlignVCenter);
     else row_->insertWidget(row_->indexOf(check_), widget, 0, Qt::AlignVCenter);
+}
+
+void ModelPickRow::addAfterTitle(QWidget* widget) {
+    titleLine_->addWidget(widget, 0, Qt::AlignVCenter);
+    titleLine_->addStretch(1);
+}
+
+void ModelPickRow::setSpacing(int spacing) {
+    row_->setSpacing(spacing);
+    titleLine_->setSpacing(spacing);
 }
 
 void ModelPickRow::setChecked(bool checked, bool fade) {

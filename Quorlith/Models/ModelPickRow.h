@@ -29,6 +29,10 @@ public:
 
     // Adds a widget after the flexible space, before the checkmark (or after it, at the very end).
     void addTrailing(QWidget* widget, bool afterCheckmark = false);
+    // Adds a widget on the title's line, right after the title, the row's spacing apart.
+    void addAfterTitle(QWidget* widget);
+    // The space between the row's parts (12 unless set).
+    void setSpacing(int spacing);
     // `fade`: the checkmark comes and goes with a fade (the kit's tap motion, the 0.18 s curve under
     // reduced motion); else it shows and hides at once.
     void setChecked(bool checked, bool fade = false);
@@ -55,6 +59,7 @@ private:
     QWidget* icon_ = nullptr;
     QString iconKey_;
     QLText* title_;
+    QHBoxLayout* titleLine_ = nullptr;
     QLText* second_;
     QLGlyph* check_;
     bool checked_ = false;

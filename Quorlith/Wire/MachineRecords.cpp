@@ -1,6 +1,8 @@
 #include "Quorlith/Wire/MachineRecords.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <algorithm>
+
 WorldMachineEngine WorldMachineEngine::fromJson(const QJsonValue& json) {
     const JsonReader r(json);
     WorldMachineEngine e;
@@ -167,6 +169,17 @@ QString MachineStatus::symbol() const {
     return {};
 }
 
+bool sameMachineText(const QString& a, const QString& b) {
+    return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+bool machineTextBefore(const QString& a, const QString& b) {
+    // Code points, not UTF-16 units: a character beyond the basic plane sorts after every one in it.
+    const QList<uint> mine = a.normalized(QString::NormalizationForm_C).toUcs4();
+    const QList<uint> theirs = b.normalized(QString::NormalizationForm_C).toUcs4();
+    return std::lexicographical_compare(mine.begin(), mine.end(), theirs.begin(), theirs.end());
+}
+
 bool KnownMachine::isOnline() const {
     if (world) return world->online;
     if (agent) return agent->online;
@@ -178,7 +191,7 @@ std::optional<QString> KnownMachine::lastSeen() const {
     if (agent && agent->lastSeenAt) return agent->lastSeenAt;
     std::optional<QString> latest;
     for (const MachineTokenRow& token : tokens)
-        if (token.lastUsedAt && (!latest || *token.lastUsedAt > *latest)) latest = token.lastUsedAt;
+        if (token.lastUsedAt && (!latest || machineTextBefore(*latest, *token.lastUsedAt))) latest = token.lastUsedAt;
     return latest;
 }
 
@@ -222,8 +235,8 @@ MachineStatus KnownMachine::status(std::optional<bool> hasOwnAI) const {
 
 bool KnownMachine::comesBefore(const KnownMachine& other) const {
     if (isOnline() != other.isOnline()) return isOnline();
-    const QString mine = lastSeen().value_or(QString()).normalized(QString::NormalizationForm_C);
-    const QString theirs = other.lastSeen().value_or(QString()).normalized(QString::NormalizationForm_C);
-    if (mine != theirs) return mine > theirs;
-    return name.normalized(QString::NormalizationForm_C) < other.name.normalized(QString::NormalizationForm_C);
+    const QString mine = lastSeen().value_or(QString());
+    const QString theirs = other.lastSeen().value_or(QString());
+    if (!sameMachineText(mine, theirs)) return machineTextBefore(theirs, mine);
+    return machineTextBefore(name, other.name);
 }

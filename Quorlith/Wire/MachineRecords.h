@@ -167,6 +167,11 @@ struct MachineStatus {
     friend bool operator==(const MachineStatus&, const MachineStatus&) = default;
 };
 
+// Names and times compared as texts: canonically equivalent texts are equal, others are ordered by the
+// Unicode scalar values of their composed (NFC) forms, so upper-case ASCII sorts before lower-case.
+[[nodiscard]] bool sameMachineText(const QString& a, const QString& b);
+[[nodiscard]] bool machineTextBefore(const QString& a, const QString& b);
+
 // One computer as the screens show it, merged by name from the sessions, token and machine lists.
 struct KnownMachine {
     QString name;

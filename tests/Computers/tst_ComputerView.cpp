@@ -116,6 +116,8 @@ private Q_SLOTS:
         QStringList rows;
         for (QLText* name : view.findChildren<QLText*>(QStringLiteral("machine.name"))) rows.append(name->text());
         QCOMPARE(rows, (QStringList{"Studio", "box", "Ada MacBook", "Office PC"}));
+        // One element to assistive technology: the default's mark is part of what it reads.
+        QVERIFY(view.findChildren<QAbstractButton*>(QStringLiteral("machine.row")).first()->accessibleName().startsWith(QStringLiteral("Studio, Default, ")));
         bool footer = false;
         for (QLText* note : view.form()->findChildren<QLText*>(QStringLiteral("sectionFooter")))
             footer |= note->text() == QStringLiteral("Work goes to Studio. When it is offline, it goes to box instead.");

@@ -4,6 +4,7 @@
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
@@ -13,6 +14,8 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QSignalSpy>
+#include <QLabel>
+#include <QFontInfo>
 #include <QTest>
 
 namespace {
@@ -87,6 +90,13 @@ private Q_SLOTS:
         QVERIFY(near(middleColour(dots.at(0)), Color::positive()));
         QVERIFY(near(middleColour(dots.at(1)), Color::caution()));
         QVERIFY(!near(middleColour(dots.at(2)), Color::positive()) && !near(middleColour(dots.at(2)), Color::caution()));
+
+        // The version in monospaced digits; a sign-in command in the callout size of the monospaced face.
+        QCOMPARE(page.findChild<QLText*>("machinePage.engineVersion")->textFont(), QLFont::monospacedDigits(QLFont::caption()));
+        for (const QLabel* command : page.findChildren<QLabel*>("machinePage.signInCommand")) {
+            QCOMPARE(command->font().pixelSize(), QLFont::callout().pixelSize());
+            QVERIFY(QFontInfo(command->font()).fixedPitch());
+        }
 
         const QList<QLText*> states = page.findChildren<QLText*>("machinePage.engineState");
         QCOMPARE(states.size(), 3);

@@ -3,6 +3,7 @@
 #include "Quorlith/Computers/MachineSettingsView.h"
 #include "Quorlith/Computers/MachinesSection.h"
 #include "Quorlith/Computers/SignInAgainButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
@@ -246,7 +247,10 @@ private Q_SLOTS:
         for (QLText* note : page.form()->findChildren<QLText*>("sectionFooter"))
             macFolders |= note->text() == QStringLiteral("Change these on that Mac in quorlith, Computer, This Mac.");
         QVERIFY(macFolders);
-        QCOMPARE(MachineSettingsView::shownVersion("+abc"), QString());
+        QCOMPARE(MachineSettingsView::shownVersion("+abc"), QStringLiteral("abc"));
+        QCOMPARE(MachineSettingsView::shownVersion("1.4.2+build.7"), QStringLiteral("1.4.2"));
+        QCOMPARE(MachineSettingsView::engineDisplayName("muse-code"), QStringLiteral("muse-code"));
+        QCOMPARE(MachineSettingsView::engineDisplayName("codex-cli"), QStringLiteral("Codex"));
     }
 
     // A folder is one line in the callout font, its path cut in the middle when the page is narrow, so
@@ -387,6 +391,8 @@ private Q_SLOTS:
         // The same controls serve the whole job: the one with the keyboard keeps it.
         const QPointer<QAbstractButton> again = control.findChild<QAbstractButton*>("signIn.again");
         again->click();
+        // The spinner leads the words from the press to the end of the following.
+        QVERIFY(static_cast<QLCapsuleButton*>(again.data())->busy());
         QTRY_VERIFY(control.findChild<QAbstractButton*>("signIn.open")->isVisibleTo(&control));
         QVERIFY(!again->isVisibleTo(&control));
         QCOMPARE(control.findChild<QLabel*>("signIn.code")->text(), QStringLiteral("Code: AB-12"));
@@ -397,6 +403,7 @@ private Q_SLOTS:
         QVERIFY(control.findChild<QAbstractButton*>("signIn.again")->isEnabled());
         QCOMPARE(control.findChild<QAbstractButton*>("signIn.again"), again.data());
         QVERIFY(again->isVisibleTo(&control));
+        QVERIFY(!static_cast<QLCapsuleButton*>(again.data())->busy());
         QCOMPARE(f.service.requests("GET", signInPath).first().path, QStringLiteral("/api/world/machines/sign-in?job=j%201%26x"));
         QCOMPARE(f.service.count("GET", signInPath), 2);
     }
@@ -410,6 +417,17 @@ private Q_SLOTS:
         QTRY_VERIFY(!control.loading());
         QCOMPARE(f.service.count("GET", signInPath), 4);
         QVERIFY(!control.findChild<QAbstractButton*>("signIn.open")->isVisibleTo(&control));
+
+        // Closing the page does not end the following: the job is asked for to its end.
+        f.service.on("POST", signInPath, FakeService::Response::json(R"({"state":"working","job":{"id":"k"}})"));
+        const auto latch = FakeService::hold();
+        f.service.on("GET", signInPath, FakeService::Response::json(R"({"state":"working"})").held(latch));
+        auto* gone = new SignInAgainButton(f.api(), "Studio", "gemini-cli", nullptr, 5, 4);
+        gone->signIn();
+        QTRY_COMPARE(f.service.count("GET", signInPath), 5);
+        delete gone;
+        latch->release();
+        QTRY_COMPARE(f.service.count("GET", signInPath), 8);
 
         // An answer whose job has no id is unreadable.
         f.service.on("POST", signInPath, FakeService::Response::json(R"({"job":{}})"));

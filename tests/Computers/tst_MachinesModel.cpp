@@ -161,6 +161,29 @@ private Q_SLOTS:
                  QStringLiteral("Offline"));
     }
 
+    // Names are compared as texts are: one written composed and one decomposed are the same computer;
+    // order goes by code points, so a name from beyond the basic plane sorts after one from its top.
+    void namesCompareAsTexts() {
+        const QString composed = QStringLiteral("Caf\u00e9");
+        const QString decomposed = QStringLiteral("Cafe\u0301");
+        const QList<KnownMachine> rows = MachinesModel::merge(
+            sessions(QStringLiteral(R"({"machines":[{"name":"%1","online":true}]})").arg(composed).toUtf8().constData()),
+            tokens(QStringLiteral(R"({"machines":[{"id":"1","machine":"%1"}]})").arg(decomposed).toUtf8().constData()),
+            world(QStringLiteral(R"({"machines":[{"name":"%1","online":true,"platform":"linux"}],"defaultMachine":"%2"})")
+                      .arg(decomposed, composed).toUtf8().constData()),
+            std::nullopt, std::nullopt);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().tokens.size(), 1);
+        QVERIFY(rows.first().world && rows.first().isDefault);
+
+        const QString high = QString::fromUcs4(U"\U0001F600");  // beyond the basic plane
+        const QString top = QString(QChar(0xFF21));             // a full-width letter near its top
+        const QList<KnownMachine> ordered = MachinesModel::merge(
+            std::nullopt, tokens(QStringLiteral(R"({"machines":[{"id":"1","machine":"%1"},{"id":"2","machine":"%2"}]})").arg(high, top).toUtf8().constData()),
+            std::nullopt, std::nullopt, std::nullopt);
+        QCOMPARE(names(ordered), (QStringList{top, high}));
+    }
+
     void loadMarksStaleAndRecovers() {
         FakeService service;
         TestNet net;

@@ -5,7 +5,9 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Models/MakerModelsPage.h"
 #include "Quorlith/Models/ModelCatalogPage.h"
@@ -160,15 +162,26 @@ private Q_SLOTS:
             QCOMPARE(area->focusPolicy(), Qt::NoFocus);
         QStringList unnamed;
         int rows = 0;
+        int selected = 0;
         for (const QString& query : {QString(), QStringLiteral("gpt")}) {
             w.page->setQuery(query);
             for (QAbstractButton* button : w.page->findChildren<QAbstractButton*>()) {
                 if (!button->objectName().startsWith(QStringLiteral("models.")) || !button->isVisibleTo(w.page.get())) continue;
                 ++rows;
                 if (QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).isEmpty()) unnamed << button->objectName();
+                // A picking row with its checkmark is heard as selected, and only such a row (the Auto row
+                // or the pick's recent row in the lists); a maker row never is.
+                auto* row = qobject_cast<QLRowButton*>(button);
+                auto* content = row ? qobject_cast<ModelPickRow*>(row->content()) : nullptr;
+                if (!content) continue;
+                const bool heard = QAccessible::queryAccessibleInterface(button)->state().selected;
+                const bool picking = !button->objectName().startsWith(QStringLiteral("models.maker."));
+                QCOMPARE(heard, picking && content->checked());
+                if (query.isEmpty()) selected += heard;
             }
         }
         QVERIFY(rows >= 6);
+        QCOMPARE(selected, 1);
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char(' '))));
     }
 
@@ -333,6 +346,10 @@ private Q_SLOTS:
         QVERIFY(w.loaded());
         QCOMPARE(textOf(w.page.get(), "models.scope"), QStringLiteral("For Nova"));
         QVERIFY(find<ModelPickRow>(find(w.page.get(), "models.maker.chatgpt"), {})->checked());
+        // To assistive technology the Auto row, not picked for this bot, is not selected; a maker row
+        // carries no such state even with the pick's maker.
+        QVERIFY(!QAccessible::queryAccessibleInterface(find<QAbstractButton>(w.page.get(), "models.auto"))->state().selected);
+        QVERIFY(!QAccessible::queryAccessibleInterface(find<QAbstractButton>(w.page.get(), "models.maker.chatgpt"))->state().selected);
         // A refusal stays on the page in red.
         w.f.service.on("PUT", path, FakeService::Response::json(R"({"error":"That bot is locked by the owner."})", 403));
         find<QAbstractButton>(w.page.get(), "models.auto")->click();
@@ -405,6 +422,7 @@ private Q_SLOTS:
         QCOMPARE(maker->routeIds(), (QStringList{"sub", "key", "qai"}));
         QWidget* first = find(maker, "models.route.0");
         QCOMPARE(find<QLText>(first, "number")->text(), QStringLiteral("1"));
+        QCOMPARE(find<QLText>(first, "number")->textFont(), QLFont::monospacedDigits(QLFont::subheadline()));
         QCOMPARE(find<QLText>(first, "status")->color(), Color::caution());
         QCOMPARE(find<QLText>(find(maker, "models.route.1"), "status")->color(), QLText::toneColor(QLText::Tone::secondary));
         QVERIFY(find(find(maker, "models.route.2"), "models.qaiMark"));

@@ -1,3 +1,4 @@
+#include "Quorlith/Runner/EngineSearch.h"
 #include "Quorlith/Runner/LocalModels.h"
 #include "Quorlith/Runner/MacRunner.h"
 #include "tests/Runner/RunnerTestSupport.h"
@@ -5,6 +6,8 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/TestMain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTcpServer>
 #include <QTest>
 
@@ -219,6 +222,27 @@ private Q_SLOTS:
         QCOMPARE(engines.first().provider, QStringLiteral("grok-cli"));
         QCOMPARE(engines.first().signedIn, std::optional<bool>(false));
         RunnerTest::useQuietShell();
+    }
+
+    // The states that no status command gives: Gemini CLI's key counts whatever its value and it is never
+    // known signed out; a tool without a check is undetermined; Claude Code's status must be its JSON.
+    void signInStatesWithoutACommand() {
+        const QString path = RunnerTest::writeTool(QStringLiteral("gemini"), QStringLiteral("exit 0\n"));
+        qunsetenv("GEMINI_API_KEY");
+        QCOMPARE(*await(signInState(QStringLiteral("gemini-cli"), path)).value, std::optional<bool>());
+        qputenv("GEMINI_API_KEY", "");
+        QCOMPARE(*await(signInState(QStringLiteral("gemini-cli"), path)).value, std::optional<bool>(true));
+        qunsetenv("GEMINI_API_KEY");
+        QDir().mkpath(RunnerTest::home(QStringLiteral(".gemini")));
+        QFile creds(RunnerTest::home(QStringLiteral(".gemini/oauth_creds.json")));
+        QVERIFY(creds.open(QIODevice::WriteOnly));
+        creds.close();
+        QCOMPARE(*await(signInState(QStringLiteral("gemini-cli"), path)).value, std::optional<bool>(true));
+        QFile::remove(creds.fileName());
+        QCOMPARE(*await(signInState(QStringLiteral("muse-code"), path)).value, std::optional<bool>());
+        QCOMPARE(claudeSignInStatus(QStringLiteral("Logged in")), std::optional<bool>());
+        QCOMPARE(claudeSignInStatus(QStringLiteral("{\"loggedIn\":\"yes\"}")), std::optional<bool>());
+        QCOMPARE(claudeSignInStatus(QStringLiteral("{\"loggedIn\":true}")), std::optional<bool>(true));
     }
 
     void enginesAreLookedForWhenOldOrEmpty() {

@@ -4,6 +4,7 @@
 #include "Quorlith/Runner/ComputerFiles.h"
 #include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/JobFolders.h"
+#include "Quorlith/Runner/LegacyConnector.h"
 #include "Quorlith/Runner/MacRunner.h"
 #include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTest>
 
@@ -246,6 +248,49 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(stat));
         QVERIFY(own.waitForFinished(5000));
         QCOMPARE(own.exitCode(), 3);
+    }
+
+    // The old connector's leftovers: its agent is unloaded before its property list goes, each of its
+    // three files goes on its own, and nothing else in the folders is touched; with no property list
+    // launchctl never starts.
+    void theOldConnectorIsRemoved() {
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("home"));
+        const QString support = dir.filePath(QStringLiteral("support"));
+        const QString calls = dir.filePath(QStringLiteral("calls"));
+        const QString agent = home + QStringLiteral("/Library/LaunchAgents/com.kovsolutions.quorlith.connector.plist");
+        const QString launchctl = RunnerTest::writeScript(dir.filePath(QStringLiteral("launchctl")),
+                                                          QStringLiteral("[ -e '%1' ] && echo plist-there >> '%2'\n"
+                                                                         "echo \"$@\" >> '%2'\necho noise; echo noise >&2; exit 5\n")
+                                                              .arg(agent, calls));
+        const auto put = [](const QString& path) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        };
+
+        // Never installed: nothing starts, and the missing files are passed over.
+        removeLegacyConnector(home, support, launchctl);
+        QVERIFY(!QFile::exists(calls));
+
+        put(agent);
+        put(support + QStringLiteral("/quorlith/connector.log"));
+        put(support + QStringLiteral("/quorlith/settings.json"));
+        put(home + QStringLiteral("/Library/LaunchAgents/other.plist"));
+        removeLegacyConnector(home, support, launchctl);
+        QCOMPARE(readText(calls), QStringLiteral("plist-there\nbootout gui/%1/com.kovsolutions.quorlith.connector").arg(::getuid()));
+        QVERIFY(!QFile::exists(agent));
+        QVERIFY(!QFile::exists(support + QStringLiteral("/quorlith/connector.log")));
+        QVERIFY(QFile::exists(support + QStringLiteral("/quorlith/settings.json")));
+        QVERIFY(QFile::exists(home + QStringLiteral("/Library/LaunchAgents/other.plist")));
+
+        // A launchctl that is not there changes nothing of the rest.
+        put(agent);
+        put(support + QStringLiteral("/quorlith/machine-token"));
+        removeLegacyConnector(home, support, dir.filePath(QStringLiteral("no-launchctl")));
+        QVERIFY(!QFile::exists(agent));
+        QVERIFY(!QFile::exists(support + QStringLiteral("/quorlith/machine-token")));
     }
 };
 

@@ -18,7 +18,7 @@ QCoro::Task<std::optional<T>> readList(API api, QString path) {
 
 KnownMachine& rowOf(QList<KnownMachine>& rows, const QString& name) {
     for (KnownMachine& row : rows)
-        if (row.name == name) return row;
+        if (sameMachineText(row.name, name)) return row;
     rows.append(KnownMachine{name, {}, {}, {}, {}, {}, false, false});
     return rows.last();
 }
@@ -29,7 +29,7 @@ MachinesModel::MachinesModel(API api, QObject* parent) : QObject(parent), api_(s
 
 std::optional<KnownMachine> MachinesModel::machine(const QString& name) const {
     for (const KnownMachine& row : machines_)
-        if (row.name == name) return row;
+        if (sameMachineText(row.name, name)) return row;
     return std::nullopt;
 }
 
@@ -64,7 +64,7 @@ QList<KnownMachine> MachinesModel::merge(const std::optional<SessionsMachines>& 
         const std::optional<QString> defaultName = preferred != listed.end() ? std::optional<QString>(preferred->name) : world->defaultMachine;
         if (defaultName)
             for (KnownMachine& row : rows)
-                if (row.name == *defaultName) row.isDefault = true;
+                if (sameMachineText(row.name, *defaultName)) row.isDefault = true;
     }
     std::sort(rows.begin(), rows.end(), [](const KnownMachine& a, const KnownMachine& b) { return a.comesBefore(b); });
     return rows;
