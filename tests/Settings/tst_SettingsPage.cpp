@@ -232,7 +232,9 @@ private Q_SLOTS:
         UsageMeter meter(UsageRow{QStringLiteral("runs"), QStringLiteral("Runs of every bot in this workspace"), QStringLiteral("1,234 of 5,000"),
                                   0.2, std::nullopt, QStringLiteral("Runs")},
                          0);
-        QWidget* label = meter.findChild<QWidget*>(QStringLiteral("usage.label"));
+        QLText* label = nullptr;
+        for (QLText* text : meter.findChildren<QLText*>())
+            if (text->text() == meter.row().label) label = text;
         QVERIFY(label);
         for (const int width : {600, 140}) {
             meter.resize(width, 40);
