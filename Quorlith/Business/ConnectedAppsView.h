@@ -14,7 +14,6 @@ class Haptics;
 class KeyedRows;
 class QLabel;
 class QLText;
-class QLButton;
 class QLCapsuleButton;
 class UiKit;
 
