@@ -6,7 +6,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
-#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -33,6 +33,8 @@
 #include <cmath>
 
 namespace {
+int modeSymbolSide() { return QLFont::footnote(QFont::DemiBold).pixelSize(); }
+
 
 // The connector address on one line, cut in the middle when the row is too narrow (both ends of an
 // address say the most); the whole of it stays in the tooltip, for a screen reader and for the copy.
@@ -97,14 +99,15 @@ ConnectedAppsView::ConnectedAppsView(API api, UiKit& kit, AppModel& model, QWidg
     address_->setFont(mono);
     address_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     address->addWidget(address_, 1);
-    copy_ = new QLButton(QString(), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, explain);
+    // The kit's glass capsule.
+    copy_ = new QLCapsuleButton(QLCapsuleButton::Look::glass, QString(), explain);
     copy_->setObjectName(QStringLiteral("connectedApps.copy"));
     connect(copy_, &QAbstractButton::clicked, this, &ConnectedAppsView::copyAddress);
     address->addWidget(copy_);
     column->addLayout(address);
     const auto step = [&](SymbolName symbol, const QString& words) {
         auto* line = new QHBoxLayout;
-        line->addWidget(new QLGlyph(symbol, 14, false, explain), 0, Qt::AlignTop);
+        line->addWidget(new QLGlyph(symbol, QLFont::footnote().pixelSize(), false, explain), 0, Qt::AlignTop);
         line->addWidget(new QLText(words, QLFont::footnote(), QLText::Tone::primary, 0, explain), 1);
         column->addLayout(line);
     };
@@ -136,7 +139,7 @@ void ConnectedAppsView::changeEvent(QEvent* event) {
     // The mode menus' symbol in the ink of the appearance now in force.
     if (event->type() != QEvent::PaletteChange) return;
     for (QLMenuButton* mode : findChildren<QLMenuButton*>())
-        mode->setIcon(QIcon(Glyphs::pixmap("hand.raised", 14, Color::ink(), devicePixelRatioF())));
+        mode->setIcon(QIcon(Glyphs::pixmap("hand.raised", modeSymbolSide(), Color::ink(), devicePixelRatioF())));
 }
 
 void ConnectedAppsView::showEvent(QShowEvent* event) {
@@ -222,7 +225,9 @@ QWidget* ConnectedAppsView::makeAppRow(const ConnectedAIApp& app) {
     auto* controls = new QHBoxLayout;
     auto* modeButton = new QLMenuButton(row);
     modeButton->setObjectName(QStringLiteral("connectedApps.mode.") + app.id);
-    modeButton->setIcon(QIcon(Glyphs::pixmap("hand.raised", 14, Color::ink(), devicePixelRatioF())));
+    // The mode's symbol at the size of its footnote words.
+    modeButton->setIcon(QIcon(Glyphs::pixmap("hand.raised", modeSymbolSide(), Color::ink(), devicePixelRatioF())));
+    modeButton->setIconSize(QSize(modeSymbolSide(), modeSymbolSide()));
     modeButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     modeButton->setFont(QLFont::footnote(QFont::DemiBold));
     modeButton->setAutoRaise(true);

@@ -14,7 +14,7 @@ class Haptics;
 class KeyedRows;
 class QLabel;
 class QLText;
-class QLButton;
+class QLCapsuleButton;
 class UiKit;
 
 // The connected-apps page: the outside AI apps that reach the workspace through its connector
@@ -55,7 +55,7 @@ private:
     KeyedRows* apps_;
     QWidget* explainSection_;
     QLabel* address_;
-    QLButton* copy_;
+    QLCapsuleButton* copy_;
     QWidget* noteSection_;
     QLText* note_;
     QWidget* problemSection_;

@@ -16,7 +16,7 @@ constexpr qreal inset = 12;
 constexpr qreal gap = 6;
 
 QFont titleFont(bool selected) { return QLFont::subheadline(selected ? QFont::DemiBold : QFont::Normal); }
-QFont countFont() { return QLFont::caption(QFont::DemiBold); }
+QFont countFont() { return QLFont::monospacedDigits(QLFont::caption(QFont::DemiBold)); }
 qreal symbolSide() { return QFontMetricsF(QLFont::footnote(QFont::DemiBold)).height(); }
 }  // namespace
 
@@ -93,14 +93,11 @@ void ConnectorChip::paintEvent(QPaintEvent*) {
     const qreal titleWidth = titleMetrics.horizontalAdvance(title_);
     painter.drawText(QRectF(x, capsule.top(), titleWidth + 1, capsule.height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
     x += titleWidth + gap;
-    // Each digit centred in a cell of one width.
+    // The count in the kit's figures of one width.
     painter.setFont(countFont());
     painter.setPen(Color::withOpacity(content, 0.7));
-    const qreal cell = digitCell();
-    for (const QChar digit : QString::number(count_)) {
-        painter.drawText(QRectF(x, capsule.top(), cell, capsule.height()), Qt::AlignHCenter | Qt::AlignVCenter, QString(digit));
-        x += cell;
-    }
+    const QString number = QString::number(count_);
+    painter.drawText(QRectF(x, capsule.top(), digitCell() * number.size() + 1, capsule.height()), Qt::AlignLeft | Qt::AlignVCenter, number);
     if (FocusRing::shows(this)) FocusRing::paint(painter, capsule, radius, palette());
 }
 

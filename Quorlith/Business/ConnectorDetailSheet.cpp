@@ -84,7 +84,8 @@ ConnectorDetailSheet::ConnectorDetailSheet(ConnectorStatus connector, Connectors
     case ConnectorStage::signInAgain: label = QStringLiteral("Sign in again"); break;
     }
     if (label) {
-        action_ = new QLButton(*label, QLButtonStyle{QLButtonKind::primary, QLButtonSize::regular, true}, this);
+        // The ink capsule across the sheet, 44 high.
+        action_ = new QLButton(*label, QLButtonStyle{QLButtonKind::primary, QLButtonSize::regular, true, 44}, this);
         action_->setAccessibleName(*label);
         if (stage.stage == ConnectorStage::needsSetup) {
             action_->setObjectName(QStringLiteral("connector.ask"));

@@ -222,10 +222,11 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
     mainLayout->addWidget(flatPart_);
     column->addWidget(main_);
 
-    // A glass button of the kit: the outlined capsule, with the symbol in front.
-    sharing_ = new QLButton(QStringLiteral("Share part of an account"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::regular, false}, holder);
+    // The kit's glass capsule, with the symbol in front.
+    sharing_ = new QLCapsuleButton(QLCapsuleButton::Look::glass, QStringLiteral("Share part of an account"), holder);
     sharing_->setObjectName(QStringLiteral("connectors.sharing"));
     sharing_->setSymbol(SymbolName("person.2"));
+    sharing_->setAccessibleName(QStringLiteral("Share part of an account"));
     connect(sharing_, &QAbstractButton::clicked, this, &IntegrationsView::openSharing);
     column->addWidget(sharing_, 0, Qt::AlignLeft);
 

@@ -19,6 +19,7 @@ class Preferences;
 class QDialog;
 class QHBoxLayout;
 class QLButton;
+class QLCapsuleButton;
 class QLineEdit;
 class QLRowButton;
 class QScrollArea;
@@ -125,7 +126,7 @@ private:
     KeyedRows* flatTiles_;
     QWidget* emptyHolder_;
     QLText* empty_;
-    QLButton* sharing_;
+    QLCapsuleButton* sharing_;
     QLText* error_;
     BotLoading* loading_;
     QPointer<QDialog> sheet_;

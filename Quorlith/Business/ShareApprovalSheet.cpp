@@ -2,7 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -23,7 +23,7 @@ ShareApprovalSheet::ShareApprovalSheet(QLShare share, std::function<void(bool)> 
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(18);
     auto* title = new QHBoxLayout;
-    title->addWidget(new QLGlyph("hand.raised.fill", 18, false, this), 0, Qt::AlignVCenter);
+    title->addWidget(new QLGlyph("hand.raised.fill", QLFont::title3(QFont::Bold).pixelSize(), false, this), 0, Qt::AlignVCenter);
     title->addWidget(new QLText(QStringLiteral("Approve this share"), QLFont::title3(QFont::Bold), QLText::Tone::primary, 1, this), 1);
     column->addLayout(title);
     auto* summary = new QLText(share_.summary, QLFont::body(), QLText::Tone::primary, 0, this);
@@ -32,7 +32,13 @@ ShareApprovalSheet::ShareApprovalSheet(QLShare share, std::function<void(bool)> 
     column->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    auto* later = new QLButton(QStringLiteral("Not now"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::regular, true}, this);
+    // Two large capsules sharing the width: the kit's glass, then its ink.
+    const auto large = [](QLCapsuleButton* button) {
+        button->setControlSize(QLControlSize::large);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        return button;
+    };
+    auto* later = large(new QLCapsuleButton(QLCapsuleButton::Look::glass, QStringLiteral("Not now"), this));
     later->setObjectName(QStringLiteral("share.approve.later"));
     later->setAccessibleName(QStringLiteral("Not now"));
     // "Not now" is a decision too (a decline); closing the sheet any other way sends nothing.
@@ -40,7 +46,7 @@ ShareApprovalSheet::ShareApprovalSheet(QLShare share, std::function<void(bool)> 
         if (decide) decide(false);
         reject();
     });
-    auto* approve = new QLButton(QStringLiteral("Approve"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::regular, true}, this);
+    auto* approve = large(new QLInkCapsuleButton(QStringLiteral("Approve"), this));
     approve->setObjectName(QStringLiteral("share.approve.ok"));
     approve->setAccessibleName(QStringLiteral("Approve"));
     connect(approve, &QAbstractButton::clicked, this, [this, decide] {

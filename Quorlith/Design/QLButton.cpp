@@ -34,6 +34,7 @@ QFont QLButtonStyle::font() const {
 
 qreal QLButtonStyle::capsuleHeight() const {
     if (kind == QLButtonKind::tertiary) return 0;
+    if (height > 0) return height;
     if (size == QLButtonSize::compact) return 32;
     return kind == QLButtonKind::primary ? 50 : 44;
 }

@@ -55,6 +55,8 @@ struct QLButtonStyle {
     QLButtonKind kind = QLButtonKind::primary;
     QLButtonSize size = QLButtonSize::regular;
     bool fullWidth = false;
+    // A capsule of this height in place of the kind's own (0: the kind's).
+    qreal height = 0;
 
     static constexpr qreal minimumFrameHeight = 44;
     static constexpr qreal pressedScale = 0.96;

@@ -1,5 +1,6 @@
 #include "Quorlith/Settings/AccountView.h"
 
+#include "Quorlith/BotFace/BotShapes.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Transitions.h"
@@ -22,8 +23,8 @@
 namespace {
 constexpr int columnWidth = 640;
 
-// The glass card of a pending deletion: a faint fill and hairline in ink, radius 24, read as it paints
-// so it follows a change of appearance.
+// The glass card of a pending deletion: a faint fill and hairline in ink, radius 24 with continuous
+// corners, read as it paints so it follows a change of appearance.
 class GlassCard final : public QWidget {
 public:
     explicit GlassCard(QWidget* parent) : QWidget(parent) {}
@@ -34,7 +35,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(Color::withOpacity(Color::ink(), 0.10), 1));
         painter.setBrush(Color::withOpacity(Color::ink(), 0.04));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
+        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24));
     }
 };
 
@@ -100,8 +101,8 @@ AccountView::AccountView(API api, Session& session, Present present, QWidget* pa
     cardWords_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 0, card_);
     cardWords_->setObjectName(QStringLiteral("account.card.words"));
     cardLayout->addWidget(cardWords_);
-    // The glass button: an outlined capsule, its label semibold, the full width and at least 44 high.
-    keep_ = new QLOutlineCapsuleButton(QStringLiteral("Keep my account"), card_);
+    // The glass button: the kit's glass capsule, its label semibold, the full width and at least 44 high.
+    keep_ = new QLCapsuleButton(QLCapsuleButton::Look::glass, QStringLiteral("Keep my account"), card_);
     keep_->setFont(QLFont::body(QFont::DemiBold));
     keep_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     keep_->setMinimumHeight(44);

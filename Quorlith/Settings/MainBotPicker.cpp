@@ -96,8 +96,9 @@ void MainBotPicker::rebuild() {
             input.animated = false;
             line->addWidget(new BotView(kit_, input, content), 0, Qt::AlignVCenter);
             line->addWidget(new QLText(choice.name, QLFont::body(), QLText::Tone::primary, 1, content), 1, Qt::AlignVCenter);
-            line->addWidget(new QLGlyph("checkmark", 14, false, content), 0, Qt::AlignVCenter);
-            content->setMinimumHeight(44);
+            // The chosen row's checkmark at the size of the row's words.
+            line->addWidget(new QLGlyph("checkmark", QLFont::body(QFont::DemiBold).pixelSize(), false, content), 0, Qt::AlignVCenter);
+            content->setMinimumHeight(36);
             auto* button = new QLRowButton(content);
             button->setObjectName(QStringLiteral("settings.mainbot.row"));
             button->setCheckable(true);

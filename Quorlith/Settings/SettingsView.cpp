@@ -151,7 +151,9 @@ QWidget* SettingsView::makeRoot() {
         layout->addStretch(1);
         if (trailing) trailing(layout, line);
         if (end != Trailing::none) {
-            auto* mark = new QLGlyph(end == Trailing::chevron ? SymbolName("chevron.right") : SymbolName("arrow.up.right"), 11, false, line);
+            // The chevron (or a link's arrow) at the footnote size.
+            auto* mark = new QLGlyph(end == Trailing::chevron ? SymbolName("chevron.right") : SymbolName("arrow.up.right"),
+                                     QLFont::footnote(QFont::DemiBold).pixelSize(), false, line);
             mark->setColor(Color::secondary());
             layout->addWidget(mark, 0, Qt::AlignVCenter);
         }

@@ -1,11 +1,14 @@
 #include "Quorlith/Views/UsageMeter.h"
 
+#include "Quorlith/BotFace/BotShapes.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -28,26 +31,52 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Color::withOpacity(Color::ink(), 0.07));
-        painter.drawRoundedRect(QRectF(rect()), 4, 4);
+        painter.drawPath(continuousCapsule(QRectF(rect())));
         const double width = std::min(double(rect().width()), UsageMeter::fillWidth(share, rect().width(), grown));
         if (width <= 0) return;
         painter.setBrush(share > 0.9 ? Color::red() : Color::ink());
-        painter.drawRoundedRect(QRectF(0, 0, width, height()), 4, 4);
+        painter.drawPath(continuousCapsule(QRectF(0, 0, width, height())));
     }
 };
+
+// The meter as assistive technology sees it: one element read by its spoken sentence; the label,
+// amount and bar inside it are not read out on their own.
+class UsageMeterAccessible final : public QAccessibleWidget {
+public:
+    explicit UsageMeterAccessible(QWidget* meter) : QAccessibleWidget(meter, QAccessible::StaticText) {}
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+};
+
+QAccessibleInterface* usageMeterFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("UsageMeter") || !object || !object->isWidgetType()) return nullptr;
+    return new UsageMeterAccessible(static_cast<QWidget*>(object));
+}
 }  // namespace
 
 UsageMeter::UsageMeter(UsageRow row, int index, QWidget* parent) : QWidget(parent), index_(index) {
+    // Qt keeps each factory once, however many meters install it.
+    QAccessible::installFactory(usageMeterFactory);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);
+    // The label and the amount stand on one baseline (one text style, one line each, so their tops
+    // meet), 8 apart from the flexible space between them, which keeps at least 8 of its own. The space is a widget so the line's spacing holds on both of
+    // its sides (a layout leaves spacing out next to a spacer item).
     auto* line = new QHBoxLayout;
+    line->setSpacing(8);
     label_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::primary, 1);
+    label_->setObjectName(QStringLiteral("usage.label"));
     value_ = new QLText(QString(), QLFont::monospacedDigits(QLFont::subheadline()), QLText::Tone::secondary, 1);
     value_->setObjectName(QStringLiteral("usage.value"));
-    line->addWidget(label_);
-    line->addStretch(1);
-    line->addWidget(value_);
+    auto* gap = new QWidget;
+    gap->setMinimumWidth(8);
+    gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    line->addWidget(label_, 0, Qt::AlignTop);
+    line->addWidget(gap);
+    line->addWidget(value_, 0, Qt::AlignTop);
     stack->addLayout(line);
     bar_ = new UsageBar;
     bar_->setObjectName(QStringLiteral("usage.bar"));

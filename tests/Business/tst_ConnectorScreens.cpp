@@ -13,6 +13,7 @@
 #include "Quorlith/Business/SharingView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/DesktopSettings.h"
@@ -136,7 +137,8 @@ private Q_SLOTS:
         QVERIFY(view.findChild<QWidget*>(QStringLiteral("connector.dropbox")));
         // Sharing shows unless the service is known to lack it, as a kit button.
         QVERIFY(view.sharingShown());
-        QVERIFY(view.findChild<QLButton*>(QStringLiteral("connectors.sharing")));
+        auto* sharingButton = view.findChild<QLCapsuleButton*>(QStringLiteral("connectors.sharing"));
+        QVERIFY(sharingButton && sharingButton->look() == QLCapsuleButton::Look::glass);
         world.account()->features().record(ServerFeatures::Feature::shares, false);
         QVERIFY(!view.sharingShown());
 
@@ -289,6 +291,13 @@ private Q_SLOTS:
         world.service().clearRequests();
         ConnectorDetailSheet keySheet(record(stripe), store, &browser, {[&] { ++keys; }, {}, QStringLiteral("Juno")});
         QCOMPARE(keySheet.actionButton()->text(), QStringLiteral("Add the key"));
+        // The ink capsule across the sheet, 44 high.
+        keySheet.resize(440, 340);
+        keySheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&keySheet));
+        QCOMPARE(keySheet.actionButton()->capsuleRect().height(), 44.0);
+        QCOMPARE(keySheet.actionButton()->capsuleRect().width(), qreal(keySheet.actionButton()->width()));
+        keySheet.hide();
         keySheet.connectNow();
         QCOMPARE(keys, 1);
         QCOMPARE(world.service().requests().size(), 0);

@@ -72,6 +72,7 @@ private Q_SLOTS:
         world.service().on(QStringLiteral("DELETE"), deletion, Response::empty(204).held(keeping));
         world.service().on(GET, deletion, Response::json(R"({"name":"Harbor","deletable":false})"));
         auto* keep = view.findChild<QLCapsuleButton*>(QStringLiteral("account.keep"));
+        QCOMPARE(keep->look(), QLCapsuleButton::Look::glass);
         keep->click();
         QVERIFY(waitUntil([&] { return keeping->waiting() == 1; }));
         // While it is sent the button takes no second press, its spinner after the words.

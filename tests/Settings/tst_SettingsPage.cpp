@@ -45,6 +45,7 @@
 #include "tests/support/RouteRecorder.h"
 #include "tests/support/TestMain.h"
 
+#include <QAccessible>
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QClipboard>
@@ -213,11 +214,36 @@ private Q_SLOTS:
         UsageMeter meter(row, 0);
         QCOMPARE(meter.objectName(), QStringLiteral("usage.tasks"));
         QCOMPARE(meter.accessibleName(), spoken);
+        // One element to assistive technology: its label, amount and bar are not read on their own.
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&meter);
+        QVERIFY(element);
+        QCOMPARE(element->text(QAccessible::Name), spoken);
+        QCOMPARE(element->childCount(), 0);
         QCOMPARE(!meter.bar()->isHidden(), bar);
         QCOMPARE(meter.valueText()->color() == Color::red(), red);
         QCOMPARE(UsageMeter::fillWidth(share, 200, 1), fill);
         // Before the grow a used share shows its stub.
         QCOMPARE(UsageMeter::fillWidth(share, 200, 0), share > 0 ? 8.0 : 0.0);
+    }
+
+    // The amount keeps to the trailing edge; squeezed, the label gives way before the gap does: the
+    // line's 8 on each side of a flexible space of at least 8.
+    void meterLineKeepsItsGap() {
+        UsageMeter meter(UsageRow{QStringLiteral("runs"), QStringLiteral("Runs of every bot in this workspace"), QStringLiteral("1,234 of 5,000"),
+                                  0.2, std::nullopt, QStringLiteral("Runs")},
+                         0);
+        QLText* label = nullptr;
+        for (QLText* text : meter.findChildren<QLText*>())
+            if (text->text() == meter.row().label) label = text;
+        QVERIFY(label);
+        for (const int width : {600, 140}) {
+            meter.resize(width, 40);
+            meter.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&meter));
+            QCOMPARE(meter.valueText()->geometry().right(), meter.rect().right());
+            QCOMPARE(meter.valueText()->y(), label->y());
+            QVERIFY2(meter.valueText()->x() - (label->geometry().right() + 1) >= 24, qPrintable(QString::number(width)));
+        }
     }
 
     void meterStagger() {
