@@ -24,6 +24,7 @@ std::optional<QList<int>> numbers(const QString& text, QChar separator) {
 std::optional<QString> cardDateText(const QString& text) {
     const QList<int> parts = *numbers(text, QLatin1Char('-'));
     if (parts.size() != 3 || parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || parts[2] > 31) return std::nullopt;
+    // A day that its month does not have (Feb 30) has no weekday: the value shows as written.
     const QDate date(parts[0], parts[1], parts[2]);
     if (!date.isValid()) return std::nullopt;
     static const char* const weekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};

@@ -5,12 +5,39 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+namespace {
+
+// The line is one piece of text to assistive technology, named by its words: the symbol beside it
+// and the text label inside it are not told apart.
+class QuietLineAccessible final : public QAccessibleWidget {
+public:
+    explicit QuietLineAccessible(QWidget* line) : QAccessibleWidget(line, QAccessible::StaticText) {}
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+};
+
+QAccessibleInterface* quietLineFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("A2UIQuietLine") && object && object->isWidgetType())
+        return new QuietLineAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+}
+
 A2UIQuietLine::A2UIQuietLine(std::optional<SymbolName> symbol, const QString& text, const QString& id, QWidget* parent)
     : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(quietLineFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
     setObjectName(id);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);

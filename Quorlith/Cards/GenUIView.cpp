@@ -167,8 +167,10 @@ void GenUIView::buildChart(const UiBlock::Chart& data) {
         }
         chart.lineColor = mood;
         chart.lineWidth = 2;
-        chart.fillTop = Color::withOpacity(mood, 0.15);
-        chart.fillBottom = Color::withOpacity(mood, 0.0);
+        // The area is the mood's own soft gradient (a shade lighter at the top) held at 0.15 throughout,
+        // not a fade to nothing.
+        chart.fillTop = Color::withOpacity(mood.lighter(115), 0.15);
+        chart.fillBottom = Color::withOpacity(mood, 0.15);
     }
     chart.low = low;
     chart.high = high > low ? high : low + 1;

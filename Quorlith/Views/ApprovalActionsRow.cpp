@@ -13,6 +13,8 @@
 #include "Quorlith/Stores/Chat/ChatClock.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -278,6 +280,11 @@ public:
           word_(new QLabel(this)), detail_(new QLabel(this)) {
         // Room for the bounce to swell into, so the line does not move while it runs.
         symbol_->setFixedSize(QSize(int(std::ceil(symbolSize() * (1 + bounceDepth))), int(std::ceil(symbolSize() * (1 + bounceDepth)))));
+        static const bool factoryInstalled = [] {
+            QAccessible::installFactory(settledLineFactory);
+            return true;
+        }();
+        Q_UNUSED(factoryInstalled)
         setObjectName(QStringLiteral("approval.decided"));
         setMinimumHeight(32);
         auto* line = new QHBoxLayout(this);
@@ -329,6 +336,19 @@ public:
     }
     [[nodiscard]] bool bouncing() const { return bouncing_ && bouncing_->state() == QAbstractAnimation::Running; }
     [[nodiscard]] QLGlyph* symbol() const { return symbol_; }
+
+    // The line is one piece of text to assistive technology, named by its word and its time; the
+    // symbol and the labels inside it are not told apart.
+    static QAccessibleInterface* settledLineFactory(const QString& className, QObject* object) {
+        if (className != QLatin1String("QWidget") || !dynamic_cast<ApprovalSettledLine*>(object)) return nullptr;
+        struct Accessible final : QAccessibleWidget {
+            explicit Accessible(QWidget* line) : QAccessibleWidget(line, QAccessible::StaticText) {}
+            int childCount() const override { return 0; }
+            QAccessibleInterface* child(int) const override { return nullptr; }
+            int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+        };
+        return new Accessible(static_cast<QWidget*>(object));
+    }
 
 private:
     static constexpr qreal bounceDepth = 0.2;

@@ -34,7 +34,8 @@ QCoro::Task<Result> rejectRun(QPointer<ApprovalActions> actions, QString id, boo
 
 QString trimmedBlanks(const QString& text) {
     qsizetype start = 0, end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    // A blank is a tab or any space separator (a no-break space included); line breaks are not.
+    auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
     while (start < end && blank(text.at(start))) ++start;
     while (end > start && blank(text.at(end - 1))) --end;
     return text.mid(start, end - start);

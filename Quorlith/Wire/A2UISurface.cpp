@@ -199,3 +199,18 @@ const A2UIComponent* A2UISurface::component(const QString& id) const {
         if (component.id == id) return &component;
     return nullptr;
 }
+
+size_t qHash(const A2UICheck& check, size_t seed) noexcept {
+    return qHashMulti(seed, check.call, check.args, check.message);
+}
+
+size_t qHash(const A2UIComponent& component, size_t seed) noexcept {
+    return qHashMulti(seed, component.id, static_cast<int>(component.kind), component.props);
+}
+
+size_t qHash(const A2UISurface& surface, size_t seed) noexcept {
+    seed = qHashMulti(seed, surface.surfaceId, qHashRange(surface.components.cbegin(), surface.components.cend()),
+                      surface.dataModel, surface.card, static_cast<int>(surface.state));
+    seed = qHashMulti(seed, surface.receipt.has_value(), surface.receipt.value_or(QString()));
+    return qHashMulti(seed, surface.expiresAt.has_value(), surface.expiresAt.value_or(QDateTime()));
+}

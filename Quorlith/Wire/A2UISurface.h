@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -100,3 +101,8 @@ struct A2UISurface {
 
     friend bool operator==(const A2UISurface&, const A2UISurface&) = default;
 };
+
+// Equal records hash alike, over every field, so cards and their parts can key sets and tables.
+[[nodiscard]] size_t qHash(const A2UICheck& check, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const A2UIComponent& component, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const A2UISurface& surface, size_t seed = 0) noexcept;

@@ -23,6 +23,11 @@ QJsonObject A2UIActionRequest::toJson() const {
         .object();
 }
 
+size_t qHash(const A2UIActionRequest& request, size_t seed) noexcept {
+    return qHashMulti(seed, request.messageId, request.name, request.sourceComponentId, request.timestamp,
+                      request.context, request.clientId, request.surfaceId);
+}
+
 A2UIActionResponse A2UIActionResponse::fromJson(const QJsonValue& json, const QString& catalogId) {
     const JsonReader r(json);
     A2UIActionResponse answer;

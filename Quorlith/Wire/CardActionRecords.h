@@ -2,6 +2,7 @@
 
 #include "Quorlith/Wire/ChatRecords.h"
 
+#include <QHashFunctions>
 #include <QJsonObject>
 #include <QString>
 #include <optional>
@@ -28,6 +29,8 @@ struct A2UIActionRequest {
     [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const A2UIActionRequest&, const A2UIActionRequest&) = default;
 };
+// Equal requests hash alike, over all seven fields.
+[[nodiscard]] size_t qHash(const A2UIActionRequest& request, size_t seed = 0) noexcept;
 
 // The service's answer to a card action. Every key may be missing or mistyped and then takes its
 // default; "stored" is true when absent. A "surface" that this client cannot draw (`catalogId` names the

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QAccessible>
 #include <QTest>
 #include <qcoro/qcorosignal.h>
 #include <cmath>
@@ -116,6 +117,12 @@ private Q_SLOTS:
         QCOMPARE(row->findChild<QLabel*>(QStringLiteral("approval.decided.detail"))->font(),
                  QLFont::monospacedDigits(QLFont::subheadline(QFont::Medium)));
         QVERIFY(row->settledSymbolBounces() || QLMotion::reduceMotion());  // reached by a press: its symbol bounces
+        // One element to assistive technology, named by the word and the time.
+        QAccessibleInterface* line = QAccessible::queryAccessibleInterface(row->findChild<QWidget*>(QStringLiteral("approval.decided")));
+        QVERIFY(line);
+        QCOMPARE(line->role(), QAccessible::StaticText);
+        QCOMPARE(line->text(QAccessible::Name), QStringLiteral("Approved ") + decisionTimeText(clock.now()));
+        QCOMPARE(line->childCount(), 0);
         QCOMPARE(row->pressed(), QStringLiteral("ok"));
         row->press(QStringLiteral("ok"));
         clock.advance(1000);

@@ -100,6 +100,7 @@ private Q_SLOTS:
         QTest::newRow("nine characters") << "approve x" << "Approve";
         QTest::newRow("approve alone") << "Approve" << "Approve";
         QTest::newRow("no blank after") << "Approve." << "Approve.";
+        QTest::newRow("no-break spaces are blanks") << QStringLiteral("\u00a0Got it\u2009") << "Done";
         QTest::newRow("line break is no blank") << "\nok" << "\nok";
         QTest::newRow("kept untrimmed") << " Send invoice " << " Send invoice ";
     }

@@ -68,6 +68,10 @@ private Q_SLOTS:
         QTest::newRow("unreadable words") << "datetime.set" << value(QStringLiteral("next week")) << none << none << "You set next week.";
         QTest::newRow("month 13") << "datetime.set" << value(QStringLiteral("2026-13-15T09:30")) << none << none
                                   << "You set 2026-13-15T09:30.";
+        QTest::newRow("a day its month does not have")
+            << "datetime.set" << value(QStringLiteral("2026-02-30")) << none << QJsonValue(false) << "You set 2026-02-30.";
+        QTest::newRow("day 32") << "datetime.set" << value(QStringLiteral("2026-01-32")) << none << QJsonValue(false)
+                                << "You set 2026-01-32.";
         QTest::newRow("not a text") << "datetime.set" << value(5) << none << none << "You set .";
         QTest::newRow("no") << "confirm.no" << QJsonObject() << none << none << "You said no.";
         QTest::newRow("anything else") << "confirm.send" << QJsonObject() << none << none << "You said yes.";

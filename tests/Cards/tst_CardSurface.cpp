@@ -4,6 +4,7 @@
 #include "tests/Cards/CardFixtures.h"
 #include "tests/support/TestMain.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace CardFixtures;
@@ -136,6 +137,16 @@ private Q_SLOTS:
                  A2UISurface::State::expired);
         QCOMPARE(CardFixtures::decoded(edited(json, QStringLiteral("state"), QStringLiteral("submitted"))).state,
                  A2UISurface::State::submitted);
+    }
+
+    void equalCardsHashAlike() {
+        const A2UISurface card = CardFixtures::decoded(rootWith(2));
+        A2UISurface answered = card;
+        answered.receipt = QString();  // an empty receipt is not the same as none
+        QSet<A2UISurface> cards{card, CardFixtures::decoded(rootWith(2)), answered};
+        QCOMPARE(cards.size(), 2);
+        QVERIFY(cards.contains(card));
+        QCOMPARE(qHash(card), qHash(CardFixtures::decoded(rootWith(2))));
     }
 
     void expiry_data() {

@@ -20,6 +20,7 @@
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
 
+#include <QAccessible>
 #include <QDateTimeEdit>
 #include <QFontMetricsF>
 #include <QSignalSpy>
@@ -620,6 +621,12 @@ private Q_SLOTS:
         view->press(*view->surface().component(QStringLiteral("book")), view->data());
         QVERIFY(world->settle());
         QCOMPARE(bodies().size(), 0);
+        // The line is one element to assistive technology, named by its words, symbol or not.
+        QAccessibleInterface* told = QAccessible::queryAccessibleInterface(view->findChild<A2UIQuietLine*>(id));
+        QVERIFY(told);
+        QCOMPARE(told->role(), QAccessible::StaticText);
+        QCOMPARE(told->text(QAccessible::Name), line);
+        QCOMPARE(told->childCount(), 0);
     }
 
     void anOpenCardTurnsTooOldAtItsNextDrawing() {
