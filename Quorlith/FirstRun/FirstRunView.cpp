@@ -47,9 +47,16 @@ FirstRunView::FirstRunView(FirstRunViewNeeds needs, QWidget* parent) : QWidget(p
         if (needs_.onSignIn) needs_.onSignIn();
         refreshHeader();
     });
-    row->addWidget(signIn);
-    signInSpinner_ = new QLSpinner(header_);
-    row->addWidget(signInSpinner_);
+    // While a sign-in starts, a small spinner follows the words, 6 points after them.
+    auto* signInGroup = new QWidget(header_);
+    auto* signInLine = new QHBoxLayout(signInGroup);
+    signInLine->setContentsMargins(0, 0, 0, 0);
+    signInLine->setSpacing(6);
+    signIn->setParent(signInGroup);
+    signInLine->addWidget(signIn);
+    signInSpinner_ = new QLSpinner(signInGroup);
+    signInLine->addWidget(signInSpinner_);
+    row->addWidget(signInGroup);
     // A sign-in that fails says so here at once: the person is still on this screen.
     signInMessage_ = new QLabel(header_);
     signInMessage_->setObjectName(QStringLiteral("firstrun.signin.message"));

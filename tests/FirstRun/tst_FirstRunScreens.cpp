@@ -254,6 +254,20 @@ private Q_SLOTS:
         QVERIFY(arrived);
         QCOMPARE(arrived->transition, QLTransition::Transition::arrival);
         QCOMPARE(arrived->animation.durationMs, ShowScreen::listMotion().durationMs);
+        // Removed beside another, it leaves on the same motion instead of vanishing.
+        BusinessSources::File other = file;
+        other.id = QUuid::createUuid();
+        other.name = QStringLiteral("card.pdf");
+        s.rig.store->addFile(other);
+        QTRY_VERIFY(!QLTransition::running(row));
+        const QPointer<QWidget> leaving(row);
+        s.rig.store->removeFile(file.id);
+        QVERIFY(leaving);
+        const std::optional<QLTransition::Run> left = QLTransition::lastRun(leaving);
+        QVERIFY(left);
+        QCOMPARE(left->transition, QLTransition::Transition::leave);
+        QCOMPARE(left->animation.durationMs, ShowScreen::listMotion().durationMs);
+        QTRY_VERIFY(!leaving);
     }
 
     void pasteTakesALinkOnlyOutsideTextFields() {

@@ -1,6 +1,7 @@
 #include "Quorlith/Shell/Routes/AreaRoutes.h"
 
 #include "Quorlith/Automations/RunningNowList.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Platform/ExternalLink.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
@@ -28,6 +29,7 @@ void registerHomeRoutes(ScreenRegistry& registry) {
                                  bool done, std::function<void(const QString&, const QString&)> openPage, QWidget* host) -> QWidget* {
             FirstRunHomeNeeds card{context.firstRun(), attach, context.preferences()};
             card.openPage = std::move(openPage);
+            card.lowPower = &window.kit().lowPower();
             card.openMail = [&window] { window.setPlace(MacPlace::connectors); };
             return new FirstRunHome(std::move(card), done ? FirstRunHome::Part::done : FirstRunHome::Part::top, host);
         };
