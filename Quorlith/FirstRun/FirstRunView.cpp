@@ -70,8 +70,11 @@ FirstRunView::FirstRunView(FirstRunViewNeeds needs, QWidget* parent) : QWidget(p
     signInMessage_->hide();
     row->addWidget(signInMessage_, 1);
     // The chevron in the label colour read as it paints, so it follows a change of appearance.
-    back_ = new QLIconButton("chevron.left", QStringLiteral("Back"), QLIconSize::regular, false, QLButtonPhase::idle(),
-                             std::nullopt, [this] { goBack(); }, header_);
+    auto* back = new QLIconButton("chevron.left", QStringLiteral("Back"), QLIconSize::regular, false, QLButtonPhase::idle(),
+                                  std::nullopt, [this] { goBack(); }, header_);
+    back_ = back;
+    // A plain chevron at the body size in its 44 x 44 click area (the icon set draws one stroke weight).
+    back->setSymbolBase(QLFont::body().pixelSize());
     FirstRunUi::identify(back_, QStringLiteral("firstrun.back"), QStringLiteral("Back"));
     row->addWidget(back_);
     row->addStretch(1);

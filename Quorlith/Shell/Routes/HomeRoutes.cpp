@@ -30,7 +30,8 @@ void registerHomeRoutes(ScreenRegistry& registry) {
             FirstRunHomeNeeds card{context.firstRun(), attach, context.preferences()};
             card.openPage = std::move(openPage);
             card.lowPower = &window.kit().lowPower();
-            card.openMail = [&window] { window.setPlace(MacPlace::connectors); };
+            // The connectors screen in a sheet over Home: closing it leaves Home and the card as they were.
+            card.openMail = [&window, over = QPointer<QWidget>(host)] { window.present(Route::to(MacPlace::connectors), over); };
             return new FirstRunHome(std::move(card), done ? FirstRunHome::Part::done : FirstRunHome::Part::top, host);
         };
         // Working now shows the automations' running-now section, its runs opening by route.
