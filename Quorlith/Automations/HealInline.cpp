@@ -75,7 +75,7 @@ HealInline::HealInline(HealCache& cache, ServerFeatures& features, std::optional
     first->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(first, &QAbstractButton::clicked, this, &HealInline::approvePressed);
     approve_ = first;
-    auto* second = new QLOutlineCapsuleButton(QStringLiteral("Dismiss"), buttons_);
+    auto* second = new QLCapsuleButton(QLCapsuleButton::Look::glass, QStringLiteral("Dismiss"), buttons_);
     second->setObjectName(QStringLiteral("heal.dismiss"));
     second->setAccessibleName(QStringLiteral("Dismiss"));
     second->setControlSize(QLControlSize::small);
@@ -85,9 +85,6 @@ HealInline::HealInline(HealCache& cache, ServerFeatures& features, std::optional
     row->addWidget(first, 1);
     row->addWidget(second, 1);
     column->addWidget(buttons_);
-    failed_ = new QLText(QString(), QLFont::caption(), QLText::Tone::red, 0, this);
-    failed_->setObjectName(QStringLiteral("heal.error"));
-    column->addWidget(failed_);
     approved_ = labelLine(SymbolName("checkmark.circle.fill"), Color::positive(), QString(), QLFont::caption(), QLText::Tone::primary, this,
                           nullptr, &approvedText_);
     approved_->setObjectName(QStringLiteral("heal.approved"));
@@ -154,9 +151,6 @@ void HealInline::rebuild() {
     const bool proposed = proposal->state == QLatin1String("proposed");
     const bool approved = proposal->state == QLatin1String("approved");
     buttons_->setVisible(proposed);
-    failed_->setVisible(proposed && failure_);
-    failed_->setText(failure_.value_or(QString()));
-    failed_->setAccessibleName(failure_.value_or(QString()));
     approved_->setVisible(approved);
     dismissed_->setVisible(!proposed && !approved);
     if (approved) {
@@ -207,7 +201,6 @@ void HealInline::approveShown(const QString& id) {
 void HealInline::approve() {
     const std::optional<QLHealProposal> proposal = cache_.proposal(jobID_);
     if (!proposal || cache_.isBusy(proposal->id)) return;
-    failure_.reset();
     [](QPointer<HealInline> self, HealCache* cache, QString id) -> QCoro::Task<> {
         std::optional<QString> open = co_await cache->act(id, true);
         if (self) self->finishAction(std::move(open), true);
@@ -217,7 +210,6 @@ void HealInline::approve() {
 void HealInline::dismiss() {
     const std::optional<QLHealProposal> proposal = cache_.proposal(jobID_);
     if (!proposal || cache_.isBusy(proposal->id)) return;
-    failure_.reset();
     [](QPointer<HealInline> self, HealCache* cache, QString id) -> QCoro::Task<> {
         std::optional<QString> open = co_await cache->act(id, false);
         if (self) self->finishAction(std::move(open), false);
@@ -225,13 +217,8 @@ void HealInline::dismiss() {
 }
 
 void HealInline::finishAction(std::optional<QString> open, bool approved) {
-    const std::optional<QLHealProposal> proposal = cache_.proposal(jobID_);
-    const bool failed = !open && cache_.error() && proposal && proposal->state == QLatin1String("proposed");
-    if (failed) {
-        failure_ = cache_.error();
-        rebuild();
-        return;
-    }
+    // A failed action leaves the buttons as they were, enabled again by the cache's change; its text
+    // stays in the cache and is not shown here.
     if (approved && open == QLatin1String("connections") && openConnections_) openConnections_();
 }
 

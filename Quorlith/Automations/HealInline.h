@@ -61,13 +61,11 @@ private:
     QWidget* buttons_;
     QAbstractButton* approve_;
     QAbstractButton* dismiss_;
-    QLText* failed_;
     QWidget* approved_;
     QLText* approvedText_;
     QWidget* dismissed_;
     QPointer<QDialog> sheet_;
     QPointer<QVariantAnimation> pulse_;
-    std::optional<QString> failure_;
 };
 
 // "Approve fix": what went wrong and the new instructions, confirmed before anything is sent. The

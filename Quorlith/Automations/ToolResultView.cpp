@@ -24,7 +24,8 @@ QLText* line(const QString& text, const QFont& font, QLText::Tone tone, QWidget*
     return label;
 }
 
-constexpr int rowPadding = 3;
+// Half of the 4 points between a list's lines stands above each line and half below it.
+constexpr int rowPadding = 2;
 
 QFont valueFont() { return QLFont::callout(); }
 
@@ -133,7 +134,8 @@ ToolResultView::ToolResultView(const QJsonValue& value, QWidget* parent) : QWidg
     setObjectName(QStringLiteral("tool.result"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    // The entries stand in the answer's own column, which sets no space between its parts.
+    column->setSpacing(0);
     if (!value.isObject()) {
         column->addWidget(line(ToolResultText::text(value), QLFont::body(), QLText::Tone::primary, this));
         return;
@@ -160,6 +162,8 @@ ToolResultView::ToolResultView(const QJsonValue& value, QWidget* parent) : QWidg
                 for (const QJsonValue& element : array) texts.append(ToolResultText::text(element));
                 auto* values = new ToolValuesList(texts, ToolResultText::label(key), entry);
                 values->setObjectName(QStringLiteral("tool.values.") + key);
+                // The list's lines carry their half of the 4 points themselves.
+                list->setSpacing(4 - rowPadding);
                 list->addWidget(values);
             }
         } else {

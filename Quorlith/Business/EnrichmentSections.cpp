@@ -249,9 +249,12 @@ EnrichmentSections::EnrichmentSections(QLEnrichment e, EnrichStore& store, QWidg
     auto* checked = new QLText(checkedLine(e_), QLFont::footnote(), QLText::Tone::secondary, 0, sources);
     checked->setObjectName(QStringLiteral("enrich.checked"));
     sourcesLayout->addWidget(checked);
-    if (!e_.saved)
+    if (!e_.saved) {
+        // The footer's two lines stand 2 apart.
+        sourcesLayout->addSpacing(2);
         sourcesLayout->addWidget(new QLText(QStringLiteral("Not saved yet: the database change for enrichments is waiting. The result above is complete."),
                                             QLFont::footnote(), QLText::Tone::secondary, 0, sources));
+    }
     layout->addWidget(sources);
 
     connect(&store, &EnrichStore::changed, this, &EnrichmentSections::updateOffers);

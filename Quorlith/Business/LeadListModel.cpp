@@ -14,6 +14,7 @@ QVariant LeadListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case LeadRowView::titleRole: return LeadRowView::title(lead);
     case LeadRowView::captionRole: return LeadRowView::caption(lead);
+    case LeadRowView::captionPartsRole: return LeadRowView::captionParts(lead);
     case Qt::AccessibleTextRole: {
         const QString caption = LeadRowView::caption(lead);
         return caption.isEmpty() ? LeadRowView::title(lead) : LeadRowView::title(lead) + QStringLiteral(", ") + caption;

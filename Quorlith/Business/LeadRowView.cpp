@@ -17,13 +17,15 @@ QString LeadRowView::title(const QLLead& lead) {
     return QStringLiteral("New lead");
 }
 
-QString LeadRowView::caption(const QLLead& lead, const QDateTime& now) {
+QStringList LeadRowView::captionParts(const QLLead& lead, const QDateTime& now) {
     QStringList parts;
     if (lead.name && lead.business) parts.append(*lead.name);
     const QString when = relativeDateText(lead.createdAt, now);
     if (!when.isEmpty()) parts.append(when);
-    return parts.join(QStringLiteral("   "));
+    return parts;
 }
+
+QString LeadRowView::caption(const QLLead& lead, const QDateTime& now) { return captionParts(lead, now).join(QStringLiteral(", ")); }
 
 void LeadRowView::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     painter->save();
@@ -40,9 +42,16 @@ void LeadRowView::paint(QPainter* painter, const QStyleOptionViewItem& option, c
     const QFontMetrics captionMetrics(captionFont);
     painter->setFont(captionFont);
     painter->setPen(Color::secondary());
-    painter->drawText(QRect(box.left(), box.top() + titleMetrics.height() + leadLineGap, box.width(), captionMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      captionMetrics.elidedText(index.data(captionRole).toString(), Qt::ElideRight, box.width()));
+    // One line: each part after the one before, 6 apart, the last cut to what room is left.
+    int left = box.left();
+    const int top = box.top() + titleMetrics.height() + leadLineGap;
+    for (const QString& part : index.data(captionPartsRole).toStringList()) {
+        const int room = box.right() + 1 - left;
+        if (room <= 0) break;
+        const QString shown = captionMetrics.elidedText(part, Qt::ElideRight, room);
+        painter->drawText(QRect(left, top, room, captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        left += captionMetrics.horizontalAdvance(shown) + captionGap;
+    }
     painter->setPen(Color::separator());
     painter->drawLine(option.rect.bottomLeft() + QPoint(12, 0), option.rect.bottomRight());
     painter->restore();

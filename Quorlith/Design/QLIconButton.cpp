@@ -114,7 +114,7 @@ SymbolName QLIconButton::shownName() const {
     return phase_.is(QLButtonPhase::Case::success) ? SymbolName("checkmark") : systemName_;
 }
 
-qreal QLIconButton::symbolPointSize() const { return opticalScale(shownName()) * basePointSize(size_); }
+qreal QLIconButton::symbolPointSize() const { return opticalScale(shownName()) * symbolBase_.value_or(basePointSize(size_)); }
 
 QRectF QLIconButton::glyphFrame() const {
     // Centred in the button as it is sized (a caller may make it smaller than 44), never larger than it.
@@ -169,7 +169,7 @@ void QLIconButton::paintSymbol(QPainter& painter, SymbolName name, qreal opacity
     painter.scale(shown, shown);
     painter.translate(-frame.center());
     // The bot mark takes its own size; every other symbol its optically scaled point size.
-    const qreal glyph = name.isBotMark() ? botMarkSize(size_) : opticalScale(name) * basePointSize(size_);
+    const qreal glyph = name.isBotMark() ? botMarkSize(size_) : opticalScale(name) * symbolBase_.value_or(basePointSize(size_));
     QLGlyph::paint(painter, QRectF(frame.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), name, false,
                    symbolColor());
     painter.restore();

@@ -41,6 +41,12 @@ public:
     // A change of the symbol shown runs on `animation` and ends in a bounce (a tick that takes its
     // mark); none: the kit's plain symbol replace on the tap spring.
     void setReplaceBounce(std::optional<QLMotion::Animation> animation) { bounce_ = std::move(animation); }
+    // The symbol at a text style's size (a plain back chevron in the body size) instead of its size's
+    // base point size; the click area and glyph frame stay the size's. None: the size's base.
+    void setSymbolBase(std::optional<qreal> base) {
+        symbolBase_ = base;
+        update();
+    }
 
     [[nodiscard]] const QLButtonPhase& phase() const { return phase_; }
     [[nodiscard]] SymbolName systemName() const { return systemName_; }
@@ -88,4 +94,5 @@ private:
     qreal replaceProgress_ = 1;
     bool replaceMoves_ = false;
     std::optional<QLMotion::Animation> bounce_;
+    std::optional<qreal> symbolBase_;
 };

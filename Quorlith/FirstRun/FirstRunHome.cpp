@@ -2,12 +2,14 @@
 
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/FirstRun/FirstRunPieces.h"
 #include "Quorlith/Platform/Preferences.h"
@@ -17,6 +19,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QTimer>
+#include <QVariant>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,9 +30,11 @@ QWidget* glyph(SymbolName name, qreal size, QLText::Tone tone) {
     return icon;
 }
 
+// The trailing chevron at the footnote size, in the tertiary colour.
+QWidget* chevron() { return glyph("chevron.right", QLFont::footnote().pixelSize(), QLText::Tone::tertiary); }
+
 QLRowButton* startRow(const QString& id, const QString& title, const std::optional<QString>& meta, SymbolName symbol, QWidget* parent) {
-    auto* row = new QLRow(title, meta, 2, QFont::Normal, glyph(symbol, 17, QLText::Tone::secondary),
-                          glyph("chevron.right", 10, QLText::Tone::tertiary));
+    auto* row = new QLRow(title, meta, 2, QFont::Normal, glyph(symbol, 17, QLText::Tone::secondary), chevron());
     auto* button = new QLRowButton(row, parent);
     FirstRunUi::identify(button, id, title);
     return button;
@@ -138,6 +143,28 @@ void FirstRunHome::reload() {
     render();
 }
 
+void FirstRunHome::fadeShown(QWidget* widget, bool shown) {
+    const QVariant was = widget->property("fadeShown");
+    if (was.isValid() && was.toBool() == shown) return;
+    widget->setProperty("fadeShown", shown);
+    const QWidget* host = widget == this ? parentWidget() : this;
+    if (!was.isValid() || !host || !host->isVisible()) {
+        widget->setVisible(shown);
+        return;
+    }
+    // No motion of its own is named: the kit's default spring.
+    const QLMotion::Animation motion = QLMotion::spring(0.55, 1.0);
+    if (shown) {
+        widget->show();
+        QLTransition::arrive(widget, {}, motion, needs_.lowPower);
+        return;
+    }
+    const QPointer<QWidget> gone(widget);
+    QLTransition::leave(widget, {}, motion, needs_.lowPower, [gone] {
+        if (gone && !gone->property("fadeShown").toBool()) gone->hide();
+    });
+}
+
 void FirstRunHome::render() {
     if (part_ == Part::done) {
         const bool shows = arrival_ && !working() && !arrival_->pages.isEmpty();
@@ -146,7 +173,7 @@ void FirstRunHome::render() {
             pages, [](const FirstRunArrival::Page& page) { return page.id; },
             [this](const FirstRunArrival::Page& page) {
                 auto* row = new QLRow(page.title, QStringLiteral("A Page, ready to read"), 2, QFont::Normal,
-                                      glyph("doc.richtext", 17, QLText::Tone::secondary), glyph("chevron.right", 10, QLText::Tone::tertiary));
+                                      glyph("doc.richtext", 17, QLText::Tone::secondary), chevron());
                 auto* button = new QLRowButton(row);
                 FirstRunUi::identify(button, QStringLiteral("firstrun.home.page.") + page.id, page.title);
                 const QString id = page.id;
@@ -159,7 +186,7 @@ void FirstRunHome::render() {
                 static_cast<QLRow*>(button->content())->titleText()->setText(page.title);
                 button->setAccessibleName(page.title);
             });
-        setVisible(shows);
+        fadeShown(this, shows);
         return;
     }
 
@@ -167,7 +194,7 @@ void FirstRunHome::render() {
     attachWorking_->setVisible(state == FirstRunAttach::State::working);
     attachFailed_->setVisible(state == FirstRunAttach::State::failed);
     const std::optional<QString> line = arrival_ && !working() ? heroLine(*arrival_) : std::nullopt;
-    hero_->setVisible(line.has_value());
+    fadeShown(hero_, line.has_value());
     if (line) {
         hero_->setText(*line);
         hero_->setAccessibleName(*line);

@@ -8,6 +8,7 @@
 #include <optional>
 
 class FirstRunAttach;
+class LowPower;
 class FirstRunStore;
 class Preferences;
 class KeyedRows;
@@ -21,6 +22,7 @@ struct FirstRunHomeNeeds {
     std::function<void(const QString& id, const QString& title)> openPage;
     std::function<void()> openMail;   // the connectors place
     std::function<QDateTime()> now;   // null: the system clock
+    const LowPower* lowPower = nullptr;  // the kit's low-power switch (null: not known, so off)
 };
 
 // The first run's follow-up on Home, in two parts. The top part: how the move-in goes (working, or
@@ -50,6 +52,8 @@ protected:
 
 private:
     void render();
+    // Shows or hides a block with an opacity transition (the first state, or a card not on view, at once).
+    void fadeShown(QWidget* widget, bool shown);
     [[nodiscard]] bool working() const;
     [[nodiscard]] bool later() const;
 

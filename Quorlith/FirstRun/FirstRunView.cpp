@@ -47,9 +47,16 @@ FirstRunView::FirstRunView(FirstRunViewNeeds needs, QWidget* parent) : QWidget(p
         if (needs_.onSignIn) needs_.onSignIn();
         refreshHeader();
     });
-    row->addWidget(signIn);
-    signInSpinner_ = new QLSpinner(header_);
-    row->addWidget(signInSpinner_);
+    // While a sign-in starts, a small spinner follows the words, 6 points after them.
+    auto* signInGroup = new QWidget(header_);
+    auto* signInLine = new QHBoxLayout(signInGroup);
+    signInLine->setContentsMargins(0, 0, 0, 0);
+    signInLine->setSpacing(6);
+    signIn->setParent(signInGroup);
+    signInLine->addWidget(signIn);
+    signInSpinner_ = new QLSpinner(signInGroup);
+    signInLine->addWidget(signInSpinner_);
+    row->addWidget(signInGroup);
     // A sign-in that fails says so here at once: the person is still on this screen.
     signInMessage_ = new QLabel(header_);
     signInMessage_->setObjectName(QStringLiteral("firstrun.signin.message"));
@@ -63,8 +70,11 @@ FirstRunView::FirstRunView(FirstRunViewNeeds needs, QWidget* parent) : QWidget(p
     signInMessage_->hide();
     row->addWidget(signInMessage_, 1);
     // The chevron in the label colour read as it paints, so it follows a change of appearance.
-    back_ = new QLIconButton("chevron.left", QStringLiteral("Back"), QLIconSize::regular, false, QLButtonPhase::idle(),
-                             std::nullopt, [this] { goBack(); }, header_);
+    auto* back = new QLIconButton("chevron.left", QStringLiteral("Back"), QLIconSize::regular, false, QLButtonPhase::idle(),
+                                  std::nullopt, [this] { goBack(); }, header_);
+    back_ = back;
+    // A plain chevron at the body size in its 44 x 44 click area (the icon set draws one stroke weight).
+    back->setSymbolBase(QLFont::body().pixelSize());
     FirstRunUi::identify(back_, QStringLiteral("firstrun.back"), QStringLiteral("Back"));
     row->addWidget(back_);
     row->addStretch(1);

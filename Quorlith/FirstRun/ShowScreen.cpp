@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QVariant>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
@@ -149,6 +150,12 @@ ShowScreen::ShowScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunScr
     addedColumn->setSpacing(0);
     addedRows_ = new KeyedRows(added_);
     addedRows_->setObjectName(QStringLiteral("firstrun.added.rows"));
+    // A removed file goes out towards the top with a fade, a link with a fade, on the list's spring.
+    addedRows_->setLeave([this](QWidget* row, std::function<void()> done) {
+        QLTransition::Far to;
+        if (row->property("addedKey").toString().startsWith(QLatin1String("file."))) to.edge = Qt::TopEdge;
+        QLTransition::leave(row, to, listMotion(), &needs_.kit.lowPower(), std::move(done));
+    });
     addedColumn->addWidget(addedRows_);
     content->addWidget(added_);
 
@@ -240,6 +247,7 @@ void ShowScreen::renderAdded() {
     added_->setVisible(!added.isEmpty());
     addedRows_->setItems(added, [](const Added& item) { return item.key; }, [this](const Added& item) -> QWidget* {
         auto* row = new QWidget;
+        row->setProperty("addedKey", item.key);
         row->setMinimumHeight(44);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);

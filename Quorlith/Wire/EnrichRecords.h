@@ -47,6 +47,7 @@ struct QLEnrichEmail {
     // Whether the address's domain takes mail; none: not tested.
     std::optional<bool> mailOk;
     static QLEnrichEmail fromJson(const QJsonValue& value);
+    [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const QLEnrichEmail&, const QLEnrichEmail&) = default;
 };
 
@@ -56,6 +57,7 @@ struct QLEnrichSocial {
     std::optional<QString> url;
     QString network;
     static QLEnrichSocial fromJson(const QJsonValue& value);
+    [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const QLEnrichSocial&, const QLEnrichSocial&) = default;
 };
 
@@ -69,6 +71,7 @@ struct QLEnrichSourceRun {
     bool paid = false;
     std::optional<double> costUsd;
     static QLEnrichSourceRun fromJson(const QJsonValue& value);
+    [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const QLEnrichSourceRun&, const QLEnrichSourceRun&) = default;
 };
 
@@ -80,6 +83,7 @@ struct QLPaidOffer {
     double estimateUsd = 0;
     QString words;
     static QLPaidOffer fromJson(const QJsonValue& value);
+    [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const QLPaidOffer&, const QLPaidOffer&) = default;
 };
 
@@ -108,6 +112,7 @@ struct QLEnrichment {
     std::optional<QString> model;
 
     static QLEnrichment fromJson(const QJsonValue& value);
+    [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const QLEnrichment&, const QLEnrichment&) = default;
 };
 
@@ -115,6 +120,7 @@ struct QLEnrichment {
 struct QLEnrichLatest {
     std::optional<QLEnrichment> enrichment;
     static QLEnrichLatest fromJson(const QJsonValue& value);
+    [[nodiscard]] QJsonObject toJson() const;
 };
 
 struct QLLead {
@@ -129,6 +135,7 @@ struct QLLead {
     std::optional<QString> stage;
 
     static QLLead fromJson(const QJsonValue& value);
+    [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const QLLead&, const QLLead&) = default;
 };
 Q_DECLARE_METATYPE(QLLead)
@@ -137,7 +144,18 @@ Q_DECLARE_METATYPE(QLLead)
 struct QLLeadsEnvelope {
     std::optional<QList<QLLead>> leads;
     static QLLeadsEnvelope fromJson(const QJsonValue& value);
+    [[nodiscard]] QJsonObject toJson() const;
 };
+
+// Every field in declaration order (numbers by value).
+size_t qHash(const QLEnrichRequest& request, size_t seed = 0) noexcept;
+size_t qHash(const QLEnrichField& field, size_t seed = 0) noexcept;
+size_t qHash(const QLEnrichEmail& email, size_t seed = 0) noexcept;
+size_t qHash(const QLEnrichSocial& social, size_t seed = 0) noexcept;
+size_t qHash(const QLEnrichSourceRun& run, size_t seed = 0) noexcept;
+size_t qHash(const QLPaidOffer& offer, size_t seed = 0) noexcept;
+size_t qHash(const QLEnrichment& enrichment, size_t seed = 0) noexcept;
+size_t qHash(const QLLead& lead, size_t seed = 0) noexcept;
 
 // The words shown for a fact's source key ("Their website"); a key not in the table, case included,
 // comes back unchanged.

@@ -1,5 +1,7 @@
 #include "Quorlith/Wire/HealRecords.h"
 
+#include <QHashFunctions>
+
 QLHealFix QLHealFix::fromJson(const QJsonValue& json) {
     const JsonReader r(json);
     return {r.string(QStringLiteral("kind")), r.string(QStringLiteral("words")), r.optString(QStringLiteral("prompt"))};
@@ -61,4 +63,19 @@ QLHealList QLHealList::fromJson(const QJsonValue& json) {
 
 QJsonObject QLHealList::toJson() const {
     return JsonWriter().set(QStringLiteral("proposals"), Json::encodeList(proposals)).object();
+}
+
+namespace {
+size_t healHashOpt(const std::optional<QString>& v, size_t seed) { return v ? qHash(*v, seed) : qHash(-1, seed); }
+}  // namespace
+
+size_t qHash(const QLHealFix& f, size_t seed) noexcept { return healHashOpt(f.prompt, qHashMulti(seed, f.kind, f.words)); }
+
+size_t qHash(const QLHealProposal& p, size_t seed) noexcept {
+    seed = qHashMulti(seed, p.id, p.jobId);
+    seed = healHashOpt(p.taskId, seed);
+    seed = qHashMulti(seed, p.jobKind, p.jobTitle, p.failedError, p.cause, p.fix, p.by, p.diagnoseState);
+    seed = healHashOpt(p.model, seed);
+    seed = qHash(p.state, seed);
+    return healHashOpt(p.open, healHashOpt(p.fixJobId, healHashOpt(p.note, seed)));
 }

@@ -46,3 +46,6 @@ struct QLHealList {
     static QLHealList fromJson(const QJsonValue& json);
     [[nodiscard]] QJsonObject toJson() const;
 };
+
+size_t qHash(const QLHealFix& fix, size_t seed = 0) noexcept;
+size_t qHash(const QLHealProposal& proposal, size_t seed = 0) noexcept;

@@ -1,5 +1,7 @@
 #include "Quorlith/Wire/ShareRecords.h"
 
+#include <QHashFunctions>
+
 QLShare QLShare::fromJson(const QJsonValue& json) {
     const JsonReader r(json);
     QLShare s;
@@ -74,3 +76,15 @@ QJsonObject NewSharePayload::toJson() const {
         .set(QStringLiteral("access"), access)
         .object();
 }
+
+namespace {
+size_t shareHashOpt(const std::optional<QString>& v, size_t seed) { return v ? qHash(*v, seed) : qHash(-1, seed); }
+}  // namespace
+
+size_t qHash(const QLShare& s, size_t seed) noexcept {
+    seed = qHashMulti(seed, s.id, s.connector, s.connectorName, s.sliceKind, s.sliceName, s.granteeEmail, s.access, s.state);
+    seed = qHashMulti(seed, s.summary, s.createdBy);
+    return shareHashOpt(s.expiresAt, shareHashOpt(s.approvedAt, seed));
+}
+
+size_t qHash(const QLConnected& c, size_t seed) noexcept { return qHashMulti(seed, c.id, c.name); }

@@ -60,3 +60,6 @@ struct NewSharePayload {
 
     [[nodiscard]] QJsonObject toJson() const;
 };
+
+size_t qHash(const QLShare& share, size_t seed = 0) noexcept;
+size_t qHash(const QLConnected& connected, size_t seed = 0) noexcept;

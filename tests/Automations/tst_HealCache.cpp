@@ -1,4 +1,5 @@
 #include "Quorlith/Automations/HealInline.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/Tools/HealCache.h"
@@ -233,7 +234,7 @@ private Q_SLOTS:
         QTRY_COMPARE(service().count("POST", "/api/world/heal/p2"), 1);
     }
 
-    void aReconnectOpensTheConnectorsAndAFailureShows() {
+    void aReconnectOpensTheConnectorsAndAFailureLeavesTheButtons() {
         service().on("GET", listPath, FakeService::Response::json(list({proposal("p1", "j1", "reconnect"), proposal("p2", "j2", "other")})));
         int connectorsOpened = 0;
         QWidget host;
@@ -257,8 +258,12 @@ private Q_SLOTS:
 
         service().on("POST", "/api/world/heal/p2", FakeService::Response::json(R"({"error":"nope"})", 500));
         child<QAbstractButton>(other, "heal.dismiss")->click();
-        QTRY_VERIFY(child<QWidget>(other, "heal.error")->isVisible());
-        QVERIFY(child<QAbstractButton>(other, "heal.dismiss")->isEnabled());
+        // The failure stays in the cache; the view shows no text of it and its buttons work again.
+        QTRY_VERIFY(cache->error().has_value());
+        QTRY_VERIFY(child<QAbstractButton>(other, "heal.dismiss")->isEnabled());
+        QVERIFY(child<QAbstractButton>(other, "heal.approve")->isEnabled());
+        for (const QLText* text : other->findChildren<QLText*>())
+            QVERIFY2(!text->isVisibleTo(other) || !text->text().contains(*cache->error()), qPrintable(text->text()));
         QCOMPARE(connectorsOpened, 1);
     }
 

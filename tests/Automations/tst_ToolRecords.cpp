@@ -7,6 +7,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QJsonDocument>
+#include <QSet>
 #include <QTest>
 #include <functional>
 
@@ -112,6 +113,15 @@ private Q_SLOTS:
         QVERIFY(!fix.toJson().contains("model"));
         const QLShare share = QLShare::fromJson(parse(shareJson));
         QVERIFY(!share.toJson().contains("approvedAt"));
+        // Same identity, another state: unequal values with unequal hashes; a set keeps both.
+        QLShare revoked = share;
+        revoked.state = QStringLiteral("revoked");
+        QVERIFY(!(revoked == share) && qHash(revoked) != qHash(share));
+        QCOMPARE(QSet<QLShare>({share, revoked, QLShare::fromJson(share.toJson())}).size(), 2);
+        QLHealProposal approved = fix;
+        approved.note = QStringLiteral("Done");
+        QVERIFY(!(approved == fix) && qHash(approved) != qHash(fix));
+        QCOMPARE(qHash(QLHealProposal::fromJson(fix.toJson())), qHash(fix));
         // Each step body holds exactly one member.
         const AuditStepPayload skip{std::nullopt, true, std::nullopt};
         QCOMPARE(skip.toJson(), QJsonObject({{"skip", true}}));

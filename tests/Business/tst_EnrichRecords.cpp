@@ -68,6 +68,34 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DecodingError, QLLeadsEnvelope::fromJson(QJsonObject{{QStringLiteral("leads"), QJsonArray{noSource}}}));
     }
 
+    void answersWriteBackAsTheyReadAndHashByValue() {
+        QJsonObject json = enrichment();
+        json.insert(QStringLiteral("company"), QJsonObject{{QStringLiteral("value"), QStringLiteral("Tidewater")}, {QStringLiteral("source"), QStringLiteral("input")}});
+        json.insert(QStringLiteral("emails"), QJsonArray{QJsonObject{{QStringLiteral("value"), QStringLiteral("a@b")}, {QStringLiteral("source"), QStringLiteral("dns")}, {QStringLiteral("mailOk"), false}}});
+        json.insert(QStringLiteral("socials"), QJsonArray{QJsonObject{{QStringLiteral("value"), QStringLiteral("x.com/t")}, {QStringLiteral("source"), QStringLiteral("website")}, {QStringLiteral("network"), QStringLiteral("x")}}});
+        json.insert(QStringLiteral("sources"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("r")}, {QStringLiteral("name"), QStringLiteral("n")}, {QStringLiteral("state"), QStringLiteral("used")}, {QStringLiteral("detail"), QString()}, {QStringLiteral("paid"), true}, {QStringLiteral("costUsd"), 0.02}}});
+        json.insert(QStringLiteral("offers"), QJsonArray{QJsonObject{{QStringLiteral("source"), QStringLiteral("outscraper")}, {QStringLiteral("name"), QStringLiteral("Maps")}, {QStringLiteral("fills"), QJsonArray{QStringLiteral("phone")}}, {QStringLiteral("estimateUsd"), 0.05}, {QStringLiteral("words"), QStringLiteral("w")}}});
+        const QLEnrichment read = QLEnrichment::fromJson(json);
+        // Written back: the same keys, absent optionals left out (never null), lists whole.
+        QCOMPARE(read.toJson(), json);
+        QCOMPARE(QLEnrichment::fromJson(read.toJson()), read);
+        QLEnrichment other = read;
+        other.emails[0].mailOk = true;
+        QVERIFY(!(other == read) && qHash(other) != qHash(read));
+        // 0 and 0.0 are one value, so they hash alike.
+        QLEnrichment zero = read;
+        zero.costUsd = -0.0;
+        QCOMPARE(qHash(zero), qHash(read));
+
+        const QJsonObject lead{{QStringLiteral("id"), QStringLiteral("l")}, {QStringLiteral("source"), QStringLiteral("web")}, {QStringLiteral("createdAt"), QStringLiteral("t")}};
+        QCOMPARE(QLLead::fromJson(lead).toJson(), lead);
+        QCOMPARE(QLLeadsEnvelope{}.toJson(), QJsonObject());
+        QCOMPARE(QLEnrichLatest{}.toJson(), QJsonObject());
+        QLLead named = QLLead::fromJson(lead);
+        named.name = QStringLiteral("Ana");
+        QVERIFY(qHash(named) != qHash(QLLead::fromJson(lead)));
+    }
+
     void requestEmptinessAndBody() {
         QLEnrichRequest request;
         request.phone = QStringLiteral("555");

@@ -143,6 +143,18 @@ private Q_SLOTS:
         QCOMPARE(view.list()->model()->index(0, 0).data().toString(), QStringLiteral("Tidewater"));
         QCOMPARE(view.list()->model()->index(0, 0).data(LeadRowView::captionRole).toString(), QStringLiteral("Jordan"));  // no readable time
         QCOMPARE(view.list()->model()->index(1, 0).data().toString(), QStringLiteral("555-0188"));
+        // The caption's parts are drawn one by one, 6 apart: the name beside a business, then the time.
+        const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+        QLLead both;
+        both.business = QStringLiteral("Tidewater");
+        both.name = QStringLiteral("Jordan");
+        both.createdAt = now.addSecs(-7200).toString(Qt::ISODate);
+        const QStringList parts = LeadRowView::captionParts(both, now);
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts.first(), QStringLiteral("Jordan"));
+        QVERIFY(!parts.last().isEmpty());
+        both.business.reset();
+        QCOMPARE(LeadRowView::captionParts(both, now), QStringList{parts.last()});
         QCOMPARE(view.list()->model()->index(2, 0).data().toString(), QStringLiteral("New lead"));
         QVERIFY(view.findChild<QWidget*>(QStringLiteral("leads.enrich"))->isVisible());
         view.openLead(1);

@@ -6,6 +6,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
@@ -147,6 +148,11 @@ private Q_SLOTS:
         QTRY_VERIFY(s.view->screen());
         QTEST(s.view->signInButton()->isVisibleTo(s.view.get()), "signIn");
         QTEST(s.view->backButton()->isVisibleTo(s.view.get()), "back");
+        // Back is a plain chevron at the body size in a 44 x 44 click area.
+        const auto* back = qobject_cast<const QLIconButton*>(s.view->backButton());
+        QVERIFY(back);
+        QCOMPARE(back->symbolPointSize(), qreal(QLFont::body().pixelSize()));
+        QCOMPARE(back->size(), QSize(44, 44));
         QVERIFY(s.view->laterButton()->isVisibleTo(s.view.get()));
         static const char* const roots[] = {"firstrun.birth", "firstrun.show", "firstrun.work"};
         QCOMPARE(s.view->objectName(), QLatin1String(roots[screen]));
@@ -254,6 +260,20 @@ private Q_SLOTS:
         QVERIFY(arrived);
         QCOMPARE(arrived->transition, QLTransition::Transition::arrival);
         QCOMPARE(arrived->animation.durationMs, ShowScreen::listMotion().durationMs);
+        // Removed beside another, it leaves on the same motion instead of vanishing.
+        BusinessSources::File other = file;
+        other.id = QUuid::createUuid();
+        other.name = QStringLiteral("card.pdf");
+        s.rig.store->addFile(other);
+        QTRY_VERIFY(!QLTransition::running(row));
+        const QPointer<QWidget> leaving(row);
+        s.rig.store->removeFile(file.id);
+        QVERIFY(leaving);
+        const std::optional<QLTransition::Run> left = QLTransition::lastRun(leaving);
+        QVERIFY(left);
+        QCOMPARE(left->transition, QLTransition::Transition::leave);
+        QCOMPARE(left->animation.durationMs, ShowScreen::listMotion().durationMs);
+        QTRY_VERIFY(!leaving);
     }
 
     void pasteTakesALinkOnlyOutsideTextFields() {

@@ -1,6 +1,7 @@
 #include "Quorlith/Shell/Routes/AreaRoutes.h"
 
 #include "Quorlith/Automations/RunningNowList.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Platform/ExternalLink.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
@@ -28,7 +29,9 @@ void registerHomeRoutes(ScreenRegistry& registry) {
                                  bool done, std::function<void(const QString&, const QString&)> openPage, QWidget* host) -> QWidget* {
             FirstRunHomeNeeds card{context.firstRun(), attach, context.preferences()};
             card.openPage = std::move(openPage);
-            card.openMail = [&window] { window.setPlace(MacPlace::connectors); };
+            card.lowPower = &window.kit().lowPower();
+            // The connectors screen in a sheet over Home: closing it leaves Home and the card as they were.
+            card.openMail = [&window, over = QPointer<QWidget>(host)] { window.present(Route::to(MacPlace::connectors), over); };
             return new FirstRunHome(std::move(card), done ? FirstRunHome::Part::done : FirstRunHome::Part::top, host);
         };
         // Working now shows the automations' running-now section, its runs opening by route.
