@@ -21,6 +21,7 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/FirstRun/FirstRunStore.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -115,6 +116,11 @@ protected:
 };
 
 }  // namespace
+
+qreal firstBaseline(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    return (metrics.lineSpacing() - metrics.height()) / 2 + metrics.ascent();
+}
 
 bool insideAnEffect(const QWidget* widget) {
     for (const QWidget* at = widget ? widget->parentWidget() : nullptr; at; at = at->parentWidget())

@@ -112,6 +112,12 @@ private Q_SLOTS:
         QCOMPARE(first->metaText()->text(), QStringLiteral("Failed, click to see why"));
         QVERIFY(first->findChild<QLDot*>());
         QCOMPARE(view.findChild<QWidget*>("home.insights")->findChildren<QLDot*>().size(), 3);
+        // The mood dot stands on its title's first baseline, not at the top of the line.
+        auto* insight = view.findChild<QWidget*>("insight.in0");
+        auto* dot = insight->findChild<QLDot*>("insight.dot");
+        auto* insightTitle = insight->findChild<QLText*>("insight.title");
+        const qreal baseline = insightTitle->mapTo(insight, QPoint(0, 0)).y() + firstBaseline(insightTitle->textFont());
+        QVERIFY2(qAbs(dot->mapTo(insight, QPoint(0, dot->height())).y() - baseline) <= 1, "the dot is not on the title's baseline");
         QVERIFY(textsUnder(view.findChild<QWidget*>("home.strip")).contains(QStringLiteral("Collected")));
         QVERIFY(!textsUnder(view.findChild<QWidget*>("home.strip")).contains(QStringLiteral("MRR")));
         QVERIFY(textsUnder(view.findChild<QWidget*>("home.running")).contains(QStringLiteral("Roasting the Huila lot")));
