@@ -537,7 +537,8 @@ void LibraryView::render() {
             row->setProperty("kind", card.kind);
             const std::optional<SymbolName> symbol = SymbolName::find(HomeRules::pageSymbol(card.kind));
             auto* icon = row->findChild<QLabel*>(QStringLiteral("library.icon"));
-            if (symbol) icon->setPixmap(Glyphs::pixmap(*symbol, 14, Color::secondary(), devicePixelRatioF()));
+            // At the size of the title's body text, as a symbol on the title's line stands.
+            if (symbol) icon->setPixmap(Glyphs::pixmap(*symbol, QLFont::body().pixelSize(), Color::secondary(), devicePixelRatioF()));
             else icon->clear();
         }
     };
