@@ -8,6 +8,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QSyntaxHighlighter>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 
 namespace DiffColors {
 
@@ -92,10 +94,11 @@ void DiffSummary::paintEvent(QPaintEvent*) {
         draw(metrics.elidedText(DiffColors::fileName(*diff_.path), Qt::ElideMiddle, std::max(0, width() - x)), Color::secondary());
 }
 
-DiffText::DiffText(DesktopSettings& desktop, const QString& patch, QWidget* parent) : QPlainTextEdit(parent) {
+DiffText::DiffText(DesktopSettings& desktop, const QString& patch, QWidget* parent) : QTextEdit(parent) {
     setReadOnly(true);
+    setAcceptRichText(false);
     setTabChangesFocus(true);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setLineWrapMode(QTextEdit::NoWrap);
     setFrameShape(QFrame::NoFrame);
     setFont(DiffColors::font());
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -113,6 +116,13 @@ void DiffText::setPatch(const QString& patch) {
     const QString shown = lines(patch).join(u'\n');
     if (shown == toPlainText()) return;
     setPlainText(shown);
+    // The lines stand 1 apart, past the face's own line height (the rich text layout keeps a block's
+    // line distance; the plain one would not).
+    QTextBlockFormat apart;
+    apart.setLineHeight(lineGap, QTextBlockFormat::LineDistanceHeight);
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(apart);
     updateGeometry();
 }
 
@@ -143,9 +153,9 @@ QColor DiffText::color(Tone tone, bool dark) {
 
 QSize DiffText::sizeHint() const {
     // As tall as its lines, up to a screenful; the rest scrolls.
-    const int lineHeight = QFontMetrics(font()).lineSpacing();
+    const int lineHeight = QFontMetrics(font()).lineSpacing() + lineGap;
     const int rows = std::min(document()->blockCount(), 24);
-    return {QPlainTextEdit::sizeHint().width(), rows * lineHeight + 2 * int(document()->documentMargin()) + 4};
+    return {QTextEdit::sizeHint().width(), rows * lineHeight + 2 * int(document()->documentMargin()) + 4};
 }
 
 #include "moc_DiffText.cpp"

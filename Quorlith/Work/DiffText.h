@@ -2,7 +2,7 @@
 
 #include "Quorlith/Wire/JobRecords.h"
 
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QStringList>
 #include <QWidget>
 
@@ -41,10 +41,12 @@ private:
 
 // The patch, line by line and coloured, in monospaced text that scrolls sideways and never wraps; at
 // most the first 400 lines show (copying takes the whole patch from the step).
-class DiffText final : public QPlainTextEdit {
+class DiffText final : public QTextEdit {
     Q_OBJECT
 public:
     static constexpr int shownLines = 400;
+    // The space between two lines, past the face's own line spacing.
+    static constexpr int lineGap = 1;
     enum class Tone { added, removed, hunk, plain };
 
     DiffText(DesktopSettings& desktop, const QString& patch, QWidget* parent = nullptr);

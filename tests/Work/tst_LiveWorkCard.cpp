@@ -48,6 +48,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
 #include <QTest>
 
 namespace {
@@ -543,6 +546,16 @@ private Q_SLOTS:
         AppWorld world;
         const DiffSummary summary(world.kit().desktop(), HomeJobLive::Step::Diff{QStringLiteral("src/a/menu.md"), 3, 1, {}});
         QCOMPARE(summary.parts(), (QStringList{"+3", "-1", "menu.md"}));
+        // Each line 1 below the one before it: the face's own line height and one more.
+        DiffText text(world.kit().desktop(), QStringLiteral("@@ -1 +1 @@\n-old\n+new"));
+        QTextDocument plain;
+        plain.setDefaultFont(text.font());
+        plain.setPlainText(QStringLiteral("@@ -1 +1 @@\n-old\n+new"));
+        const auto pitch = [](QTextDocument* document) {
+            const QTextBlock first = document->firstBlock();
+            return document->documentLayout()->blockBoundingRect(first.next()).top() - document->documentLayout()->blockBoundingRect(first).top();
+        };
+        QVERIFY2(qAbs(pitch(text.document()) - (pitch(&plain) + 1)) < 0.01, "the diff's lines are not 1 apart");
     }
 
     void stepIcons() {
