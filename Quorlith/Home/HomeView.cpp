@@ -249,6 +249,10 @@ HomeView::HomeView(HomeNeeds needs, QWidget* parent) : QWidget(parent), needs_(s
         needsCards_->setLeave([this](QWidget* card, std::function<void()> done) {
             QLTransition::leave(card, QLTransition::Far{.scale = 0.96}, cardAnimation(), &needs_.kit.lowPower(), std::move(done));
         });
+        // The cards that stay move to their new places on the same spring when the waiting ones change.
+        needsCards_->setGlide([this](QWidget* card, std::function<void(qreal, bool)> step) {
+            QLTransition::drive(card, QLTransition::Transition::glide, cardAnimation(), &needs_.kit.lowPower(), true, std::move(step));
+        });
         body->addWidget(needsCards_);
     }
     if (needs_.firstRunCard)

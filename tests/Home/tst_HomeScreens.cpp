@@ -228,7 +228,9 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return cards->count() == 3; }));
         QVERIFY(springOf(cards->row(QStringLiteral("apr-2")), QLTransition::Transition::arrival, 0.3));
         QVERIFY(QLTransition::lastRun(cards->row(QStringLiteral("apr-2")))->moves);
-        QCOMPARE(cards->row(QStringLiteral("apr-0")), kept);  // the cards that stay are kept where they are
+        QCOMPARE(cards->row(QStringLiteral("apr-0")), kept);  // the cards that stay are kept
+        // The newest comes first: the cards that stay move down to their new places on the same spring.
+        QVERIFY(springOf(kept, QLTransition::Transition::glide, 0.3));
         QCOMPARE(headline->text(), QStringLiteral("3 things need you."));
         QVERIFY(springOf(headline, QLTransition::Transition::roll, 0.5));
         QVERIFY(QLTransition::lastRun(headline)->moves);
