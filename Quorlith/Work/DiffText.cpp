@@ -7,9 +7,12 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+
+#include <cmath>
 
 namespace DiffColors {
 
@@ -47,6 +50,14 @@ private:
 };
 
 }  // namespace
+
+void fitToText(QTextEdit* field) {
+    const int text = int(std::ceil(field->document()->size().height()));
+    const QScrollBar* bar = field->horizontalScrollBar();
+    const int sideways = bar->maximum() > 0 ? bar->sizeHint().height() : 0;
+    const int height = text + 2 * field->frameWidth() + sideways;
+    if (field->height() != height || field->minimumHeight() != height) field->setFixedHeight(height);
+}
 
 DiffSummary::DiffSummary(DesktopSettings& desktop, const HomeJobLive::Step::Diff& diff, QWidget* parent)
     : QWidget(parent), desktop_(desktop), diff_(diff) {
@@ -107,6 +118,9 @@ DiffText::DiffText(DesktopSettings& desktop, const QString& patch, QWidget* pare
     auto* highlighter = new DiffHighlighter(desktop, document());
     setPatch(patch);
     connect(&desktop, &DesktopSettings::appearanceChanged, highlighter, &QSyntaxHighlighter::rehighlight);
+    // Every line shows on the page, which scrolls up and down; the patch itself only sideways.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitToText(this); });
     QPalette colors = palette();
     colors.setColor(QPalette::Base, Qt::transparent);
     setPalette(colors);
@@ -123,7 +137,7 @@ void DiffText::setPatch(const QString& patch) {
     QTextCursor all(document());
     all.select(QTextCursor::Document);
     all.mergeBlockFormat(apart);
-    updateGeometry();
+    fitToText(this);
 }
 
 QStringList DiffText::lines(const QString& patch) {
@@ -149,13 +163,6 @@ QColor DiffText::color(Tone tone, bool dark) {
     case Tone::plain: break;
     }
     return adaptiveLabel(dark);
-}
-
-QSize DiffText::sizeHint() const {
-    // As tall as its lines, up to a screenful; the rest scrolls.
-    const int lineHeight = QFontMetrics(font()).lineSpacing() + lineGap;
-    const int rows = std::min(document()->blockCount(), 24);
-    return {QTextEdit::sizeHint().width(), rows * lineHeight + 2 * int(document()->documentMargin()) + 4};
 }
 
 #include "moc_DiffText.cpp"

@@ -19,6 +19,10 @@ namespace DiffColors {
 [[nodiscard]] QString fileName(const QString& path);
 }  // namespace DiffColors
 
+// Makes a read-only text field that scrolls only sideways exactly as tall as its text, and its
+// sideways bar when it shows one.
+void fitToText(QTextEdit* field);
+
 // "+3 -1 menu.md" in small monospaced text, the counts in the diff colours.
 class DiffSummary final : public QWidget {
     Q_OBJECT
@@ -58,5 +62,4 @@ public:
     // A line's colour by how it starts: "+" added, "-" removed, "@@" the hunk's secondary colour.
     [[nodiscard]] static Tone tone(const QString& line);
     [[nodiscard]] static QColor color(Tone tone, bool dark);
-    [[nodiscard]] QSize sizeHint() const override;
 };
