@@ -282,12 +282,10 @@ void MoneyDetailView::render() {
         auto* dueText = row->findChild<QLText*>(QStringLiteral("invoice.due"));
         dueText->setText(due);
         dueText->setVisible(!due.isEmpty());
-        auto* value = row->findChild<QLabel*>(QStringLiteral("invoice.amount"));
+        auto* value = row->findChild<QLText*>(QStringLiteral("invoice.amount"));
         value->setText(moneyText(invoice.amountCents));
-        QPalette palette = value->palette();
-        palette.setColor(QPalette::WindowText, invoice.overdue ? QColor(0xFF, 0x95, 0x00) : Color::ink());
-        value->setPalette(palette);
-        value->setProperty("overdue", invoice.overdue);
+        // Orange when overdue; otherwise the primary tone, read as it paints so it follows the appearance.
+        value->setColor(invoice.overdue ? std::optional<QColor>(QColor(0xFF, 0x95, 0x00)) : std::nullopt);
         row->setAccessibleName(title + QStringLiteral(", ") + value->text() + (due.isEmpty() ? QString() : QStringLiteral(", ") + due));
     };
     openRows_->setItems(
@@ -306,10 +304,9 @@ void MoneyDetailView::render() {
             due->setObjectName(QStringLiteral("invoice.due"));
             leading->addWidget(due);
             line->addLayout(leading, 1);
-            auto* value = new QLabel(row);
+            auto* value = new QLText(QString(), QLFont::monospacedDigits(QLFont::body()), QLText::Tone::primary, 1, row);
             value->setObjectName(QStringLiteral("invoice.amount"));
-            value->setFont(QLFont::monospacedDigits(QLFont::body()));
-            line->addWidget(value);
+            line->addWidget(value, 0, Qt::AlignVCenter);
             showInvoice(row, invoice);
             return row;
         },
@@ -540,7 +537,8 @@ void LibraryView::render() {
             row->setProperty("kind", card.kind);
             const std::optional<SymbolName> symbol = SymbolName::find(HomeRules::pageSymbol(card.kind));
             auto* icon = row->findChild<QLabel*>(QStringLiteral("library.icon"));
-            if (symbol) icon->setPixmap(Glyphs::pixmap(*symbol, 14, Color::secondary(), devicePixelRatioF()));
+            // At the size of the title's body text, as a symbol on the title's line stands.
+            if (symbol) icon->setPixmap(Glyphs::pixmap(*symbol, QLFont::body().pixelSize(), Color::secondary(), devicePixelRatioF()));
             else icon->clear();
         }
     };

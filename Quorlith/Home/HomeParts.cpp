@@ -21,6 +21,7 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/FirstRun/FirstRunStore.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -115,6 +116,11 @@ protected:
 };
 
 }  // namespace
+
+qreal firstBaseline(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    return (metrics.lineSpacing() - metrics.height()) / 2 + metrics.ascent();
+}
 
 bool insideAnEffect(const QWidget* widget) {
     for (const QWidget* at = widget ? widget->parentWidget() : nullptr; at; at = at->parentWidget())
@@ -282,8 +288,9 @@ HomeTeam::HomeTeam(UiKit& kit, QObject* longLived, std::function<void(const QStr
     scroll->setFocusPolicy(Qt::NoFocus);
     row_ = new QWidget(scroll);
     auto* line = new QHBoxLayout(row_);
-    // The row is padded so the badges, which stand past the faces' corners, are never clipped.
-    line->setContentsMargins(0, 10, 12, 4);
+    // The badges stand inside their cells (past the face's corner, not the cell's), so 4 above and
+    // below is all the row needs.
+    line->setContentsMargins(0, 4, 0, 4);
     line->setSpacing(0);
     cells_ = new KeyedRows(KeyedRows::Look{Qt::Horizontal, 12, -1}, row_);
     cells_->setObjectName(QStringLiteral("home.team.cells"));
@@ -299,13 +306,13 @@ QWidget* HomeTeam::cell(const QString& id) const { return cells_->row(id); }
 void HomeTeam::setMembers(const QList<TeamMember>& members) {
     if (members == members_ && !cells_->isEmpty()) return;
     members_ = members;
-    // The cells arrive one after another the first time only; a bot keeps its cell afterwards.
-    const bool arriving = cells_->isEmpty();
+    // Every new cell arrives, one after another by its place (a bot that joins later too); a bot keeps
+    // its cell afterwards.
     setVisible(!members_.isEmpty());
     qsizetype index = 0;
     cells_->setItems<QLRowButton>(
         members_, [](const TeamMember& member) { return member.id; },
-        [this, arriving, &index](const TeamMember& member) {
+        [this, &index](const TeamMember& member) {
             auto* content = new GlassCell;
             content->setObjectName(QStringLiteral("team.glass"));
             content->setFixedWidth(92);
@@ -333,7 +340,7 @@ void HomeTeam::setMembers(const QList<TeamMember>& members) {
             const QString id = member.id;
             connect(button, &QAbstractButton::clicked, this, [this, id] { tap(id); });
             showMember(button, member, &kit_.lowPower());
-            QLEntrance::apply(button, int(qMin<qsizetype>(index++, 5)), arriving);
+            QLEntrance::apply(button, int(qMin<qsizetype>(index++, 5)), true);
             return button;
         },
         [this, &index](QLRowButton* cell, const TeamMember& member) {

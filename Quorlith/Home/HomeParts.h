@@ -4,6 +4,7 @@
 #include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Stores/Work/HomeRules.h"
 
+#include <QFont>
 #include <QLocale>
 #include <QHash>
 #include <QWidget>
@@ -28,6 +29,11 @@ class UiKit;
 // entrance): a transition drawn inside another effect would paint into a device already painted, so
 // what changes there changes at once.
 [[nodiscard]] bool insideAnEffect(const QWidget* widget);
+
+// Where the first line of the kit's text in `font` has its baseline, from the text's top (the text
+// centres each line in a box of the font's line spacing). A dot or symbol set on that baseline
+// stands this far down, less its own height.
+[[nodiscard]] qreal firstBaseline(const QFont& font);
 
 class HomeTeam final : public QWidget {
     Q_OBJECT

@@ -203,7 +203,13 @@ void HomeView::renderInsights(const std::optional<WorldHome>& home) {
             // The dot reads its mood from the row, so a kept row takes a new mood in place.
             auto* dot = new QLDot([row] { return row->property("mood").value<QColor>(); }, 8, false, row);
             dot->setObjectName(QStringLiteral("insight.dot"));
-            line->addWidget(dot, 0, Qt::AlignTop);
+            dot->setFixedSize(8, 8);
+            // The dot stands on the title's first baseline.
+            auto* dotColumn = new QVBoxLayout;
+            dotColumn->setContentsMargins(0, qMax(0, qRound(firstBaseline(QLFont::body(QFont::DemiBold)) - 8)), 0, 0);
+            dotColumn->addWidget(dot);
+            dotColumn->addStretch(1);
+            line->addLayout(dotColumn);
             auto* words = new QVBoxLayout;
             words->setSpacing(4);
             auto* title = new QLText(QString(), QLFont::body(QFont::DemiBold), QLText::Tone::primary, 0, row);

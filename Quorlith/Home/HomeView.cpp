@@ -40,6 +40,7 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,6 +54,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -96,43 +99,69 @@ private:
     const DesktopSettings& desktop_;
 };
 
-// What shows while Home has nothing yet: three rows and the figures' shapes, shimmering, hidden from
-// assistive technology.
+// What shows while Home has nothing yet: three rows ("A thing that needs you today", "Bot, 10 minutes
+// ago", a 24 circle), 12 apart, and 32 under them the three figures ("$0,000" Collected, "$0,000" MRR,
+// "0" Working now), each text redacted to a bar of its own width and line, shimmering, hidden from
+// assistive technology. The measures are the list row's and the numbers strip's.
 class HomePlaceholder final : public QWidget {
 public:
-    HomePlaceholder(bool reduceMotion, QWidget* parent) : QWidget(parent), shimmer_(new Shimmer(*this, reduceMotion)) {
+    HomePlaceholder(bool reduceMotion, QWidget* parent)
+        : QWidget(parent), shimmer_(new Shimmer(*this, reduceMotion)), figure_(NumbersStrip::figureFace(QLFont::title2(QFont::DemiBold))) {
         setObjectName(QStringLiteral("home.placeholder"));
-        setFixedHeight(3 * 64 + 32 + 80);
+        setFixedHeight(stripTop() + QFontMetrics(figure_).lineSpacing() + 2 + QFontMetrics(QLFont::caption()).lineSpacing());
         setAccessibleName(QString());
         setFocusPolicy(Qt::NoFocus);
     }
+
+    // A row: 12 above and below its title (body) and meta (footnote) lines, 2 apart, at least 52.
+    static int rowHeight() {
+        return std::max(QLRow::minimumRowHeight,
+                        12 + QFontMetrics(QLFont::body()).lineSpacing() + 2 + QFontMetrics(QLFont::footnote()).lineSpacing() + 12);
+    }
+    static int stripTop() { return 3 * rowHeight() + 2 * 12 + 32; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(shimmer_->opacity());
-        QPainterPath shapes;
+        // A redacted text: a rounded bar as wide as the words, over the middle of their line.
+        const auto bar = [this](QPainterPath& path, const QString& text, const QFont& font, qreal left, qreal top) {
+            const QFontMetricsF metrics(font);
+            const qreal high = std::max<qreal>(4, metrics.height() * 0.7);
+            const qreal wide = std::min<qreal>(metrics.horizontalAdvance(text), width() - left);
+            path.addRoundedRect(QRectF(left, top + (metrics.lineSpacing() - high) / 2, wide, high), high / 3, high / 3);
+        };
+        QPainterPath circles;
+        QPainterPath texts;
+        const int bodyLine = QFontMetrics(QLFont::body()).lineSpacing();
         for (int i = 0; i < 3; ++i) {
-            const qreal top = i * 64 + 12;
-            shapes.addEllipse(QRectF(0, top, 24, 24));
-            shapes.addRoundedRect(QRectF(36, top + 2, width() * 0.6, 12), 4, 4);
-            shapes.addRoundedRect(QRectF(36, top + 22, width() * 0.35, 10), 4, 4);
+            const qreal top = i * (rowHeight() + 12) + 12;
+            circles.addEllipse(QRectF(0, top + 1, 24, 24));
+            const qreal words = QLRow::leadingWidth + 12;
+            bar(texts, QStringLiteral("A thing that needs you today"), QLFont::body(), words, top);
+            bar(texts, QStringLiteral("Bot, 10 minutes ago"), QLFont::footnote(), words, top + bodyLine + 2);
         }
-        const qreal strip = 3 * 64 + 32;
+        const qreal cell = (width() - 2 * 33) / 3.0;
+        const QString figures[] = {QStringLiteral("$0,000"), QStringLiteral("$0,000"), QStringLiteral("0")};
+        const QString labels[] = {QStringLiteral("Collected"), QStringLiteral("MRR"), QStringLiteral("Working now")};
         for (int i = 0; i < 3; ++i) {
-            shapes.addRoundedRect(QRectF(i * (width() / 3.0), strip, 70, 22), 5, 5);
-            shapes.addRoundedRect(QRectF(i * (width() / 3.0), strip + 30, 60, 10), 4, 4);
+            const qreal left = i * (cell + 33);
+            bar(texts, figures[i], figure_, left, stripTop());
+            bar(texts, labels[i], QLFont::caption(), left, stripTop() + QFontMetrics(figure_).lineSpacing() + 2);
         }
-        painter.fillPath(shapes, Color::withOpacity(Color::ink(), 0.08));
+        // The circles keep their quaternary fill; the words are the redaction's bars.
+        painter.fillPath(circles, Color::withOpacity(Color::ink(), 0.18));
+        painter.fillPath(texts, Color::withOpacity(Color::ink(), 0.08));
         if (!shimmer_->reduceMotion()) {
-            painter.setClipPath(shapes);
+            painter.setClipPath(circles.united(texts));
             painter.fillRect(rect(), shimmer_->band(width()));
         }
     }
 
 private:
     Shimmer* shimmer_;  // owned by the placeholder
+    QFont figure_;
 };
 
 }  // namespace
@@ -219,6 +248,10 @@ HomeView::HomeView(HomeNeeds needs, QWidget* parent) : QWidget(parent), needs_(s
         // A card that leaves the shown three shrinks to 0.96 about its centre as it fades out.
         needsCards_->setLeave([this](QWidget* card, std::function<void()> done) {
             QLTransition::leave(card, QLTransition::Far{.scale = 0.96}, cardAnimation(), &needs_.kit.lowPower(), std::move(done));
+        });
+        // The cards that stay move to their new places on the same spring when the waiting ones change.
+        needsCards_->setGlide([this](QWidget* card, std::function<void(qreal, bool)> step) {
+            QLTransition::drive(card, QLTransition::Transition::glide, cardAnimation(), &needs_.kit.lowPower(), true, std::move(step));
         });
         body->addWidget(needsCards_);
     }
@@ -588,7 +621,14 @@ QWidget* HomeView::briefCard(const Brief& brief) {
         // The symbol at the footnote's semibold size, in ink read as it paints.
         auto* icon = new QLGlyph(SymbolName("exclamationmark.circle"), QLFont::footnote(QFont::DemiBold).pixelSize(), false, card);
         icon->setObjectName(QStringLiteral("brief.risk"));
-        line->addWidget(icon, 0, Qt::AlignTop);
+        // On the risk's first baseline, as a symbol of its text size stands: its middle at half the
+        // capitals' height above the baseline.
+        const qreal middle = firstBaseline(QLFont::subheadline()) - QFontMetricsF(QLFont::footnote(QFont::DemiBold)).capHeight() / 2;
+        auto* iconColumn = new QVBoxLayout;
+        iconColumn->setContentsMargins(0, qMax(0, qRound(middle - icon->sizeHint().height() / 2.0)), 0, 0);
+        iconColumn->addWidget(icon);
+        iconColumn->addStretch(1);
+        line->addLayout(iconColumn);
         line->addWidget(new QLText(risk, QLFont::subheadline(), QLText::Tone::primary, 0, card), 1);
         column->addLayout(line);
     }

@@ -24,7 +24,7 @@ inline const QStringList accountFamilies = {
     QStringLiteral("quorlith.chat.mode.v1"),      // chat modes, efforts and engine picks
     QStringLiteral("quorlith.chat.effort.v1"),
     QStringLiteral("quorlith.chat.pick.v1"),
-    QStringLiteral("quorlith.businessNames.v1"),  // the account's businesses by id
+    QStringLiteral("quorlith.businessNames.v1"),  // businesses' names an earlier version kept: still cleared
     QStringLiteral("quorlith.faces.v1"),          // the bots' face codes
     QStringLiteral("ql.mac.chat.bot"),            // the bot last open on the chat screen
     QStringLiteral("ql.toolruns."),               // the tool belt's last runs (subjects and answers)

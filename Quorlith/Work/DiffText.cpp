@@ -7,7 +7,12 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSyntaxHighlighter>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+
+#include <cmath>
 
 namespace DiffColors {
 
@@ -45,6 +50,14 @@ private:
 };
 
 }  // namespace
+
+void fitToText(QTextEdit* field) {
+    const int text = int(std::ceil(field->document()->size().height()));
+    const QScrollBar* bar = field->horizontalScrollBar();
+    const int sideways = bar->maximum() > 0 ? bar->sizeHint().height() : 0;
+    const int height = text + 2 * field->frameWidth() + sideways;
+    if (field->height() != height || field->minimumHeight() != height) field->setFixedHeight(height);
+}
 
 DiffSummary::DiffSummary(DesktopSettings& desktop, const HomeJobLive::Step::Diff& diff, QWidget* parent)
     : QWidget(parent), desktop_(desktop), diff_(diff) {
@@ -92,10 +105,11 @@ void DiffSummary::paintEvent(QPaintEvent*) {
         draw(metrics.elidedText(DiffColors::fileName(*diff_.path), Qt::ElideMiddle, std::max(0, width() - x)), Color::secondary());
 }
 
-DiffText::DiffText(DesktopSettings& desktop, const QString& patch, QWidget* parent) : QPlainTextEdit(parent) {
+DiffText::DiffText(DesktopSettings& desktop, const QString& patch, QWidget* parent) : QTextEdit(parent) {
     setReadOnly(true);
+    setAcceptRichText(false);
     setTabChangesFocus(true);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setLineWrapMode(QTextEdit::NoWrap);
     setFrameShape(QFrame::NoFrame);
     setFont(DiffColors::font());
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -104,6 +118,9 @@ DiffText::DiffText(DesktopSettings& desktop, const QString& patch, QWidget* pare
     auto* highlighter = new DiffHighlighter(desktop, document());
     setPatch(patch);
     connect(&desktop, &DesktopSettings::appearanceChanged, highlighter, &QSyntaxHighlighter::rehighlight);
+    // Every line shows on the page, which scrolls up and down; the patch itself only sideways.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitToText(this); });
     QPalette colors = palette();
     colors.setColor(QPalette::Base, Qt::transparent);
     setPalette(colors);
@@ -113,7 +130,14 @@ void DiffText::setPatch(const QString& patch) {
     const QString shown = lines(patch).join(u'\n');
     if (shown == toPlainText()) return;
     setPlainText(shown);
-    updateGeometry();
+    // The lines stand 1 apart, past the face's own line height (the rich text layout keeps a block's
+    // line distance; the plain one would not).
+    QTextBlockFormat apart;
+    apart.setLineHeight(lineGap, QTextBlockFormat::LineDistanceHeight);
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(apart);
+    fitToText(this);
 }
 
 QStringList DiffText::lines(const QString& patch) {
@@ -139,13 +163,6 @@ QColor DiffText::color(Tone tone, bool dark) {
     case Tone::plain: break;
     }
     return adaptiveLabel(dark);
-}
-
-QSize DiffText::sizeHint() const {
-    // As tall as its lines, up to a screenful; the rest scrolls.
-    const int lineHeight = QFontMetrics(font()).lineSpacing();
-    const int rows = std::min(document()->blockCount(), 24);
-    return {QPlainTextEdit::sizeHint().width(), rows * lineHeight + 2 * int(document()->documentMargin()) + 4};
 }
 
 #include "moc_DiffText.cpp"

@@ -2,7 +2,7 @@
 
 #include "Quorlith/Wire/JobRecords.h"
 
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QStringList>
 #include <QWidget>
 
@@ -18,6 +18,10 @@ namespace DiffColors {
 // The file name a summary shows: the path's last part.
 [[nodiscard]] QString fileName(const QString& path);
 }  // namespace DiffColors
+
+// Makes a read-only text field that scrolls only sideways exactly as tall as its text, and its
+// sideways bar when it shows one.
+void fitToText(QTextEdit* field);
 
 // "+3 -1 menu.md" in small monospaced text, the counts in the diff colours.
 class DiffSummary final : public QWidget {
@@ -41,10 +45,12 @@ private:
 
 // The patch, line by line and coloured, in monospaced text that scrolls sideways and never wraps; at
 // most the first 400 lines show (copying takes the whole patch from the step).
-class DiffText final : public QPlainTextEdit {
+class DiffText final : public QTextEdit {
     Q_OBJECT
 public:
     static constexpr int shownLines = 400;
+    // The space between two lines, past the face's own line spacing.
+    static constexpr int lineGap = 1;
     enum class Tone { added, removed, hunk, plain };
 
     DiffText(DesktopSettings& desktop, const QString& patch, QWidget* parent = nullptr);
@@ -56,5 +62,4 @@ public:
     // A line's colour by how it starts: "+" added, "-" removed, "@@" the hunk's secondary colour.
     [[nodiscard]] static Tone tone(const QString& line);
     [[nodiscard]] static QColor color(Tone tone, bool dark);
-    [[nodiscard]] QSize sizeHint() const override;
 };

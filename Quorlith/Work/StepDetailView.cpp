@@ -16,7 +16,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QScrollArea>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -37,8 +38,8 @@ QLabel* sectionLabel(const QString& text, const QFont& font, bool secondary, QWi
 }
 
 // A read-only block of monospaced text that scrolls sideways and never wraps, with a thin bar along its
-// leading edge.
-QPlainTextEdit* codeBlock(QWidget* holder) {
+// leading edge. It is as tall as its text (the page scrolls up and down, the block only sideways).
+QTextEdit* codeBlock(QWidget* holder) {
     auto* line = new QHBoxLayout(holder);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
@@ -49,11 +50,13 @@ QPlainTextEdit* codeBlock(QWidget* holder) {
     barColors.setColor(QPalette::Window, Color::withOpacity(Color::secondary(), 0.4));
     bar->setPalette(barColors);
     line->addWidget(bar);
-    auto* block = new QPlainTextEdit(holder);
+    auto* block = new QTextEdit(holder);
     block->setReadOnly(true);
+    block->setAcceptRichText(false);
     block->setTabChangesFocus(true);
-    block->setLineWrapMode(QPlainTextEdit::NoWrap);
+    block->setLineWrapMode(QTextEdit::NoWrap);
     block->setFrameShape(QFrame::NoFrame);
+    block->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The text starts 10 in from the block's leading edge, where the bar stands.
     block->document()->setDocumentMargin(0);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -62,14 +65,10 @@ QPlainTextEdit* codeBlock(QWidget* holder) {
     QPalette colors = block->palette();
     colors.setColor(QPalette::Base, Qt::transparent);
     block->setPalette(colors);
+    // A sideways bar that comes or goes (a new width, a longer line) changes the height it needs.
+    QObject::connect(block->horizontalScrollBar(), &QScrollBar::rangeChanged, block, [block] { fitToText(block); });
     line->addWidget(block, 1);
     return block;
-}
-
-// As tall as its lines, up to a screenful; a longer text scrolls inside.
-void fitBlock(QPlainTextEdit* block) {
-    const int rows = std::min(block->document()->blockCount(), 16);
-    block->setFixedHeight(rows * QFontMetrics(block->font()).lineSpacing() + 2 * int(block->document()->documentMargin()) + 6);
 }
 
 }  // namespace
@@ -229,7 +228,7 @@ void StepDetailView::setCode(CodeSection& section, const std::optional<QString>&
         section.block->setPlainText(shown);
     }
     section.text = shown;
-    fitBlock(section.block);
+    fitToText(section.block);
 }
 
 void StepDetailView::fillChange() {

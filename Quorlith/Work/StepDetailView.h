@@ -10,7 +10,7 @@
 class DiffSummary;
 class DiffText;
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 class QLTextButton;
 class QScrollArea;
 class StepIcon;
@@ -51,7 +51,7 @@ private:
         QWidget* section = nullptr;
         QLabel* title = nullptr;
         QLTextButton* copy = nullptr;
-        QPlainTextEdit* block = nullptr;
+        QTextEdit* block = nullptr;
         QString text;
     };
     void setupContent();

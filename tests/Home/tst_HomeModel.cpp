@@ -283,13 +283,13 @@ private Q_SLOTS:
         QCOMPARE(world.service.requests().first().path, QStringLiteral("/api/world/businesses"));
         QVERIFY(world.home->selectBusiness(BusinessCard{"b2", "Annex", {}, {}, {}}));
         QCOMPARE(world.switched, QStringList{QStringLiteral("b2")});
-        // A failing list: the last name known for the stored business, else the workspace's default name.
+        // A failing list leaves no list and the default name, not the name read before, and keeps
+        // nothing of the list among the preferences.
         world.service.on("GET", "/api/world/businesses", FakeService::Response::json("{}", 500));
         QVERIFY(await(world.home->loadBusinesses()).ok());
         QVERIFY(!world.home->businesses());
-        QCOMPARE(world.home->businessName(), QStringLiteral("Harbor"));
-        world.preferences.app().remove(HomeModel::namesKey);
         QCOMPARE(world.home->businessName(), QStringLiteral("Kov Solutions"));
+        QVERIFY(!world.preferences.app().contains(QStringLiteral("quorlith.businessNames.v1")));
     }
 
     // The switch replaces the account session: the old business's late answer reaches neither the new

@@ -4,6 +4,7 @@
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLEntrance.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -112,6 +113,12 @@ private Q_SLOTS:
         QCOMPARE(first->metaText()->text(), QStringLiteral("Failed, click to see why"));
         QVERIFY(first->findChild<QLDot*>());
         QCOMPARE(view.findChild<QWidget*>("home.insights")->findChildren<QLDot*>().size(), 3);
+        // The mood dot stands on its title's first baseline, not at the top of the line.
+        auto* insight = view.findChild<QWidget*>("insight.in0");
+        auto* dot = insight->findChild<QLDot*>("insight.dot");
+        auto* insightTitle = insight->findChild<QLText*>("insight.title");
+        const qreal baseline = insightTitle->mapTo(insight, QPoint(0, 0)).y() + firstBaseline(insightTitle->textFont());
+        QVERIFY2(qAbs(dot->mapTo(insight, QPoint(0, dot->height())).y() - baseline) <= 1, "the dot is not on the title's baseline");
         QVERIFY(textsUnder(view.findChild<QWidget*>("home.strip")).contains(QStringLiteral("Collected")));
         QVERIFY(!textsUnder(view.findChild<QWidget*>("home.strip")).contains(QStringLiteral("MRR")));
         QVERIFY(textsUnder(view.findChild<QWidget*>("home.running")).contains(QStringLiteral("Roasting the Huila lot")));
@@ -221,7 +228,9 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return cards->count() == 3; }));
         QVERIFY(springOf(cards->row(QStringLiteral("apr-2")), QLTransition::Transition::arrival, 0.3));
         QVERIFY(QLTransition::lastRun(cards->row(QStringLiteral("apr-2")))->moves);
-        QCOMPARE(cards->row(QStringLiteral("apr-0")), kept);  // the cards that stay are kept where they are
+        QCOMPARE(cards->row(QStringLiteral("apr-0")), kept);  // the cards that stay are kept
+        // The newest comes first: the cards that stay move down to their new places on the same spring.
+        QVERIFY(springOf(kept, QLTransition::Transition::glide, 0.3));
         QCOMPARE(headline->text(), QStringLiteral("3 things need you."));
         QVERIFY(springOf(headline, QLTransition::Transition::roll, 0.5));
         QVERIFY(QLTransition::lastRun(headline)->moves);
@@ -262,6 +271,34 @@ private Q_SLOTS:
         w.window->kit().desktop().setReduceMotionOverride(false);
         QVERIFY(reduced && reduced->transition == QLTransition::Transition::arrival && !reduced->animation.isSpring &&
                 reduced->animation.durationMs == 180 && !reduced->moves);
+    }
+
+    // A bot that joins after the first fill gets a cell that enters as the first ones did, at its
+    // place in the strip; the cells already there stay as they are.
+    void aBotThatJoinsLaterEnters() {
+        AppWorld world;
+        QWidget host;
+        host.resize(600, 240);
+        auto* team = new HomeTeam(world.kit(), &host, {}, &host);
+        team->resize(600, 240);
+        const auto member = [](const char* id) {
+            HomeRules::TeamMember bot;
+            bot.id = QString::fromLatin1(id);
+            bot.name = bot.id;
+            bot.key = QStringLiteral("finance");
+            return bot;
+        };
+        team->setMembers({member("b1")});
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QWidget* first = team->cell(QStringLiteral("b1"));
+        QTRY_VERIFY(first->findChild<QLEntrance*>()->shown());
+        team->setMembers({member("b1"), member("b2")});
+        QCOMPARE(team->cell(QStringLiteral("b1")), first);
+        auto* entrance = team->cell(QStringLiteral("b2"))->findChild<QLEntrance*>();
+        QVERIFY(entrance);
+        QVERIFY2(entrance->opacity() < 1, "the new cell showed at once, without its entrance");
+        QTRY_VERIFY(entrance->shown());
     }
 
     // A bot's badge: a new count rolls its digits in on the pose's spring, a badge that goes shrinks away
@@ -474,7 +511,10 @@ private Q_SLOTS:
         QVERIFY(texts.contains(QStringLiteral("INV-2")));
         QVERIFY(!money.content()->findChild<QWidget*>("money.subscriptions")->isVisibleTo(&money));
         QVERIFY(!money.content()->findChild<QWidget*>("money.failed")->isVisibleTo(&money));
-        QVERIFY(money.content()->findChild<QWidget*>("money.invoice.i1")->findChildren<QLabel*>().last()->property("overdue").toBool());
+        // The overdue amount in orange, the other in the primary tone (which follows the appearance).
+        QCOMPARE(money.content()->findChild<QWidget*>("money.invoice.i1")->findChild<QLText*>("invoice.amount")->color(), QColor(0xFF, 0x95, 0x00));
+        QCOMPARE(money.content()->findChild<QWidget*>("money.invoice.i2")->findChild<QLText*>("invoice.amount")->color(),
+                 QLText::toneColor(QLText::Tone::primary));
         // A failing refresh keeps the sections and adds the failure line.
         w.service().on("GET", "/api/world/receivables", FakeService::Response::json(R"({"invoices":{"rows":{}}})"));
         money.load();

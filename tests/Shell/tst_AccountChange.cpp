@@ -153,7 +153,7 @@ private Q_SLOTS:
         AskView* chat = openChat(*ada);
         chat->setDraft(marksOfA.at(0));
         ada->model().setMainBotID(marksOfA.at(1));
-        preferences.setString(HomeModel::namesKey, QStringLiteral("{\"biz-1\":\"Ada's Bakery\"}"));
+        preferences.setString(QStringLiteral("quorlith.businessNames.v1"), QStringLiteral("{\"biz-1\":\"Ada's Bakery\"}"));
         ada->toolRuns().store(run(marksOfA.at(3)));
         ada->modes().setPick(QStringLiteral("fast"), marksOfA.at(4));
         preferences.setData(FaceStore::preferenceKey, QByteArray(R"({"bot-of-ada":"f1"})"));

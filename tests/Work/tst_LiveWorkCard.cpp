@@ -42,12 +42,15 @@
 #include "Quorlith/Design/Typography.h"
 #include <QListView>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
 #include <QTest>
 
 namespace {
@@ -373,8 +376,8 @@ private Q_SLOTS:
         QCOMPARE(list->currentIndex().row(), 0);
         QCOMPARE(sheet.detail(), page.data());
         QCOMPARE(scroll->verticalScrollBar()->value(), 40);
-        QList<QPlainTextEdit*> blocks = page->findChildren<QPlainTextEdit*>();
-        QVERIFY(std::any_of(blocks.cbegin(), blocks.cend(), [](QPlainTextEdit* block) {
+        QList<QTextEdit*> blocks = page->findChildren<QTextEdit*>();
+        QVERIFY(std::any_of(blocks.cbegin(), blocks.cend(), [](QTextEdit* block) {
             return block->toPlainText().endsWith(QLatin1String("line 40\nmore"));
         }));
     }
@@ -482,6 +485,28 @@ private Q_SLOTS:
         QCOMPARE(line ? line->text() : QString(), result);
     }
 
+    // A long output and a long patch show every line on the page, which scrolls; the blocks scroll
+    // only sideways.
+    void blocksShowEveryLine() {
+        AppWorld world;
+        Step edit = step(1, "", "bash", "done");
+        QStringList lines;
+        for (int i = 0; i < 100; ++i) lines << QStringLiteral("+line %1").arg(i);
+        edit.output = lines.join(u'\n');
+        edit.diff = HomeJobLive::Step::Diff{QStringLiteral("a.txt"), 100, 0, lines.join(u'\n')};
+        StepDetailView page(world.kit(), edit, QStringLiteral("Juno"));
+        page.resize(500, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QList<QTextEdit*> blocks = page.findChildren<QTextEdit*>();
+        blocks.removeIf([&page](const QTextEdit* block) { return !block->isVisibleTo(&page); });
+        QCOMPARE(blocks.size(), 2);  // the output and the patch
+        for (QTextEdit* block : blocks) {
+            QCOMPARE(block->verticalScrollBar()->maximum(), 0);
+            QVERIFY(block->height() >= 100 * QFontMetrics(block->font()).lineSpacing());
+        }
+    }
+
     void longOutputIsCutButCopiedWhole() {
         AppWorld world;
         Step bash = step(1, "", "bash", "done");
@@ -543,6 +568,16 @@ private Q_SLOTS:
         AppWorld world;
         const DiffSummary summary(world.kit().desktop(), HomeJobLive::Step::Diff{QStringLiteral("src/a/menu.md"), 3, 1, {}});
         QCOMPARE(summary.parts(), (QStringList{"+3", "-1", "menu.md"}));
+        // Each line 1 below the one before it: the face's own line height and one more.
+        DiffText text(world.kit().desktop(), QStringLiteral("@@ -1 +1 @@\n-old\n+new"));
+        QTextDocument plain;
+        plain.setDefaultFont(text.font());
+        plain.setPlainText(QStringLiteral("@@ -1 +1 @@\n-old\n+new"));
+        const auto pitch = [](QTextDocument* document) {
+            const QTextBlock first = document->firstBlock();
+            return document->documentLayout()->blockBoundingRect(first.next()).top() - document->documentLayout()->blockBoundingRect(first).top();
+        };
+        QVERIFY2(qAbs(pitch(text.document()) - (pitch(&plain) + 1)) < 0.01, "the diff's lines are not 1 apart");
     }
 
     void stepIcons() {

@@ -10,8 +10,6 @@
 #include "Quorlith/Stores/Work/JobRequests.h"
 #include "Quorlith/Wire/FirstRunTexts.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
@@ -167,7 +165,6 @@ QCoro::Task<> HomeModel::loadBusinesses() {
     }
     if (!self || number != businessesStarted_) co_return;
     businesses_ = std::move(answer);
-    if (businesses_) rememberNames(*businesses_);
     Q_EMIT changed();
 }
 
@@ -206,16 +203,5 @@ bool HomeModel::selectBusiness(const BusinessCard& card) {
 
 QString HomeModel::businessName() const {
     if (const std::optional<BusinessCard> current = HomeRules::currentBusiness(businesses_)) return current->name;
-    if (const std::optional<QString>& stored = needs_.api.business()) {
-        const QJsonObject names = QJsonDocument::fromJson(needs_.preferences.string(namesKey).value_or(QString()).toUtf8()).object();
-        const QString name = names.value(*stored).toString();
-        if (!name.isEmpty()) return name;
-    }
     return QStringLiteral("Kov Solutions");
-}
-
-void HomeModel::rememberNames(const BusinessesView& businesses) {
-    QJsonObject names;
-    for (const BusinessCard& card : businesses.businesses) names.insert(card.id, card.name);
-    needs_.preferences.setString(namesKey, QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact)));
 }

@@ -78,14 +78,12 @@ public:
     QCoro::Task<> settle(std::optional<quint64> visit = std::nullopt);
     // Switches to the card's business; false (and nothing done) when it already is the current one.
     bool selectBusiness(const BusinessCard& card);
-    // The top bar's name: the current business, else the last name known for the stored business,
-    // else "Business".
+    // The top bar's name: the current business, else "Kov Solutions" (nothing of the list is kept, so
+    // a failed read shows that name).
     [[nodiscard]] QString businessName() const;
 
     static inline const QString homePath = QStringLiteral("/api/world/home?parts=state,approvals,brief,events,results");
     static inline const QString businessesPath = QStringLiteral("/api/world/businesses");
-    // The businesses' names as last read, by id (a JSON object), for the top bar when the list fails.
-    static inline const QString namesKey = QStringLiteral("quorlith.businessNames.v1");
     static constexpr int settlePasses = 6;
     static constexpr int settleWaitMs = 3000;
     static constexpr int cardDoneMs = 1800;
@@ -99,7 +97,6 @@ Q_SIGNALS:
 private:
     // `worldRead`: the number of the read that brought it (none: a snapshot), for the bots it holds.
     void apply(WorldHome home, std::optional<quint64> worldRead);
-    void rememberNames(const BusinessesView& businesses);
 
     Needs needs_;
     // Raised by each start and each stop of the screen.
