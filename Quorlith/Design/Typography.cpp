@@ -72,6 +72,7 @@ QFont footnote(QFont::Weight weight) { return system(10, weight); }
 QFont caption(QFont::Weight weight) { return system(10, weight); }
 QFont caption2(QFont::Weight weight) { return system(10, weight); }
 QFont headline() { return system(13, QFont::DemiBold); }
+QFont title(QFont::Weight weight) { return system(22, weight); }
 QFont title2(QFont::Weight weight) { return system(17, weight); }
 QFont title3(QFont::Weight weight) { return system(15, weight); }
 QFont largeTitle(QFont::Weight weight) { return system(26, weight); }

@@ -11,6 +11,7 @@ namespace QLFont {
 [[nodiscard]] QFont caption(QFont::Weight weight = QFont::Normal);     // 10
 [[nodiscard]] QFont caption2(QFont::Weight weight = QFont::Normal);    // 10
 [[nodiscard]] QFont headline();                                        // 13 semibold
+[[nodiscard]] QFont title(QFont::Weight weight = QFont::Normal);       // 22
 [[nodiscard]] QFont title2(QFont::Weight weight = QFont::Normal);      // 17
 [[nodiscard]] QFont title3(QFont::Weight weight = QFont::Normal);      // 15
 // The largest heading, the head of a screen and its lead figure.

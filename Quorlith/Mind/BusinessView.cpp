@@ -239,7 +239,7 @@ void BusinessView::showSection(QWidget* card, const WorkspaceDoc::Section& secti
         return;
     }
     if (!count) {
-        count = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1, card);
+        count = new QLText(QString(), QLFont::monospacedDigits(QLFont::footnote()), QLText::Tone::secondary, 1, card);
         count->setObjectName(QStringLiteral("business.count"));
         card->layout()->addWidget(count);
         count->show();

@@ -1,5 +1,6 @@
 #include "Quorlith/Mind/MindCell.h"
 
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/Motion.h"
 
 #include <QDateTime>
@@ -37,7 +38,11 @@ MindCell::MindCell(Style style, qreal size, bool selected, QWidget* parent, std:
     setAccessibleName(QStringLiteral("Mind"));
     setFixedSize(qCeil(size), qCeil(size));
     timer_->setInterval(frameMs);
-    connect(timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    // Each tick asks again, so a reduce-motion setting turned on stops the breath at once.
+    connect(timer_, &QTimer::timeout, this, [this]() {
+        updateTimer();
+        update();
+    });
     updateTimer();
 }
 
@@ -143,7 +148,7 @@ void MindCell::paint(QPainter& painter, const QRectF& box, Style style, double p
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         const QRectF rod(-0.08 * s, -0.04 * s, 0.16 * s, 0.08 * s);
-        painter.drawRoundedRect(rod, 0.04 * s, 0.04 * s);
+        painter.drawPath(continuousCapsule(rod));
         painter.restore();
         break;
     }

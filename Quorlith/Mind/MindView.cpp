@@ -386,7 +386,7 @@ QCoro::Task<> MindView::loadGraph(int generation) {
     std::optional<OrbitGraph> fetched = co_await cache->load();
     if (!self || !fetched || generation <= graphApplied_) co_return;
     graphApplied_ = generation;
-    applyRawGraph(std::move(fetched));
+    applyRawGraph(std::move(fetched), graphMotion());
 }
 
 QCoro::Task<> MindView::refreshGraph() {

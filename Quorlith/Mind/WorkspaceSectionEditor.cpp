@@ -37,6 +37,8 @@ WorkspaceSectionEditor::WorkspaceSectionEditor(API api, WorkspaceDoc::Section se
     editor_->setObjectName(QStringLiteral("workspace.editor.text"));
     editor_->setFont(QLFont::body());
     editor_->setFrameShape(QFrame::NoFrame);
+    // The text stands on the sheet itself, without a box of its own.
+    editor_->viewport()->setAutoFillBackground(false);
     editor_->setPlainText(section_.textOrEmpty());
     auto* editorBox = new QHBoxLayout;
     editorBox->setContentsMargins(20, 0, 20, 0);
@@ -47,7 +49,7 @@ WorkspaceSectionEditor::WorkspaceSectionEditor(API api, WorkspaceDoc::Section se
     wordsLine_->setObjectName(QStringLiteral("workspace.editor.words"));
     wordsLine_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     layout->addWidget(wordsLine_);
-    QFont digits = QLFont::footnote();
+    const QFont digits = QLFont::monospacedDigits(QLFont::footnote());
     count_ = new QLText(QString(), digits, QLText::Tone::secondary, 1, this);
     count_->setObjectName(QStringLiteral("workspace.editor.count"));
     count_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

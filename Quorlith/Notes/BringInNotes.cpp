@@ -1,6 +1,7 @@
 #include "Quorlith/Notes/BringInNotes.h"
 
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
@@ -94,16 +95,15 @@ void BringInNotes::setupContent() {
     bar->addSpacing(closeButton_->sizeHint().width());
     column->addLayout(bar);
 
-    auto* fromRow = new QHBoxLayout;
-    fromRow->addWidget(new QLabel(QStringLiteral("From"), this));
-    fromRow->addStretch(1);
-    sourceBox_ = new QComboBox(this);
+    QList<QLPicker::Choice> sources;
+    for (const Source& s : sourceChoices()) sources.append({s.label, s.value});
+    auto* from = new QLPicker(QStringLiteral("From"), sources, source_, this);
+    from->setObjectName(QStringLiteral("import.sourceRow"));
+    sourceBox_ = from->control();
     sourceBox_->setObjectName(QStringLiteral("import.source"));
     sourceBox_->setAccessibleName(QStringLiteral("From"));
-    for (const Source& s : sourceChoices()) sourceBox_->addItem(s.label, s.value);
     connect(sourceBox_, &QComboBox::currentIndexChanged, this, [this] { source_ = sourceBox_->currentData().toString(); });
-    fromRow->addWidget(sourceBox_);
-    column->addLayout(fromRow);
+    column->addWidget(from);
 
     // The open panel cannot take files and folders at once here: the button offers the two.
     pickButton_ = new QLMenuButton(this);
@@ -114,9 +114,10 @@ void BringInNotes::setupContent() {
     menu->addAction(QStringLiteral("Pick a folder…"), this, &BringInNotes::pickFolder);
     pickButton_->setPopup(menu);
     column->addWidget(pickButton_, 0, Qt::AlignLeft);
-    // The texts go to the service as they are (nothing here looks into them), so the footer promises
-    // nothing about what a file holds.
-    auto* footer = new QLText(QStringLiteral("Notes as text files (.md or .txt). Nothing is deleted."),
+    // The texts go to the service as they are; leaving out a file that may hold a secret, and deleting
+    // nothing, are the service's promises, which the footer repeats.
+    auto* footer = new QLText(QStringLiteral("Notes as text files (.md or .txt). A file that may hold a key or a password is left out "
+                                             "whole. Nothing is deleted."),
                               QLFont::footnote(), QLText::Tone::secondary, 0, this);
     column->addWidget(footer);
 

@@ -114,7 +114,7 @@ void NoteEditor::setupContent() {
     name_ = new QLineEdit(fact_ ? fact_->name : QString(), page);
     name_->setObjectName(QStringLiteral("note.editor.name"));
     name_->setPlaceholderText(QStringLiteral("Name"));
-    name_->setFont(QLFont::system(15, QFont::DemiBold));
+    name_->setFont(QLFont::title3(QFont::DemiBold));
     name_->setFrame(false);
     // A note's name is the service's key for it: it is not changed here.
     name_->setEnabled(!fact_);

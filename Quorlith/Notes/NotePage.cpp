@@ -121,7 +121,7 @@ void NotePage::setupContent() {
     QVBoxLayout* column = scrolled.column;
     column->setAlignment(Qt::AlignTop);
 
-    title_ = new QLText(QString(), QLFont::system(22, QFont::Bold), QLText::Tone::primary, 3, content);
+    title_ = new QLText(QString(), QLFont::title(QFont::Bold), QLText::Tone::primary, 3, content);
     title_->setObjectName(QStringLiteral("note.title"));
     origin_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, content);
     origin_->setObjectName(QStringLiteral("note.origin"));

@@ -34,7 +34,7 @@ QWidget* rowContent() {
     texts->addWidget(line);
     row->addLayout(texts, 1);
     // The chevron in the tertiary colour of the appearance in force, 4 down from the top.
-    auto* chevron = new QLGlyph(SymbolName("chevron.right"), 10, false, content);
+    auto* chevron = new QLGlyph(SymbolName("chevron.right"), QLFont::caption(QFont::DemiBold).pixelSize(), false, content);
     chevron->setObjectName(QStringLiteral("note.related.chevron"));
     const auto tint = [chevron] { chevron->setColor(Color::tertiary()); };
     tint();

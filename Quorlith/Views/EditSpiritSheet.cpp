@@ -51,7 +51,7 @@ EditSpiritSheet::EditSpiritSheet(API api, QString botName, QLSpirit spirit, std:
     footer_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
     footer_->setObjectName(QStringLiteral("spirit.editor.footer"));
     body->addWidget(footer_);
-    errorLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
+    errorLine_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0, this);
     errorLine_->setObjectName(QStringLiteral("spirit.editor.error"));
     body->addWidget(errorLine_);
     layout->addStretch(1);

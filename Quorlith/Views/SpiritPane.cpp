@@ -3,7 +3,8 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
-#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
@@ -20,8 +21,12 @@
 
 namespace {
 
-QFont title3() { return QLFont::system(15, QFont::Bold); }
-
+// A section's title: title 3 bold, a heading to assistive technology.
+QLSectionHeader* sectionTitle(const QString& text, QWidget* parent) {
+    auto* header = new QLSectionHeader(text, std::nullopt, {}, parent);
+    header->titleLabel()->setFont(QLFont::title3(QFont::Bold));
+    return header;
+}
 
 }  // namespace
 
@@ -108,16 +113,15 @@ void SpiritPane::setupContent() {
     spiritLines->setContentsMargins(0, 0, 0, 0);
     spiritLines->setSpacing(8);
     auto* header = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Spirit"), spirit);
-    title->setFont(title3());
-    title->setAccessibleDescription(QStringLiteral("Heading"));
-    header->addWidget(title);
+    header->addWidget(sectionTitle(QStringLiteral("Spirit"), spirit), 0, Qt::AlignVCenter);
     header->addStretch(1);
-    editButton_ = new QLButton(QStringLiteral("Edit Spirit"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, spirit);
+    editButton_ = new QLCapsuleButton(QLCapsuleButton::Look::glass, QStringLiteral("Edit Spirit"), spirit);
+    editButton_->setControlSize(QLControlSize::small);
+    editButton_->setFont(QLFont::subheadline(QFont::Medium));
     editButton_->setObjectName(QStringLiteral("spirit.edit"));
     editButton_->setSymbol(SymbolName("pencil"));
     connect(editButton_, &QAbstractButton::clicked, this, [this]() { edit(); });
-    header->addWidget(editButton_);
+    header->addWidget(editButton_, 0, Qt::AlignVCenter);
     spiritLines->addLayout(header);
     spiritText_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::primary, 0, spirit);
     spiritText_->setObjectName(QStringLiteral("spirit.text"));
@@ -138,10 +142,7 @@ void SpiritPane::setupContent() {
     auto* memoryLines = new QVBoxLayout(memory);
     memoryLines->setContentsMargins(0, 0, 0, 0);
     memoryLines->setSpacing(8);
-    auto* memoryTitle = new QLabel(QStringLiteral("Memory"), memory);
-    memoryTitle->setFont(title3());
-    memoryTitle->setAccessibleDescription(QStringLiteral("Heading"));
-    memoryLines->addWidget(memoryTitle);
+    memoryLines->addWidget(sectionTitle(QStringLiteral("Memory"), memory));
     memoryLines->addWidget(new QLText(QStringLiteral("Every bot reads the same memory, in chat, tasks and channels."),
                                       QLFont::footnote(), QLText::Tone::secondary, 0, memory));
     offLabel_ = new QWidget(memory);

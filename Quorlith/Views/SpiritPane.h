@@ -13,7 +13,7 @@
 class EditSpiritSheet;
 class Preferences;
 class QLText;
-class QLButton;
+class QLCapsuleButton;
 class KeyedRows;
 
 // One bot's spirit (a few lines on how it should sound and what it should keep in mind), with "Edit
@@ -71,7 +71,7 @@ private:
     int showing_ = 0;  // bumped on every hide: a read of an earlier showing lands nowhere
 
     QWidget* tipView_ = nullptr;
-    QLButton* editButton_ = nullptr;
+    QLCapsuleButton* editButton_ = nullptr;
     QLText* spiritText_ = nullptr;
     QLText* changed_ = nullptr;
     QLText* empty_ = nullptr;

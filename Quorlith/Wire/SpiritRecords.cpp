@@ -23,7 +23,7 @@ QJsonObject QLSpirit::toJson() const {
     QJsonObject object{{QStringLiteral("agentId"), agentId}, {QStringLiteral("text"), text}};
     putOptional(object, QStringLiteral("updatedAt"), updatedAt);
     putOptional(object, QStringLiteral("updatedBy"), updatedBy);
-    object.insert(QStringLiteral("max"), double(max));
+    object.insert(QStringLiteral("max"), QJsonValue(qint64(max)));
     return object;
 }
 

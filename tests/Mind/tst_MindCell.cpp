@@ -2,6 +2,7 @@
 
 #include "Quorlith/Mind/MindCell.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/Waits.h"
 
 #include <QImage>
 #include <QPainter>
@@ -44,6 +45,13 @@ private Q_SLOTS:
         reduced = true;
         cell.setSelected(true);
         QVERIFY(!cell.breathing());
+        // The setting turned on while it breathes: the next tick stops it.
+        reduced = false;
+        cell.setSelected(false);
+        cell.setSelected(true);
+        QVERIFY(cell.breathing());
+        reduced = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!cell.breathing(), QLTest::waitMs);
     }
 
     void everyStyleDraws() {

@@ -571,6 +571,13 @@ private Q_SLOTS:
         QVERIFY(await(page.refreshGraph()).ok());
         QCOMPARE(page.pulses().keys(), QStringList{"memory:records"});
         QVERIFY(QLTransition::running(status));
+        // A whole reload that brings another graph takes it on the graph's spring too.
+        QTRY_VERIFY_WITH_TIMEOUT(!QLTransition::running(status), QLTest::waitMs);
+        QByteArray again = compactGraph;
+        again.replace(R"("flags")", R"("updatedAt":[0,1700000500,0,0,0],"flags")");
+        world.service().on("GET", compactPath, FakeService::Response::json(again));
+        QVERIFY(await(page.reloadAll()).ok());
+        QVERIFY(QLTransition::running(status));
         page.hide();
         QVERIFY(!timer->isActive());
     }

@@ -15,7 +15,9 @@
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
+#include <QAccessible>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -86,6 +88,13 @@ private Q_SLOTS:
         QVERIFY(pane.findChild<QWidget*>("memory.off")->isVisible());
         QCOMPARE(pane.findChildren<QWidget*>("memory.row").size(), 2);
         QVERIFY(pane.findChild<QAbstractButton*>("spirit.edit")->isEnabled());
+        // Both section titles are headings to assistive technology.
+        QStringList headings;
+        for (QLabel* label : pane.findChildren<QLabel*>()) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label);
+            if (face && face->role() == QAccessible::Heading) headings.append(face->text(QAccessible::Name));
+        }
+        QCOMPARE(headings, (QStringList{QStringLiteral("Spirit"), QStringLiteral("Memory")}));
     }
 
     void emptySpiritAndFailedSpiritRead() {

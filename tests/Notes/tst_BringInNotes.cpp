@@ -209,7 +209,8 @@ private Q_SLOTS:
         BringInNotes sheet(*f.account, {});
         bool footer = false;
         for (QLText* text : sheet.findChildren<QLText*>())
-            footer |= text->text() == QStringLiteral("Notes as text files (.md or .txt). Nothing is deleted.");
+            footer |= text->text() == QStringLiteral("Notes as text files (.md or .txt). A file that may hold a key or a password is "
+                                                     "left out whole. Nothing is deleted.");
         QVERIFY(footer);
         QSignalSpy ended(&sheet, &BringInNotes::runEnded);
         sheet.picked({dir.path()});
