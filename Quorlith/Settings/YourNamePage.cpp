@@ -20,7 +20,8 @@ YourNamePage::YourNamePage(YourNameStore& store, NameSync& sync, QWidget* parent
     field_->setPlaceholderText(QStringLiteral("What your bot calls you"));
     field_->setAccessibleName(QStringLiteral("Your name"));
     field_->setFont(QLFont::title3());
-    // 10 above and below the words, the hairline along the bottom edge.
+    // No box: 10 above and below the words and the hairline along the bottom edge.
+    field_->setFrame(false);
     field_->setTextMargins(0, 10, 0, 10);
     field_->setText(store_.name());
     column->addWidget(field_);
