@@ -123,8 +123,8 @@ ConnectedAppsView::ConnectedAppsView(API api, UiKit& kit, AppModel& model, QWidg
     problem_->setObjectName(QStringLiteral("connectedApps.problem"));
     problem_->setColor(Color::red());
     problemSection_ = form->addSection(std::nullopt, {problem_});
+    // The loading face lies over the middle of the list, not in the column below it.
     loading_ = makeMainBotLoading(kit, model, 56, this);
-    layout->addWidget(loading_, 0, Qt::AlignCenter);
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, &ConnectedAppsView::refresh);
@@ -144,7 +144,19 @@ void ConnectedAppsView::changeEvent(QEvent* event) {
 
 void ConnectedAppsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    placeLoading();
     refresh();
+}
+
+void ConnectedAppsView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeLoading();
+}
+
+void ConnectedAppsView::placeLoading() {
+    const QSize hint = loading_->sizeHint();
+    loading_->setGeometry(QRect(QPoint((width() - hint.width()) / 2, (height() - hint.height()) / 2), hint));
+    loading_->raise();
 }
 
 void ConnectedAppsView::refresh() {

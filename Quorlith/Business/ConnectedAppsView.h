@@ -43,9 +43,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void render();
+    void placeLoading();
     QWidget* makeAppRow(const ConnectedAIApp& app);
     void updateAppRow(QWidget* row, const ConnectedAIApp& app, const ConnectedAIApps& data);
 

@@ -17,7 +17,7 @@ constexpr qreal gap = 6;
 
 QFont titleFont(bool selected) { return QLFont::subheadline(selected ? QFont::DemiBold : QFont::Normal); }
 QFont countFont() { return QLFont::monospacedDigits(QLFont::caption(QFont::DemiBold)); }
-qreal symbolSide() { return QFontMetricsF(QLFont::footnote(QFont::DemiBold)).height(); }
+qreal symbolSide() { return QLFont::footnote(QFont::DemiBold).pixelSize(); }
 }  // namespace
 
 ConnectorChip::ConnectorChip(QWidget* parent) : QAbstractButton(parent) {

@@ -105,9 +105,6 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
     connect(refreshButton, &QToolButton::clicked, this, &IntegrationsView::refresh);
     bar->addWidget(refreshButton);
     rootLayout->addLayout(bar);
-    tipSlot_ = new QVBoxLayout;
-    tipSlot_->setContentsMargins(16, 0, 16, 0);
-    rootLayout->addLayout(tipSlot_);
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), root);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, &IntegrationsView::refresh);
@@ -129,6 +126,10 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
     rootLayout->addWidget(scroll, 1);
     QWidget* holder = scrolled.content;
     QVBoxLayout* column = scrolled.column;
+    // The tip leads the scrolled column (an empty slot takes no spacing).
+    tipSlot_ = new QVBoxLayout;
+    tipSlot_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(tipSlot_);
 
     catchAll_ = new QWidget(holder);
     catchAll_->setObjectName(QStringLiteral("connectors.catchall"));
@@ -185,7 +186,7 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
     seeAllText_ = new QLText(QString(), QLFont::body(), QLText::Tone::tertiary, 1, seeAllLine);
     seeAllText_->setObjectName(QStringLiteral("connectors.seeall.text"));
     seeAllLayout->addWidget(seeAllText_, 1, Qt::AlignVCenter);
-    auto* chevronDown = new QLGlyph("chevron.down", QFontMetricsF(QLFont::footnote()).height(), false, seeAllLine);
+    auto* chevronDown = new QLGlyph("chevron.down", QLFont::footnote().pixelSize(), false, seeAllLine);
     chevronDown->setColor(Color::tertiary());
     seeAllLayout->addWidget(chevronDown, 0, Qt::AlignVCenter);
     seeAllLine->setMinimumHeight(44);

@@ -67,7 +67,7 @@ NewShareSheet::NewShareSheet(API api, QList<QLConnected> connected, std::functio
     connect(change_, &QAbstractButton::toggled, this, &NewShareSheet::setCanChange);
     form->addSection(QStringLiteral("Who"), {emailField_, change_},
                      QStringLiteral("Off means read only. You approve it on the next screen, and you can stop sharing any time."));
-    errorLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::primary, 0);
+    errorLine_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0);
     errorLine_->setObjectName(QStringLiteral("share.new.error"));
     errorLine_->setColor(Color::red());
     form->addSection(std::nullopt, {errorLine_});

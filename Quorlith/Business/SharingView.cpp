@@ -30,7 +30,8 @@ QLRowButton* addButton() {
     auto* line = new QHBoxLayout(content);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    line->addWidget(new QLGlyph("person.crop.circle.badge.plus", 15, false, content), 0, Qt::AlignVCenter);
+    // The symbol at the size of the words beside it.
+    line->addWidget(new QLGlyph("person.crop.circle.badge.plus", QLFont::body().pixelSize(), false, content), 0, Qt::AlignVCenter);
     line->addWidget(new QLText(title, QLFont::body(), QLText::Tone::primary, 1, content), 0, Qt::AlignVCenter);
     line->addStretch(1);
     content->setMinimumHeight(int(QLTextButton::minimumHeight));

@@ -191,7 +191,8 @@ std::optional<QByteArray> ProfilePhotoRow::compress(const QImage& square, qsizet
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "jpeg");
         writer.setQuality(quality);
-        if (!writer.write(square)) return std::nullopt;
+        // A quality that makes nothing is passed over; the next one may still come out.
+        if (!writer.write(square) || bytes.isEmpty()) continue;
         if (bytes.size() <= limit) return bytes;
     }
     return std::nullopt;

@@ -30,6 +30,7 @@
 #include "Quorlith/Stores/Approvals/ApprovalDevice.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -45,6 +46,16 @@ constexpr int rowInset = 54;  // 16 of padding, the 24 of the icon column and 14
 constexpr int columnWidth = 640;
 
 enum class Trailing { chevron, link, none };
+
+// The page's paper, edge to edge behind the scrolled column, read as it paints so it follows a change
+// of appearance.
+class PaperPage final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Color::paper());
+    }
+};
 
 }  // namespace
 
@@ -83,7 +94,8 @@ SettingsView::SettingsView(Navigator& navigator, QWidget* parent) : QWidget(pare
 }
 
 QWidget* SettingsView::makeRoot() {
-    auto* root = new QWidget;
+    auto* root = new PaperPage;
+    root->setObjectName(QStringLiteral("settings.root"));
     root->setWindowTitle(QStringLiteral("Settings"));
     auto* rootLayout = new QVBoxLayout(root);
     rootLayout->setContentsMargins(0, 0, 0, 0);
@@ -93,9 +105,12 @@ QWidget* SettingsView::makeRoot() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
     rootLayout->addWidget(scroll);
     auto* page = new QWidget;
     scroll->setWidget(page);
+    // The scroll area fills the page it is given; the paper behind shows through instead.
+    page->setAutoFillBackground(false);
     auto* centred = new QHBoxLayout(page);
     centred->setContentsMargins(16, 0, 16, 0);
     auto* content = new QWidget(page);

@@ -20,6 +20,9 @@ YourNamePage::YourNamePage(YourNameStore& store, NameSync& sync, QWidget* parent
     field_->setPlaceholderText(QStringLiteral("What your bot calls you"));
     field_->setAccessibleName(QStringLiteral("Your name"));
     field_->setFont(QLFont::title3());
+    // No box: 10 above and below the words and the hairline along the bottom edge.
+    field_->setFrame(false);
+    field_->setTextMargins(0, 10, 0, 10);
     field_->setText(store_.name());
     column->addWidget(field_);
     column->addWidget(new QLText(QStringLiteral("Your bots use this name when they talk to you."), QLFont::footnote(),

@@ -2,6 +2,7 @@
 // the fake service: what loads, what each action sends and what the user then sees.
 
 #include "Quorlith/Business/ConnectedAppsView.h"
+#include "Quorlith/BotFace/BotLoading.h"
 #include "Quorlith/Business/ConnectorChip.h"
 #include "Quorlith/Business/ConnectorDetailSheet.h"
 #include "Quorlith/Business/ConnectorKeySheet.h"
@@ -460,6 +461,24 @@ private Q_SLOTS:
         app.person = QStringLiteral("Mara");
         app.lastUsedAt = QStringLiteral("not a time");
         QCOMPARE(ConnectedAppsView::detailsLine(app), QStringLiteral("Mara"));
+    }
+
+    // Until the first answer the loading face lies over the middle of the page, then goes.
+    void connectedAppsLoadingLiesOverTheMiddle() {
+        AppWorld world;
+        world.signIn();
+        const auto reading = FakeService::hold();
+        world.service().on(GET, ConnectedAppsStore::appsPath, Response::json(R"({"apps":[]})").held(reading));
+        ConnectedAppsView view(world.account()->api(), world.kit(), world.account()->model());
+        view.resize(600, 700);
+        view.show();
+        QVERIFY(waitUntil([&] { return reading->waiting() == 1; }));
+        auto* loading = view.findChild<BotLoading*>();
+        QVERIFY(loading && loading->isVisible());
+        const QPoint middle = loading->geometry().center() - view.rect().center();
+        QVERIFY2(std::abs(middle.x()) <= 1 && std::abs(middle.y()) <= 1, qPrintable(QStringLiteral("%1,%2").arg(middle.x()).arg(middle.y())));
+        reading->release();
+        QVERIFY(waitUntil([&] { return !loading->isVisible(); }));
     }
 
     // One curve for the screen's changes: the 0.24/0.82 spring, or the 0.18 s ease-in-out under Reduce

@@ -476,6 +476,19 @@ private Q_SLOTS:
         QCOMPARE(view->mainBotName(), model.mainBotName());
         model.setMainBotID(QStringLiteral("ledger"));
         QCOMPARE(view->mainBotName(), QStringLiteral("Ledger"));
+
+        // The page stands on the paper, white in the light appearance and black in the dark, whatever
+        // the desktop's own window colour.
+        view->resize(700, 900);
+        view->show();
+        auto* root = view->findChild<QWidget*>(QStringLiteral("settings.root"));
+        QVERIFY(root);
+        const auto corner = [&] { return view->grab().toImage().pixelColor(root->mapTo(view, QPoint(3, root->height() - 4))); };
+        world.kit().desktop().setDarkOverride(false);
+        QCOMPARE(corner(), QColor(Qt::white));
+        world.kit().desktop().setDarkOverride(true);
+        QCOMPARE(corner(), QColor(Qt::black));
+        world.kit().desktop().setDarkOverride(std::nullopt);
     }
 
     // Every row that opens another area's page pushes it by route on the page's own stack.
