@@ -68,6 +68,9 @@ DesktopSettings::DesktopSettings(const QStringList& launchArguments, QObject* pa
     if (auto* app = QCoreApplication::instance()) {
         app->setProperty(launchReduceMotionProperty, launchArguments.contains(QStringLiteral("-QLReduceMotion")));
         publishReduceMotion();
+        // The adaptive colours from the first frame, not only after the appearance first changes: the
+        // desktop style's own palette (a grey window) would stand under every screen until then.
+        if (qobject_cast<QApplication*>(app)) QApplication::setPalette(adaptivePalette(dark()));
         // Watching starts once the event loop runs.
         QMetaObject::invokeMethod(this, [this] { watchPortal(); }, Qt::QueuedConnection);
     }

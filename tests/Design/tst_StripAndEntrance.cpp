@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QPointer>
 
 class TestNumbersStrip : public QObject {
@@ -285,6 +286,14 @@ private Q_SLOTS:
     }
 
     void portalSettingsRepaintLive() {
+        // The desktop style's own window grey stands under every screen until the adaptive palette is
+        // set: the settings set it as they are made, before the appearance ever changes.
+        QApplication::setPalette(QApplication::style()->standardPalette());
+        QVERIFY(QApplication::palette().color(QPalette::Window) != adaptiveBackground(false));
+        {
+            DesktopSettings fresh(QStringList{QStringLiteral("Quorlith")});
+            QCOMPARE(QApplication::palette().color(QPalette::Window), adaptiveBackground(false));
+        }
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
         QObject owner;
         int watched = 0;
