@@ -531,6 +531,18 @@ private Q_SLOTS:
         StatusNote handoff(*world.kit, *world.model, QStringLiteral("handoff:ops>finance"), QStringLiteral("arrow.triangle.branch"), {});
         QCOMPARE(handoff.form(), StatusNote::Form::handoff);
         QCOMPARE(handoff.accessibleName(), QStringLiteral("Juno handed this to Ledger"));
+        // A long hand-over sentence wraps, never cut; a plain line is two lines at most, 820 wide with its symbol.
+        QCOMPARE(handoff.findChild<QLText*>(QStringLiteral("chat.status.text"))->maxLines(), 0);
+        StatusNote longNote(*world.kit, *world.model, QStringLiteral("word ").repeated(400), QStringLiteral("wifi"), {});
+        longNote.resize(2000, longNote.heightForWidth(2000));
+        longNote.show();
+        auto* longWords = longNote.findChild<QLText*>(QStringLiteral("chat.status.text"));
+        QCOMPARE(longWords->maxLines(), 2);
+        QTRY_VERIFY(longWords->isVisible());
+        // At the leading edge after its symbol, at most 820 in all; in a narrower row it takes the row's width.
+        QCOMPARE(longWords->geometry().right() + 1, 820);
+        longNote.resize(500, longNote.heightForWidth(500));
+        QTRY_COMPARE(longWords->geometry().right() + 1, 500);
         StatusNote unknown(*world.kit, *world.model, QStringLiteral("handoff:>nobody"), QStringLiteral("x"), {});
         QCOMPARE(unknown.accessibleName(), QStringLiteral("Handed to Juno"));
         // The timeline paints its status lines itself: a hand-over there reads as the same sentence.
