@@ -14,6 +14,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Shimmer.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/LowPower.h"
@@ -575,6 +576,12 @@ private Q_SLOTS:
 
         ChatSkeleton calm(2, QStringLiteral("#4F7FD9"), true);
         QCOMPARE(calm.shimmer().periodMs(), 1200);
+        // Each way eases in and out: it lingers at 1 and at 0.55, and is quickest half-way.
+        QCOMPARE(Shimmer::pulseOpacity(0), 1.0);
+        QCOMPARE(Shimmer::pulseOpacity(1200), 0.55);
+        QVERIFY(qAbs(Shimmer::pulseOpacity(1140) - 0.55) < 0.005 && qAbs(Shimmer::pulseOpacity(1260) - 0.55) < 0.005);
+        QVERIFY(qAbs(Shimmer::pulseOpacity(600) - 0.775) < 0.001 && qAbs(Shimmer::pulseOpacity(1800) - 0.775) < 0.001);
+        QVERIFY(qAbs(Shimmer::pulseOpacity(2340) - 1.0) < 0.005);
         calm.show();
         QVERIFY(calm.shimmer().running());
         QTRY_VERIFY(calm.shimmer().opacity() < 0.9);
