@@ -19,6 +19,7 @@
 #include "Quorlith/Stores/Chat/ChatTimelineModel.h"
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
 #include "Quorlith/Views/ApprovalCardView.h"
+#include "Quorlith/Platform/Haptics.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -374,6 +375,9 @@ void AgentConversationView::setUpKeeper() {
                         scroll.kind == ScrollKeeper::Scroll::Kind::bottom);
     };
     hooks.changed = [this] { keeperChanged(); };
+    // New rows below are felt as a selection, a jump as a soft impact.
+    hooks.newBelowGrew = [this] { kit_.haptics().selection(); };
+    hooks.jumped = [this] { kit_.haptics().impact(Haptics::Impact::Soft, 0.7); };
     hooks.reduceMotion = QLMotion::reduceMotion();
     keeper_ = std::make_unique<ScrollKeeper>(std::move(hooks));
     keeping_ = new ListKeeping(*list_, *keeper_, [this] { return keeperClock_.elapsed(); }, [this] { feedKeeper(); }, this);

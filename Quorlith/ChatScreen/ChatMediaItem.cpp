@@ -2,6 +2,7 @@
 #include "Quorlith/ChatScreen/ChatKeys.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -150,16 +151,15 @@ void ChatMediaItem::loadImage() {
 
 void ChatMediaItem::placePixmap() {
     if (pixmap_.isNull() || !image_) return;
-    const int width = std::min({maxWidth, std::max(1, this->width()), pixmap_.width()});
+    // The picture across the item (up to 820) at its own aspect, larger or smaller than it came.
+    const int width = std::min(maxWidth, std::max(1, this->width()));
     const QPixmap scaled = pixmap_.scaledToWidth(width, Qt::SmoothTransformation);
-    // Rounded corners of 16.
+    // Rounded corners of 16, continuous.
     QPixmap rounded(scaled.size());
     rounded.fill(Qt::transparent);
     QPainter p(&rounded);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rounded.rect()), 16, 16);
-    p.setClipPath(path);
+    p.setClipPath(continuousRoundedRect(QRectF(rounded.rect()), 16));
     p.drawPixmap(0, 0, scaled);
     p.end();
     image_->setPixmap(rounded);
@@ -178,9 +178,7 @@ void ChatMediaItem::fitVideo() {
     const int width = std::max(1, this->width());
     const int height = std::max(1, width * 9 / 16);
     if (frame_->height() != height || frame_->maximumHeight() != height) frame_->setFixedHeight(height);
-    QPainterPath corners;
-    corners.addRoundedRect(QRectF(0, 0, width, height), 16, 16);
-    frame_->setMask(QRegion(corners.toFillPolygon().toPolygon()));
+    frame_->setMask(QRegion(continuousRoundedRect(QRectF(0, 0, width, height), 16).toFillPolygon().toPolygon()));
 }
 
 QStringList ChatMediaItem::menuTitles() const {

@@ -180,6 +180,8 @@ void ChatMediaStack::rebuild(bool arriving) {
         return;
     }
     line_->setText(text);
+    // The making line is known by its name; a failed job's sentence is not that line.
+    line_->setObjectName(isMaking() ? QStringLiteral("chat.media.making") : QStringLiteral("chat.media.sentence"));
     if (orbs_) orbs_->setVisible(isMaking());
     // A line that comes back (another job's) stands as it is, not where its leave left it.
     if (!text.isEmpty() && lineRow_->isHidden()) QLTransition::arrive(lineRow_, {}, QLMotion::Animation{}, lowPower());

@@ -19,7 +19,13 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
+#include <QTextCharFormat>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <functional>
 #include <QVBoxLayout>
 
 namespace {
@@ -106,14 +112,167 @@ public:
     }
 };
 
-// The height a message's row takes: its speaker, the gap and at most three lines of its words.
-int messageRowHeight() {
+// The first occurrence of the query as typed, found case-insensitively in the plain text.
+struct Snippet {
+    QString plain;
+    qsizetype boldAt = -1;
+    qsizetype boldLength = 0;
+};
+
+Snippet snippetOf(const AskThreadMessage& message, const QString& query) {
+    Snippet snippet{MarkdownText::plainText(message.body), -1, 0};
+    if (!query.isEmpty()) snippet.boldAt = snippet.plain.indexOf(query, 0, Qt::CaseInsensitive);
+    if (snippet.boldAt >= 0) snippet.boldLength = query.size();
+    return snippet;
+}
+
+// One shown line of a snippet, with the part of the match that falls on it.
+struct SnippetLine {
+    QString text;
+    qsizetype boldAt = -1;
+    qsizetype boldLength = 0;
+};
+
+QList<QTextLayout::FormatRange> boldRange(qsizetype at, qsizetype length) {
+    if (at < 0 || length <= 0) return {};
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    return {QTextLayout::FormatRange{int(at), int(length), bold}};
+}
+
+qreal naturalWidth(const QString& text, qsizetype boldAt, qsizetype boldLength) {
+    QTextLayout layout(text, QLFont::subheadline());
+    layout.setFormats(boldRange(boldAt, boldLength));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(1e6);
+    layout.endLayout();
+    return line.isValid() ? line.naturalTextWidth() : 0;
+}
+
+// The part of [at, at + length) that falls in [from, from + size), moved to start at `from`.
+SnippetLine lineOf(const Snippet& snippet, qsizetype from, qsizetype size) {
+    SnippetLine line{snippet.plain.mid(from, size), -1, 0};
+    const qsizetype start = std::max(snippet.boldAt, from);
+    const qsizetype end = std::min(snippet.boldAt + snippet.boldLength, from + size);
+    if (snippet.boldAt >= 0 && start < end) {
+        line.boldAt = start - from;
+        line.boldLength = end - start;
+    }
+    return line;
+}
+
+// Wrapped at word boundaries (inside a word where it alone is wider), at most three lines; when the
+// words go on past the third, it ends with as much of the rest as fits before "…".
+QList<SnippetLine> snippetLinesAt(const Snippet& snippet, qreal width) {
+    QList<SnippetLine> lines;
+    if (snippet.plain.isEmpty()) return lines;
+    width = std::max<qreal>(width, 1);
+    QTextLayout layout(snippet.plain, QLFont::subheadline());
+    layout.setFormats(boldRange(snippet.boldAt, snippet.boldLength));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        spans.append({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    for (qsizetype i = 0; i < std::min<qsizetype>(spans.size(), snippetLines); ++i) {
+        const bool cut = i == snippetLines - 1 && spans.size() > snippetLines;
+        if (!cut) {
+            lines.append(lineOf(snippet, spans[i].first, spans[i].second));
+            continue;
+        }
+        // The longest start of the rest that fits with the ellipsis after it.
+        const qsizetype from = spans[i].first;
+        const qsizetype rest = snippet.plain.size() - from;
+        const QString ellipsis = QStringLiteral("\u2026");
+        const auto fits = [&](qsizetype size) {
+            SnippetLine line = lineOf(snippet, from, size);
+            while (line.text.endsWith(u' ')) line.text.chop(1);
+            return naturalWidth(line.text + ellipsis, line.boldAt, line.boldLength) <= width;
+        };
+        qsizetype low = 0, high = rest;
+        while (low < high) {
+            const qsizetype middle = (low + high + 1) / 2;
+            if (fits(middle)) low = middle;
+            else high = middle - 1;
+        }
+        SnippetLine line = lineOf(snippet, from, low);
+        while (line.text.endsWith(u' ')) line.text.chop(1);
+        if (line.boldAt >= 0 && line.boldAt + line.boldLength > line.text.size()) {
+            line.boldLength = line.text.size() - line.boldAt;
+            if (line.boldLength <= 0) line.boldAt = -1;
+        }
+        line.text += ellipsis;
+        lines.append(line);
+    }
+    return lines;
+}
+
+QString lineHtml(const SnippetLine& line) {
+    if (line.boldAt < 0) return line.text.toHtmlEscaped();
+    return line.text.left(line.boldAt).toHtmlEscaped() + QStringLiteral("<b>") + line.text.mid(line.boldAt, line.boldLength).toHtmlEscaped()
+        + QStringLiteral("</b>") + line.text.mid(line.boldAt + line.boldLength).toHtmlEscaped();
+}
+
+// The height a message's row takes: its speaker, the gap and its words' lines (at most three).
+int messageRowHeight(int lines) {
     return QFontMetrics(QLFont::caption(QFont::DemiBold)).height() + speakerGap +
-           QFontMetrics(QLFont::subheadline()).lineSpacing() * snippetLines + 2 * rowPadding;
+           QFontMetrics(QLFont::subheadline()).lineSpacing() * std::max(lines, 1) + 2 * rowPadding;
 }
 
 // A colour as rich text takes it: opaque, laid over the page.
 QString richColour(const QColor& colour) { return Color::laidOver(colour, Color::paper()).name(); }
+
+// A message's row: the speaker over the snippet's lines, laid out again at each new width, so the
+// third line ends in "…" where the words go on; it tells its row how many lines it shows.
+class SnippetLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    std::function<void(int lines)> onLines;
+
+    // `head` is the speaker's part of the rich text, `style` the snippet's; `width` stands in for the
+    // label's own until it has one.
+    void setParts(const QString& head, const QString& style, const Snippet& snippet, int width) {
+        head_ = head;
+        style_ = style;
+        snippet_ = snippet;
+        widthBeforeShown_ = width;
+        relayout();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        relayout();
+    }
+
+private:
+    void relayout() {
+        const int width = contentsRect().width() > 0 ? contentsRect().width() : widthBeforeShown_;
+        const QList<SnippetLine> lines = snippetLinesAt(snippet_, width);
+        QStringList shown;
+        for (const SnippetLine& line : lines) shown << lineHtml(line);
+        const QString html = head_ + QStringLiteral("<div style='%1'>").arg(style_) + shown.join(QStringLiteral("<br>")) + QStringLiteral("</div>");
+        if (text() != html) setText(html);
+        const int count = std::max<int>(int(lines.size()), 1);
+        if (count != lines_) {
+            lines_ = count;
+            if (onLines) onLines(count);
+        }
+    }
+
+    QString head_;
+    QString style_;
+    Snippet snippet_;
+    int widthBeforeShown_ = 0;
+    int lines_ = 0;
+};
 
 }
 
@@ -143,11 +302,14 @@ QString ChatSearchSheet::speaker(const AskThreadMessage& message, const QString&
 }
 
 QString ChatSearchSheet::snippetHtml(const AskThreadMessage& message, const QString& query) {
-    const QString plain = MarkdownText::plainText(message.body);
-    const qsizetype at = query.isEmpty() ? -1 : plain.indexOf(query, 0, Qt::CaseInsensitive);
-    if (at < 0) return plain.toHtmlEscaped();
-    return plain.left(at).toHtmlEscaped() + QStringLiteral("<b>") + plain.mid(at, query.size()).toHtmlEscaped()
-        + QStringLiteral("</b>") + plain.mid(at + query.size()).toHtmlEscaped();
+    const Snippet snippet = snippetOf(message, query);
+    return lineHtml({snippet.plain, snippet.boldAt, snippet.boldLength});
+}
+
+QStringList ChatSearchSheet::snippetLines(const AskThreadMessage& message, const QString& query, qreal width) {
+    QStringList lines;
+    for (const SnippetLine& line : snippetLinesAt(snippetOf(message, query), width)) lines << line.text;
+    return lines;
 }
 
 QString ChatSearchSheet::emptyLine(const QString& query) {
@@ -315,32 +477,36 @@ void ChatSearchSheet::refresh() {
         const QString spoken = speaker(message, mainName) + QStringLiteral(", ") + MarkdownText::plainText(message.body);
         if (item->data(Qt::AccessibleTextRole).toString() != spoken) item->setData(Qt::AccessibleTextRole, spoken);
         // The speaker in the caption style, semibold and secondary; under it the words in the
-        // subheadline style, primary.
+        // subheadline style, primary, at most three lines.
         const QFont speakerFont = QLFont::caption(QFont::DemiBold);
         const QFont snippetFont = QLFont::subheadline();
-        const QString html =
-            QStringLiteral("<div style='font-size:%1px;font-weight:600;color:%2;margin-bottom:%3px'>%4</div>"
-                           "<div style='font-size:%5px;color:%6'>%7</div>")
-                .arg(QString::number(QFontInfo(speakerFont).pixelSize()), richColour(Color::secondary()),
-                     QString::number(speakerGap), speaker(message, mainName).toHtmlEscaped(),
-                     QString::number(QFontInfo(snippetFont).pixelSize()), richColour(Color::primary()),
-                     snippetHtml(message, query));
-        auto* label = qobject_cast<QLabel*>(list_->itemWidget(item));
+        const QString head = QStringLiteral("<div style='font-size:%1px;font-weight:600;color:%2;margin-bottom:%3px'>%4</div>")
+                                 .arg(QString::number(QFontInfo(speakerFont).pixelSize()), richColour(Color::secondary()),
+                                      QString::number(speakerGap), speaker(message, mainName).toHtmlEscaped());
+        const QString style = QStringLiteral("font-size:%1px;color:%2").arg(QString::number(QFontInfo(snippetFont).pixelSize()),
+                                                                            richColour(Color::primary()));
+        auto* label = dynamic_cast<SnippetLabel*>(list_->itemWidget(item));
         if (!label) {
-            label = new QLabel;
+            label = new SnippetLabel;
             label->setObjectName(QStringLiteral("search.message"));
             label->setTextFormat(Qt::RichText);
-            label->setWordWrap(true);
+            // The lines are broken here, at the label's width, so the last can end in "…".
+            label->setWordWrap(false);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             label->setFont(snippetFont);
             label->setAutoFillBackground(false);
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             label->setContentsMargins(rowInset, rowPadding, rowInset, rowPadding);
-            label->setMaximumHeight(messageRowHeight());
-            item->setSizeHint(QSize(0, messageRowHeight()));
+            label->onLines = [list = list_, key = want.key](int lines) {
+                for (int row = 0; row < list->count(); ++row)
+                    if (list->item(row)->data(keyRole).toString() == key) {
+                        list->item(row)->setSizeHint(QSize(0, messageRowHeight(lines)));
+                        return;
+                    }
+            };
             list_->setItemWidget(item, label);
         }
-        if (label->text() != html) label->setText(html);
+        label->setParts(head, style, snippetOf(message, query), list_->viewport()->width() - 2 * rowInset);
     }
 }
 

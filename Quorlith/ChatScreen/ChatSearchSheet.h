@@ -28,6 +28,9 @@ public:
     [[nodiscard]] static QString speaker(const AskThreadMessage& message, const QString& mainBotName);
     // The message's plain text as rich text, the first occurrence of the query as typed in bold.
     [[nodiscard]] static QString snippetHtml(const AskThreadMessage& message, const QString& query);
+    // The snippet's lines as a row of that width shows them: wrapped, at most three, the third cut with
+    // "…" when the words go on.
+    [[nodiscard]] static QStringList snippetLines(const AskThreadMessage& message, const QString& query, qreal width);
     [[nodiscard]] static QString emptyLine(const QString& query);
 
     [[nodiscard]] QLineEdit* field() const { return field_; }

@@ -2,6 +2,7 @@
 
 #include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/Design/ColorHelpers.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -79,7 +80,8 @@ void ChatSkeleton::paintEvent(QPaintEvent*) {
     for (const Shape& s : shapes()) {
         QPainterPath path;
         if (s.kind == Shape::Kind::question) {
-            path.addRoundedRect(s.rect, 20, 20);
+            // The question bubble: radius 20, continuous corners.
+            path = continuousRoundedRect(s.rect, 20);
             p.fillPath(path, fill_);
             // The redacted words inside the bubble.
             QPainterPath words;

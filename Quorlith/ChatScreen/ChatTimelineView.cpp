@@ -21,6 +21,7 @@
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Views/MainBotLoading.h"
+#include "Quorlith/Platform/Haptics.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -100,6 +101,9 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     hooks.scroll = [this](const ScrollKeeper::Scroll& scroll) { runKeeperScroll(scroll); };
     hooks.changed = [this] { keeperChanged(); };
     hooks.probe = &probe_;
+    // New rows below are felt as a selection, a jump as a soft impact.
+    hooks.newBelowGrew = [this] { kit_.haptics().selection(); };
+    hooks.jumped = [this] { kit_.haptics().impact(Haptics::Impact::Soft, 0.7); };
     hooks.reduceMotion = QLMotion::reduceMotion();
     keeper_ = std::make_unique<ScrollKeeper>(std::move(hooks));
     keeping_ = new ListKeeping(*list_, *keeper_, [this] { return clock_.elapsed(); }, [this] { feedKeeper(); }, this);

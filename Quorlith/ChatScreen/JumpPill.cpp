@@ -1,6 +1,7 @@
 #include "Quorlith/ChatScreen/JumpPill.h"
 #include "Quorlith/ChatScreen/ChatKeys.h"
 
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/PressScale.h"
@@ -55,7 +56,7 @@ JumpPill::JumpPill(QWidget* parent) : QAbstractButton(parent) {
         tintSymbol();
     });
     // The symbol and the dot are marks of their own, so they change with their own motion.
-    glyph_ = new QLGlyph(SymbolName("chevron.down"), 11, false, face_);
+    glyph_ = new QLGlyph(SymbolName("chevron.down"), QLFont::caption(QFont::DemiBold).pixelSize(), false, face_);
     glyph_->setObjectName(QStringLiteral("chat.jump.symbol"));
     dotMark_ = new QLabel(face_);
     dotMark_->setObjectName(QStringLiteral("chat.jump.dot"));
@@ -176,7 +177,8 @@ JumpPill::Shape JumpPill::shapeWanted() const {
     // 12 after the count.
     Shape shape;
     shape.side = capsuleSide();
-    const qreal glyph = hasNew() ? 14 : 11;
+    // The symbol at the subheadline's size while something is new, else at the caption's.
+    const qreal glyph = hasNew() ? QLFont::subheadline(QFont::DemiBold).pixelSize() : QLFont::caption(QFont::DemiBold).pixelSize();
     shape.glyph = glyph;
     shape.width = shape.side;
     shape.symbolAt = (shape.side - glyph) / 2;
@@ -264,10 +266,10 @@ void JumpPill::paintFace(QPainter& p) {
     const qreal side = shape_.side;
     const QRectF capsule = this->capsule();
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
-    // Glass: a translucent fill with a hairline edge.
+    // Glass: a translucent fill with a hairline edge, a capsule with continuous corners.
     p.setPen(QPen(dark ? QColor(255, 255, 255, 50) : QColor(0, 0, 0, 30), 0.5));
     p.setBrush(dark ? QColor(60, 60, 64, 215) : QColor(255, 255, 255, 225));
-    p.drawRoundedRect(capsule, side / 2.0, side / 2.0);
+    p.drawPath(continuousCapsule(capsule));
 
     if (hasFocus()) FocusRing::paint(p, capsule.adjusted(-2, -2, 2, 2), side / 2.0 + 2, palette());
 }

@@ -7,6 +7,7 @@
 #include "Quorlith/ChatScreen/ReplyActionGlyph.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Chat/Speaker.h"
 #include "Quorlith/Work/LogoStack.h"
@@ -104,6 +105,8 @@ void MessageRow::setKeyboardFocus(KeyboardFocus focus) {
 void MessageRow::copyReply() {
     putOnClipboard(plainReply());
     ++copied_;
+    // Felt on every press that shows the checkmark; the reset below is silent.
+    if (context_.kit) context_.kit->haptics().success();
     refreshStrip();
     // Every press starts its own reset; the first to ring clears the checkmark.
     context_.clock.after(copyResetMs, this, [this] {

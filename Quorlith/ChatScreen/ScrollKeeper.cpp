@@ -85,7 +85,11 @@ void ScrollKeeper::landingStep(qint64 start, int steps, int calm) {
     if (shape_.distance > 1 || overshoot > 1) {
         ++steps;
         lastSnap_ = -1'000'000;
-        snap();
+        // Every other step goes straight to the last screenful of content.
+        if (steps % 2 == 0 && shape_.contentHeight > shape_.container)
+            emitScroll({Scroll::Kind::toY, shape_.contentHeight - shape_.container, {}, 0, false});
+        else
+            snap();
         calm = 0;
     } else if (++calm >= 3) {
         return finishLanding();
@@ -189,6 +193,11 @@ void ScrollKeeper::shapeChanged(const Shape& old, const Shape& n) {
     shape_ = n;
     contentTaller_ = n.contentHeight > n.container + 1;
     lastContentHeight_ = n.contentHeight;
+    // Resting past the end (the content shrank under it): land.
+    const double overshoot = n.offsetY - n.maxY;
+    if (overshoot > 24 && (old.offsetY - old.maxY <= 24 || n.contentHeight < old.contentHeight - 1) && !userMoved_ && !interacting_
+        && !animating_ && revealed_)
+        land(false);
     // The list shrank under a view that follows: settle, then land.
     if (follow_ && !userMoved_ && !interacting_ && !animating_ && !settling() && revealed_ && contentTaller_
         && n.contentHeight < old.contentHeight - 40) {
@@ -262,7 +271,7 @@ void ScrollKeeper::setRows(int rows) {
     }
     if (rows > old && !atBottom_) {
         newBelow_ += rows - old;
-        if (hooks_.haptic) hooks_.haptic();
+        if (hooks_.newBelowGrew) hooks_.newBelowGrew();
         notify();
     }
     if (!follow_) return;
@@ -324,7 +333,7 @@ void ScrollKeeper::jump() {
     newBelow_ = 0;
     settleUntil_ = 0;
     arriving_ = true;
-    if (hooks_.haptic) hooks_.haptic();
+    if (hooks_.jumped) hooks_.jumped();
     const bool farAway = shape_.distance > 1.5 * shape_.container && shape_.container > 0;
     // A long way is first shortened to one screen above the bottom, so the animated rest is short.
     if (farAway || hooks_.reduceMotion) {

@@ -39,7 +39,8 @@ public:
         std::function<qint64()> nowMs;                 // a monotonic clock
         std::function<void(const Scroll&)> scroll;     // moves the list
         std::function<void()> changed;                 // an observed field changed
-        std::function<void()> haptic;                  // a jump
+        std::function<void()> newBelowGrew;            // felt as a selection
+        std::function<void()> jumped;                  // felt as a soft impact
         ChatProbe* probe = nullptr;                    // "open" marks
         bool reduceMotion = false;
     };

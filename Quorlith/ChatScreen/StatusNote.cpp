@@ -86,7 +86,8 @@ StatusNote::StatusNote(UiKit& kit, const AppModel& model, const QString& text, c
         row->addWidget(symbolLabel(QStringLiteral("arrow.right"), this));
         row->addWidget(face(kit, model, handoff->to, this));
         const QString sentence = handoffSentence(model, *handoff);
-        auto* words = new QLText(sentence, QLFont::footnote(), QLText::Tone::secondary, 1, this);
+        // The sentence wraps as long as it needs; it is never cut.
+        auto* words = new QLText(sentence, QLFont::footnote(), QLText::Tone::secondary, 0, this);
         words->setObjectName(QStringLiteral("chat.status.text"));
         row->addWidget(words, 1);
         setAccessibleName(sentence);
@@ -103,8 +104,11 @@ StatusNote::StatusNote(UiKit& kit, const AppModel& model, const QString& text, c
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* words = new QLText(text, QLFont::footnote(), QLText::Tone::secondary, 2, this);
     words->setObjectName(QStringLiteral("chat.status.text"));
-    words->setMaximumWidth(maxLineWidth);
+    // Symbol, space and words together are at most 820 wide.
+    words->setMaximumWidth(maxLineWidth - icon->width() - row->spacing());
     row->addWidget(words, 1);
+    // Past 820 the rest of a wide row stays empty after the words (the line stands at the leading edge).
+    row->addStretch(0);
     setAccessibleName(text);
 }
 

@@ -3,15 +3,16 @@
 #include <QEvent>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 Shimmer::Shimmer(QWidget& target, bool reduceMotion)
     : QObject(&target), target_(target), reduce_(reduceMotion), phase_(reduceMotion ? 1.0 : -1.0),
       animation_(new QVariantAnimation(this)) {
     if (reduce_) {
-        animation_->setStartValue(1.0);
-        animation_->setKeyValueAt(0.5, 0.55);
-        animation_->setEndValue(1.0);
+        // Time runs evenly; each way is eased by itself (pulseOpacity).
+        animation_->setStartValue(0.0);
+        animation_->setEndValue(2400.0);
         animation_->setDuration(2400);
-        animation_->setEasingCurve(QEasingCurve::InOutSine);
     } else {
         animation_->setStartValue(-1.0);
         animation_->setEndValue(1.0);
@@ -19,11 +20,19 @@ Shimmer::Shimmer(QWidget& target, bool reduceMotion)
     }
     animation_->setLoopCount(-1);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        phase_ = v.toReal();
+        phase_ = reduce_ ? pulseOpacity(qint64(v.toReal())) : v.toReal();
         target_.update();
         Q_EMIT moved();
     });
     target.installEventFilter(this);
+}
+
+qreal Shimmer::pulseOpacity(qint64 ms) {
+    const qint64 half = 1200;
+    ms = ((ms % (2 * half)) + 2 * half) % (2 * half);
+    const qreal within = qreal(ms % half) / half;
+    const qreal eased = (1 - std::cos(M_PI * within)) / 2;
+    return ms < half ? 1.0 - 0.45 * eased : 0.55 + 0.45 * eased;
 }
 
 int Shimmer::periodMs() const { return reduce_ ? 1200 : 1400; }

@@ -20,6 +20,9 @@ public:
     [[nodiscard]] int periodMs() const;
     [[nodiscard]] qreal opacity() const { return reduce_ ? phase_ : 1.0; }
     [[nodiscard]] bool running() const;
+    // The reduced-motion pulse `ms` into its 2.4 s cycle: eased in and out on the way down to 0.55
+    // and again on the way back up.
+    [[nodiscard]] static qreal pulseOpacity(qint64 ms);
     // The gradient band for a content of `width`.
     [[nodiscard]] QLinearGradient band(qreal width) const;
 

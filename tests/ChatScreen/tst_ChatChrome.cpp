@@ -14,13 +14,16 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Shimmer.h"
 #include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Stores/Chat/ChatMediaRules.h"
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,7 +36,8 @@ struct KeeperRig {
     qint64 now = 0;
     ChatProbe probe;
     QList<ScrollKeeper::Scroll> scrolls;
-    int haptics = 0;
+    int selections = 0;
+    int jumpsFelt = 0;
     std::unique_ptr<ScrollKeeper> keeper;
     ScrollKeeper::Geometry geometry{0, 600, 600};
 
@@ -46,7 +50,8 @@ struct KeeperRig {
             if (s.kind == ScrollKeeper::Scroll::Kind::bottom) moveTo(std::max(0.0, geometry.contentHeight - geometry.viewport));
             if (s.kind == ScrollKeeper::Scroll::Kind::toY) moveTo(s.y);
         };
-        hooks.haptic = [this] { ++haptics; };
+        hooks.newBelowGrew = [this] { ++selections; };
+        hooks.jumped = [this] { ++jumpsFelt; };
         hooks.probe = &probe;
         hooks.reduceMotion = reduceMotion;
         keeper = std::make_unique<ScrollKeeper>(std::move(hooks));
@@ -170,7 +175,7 @@ private Q_SLOTS:
         rig.keeper->setRows(11);
         rig.keeper->setRows(14);
         QCOMPARE(rig.keeper->newBelow(), 4);
-        QCOMPARE(rig.haptics, 2);
+        QCOMPARE(rig.selections, 2);
         rig.keeper->setRows(13);
         QCOMPARE(rig.keeper->newBelow(), 4);
         QCOMPARE(rig.scrolls.size(), scrollsBefore);
@@ -179,6 +184,8 @@ private Q_SLOTS:
         rig.keeper->jump();
         QVERIFY(rig.keeper->arriving());
         QCOMPARE(rig.keeper->newBelow(), 0);
+        QCOMPARE(rig.jumpsFelt, 1);
+        QCOMPARE(rig.selections, 2);
         QCOMPARE(rig.scrolls.at(scrollsBefore).kind, ScrollKeeper::Scroll::Kind::toY);
         rig.settleGeometry();
         rig.run(1000);
@@ -324,11 +331,11 @@ private Q_SLOTS:
         // The capsule starts from the one drawn and grows to hold the symbol, the count and its padding.
         QVERIFY(ran(&pill, QLTransition::Transition::size, true));
         QVERIFY(pill.capsule().width() < 40);
-        const qreal withCount = 12 + 14 + 4 + QFontMetrics(count->textFont()).horizontalAdvance(QStringLiteral("3 new")) + 12;
+        const qreal withCount = 12 + QLFont::subheadline(QFont::DemiBold).pixelSize() + 4 + QFontMetrics(count->textFont()).horizontalAdvance(QStringLiteral("3 new")) + 12;
         QTRY_COMPARE(pill.capsule().size(), QSizeF(withCount, 40));
         QCOMPARE(pill.geometry().right(), trailing);
         QCOMPARE(pill.symbolGlyph()->geometry().left(), qRound(pill.capsule().left() + 12));
-        QCOMPARE(pill.symbolGlyph()->glyphSize(), 14.0);
+        QCOMPARE(pill.symbolGlyph()->glyphSize(), qreal(QLFont::subheadline(QFont::DemiBold).pixelSize()));
         pill.setState({4, false, false, false});
         QCOMPARE(count->text(), QStringLiteral("4 new"));
         QVERIFY(ran(count, QLTransition::Transition::roll, true));
@@ -412,11 +419,26 @@ private Q_SLOTS:
                  QStringLiteral("See <b>Blue</b> Ridge at site &lt;now&gt;"));
         QCOMPARE(ChatSearchSheet::snippetHtml(marked, QStringLiteral("blue  ")), QStringLiteral("See Blue Ridge at site &lt;now&gt;"));
         QCOMPARE(ChatSearchSheet::emptyLine(QStringLiteral(" a")), QStringLiteral("Nothing in your chats says \" a\"."));
+
+        // At most three lines; the third ends in "…" where the words go on, and still fits.
+        QCOMPARE(ChatSearchSheet::snippetLines(marked, QStringLiteral("blue"), 2000), QStringList{"See Blue Ridge at site <now>"});
+        const AskThreadMessage wordy = msg("w", "assistant", QStringLiteral("beans ").repeated(60) + QStringLiteral("end"));
+        const QStringList lines = ChatSearchSheet::snippetLines(wordy, QStringLiteral("beans"), 200);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(lines.last()));
+        QVERIFY(!lines.first().contains(QChar(0x2026)));
+        QVERIFY2(QFontMetricsF(QLFont::subheadline()).horizontalAdvance(lines.last()) <= 200, qPrintable(lines.join('|')));
+        // Words that take exactly three lines are shown whole.
+        const QString three = lines.at(0) + lines.at(1) + QStringLiteral("end");
+        const QStringList whole = ChatSearchSheet::snippetLines(msg("t", "assistant", three), QStringLiteral("beans"), 200);
+        QCOMPARE(whole.size(), 3);
+        QVERIFY(!whole.last().contains(QChar(0x2026)));
     }
 
     void searchSheetHandsBackRows() {
         LeavesWorld world;
-        world.store->apply({msg("q1", "user", "Where are the beans?"), msg("a1", "assistant", "The **beans** are here.", "Chat")}, false);
+        world.store->apply({msg("w1", "assistant", QStringLiteral("beans and more ").repeated(40)), msg("q1", "user", "Where are the beans?"),
+                            msg("a1", "assistant", "The **beans** are here.", "Chat")}, false);
         QList<QString> opened;
         ChatSearchSheet sheet(*world.store, *world.model, [&](const AskThreadMessage& m) { opened << m.id; },
                               [&](const AskStore::Conversation& c) { opened << c.id; });
@@ -435,6 +457,12 @@ private Q_SLOTS:
         QVERIFY2(!texts.join('|').contains(QStringLiteral("quorlith")), qPrintable(texts.join('|')));
         QVERIFY(texts.join('|').contains(QStringLiteral("You")));
         QVERIFY(!sheet.findChild<QLabel*>(QStringLiteral("search.empty")));
+        // A long message's row shows three lines, the last cut with "…"; a short one's row is one line high.
+        QListWidgetItem* wordy = list->item(list->count() - 1);
+        QListWidgetItem* brief = list->item(list->count() - 3);
+        QTRY_VERIFY(qobject_cast<QLabel*>(list->itemWidget(wordy))->text().contains(QChar(0x2026)));
+        QVERIFY(!qobject_cast<QLabel*>(list->itemWidget(brief))->text().contains(QChar(0x2026)));
+        QCOMPARE(wordy->sizeHint().height() - brief->sizeHint().height(), 2 * QFontMetrics(QLFont::subheadline()).lineSpacing());
         // From the keyboard: the down arrow goes from the field to the first result, the arrows move on,
         // Return opens the row and leaves the sheet to its owner; a message row says who and what.
         QVERIFY(QTest::qWaitForWindowActive(&sheet));
@@ -504,6 +532,18 @@ private Q_SLOTS:
         StatusNote handoff(*world.kit, *world.model, QStringLiteral("handoff:ops>finance"), QStringLiteral("arrow.triangle.branch"), {});
         QCOMPARE(handoff.form(), StatusNote::Form::handoff);
         QCOMPARE(handoff.accessibleName(), QStringLiteral("Juno handed this to Ledger"));
+        // A long hand-over sentence wraps, never cut; a plain line is two lines at most, 820 wide with its symbol.
+        QCOMPARE(handoff.findChild<QLText*>(QStringLiteral("chat.status.text"))->maxLines(), 0);
+        StatusNote longNote(*world.kit, *world.model, QStringLiteral("word ").repeated(400), QStringLiteral("wifi"), {});
+        longNote.resize(2000, longNote.heightForWidth(2000));
+        longNote.show();
+        auto* longWords = longNote.findChild<QLText*>(QStringLiteral("chat.status.text"));
+        QCOMPARE(longWords->maxLines(), 2);
+        QTRY_VERIFY(longWords->isVisible());
+        // At the leading edge after its symbol, at most 820 in all; in a narrower row it takes the row's width.
+        QCOMPARE(longWords->geometry().right() + 1, 820);
+        longNote.resize(500, longNote.heightForWidth(500));
+        QTRY_COMPARE(longWords->geometry().right() + 1, 500);
         StatusNote unknown(*world.kit, *world.model, QStringLiteral("handoff:>nobody"), QStringLiteral("x"), {});
         QCOMPARE(unknown.accessibleName(), QStringLiteral("Handed to Juno"));
         // The timeline paints its status lines itself: a hand-over there reads as the same sentence.
@@ -536,6 +576,12 @@ private Q_SLOTS:
 
         ChatSkeleton calm(2, QStringLiteral("#4F7FD9"), true);
         QCOMPARE(calm.shimmer().periodMs(), 1200);
+        // Each way eases in and out: it lingers at 1 and at 0.55, and is quickest half-way.
+        QCOMPARE(Shimmer::pulseOpacity(0), 1.0);
+        QCOMPARE(Shimmer::pulseOpacity(1200), 0.55);
+        QVERIFY(qAbs(Shimmer::pulseOpacity(1140) - 0.55) < 0.005 && qAbs(Shimmer::pulseOpacity(1260) - 0.55) < 0.005);
+        QVERIFY(qAbs(Shimmer::pulseOpacity(600) - 0.775) < 0.001 && qAbs(Shimmer::pulseOpacity(1800) - 0.775) < 0.001);
+        QVERIFY(qAbs(Shimmer::pulseOpacity(2340) - 1.0) < 0.005);
         calm.show();
         QVERIFY(calm.shimmer().running());
         QTRY_VERIFY(calm.shimmer().opacity() < 0.9);

@@ -203,6 +203,7 @@ private Q_SLOTS:
         sorry.show();
         QTRY_COMPARE(sorry.lineText(), QStringLiteral("It did not work."));
         QVERIFY(!sorry.polling());
+        QVERIFY(!sorry.findChild<QLabel*>(QStringLiteral("chat.media.making")));
         QCOMPARE(world->service->count("GET", "/api/world/media/j2"), 0);
     }
 
@@ -218,6 +219,9 @@ private Q_SLOTS:
         ChatMediaItem item(image, world->network, world->service->base(), saver, {});
         item.show();
         QTRY_COMPARE(item.imageState(), ChatMediaItem::ImageState::shown);
+        // Across the item at its own aspect: the small picture grows to the item's width.
+        item.resize(400, item.height());
+        QCOMPARE(item.findChild<QLabel*>(QStringLiteral("chat.media.picture"))->pixmap().size(), QSize(400, 300));
         QCOMPARE(item.menuTitles(), (QStringList{"Save to Downloads", "Share"}));
         QSignalSpy saved(&item, &ChatMediaItem::savedChanged);
         item.runMenu(QStringLiteral("Save to Downloads"));

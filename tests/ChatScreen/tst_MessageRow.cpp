@@ -435,7 +435,9 @@ void MessageRowTest::stripAndMenusOfReplies() {
 void MessageRowTest::copyFeedbackRunsFromFirstPress() {
     RowWorld world;
     auto row = world.row(chatMessage("b1", 1, "assistant", "done", "Read **this** [page](https://x.test/a)\n- item"));
+    world.kit->haptics().resetCounters();
     row->copyReply();
+    QCOMPARE(world.kit->haptics().successCount(), 1);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Read this page item"));
     QCOMPARE(row->stripGlyphs().first()->symbol(), QStringLiteral("checkmark"));
     // One glyph, its symbol replaced in place.
@@ -444,11 +446,14 @@ void MessageRowTest::copyFeedbackRunsFromFirstPress() {
     world.clock.advance(500);
     row->copyReply();
     QCOMPARE(row->copied(), 2);
+    QCOMPARE(world.kit->haptics().successCount(), 2);
     world.clock.advance(700);  // 1.2 s after the first press
     QCOMPARE(row->copied(), 0);
+    QCOMPARE(world.kit->haptics().successCount(), 2);  // the reset is not felt
     QCOMPARE(row->stripGlyphs().first()->symbol(), QStringLiteral("doc.on.doc"));
     QVERIFY(row->runMenuItem("Copy"));
     QCOMPARE(row->copied(), 0);  // the menu's copy gives no feedback
+    QCOMPARE(world.kit->haptics().successCount(), 2);
 }
 
 // A glyph takes presses up to 10 beyond its 26 x 24 frame (the row hands them on); farther off a
