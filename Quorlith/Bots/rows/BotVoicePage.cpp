@@ -389,9 +389,9 @@ void BotVoicePage::buildSpeed(QWidget* box) {
     auto* line = new QWidget(box);
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new QLText(QStringLiteral("Slower"), QLFont::footnote(), QLText::Tone::secondary, 1, line));
+    row->addWidget(new QLText(QStringLiteral("Slower"), QLFont::footnote(), QLText::Tone::primary, 1, line));
     row->addWidget(slider_, 1);
-    row->addWidget(new QLText(QStringLiteral("Faster"), QLFont::footnote(), QLText::Tone::secondary, 1, line));
+    row->addWidget(new QLText(QStringLiteral("Faster"), QLFont::footnote(), QLText::Tone::primary, 1, line));
     list->addWidget(line);
 }
 
