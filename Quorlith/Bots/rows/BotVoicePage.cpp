@@ -69,8 +69,7 @@ BotVoicePage::BotVoicePage(BotPageStore& store, API api, std::unique_ptr<VoiceSa
       api_(std::move(api)),
       audio_(std::move(audio)),
       player_(std::make_unique<VoiceSamplePlayer>(api_, *audio_)),
-      botName_(std::move(botName)),
-      reduceMotion_(QLMotion::reduceMotion()) {
+      botName_(std::move(botName)) {
     setWindowTitle(QStringLiteral("How I sound"));
     setFocusPolicy(Qt::StrongFocus);
     frame_ = new BotRowPageFrame(QStringLiteral("How I sound"), std::nullopt, std::nullopt, this);
@@ -269,7 +268,8 @@ void BotVoicePage::updateHeader() {
                            : player_->loading() ? QStringLiteral("Loading")
                                                 : QStringLiteral("Play sample"));
     play_->setEnabled(currentVoiceID().has_value());
-    orb_->setState(playing && !reduceMotion_ ? VoiceState::speaking : VoiceState::idle);
+    // The setting as it stands now: one turned on while the page is open keeps the next sample still.
+    orb_->setState(playing && !QLMotion::reduceMotion() ? VoiceState::speaking : VoiceState::idle);
     sampleProblem_->setText(player_->problem().value_or(QString()));
     sampleProblem_->setVisible(player_->problem().has_value());
 }
