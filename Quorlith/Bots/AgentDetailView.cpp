@@ -401,12 +401,12 @@ QCoro::Task<> AgentDetailView::load() {
     QPointer<AgentDetailView> self(this);
     API api = api_;
     const QString path = QStringLiteral("/api/world/threads/") + API::encodePathSegment(agentId_);
-    const int generation = ++generation_;
+    // Loads are not merged: each writes its outcome when it ends, so the last to end decides.
     std::optional<AgentThreadDetail> answer;
     try {
         answer = co_await api.get<AgentThreadDetail>(path, requestTimeout);
     } catch (const APIError& failure) {
-        if (!self || generation != self->generation_) co_return;
+        if (!self) co_return;
         if (failure.kind() == APIError::Kind::notFound) {
             self->error_.reset();
             self->missing_ = true;
@@ -414,10 +414,10 @@ QCoro::Task<> AgentDetailView::load() {
             self->error_ = failure.text();
         }
     } catch (const Failure& failure) {
-        if (!self || generation != self->generation_) co_return;
+        if (!self) co_return;
         self->error_ = failure.text();
     }
-    if (!self || generation != self->generation_) co_return;
+    if (!self) co_return;
     if (answer) {
         self->detail_ = std::move(answer);
         self->error_.reset();

@@ -144,7 +144,6 @@ private:
     std::optional<AgentThreadDetail> detail_;
     std::optional<QString> error_;
     bool missing_ = false;
-    int generation_ = 0;
     std::optional<QString> renameProblem_;
     bool renameRunning_ = false;
     bool removeBusy_ = false;

@@ -16,6 +16,8 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 using BotRequests::requestTimeout;
@@ -67,6 +69,7 @@ AgentNotesPane::AgentNotesPane(API api, QString agentId, std::function<QCoro::Ta
     saveButton_ = new QLIconButton("arrow.up.circle.fill", QStringLiteral("Save"), QLIconSize::regular, false,
                                    QLButtonPhase::idle(), std::nullopt, [this] { save(); }, composer);
     saveButton_->setObjectName(QStringLiteral("bot.notes.save"));
+    saveButton_->setSymbolBase(QLFont::title2().pixelSize());
     row->addWidget(saveButton_, 0, Qt::AlignVCenter);
     composerLayout->addLayout(row);
     counter_ = new QLText(QString(), QLFont::caption2(), QLText::Tone::tertiary, 1, composer);
@@ -104,8 +107,12 @@ AgentNotesPane::AgentNotesPane(API api, QString agentId, std::function<QCoro::Ta
 QString AgentNotesPane::entry() const { return field_->toPlainText(); }
 void AgentNotesPane::setEntry(const QString& text) { field_->setPlainText(text); }
 
-// Save needs words: spaces, tabs and line breaks alone would post an empty note.
-bool AgentNotesPane::canSave() const { return !saving_ && !entry().trimmed().isEmpty(); }
+// Spaces and tabs alone leave Save off; a line break counts as something written.
+bool AgentNotesPane::canSave() const {
+    if (saving_) return false;
+    const QString text = entry();
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c != QLatin1Char(' ') && c != QLatin1Char('\t'); });
+}
 
 void AgentNotesPane::entryChanged() {
     const QString text = entry();

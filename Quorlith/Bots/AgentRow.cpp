@@ -29,8 +29,7 @@ QWidget* waitingMark(qint64 count, QWidget* parent) {
     auto* dot = new QLDot([] { return Color::caution(); }, 8, false, mark);
     dot->setObjectName(QStringLiteral("agents.waiting.dot"));
     row->addWidget(dot, 0, Qt::AlignVCenter);
-    QFont digits = QLFont::footnote(QFont::DemiBold);
-    digits.setStyleHint(QFont::Monospace, QFont::PreferMatch);
+    const QFont digits = QLFont::monospacedDigits(QLFont::footnote(QFont::DemiBold));
     auto* number = new QLText(QString::number(count), digits, QLText::Tone::primary, 1, mark);
     number->setObjectName(QStringLiteral("agents.waiting.count"));
     number->setColor(Color::caution());

@@ -183,10 +183,10 @@ void AgentsView::showEvent(QShowEvent* event) {
 }
 
 QCoro::Task<> AgentsView::load() {
-    return runLoad(this, ++generation_);
+    return runLoad(this);
 }
 
-QCoro::Task<> AgentsView::runLoad(QPointer<AgentsView> view, int generation) {
+QCoro::Task<> AgentsView::runLoad(QPointer<AgentsView> view) {
     if (!view) co_return;
     // The model lives in the account session, which outlives this screen's requests.
     QPointer<AppModel> model(&view->model_);
@@ -200,7 +200,8 @@ QCoro::Task<> AgentsView::runLoad(QPointer<AgentsView> view, int generation) {
         // Silent: the rows keep what they showed.
     }
     if (!view) co_return;
-    if (items && generation == view->generation_) {
+    // Loads may overlap; each answer that arrives replaces the threads, so the last to end stands.
+    if (items) {
         QHash<QString, AgentThread> threads;
         for (const AgentThread& thread : *items) {
             if (!threads.contains(thread.agentId)) threads.insert(thread.agentId, thread);
@@ -221,9 +222,10 @@ void AgentsView::made(const QString& id) {
     [](QPointer<AgentsView> view, QString id) -> QCoro::Task<> {
         if (!view) co_return;
         co_await view->load();
-        // Opens the new bot only while the list is what shows: never over a page the user opened.
-        if (!view || view->stack_->depth() != 0 || !view->model_.agent(id)) co_return;
-        view->stack_->push(id);
+        if (!view) co_return;
+        // The form has normally closed itself by now; whatever is on top makes room for the new bot.
+        if (view->stack_->depth() > 0) view->stack_->pop();
+        if (view->model_.agent(id)) view->stack_->push(id);
     }(this, id);
 }
 

@@ -68,7 +68,7 @@ protected:
 private:
     struct RowInputs;
     struct Row;
-    static QCoro::Task<> runLoad(QPointer<AgentsView> view, int generation);
+    static QCoro::Task<> runLoad(QPointer<AgentsView> view);
     void scheduleRebuild();
     void rebuild();
     void serveOpenAgent();
@@ -96,5 +96,4 @@ private:
     bool loaded_ = false;
     bool shownOnce_ = false;
     bool rebuildQueued_ = false;
-    int generation_ = 0;
 };

@@ -50,6 +50,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+
 using namespace AgentDetailFixture;
 
 namespace {
@@ -172,6 +174,29 @@ private Q_SLOTS:
         QTRY_VERIFY(failed.detail().has_value());
         QCOMPARE(failed.logsPane()->note()->title(), AgentLogsPane::emptyTitle);  // no events yet
         QTRY_COMPARE(w.service().count("POST", seen), 1);
+    }
+
+    void ofTwoOverlappingLoadsTheLastToEndDecides() {
+        DetailWorld w;
+        w.service().on("POST", seen, FakeService::Response::json("{}"));
+        // The first load's answer is held; a second load answers at once; then the first ends.
+        auto gate = w.service().gate();
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        const FakeService::Response first = good({eventJson("e1"), eventJson("e2"), eventJson("e3")});
+        const FakeService::Response second = good({eventJson("e1")});
+        w.service().on("GET", threadPath, [gate, calls, first, second](const FakeService::Request&) {
+            if ((*calls)++ > 0) return second;
+            gate->wait();
+            return first;
+        });
+        AgentDetailView view(*w.account, w.world.kit(), w.router, "finance");
+        view.startLoad();
+        QTRY_COMPARE(calls->load(), 1);
+        await(view.load());
+        QCOMPARE(view.detail()->events.size(), 1);
+        gate->open();
+        QTRY_COMPARE(view.detail()->events.size(), 3);
+        QCOMPARE(view.logsPane()->model()->rowCount(), 3);
     }
 
     void aBotThatIsNotListed() {
@@ -333,7 +358,7 @@ private Q_SLOTS:
         QVERIFY(later.paneButton(Pane::spirit)->isHidden());
     }
 
-    void renameIsOptimisticAndKeepsTheHead() {
+    void renameIsOptimisticAndSendsTheLookItShows() {
         DetailWorld w;
         w.list({agentOf("finance", {{"role", "Finance"}})});
         AgentIdentityOverride look;
@@ -354,7 +379,9 @@ private Q_SLOTS:
                  (QJsonObject{{"key", "finance"}, {"name", "Penny"}, {"color", "teal"}, {"shape", "cloud"}}));
         const AgentIdentityOverride renamed = w.model().overrides().value("finance");
         QCOMPARE(renamed.name, std::optional<QString>("Penny"));
-        QCOMPARE(renamed.head, std::optional<QString>("cat"));
+        QCOMPARE(renamed.color, std::optional<QString>("teal"));
+        QCOMPARE(renamed.shape, std::optional<QString>("cloud"));
+        QVERIFY(!renamed.head);
         QCOMPARE(view.title(), QStringLiteral("Penny"));
 
         w.service().on("PUT", identity, refused("Names must be kind."));
@@ -438,13 +465,19 @@ private Q_SLOTS:
         AgentDetailView view(*w.account, w.world.kit(), w.router, "finance", AgentDetailView::Pane::notes);
         AgentNotesPane* pane = view.notesPane();
         QVERIFY(!pane->canSave());
+        QCOMPARE(pane->saveButton()->symbolPointSize(), qreal(QLFont::title2().pixelSize()));  // the title 2 size
         await(view.load());
         QCOMPARE(pane->shownNotes(), QStringList{"Pay on the 28th"});
 
-        for (const QString& blank : {QStringLiteral("   \t"), QStringLiteral("\n\n")}) {
-            pane->setEntry(blank);
-            QVERIFY2(!pane->saveButton()->isEnabled(), qPrintable(blank));
-        }
+        pane->setEntry(QStringLiteral("   \t"));
+        QVERIFY(!pane->saveButton()->isEnabled());
+        // Line breaks alone count as something written; what goes out is trimmed, so empty.
+        w.service().on("POST", notes, FakeService::Response::json("{}"));
+        pane->setEntry(QStringLiteral(" \n\n"));
+        QVERIFY(pane->saveButton()->isEnabled());
+        await(pane->save());
+        QCOMPARE(bodyOf(w.service().requests("POST", notes).last().body), (QJsonObject{{"text", ""}}));
+        QCOMPARE(pane->entry(), QString());
         pane->setEntry(QString(1500, 'x'));
         QCOMPARE(pane->entry().size(), AgentNotesPane::limit);  // input stops at the limit
         QCOMPARE(pane->counter()->text(), QStringLiteral("1000/1000"));

@@ -113,6 +113,26 @@ private Q_SLOTS:
         QTRY_VERIFY(bare.column()->width() <= 500 && bare.column()->width() > 450);
     }
 
+    // The words keep at least 8 plus the stack's 12 on each side from the 24-wide mark area; a one-line
+    // row stands in the middle of its 52-point height, 12 above and below its words at the least.
+    void choiceRowLayout() {
+        BotChoiceRow row(QStringLiteral("Title"), std::nullopt, {});
+        row.resize(400, 52);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        auto* title = row.findChild<QLText*>("botchoice.title");
+        QWidget* markArea = row.checkMark()->parentWidget();
+        QCOMPARE(markArea->width(), 24);
+        const QRect words(title->mapTo(&row, QPoint()), title->size());
+        QVERIFY2(markArea->mapTo(&row, QPoint()).x() - (words.right() + 1) >= 12 + 8 + 12,
+                 qPrintable(QString::number(markArea->mapTo(&row, QPoint()).x() - (words.right() + 1))));
+        QCOMPARE(row.height(), 52);
+        const int above = words.top();
+        const int below = row.height() - (words.bottom() + 1);
+        QVERIFY(above >= 12);
+        QVERIFY2(qAbs(above - below) <= 1, qPrintable(QStringLiteral("%1 %2").arg(above).arg(below)));
+    }
+
     // The check mark grows and fades in, shrinks and fades out; a save's spinner replaces it at once (a
     // busy picked row shows only the spinner); the row's text stays put as marks come and go.
     void choiceRowMarks() {
@@ -131,7 +151,7 @@ private Q_SLOTS:
         row.setPicked(true);
         QVERIFY(check->isVisible());
         QVERIFY(fade->isEnabled() && fade->opacity() < 1);  // on its way in
-        QTRY_VERIFY(!fade->isEnabled() && check->glyphSize() == 15.0);  // settled (a spring may overshoot first)
+        QTRY_VERIFY(!fade->isEnabled() && check->glyphSize() == qreal(QLFont::body(QFont::DemiBold).pixelSize()));  // settled (a spring may overshoot first)
         QCOMPARE(check->size(), box);
         QVERIFY(!row.spinner()->isVisible());
 
@@ -140,8 +160,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!check->isVisible());
 
         row.setPicked(true);
-        QTRY_VERIFY(!fade->isEnabled() && check->glyphSize() == 15.0);
+        QTRY_VERIFY(!fade->isEnabled() && check->glyphSize() == qreal(QLFont::body(QFont::DemiBold).pixelSize()));
         row.setBusy(true);
+        QCoreApplication::processEvents();  // the layout settles before the row is drawn
         QVERIFY(row.spinner()->isVisible());
         QVERIFY(!check->isVisible());
         QCOMPARE(title->mapTo(&row, QPoint()), before);
@@ -275,6 +296,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!valueText->rolling());
         // The number's cell holds the whole number, never cut short.
         QVERIFY(!valueText->findChild<QLText*>("botlimit.number")->isCut());
+        QCOMPARE(valueText->findChild<QLText*>("botlimit.number")->textFont(), QLFont::monospacedDigits(QLFont::body()));
         QVERIFY(save->isEnabled());
         page.findChild<QToolButton*>("botlimit.down")->click();
         QVERIFY(!save->isEnabled());  // back at the stored limit

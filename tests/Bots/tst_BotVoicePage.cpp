@@ -1,6 +1,7 @@
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 #include "Quorlith/Bots/rows/BotVoicePage.h"
 #include "Quorlith/Bots/rows/VoiceSampleAudio.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
@@ -18,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTest>
 
@@ -263,6 +265,22 @@ private Q_SLOTS:
         QVERIFY(requestBarrier(net.network, *service));
         QCOMPARE(service->count(patch, pagePath), 0);
         QCOMPARE(page->picks(), 0);
+    }
+
+    // Reduce Motion turned on while the page is open keeps the orb still through a sample; the button
+    // still says the sample plays.
+    void reduceMotionKeepsTheOrbStill() {
+        QVERIFY(loadPage(R"({"id":"b1","voice":{"id":"ember","name":"Ember"}})"));
+        service->on(get, voicesPath, FakeService::Response::json(R"({"voices":[{"id":"ember","name":"Ember"}]})"));
+        auto page = shownPage();
+        QVERIFY(page);
+        QTRY_VERIFY(row(*page, "botvoice.ember"));
+        qApp->setProperty(DesktopSettings::launchReduceMotionProperty, true);
+        const auto restore = qScopeGuard([] { qApp->setProperty(DesktopSettings::launchReduceMotionProperty, QVariant()); });
+        shown<QAbstractButton>(*page, "botvoice.play")->click();
+        QTRY_COMPARE(page->player().playing(), std::optional<QString>(QStringLiteral("ember")));
+        QCOMPARE(shown<QAbstractButton>(*page, "botvoice.play")->text(), QStringLiteral("Stop"));
+        QVERIFY(page->orb()->state() == VoiceState::idle);
     }
 
     // An empty list reads as a failure: the words and "Try again", the bot's own voice kept in view.

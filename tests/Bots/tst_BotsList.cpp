@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <atomic>
+
 namespace {
 
 const QString get = QStringLiteral("GET");
@@ -248,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(row("hire-1"));
     }
 
-    void aMadeBotNeverCoversAPageOpenedMeanwhile() {
+    void aPageOpenedMeanwhileGivesWayToTheMadeBot() {
         open();
         view->startCreate();
         auto* form = qobject_cast<NewBotPage*>(view->stack()->top());
@@ -266,9 +268,49 @@ private Q_SLOTS:
         threads->push("[]");
         threads->finish();
         QVERIFY(loaded.wait(QLTest::waitMs));
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(view->stack()->topRoute().toString(), QStringLiteral("hire-1"));
         QCOMPARE(view->stack()->depth(), 1);
-        QCOMPARE(view->stack()->topRoute().toString(), QStringLiteral("b9"));
+    }
+
+    void aMadeBotMissingFromTheReloadLeavesTheList() {
+        open();
+        view->startCreate();
+        auto* form = qobject_cast<NewBotPage*>(view->stack()->top());
+        bots->serveBots(R"([{"id":"b9","name":"Nova","status":"on"}])");
+        bots->service().on(QStringLiteral("POST"), QStringLiteral("/api/world/hires"), FakeService::Response::json(R"({"id":"hire-1"})"));
+        QSignalSpy loaded(view.get(), &AgentsView::loadFinished);
+        form->findChild<QLineEdit*>(QStringLiteral("newbot.name"))->setText(QStringLiteral("Atlas"));
+        form->create();
+        QVERIFY(loaded.wait(QLTest::waitMs));
+        QCoreApplication::processEvents();
+        QCOMPARE(view->stack()->depth(), 0);
+        QVERIFY(row("b9"));
+    }
+
+    void overlappingLoadsEndWithTheLastAnswer() {
+        bots->serveBots(R"([{"id":"b1","name":"Nova","status":"on"}])");
+        open();
+        // The first load's threads are held; a second load answers at once; then the first ends.
+        auto gate = bots->service().gate();
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        bots->service().on(get, AgentsView::threadsPath, [gate, calls](const FakeService::Request&) {
+            if ((*calls)++ == 0) {
+                gate->wait();
+                return FakeService::Response::json(R"([{"agentId":"b1","lastEvent":{"id":"e1","at":"2026-12-15T10:00:00Z",
+                    "agentId":"b1","actionClass":"mail","summary":"Ended last","outcome":"done"},"pendingApprovals":0,"unread":false}])");
+            }
+            return FakeService::Response::json(R"([{"agentId":"b1","lastEvent":{"id":"e2","at":"2026-12-15T11:00:00Z",
+                "agentId":"b1","actionClass":"mail","summary":"Ended first","outcome":"done"},"pendingApprovals":0,"unread":false}])");
+        });
+        QSignalSpy loaded(view.get(), &AgentsView::loadFinished);
+        view->load();
+        QTRY_COMPARE(calls->load(), 1);
+        view->load();
+        QTRY_COMPARE(loaded.count(), 1);
+        QCOMPARE(textOf(row("b1"), QStringLiteral("agents.description")), QStringLiteral("Ended first"));
+        gate->open();
+        QTRY_COMPARE(loaded.count(), 2);
+        QTRY_COMPARE(textOf(row("b1"), QStringLiteral("agents.description")), QStringLiteral("Ended last"));
     }
 };
 

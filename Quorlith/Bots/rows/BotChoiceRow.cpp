@@ -14,19 +14,25 @@
 #include <algorithm>
 
 namespace {
-// The check mark's size (body text, semibold) and the scale it grows from: a true zero would leave
-// nothing to draw a centre from.
-constexpr qreal checkSize = 15;
+// The check mark's size (the body text's, semibold) and the scale it grows from: a true zero would
+// leave nothing to draw a centre from.
+qreal checkSize() { return QLFont::body(QFont::DemiBold).pixelSize(); }
 constexpr double checkStartScale = 0.00001;
 }  // namespace
 
 BotChoiceRow::BotChoiceRow(const QString& title, const std::optional<QString>& line, std::function<void()> action,
                            QWidget* parent)
     : QWidget(parent) {
+    // The stack, 12 above and below, stands in the middle of the row's 52-point least height.
     auto* label = new QWidget;
-    auto* stack = new QHBoxLayout(label);
+    auto* centred = new QVBoxLayout(label);
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->setSpacing(0);
+    auto* inner = new QWidget;
+    auto* stack = new QHBoxLayout(inner);
     stack->setContentsMargins(0, 12, 0, 12);
     stack->setSpacing(12);
+    centred->addWidget(inner, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     title_ = new QLText(title, QLFont::body(), QLText::Tone::primary, 0);
@@ -36,12 +42,15 @@ BotChoiceRow::BotChoiceRow(const QString& title, const std::optional<QString>& l
     line_->setObjectName(QStringLiteral("botchoice.line"));
     texts->addWidget(line_);
     stack->addLayout(texts, 1);
+    // A space of at least 8 with the stack's 12 on each side of it: the layout puts its spacing only
+    // between visible items, so the spacer carries one of the two.
+    stack->addItem(new QSpacerItem(8 + 12, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
     // The mark area: 24 wide whether it holds a mark or not.
     auto* mark = new QWidget;
     mark->setFixedWidth(24);
     auto* markLayout = new QVBoxLayout(mark);
     markLayout->setContentsMargins(0, 0, 0, 0);
-    check_ = new QLGlyph(SymbolName("checkmark"), checkSize, false);
+    check_ = new QLGlyph(SymbolName("checkmark"), checkSize(), false);
     check_->setObjectName(QStringLiteral("botchoice.check"));
     // A box of the full mark's size, so that the mark scales about its centre and the row never moves.
     check_->setFixedSize(check_->sizeHint());
@@ -73,7 +82,7 @@ void BotChoiceRow::setCheckProgress(double progress) {
     checkProgress_ = progress;
     // A spring may overshoot: the mark grows a little past its size, but never past full opacity.
     const double scale = checkScales_ ? std::max(progress, checkStartScale) : 1.0;
-    check_->setGlyphSize(checkSize * scale);
+    check_->setGlyphSize(checkSize() * scale);
     checkFade_->setOpacity(std::clamp(progress, 0.0, 1.0));
     // The effect draws through an offscreen pixmap: only while the mark is not fully shown and resting.
     checkFade_->setEnabled(progress < 1.0 || checkTarget_ < 1.0);

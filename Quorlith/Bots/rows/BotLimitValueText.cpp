@@ -23,7 +23,7 @@ int digitWidth(const QFontMetrics& metrics) {
 }  // namespace
 
 BotLimitValueText::BotLimitValueText(QWidget* parent)
-    : QWidget(parent), number_(new QLText(QStringLiteral("0"), QLFont::body(), QLText::Tone::primary, 1)) {
+    : QWidget(parent), number_(new QLText(QStringLiteral("0"), QLFont::monospacedDigits(QLFont::body()), QLText::Tone::primary, 1)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

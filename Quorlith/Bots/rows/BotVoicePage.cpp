@@ -69,8 +69,7 @@ BotVoicePage::BotVoicePage(BotPageStore& store, API api, std::unique_ptr<VoiceSa
       api_(std::move(api)),
       audio_(std::move(audio)),
       player_(std::make_unique<VoiceSamplePlayer>(api_, *audio_)),
-      botName_(std::move(botName)),
-      reduceMotion_(QLMotion::reduceMotion()) {
+      botName_(std::move(botName)) {
     setWindowTitle(QStringLiteral("How I sound"));
     setFocusPolicy(Qt::StrongFocus);
     frame_ = new BotRowPageFrame(QStringLiteral("How I sound"), std::nullopt, std::nullopt, this);
@@ -269,7 +268,8 @@ void BotVoicePage::updateHeader() {
                            : player_->loading() ? QStringLiteral("Loading")
                                                 : QStringLiteral("Play sample"));
     play_->setEnabled(currentVoiceID().has_value());
-    orb_->setState(playing && !reduceMotion_ ? VoiceState::speaking : VoiceState::idle);
+    // The setting as it stands now: one turned on while the page is open keeps the next sample still.
+    orb_->setState(playing && !QLMotion::reduceMotion() ? VoiceState::speaking : VoiceState::idle);
     sampleProblem_->setText(player_->problem().value_or(QString()));
     sampleProblem_->setVisible(player_->problem().has_value());
 }
@@ -389,9 +389,9 @@ void BotVoicePage::buildSpeed(QWidget* box) {
     auto* line = new QWidget(box);
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new QLText(QStringLiteral("Slower"), QLFont::footnote(), QLText::Tone::secondary, 1, line));
+    row->addWidget(new QLText(QStringLiteral("Slower"), QLFont::footnote(), QLText::Tone::primary, 1, line));
     row->addWidget(slider_, 1);
-    row->addWidget(new QLText(QStringLiteral("Faster"), QLFont::footnote(), QLText::Tone::secondary, 1, line));
+    row->addWidget(new QLText(QStringLiteral("Faster"), QLFont::footnote(), QLText::Tone::primary, 1, line));
     list->addWidget(line);
 }
 

@@ -85,7 +85,6 @@ private:
     std::unique_ptr<VoiceSampleAudio> audio_;
     std::unique_ptr<VoiceSamplePlayer> player_;
     QString botName_;
-    bool reduceMotion_;
     BotRowPageFrame* frame_;
     VoiceRing* orb_;
     QLText* line_;

@@ -35,9 +35,12 @@ QCoro::Task<std::optional<QString>> rename(API api, QPointer<AppModel> model, Ag
     std::optional<AgentIdentityOverride> previous;
     if (model->overrides().contains(key)) previous = model->overrides().value(key);
 
-    // The head stays: faces drawn from it keep their shape after a rename.
+    // What the request sends is what is shown: the colour and shape kept, the new name, no head.
     AgentIdentityOverride mine;
-    if (previous) mine = *previous;
+    if (previous) {
+        mine.color = previous->color;
+        mine.shape = previous->shape;
+    }
     mine.name = name;
     const AppModel::ShownOverride shown = model->showOverride(key, mine);
 
