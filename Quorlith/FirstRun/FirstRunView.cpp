@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -171,7 +172,14 @@ void FirstRunView::buildScreen() {
             ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
             ghost->setFocusPolicy(Qt::NoFocus);
             ghost->setAccessibleName(QString());
-            ghost->setPixmap(screen_->grab());
+            // Drawn on a clear picture without any background of its own: the page colour stays
+            // the one behind both screens.
+            const qreal ratio = devicePixelRatioF();
+            QPixmap picture(screen_->size() * ratio);
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(Qt::transparent);
+            screen_->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+            ghost->setPixmap(picture);
             ghost->setGeometry(screen_->geometry());
             ghost->show();
             QLTransition::leave(ghost, {}, *fade, &needs_.kit.lowPower(), [ghost = QPointer<QLabel>(ghost)] {

@@ -86,6 +86,8 @@ ShowScreen::ShowScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunScr
     auto* field = new QLUnderlinedField(QLUnderlinedField::Line::hairline, linkRow_);
     field->setPlaceholderText(QStringLiteral("Website, Instagram or any link"));
     field->setFont(FirstRunUi::title3());
+    // A plain field on the page with the hairline under it, no box of its own.
+    field->setFrame(false);
     field->setTextMargins(0, 10, 0, 10);
     FirstRunUi::identify(field, QStringLiteral("firstrun.link"), QStringLiteral("Website, Instagram or any link"));
     link_ = field;
