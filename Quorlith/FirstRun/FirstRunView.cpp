@@ -7,6 +7,7 @@
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/FirstRun/BirthScreen.h"
 #include "Quorlith/FirstRun/FirstRunPieces.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -157,12 +159,42 @@ void FirstRunView::buildScreen() {
     const bool glide = screen_ != nullptr;
     glideFrom_ = screenShown_;
     screenShown_ = int(needs_.store.screen());
+    // The advance (birth to show) and Back are changes made on their springs, so the screens fade on
+    // them; the read's move on to the work screen is no animated change and swaps at once.
+    const std::optional<QLMotion::Animation> fade = screenFade(glideFrom_, screenShown_);
     if (screen_) {
         // The leaving screen hears the store no more and stops its animations at once.
         QObject::disconnect(&needs_.store, nullptr, screen_, nullptr);
+        if (fade && isVisible() && screen_->isVisible()) {
+            // A picture of it, taking no input and unseen by assistive tools, fades out where it stood.
+            auto* ghost = new QLabel(body_);
+            ghost->setObjectName(QStringLiteral("firstrun.leaving"));
+            ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+            ghost->setFocusPolicy(Qt::NoFocus);
+            ghost->setAccessibleName(QString());
+            // Drawn on a clear picture without any background of its own: the page colour stays
+            // the one behind both screens.
+            const qreal ratio = devicePixelRatioF();
+            QPixmap picture(screen_->size() * ratio);
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(Qt::transparent);
+            screen_->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+            ghost->setPixmap(picture);
+            ghost->setGeometry(screen_->geometry());
+            ghost->show();
+            QLTransition::leave(ghost, {}, *fade, &needs_.kit.lowPower(), [ghost = QPointer<QLabel>(ghost)] {
+                if (ghost) ghost->deleteLater();
+            });
+        }
         screen_->hide();
         body_->layout()->removeWidget(screen_);
         screen_->deleteLater();
+    }
+    // A face that followed the last screen's field looks around freely again.
+    if (face_->input().follow) {
+        BotViewInput input = face_->input();
+        input.follow.reset();
+        face_->setInput(input);
     }
     FirstRunScreenNeeds needs{needs_.kit, needs_.store, *face_, *faceLook_, needs_.business, needs_.network,
                               [this] { needs_.store.confirmName(); },
@@ -186,6 +218,10 @@ void FirstRunView::buildScreen() {
     }
     screen_ = screen;
     body_->layout()->addWidget(screen);
+    if (glide && fade && isVisible()) {
+        screen->show();
+        QLTransition::arrive(screen, {}, *fade, &needs_.kit.lowPower());
+    }
     if (anchor_) anchor_->removeEventFilter(this);
     anchor_ = screen->faceAnchor();
     for (QWidget* watched = anchor_; watched && watched != this; watched = watched->parentWidget())
@@ -206,6 +242,13 @@ QVariantAnimation* FirstRunView::glide() const { return glide_; }
 QLMotion::Animation FirstRunView::glideCurve(bool forward) {
     // Forward is the advance spring; back (and the work screen's way back) the back spring.
     return forward ? QLMotion::spring(0.3, 0.55) : QLMotion::spring(0.42, 0.88);
+}
+
+std::optional<QLMotion::Animation> FirstRunView::screenFade(int from, int to) {
+    const int show = int(FirstRunStore::Screen::show);
+    if (from == int(FirstRunStore::Screen::birth) && to == show) return glideCurve(true);
+    if (from >= 0 && to < from) return glideCurve(false);
+    return std::nullopt;
 }
 
 void FirstRunView::placeFace(bool glide) {

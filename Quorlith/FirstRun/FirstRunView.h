@@ -70,6 +70,9 @@ public:
     // The glide's curve: the advance spring forward, the back spring backward (0.18 s eased under the
     // reduce-motion launch argument; none at all under the desktop's setting).
     [[nodiscard]] static QLMotion::Animation glideCurve(bool forward);
+    // How the screens fade on a change from one screen to another: the advance spring from birth to
+    // show, the back spring on the way back, none (at once) otherwise.
+    [[nodiscard]] static std::optional<QLMotion::Animation> screenFade(int from, int to);
     [[nodiscard]] QAbstractButton* signInButton() const { return signIn_; }
     [[nodiscard]] QAbstractButton* backButton() const { return back_; }
     [[nodiscard]] QAbstractButton* laterButton() const { return later_; }

@@ -86,6 +86,8 @@ ShowScreen::ShowScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunScr
     auto* field = new QLUnderlinedField(QLUnderlinedField::Line::hairline, linkRow_);
     field->setPlaceholderText(QStringLiteral("Website, Instagram or any link"));
     field->setFont(FirstRunUi::title3());
+    // A plain field on the page with the hairline under it, no box of its own.
+    field->setFrame(false);
     field->setTextMargins(0, 10, 0, 10);
     FirstRunUi::identify(field, QStringLiteral("firstrun.link"), QStringLiteral("Website, Instagram or any link"));
     link_ = field;
@@ -188,7 +190,10 @@ ShowScreen::ShowScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunScr
     input.playful = false;
     input.busy = false;
     input.event.reset();
+    input.follow.reset();
     needs_.face.setInput(input);
+    link_->installEventFilter(this);
+    sentence_->installEventFilter(this);
     needs_.face.setDisplayScale(1.0);
 
     // The clipboard is looked at once, as the screen shows.
@@ -205,7 +210,27 @@ ShowScreen::ShowScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunScr
     });
 }
 
+// The face outlives the screen: the root stops its following when the next screen comes.
+ShowScreen::~ShowScreen() = default;
+
 QAbstractButton* ShowScreen::primaryButton() const { return go_; }
+
+void ShowScreen::followTyping(bool typing) {
+    BotViewInput input = needs_.face.input();
+    const std::optional<QPointF> follow = typing ? std::optional<QPointF>(typingGaze) : std::nullopt;
+    if (input.follow == follow) return;
+    input.follow = follow;
+    needs_.face.setInput(input);
+}
+
+bool ShowScreen::eventFilter(QObject* watched, QEvent* event) {
+    // Either field (only one is on screen) holding the keyboard makes the face look towards it.
+    // Taken up on the next turn of the loop: focus also moves while the window closes or the screen
+    // goes, when the face must not change its drawing.
+    if ((watched == link_ || watched == sentence_) && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        QTimer::singleShot(0, this, [this] { followTyping(link_->hasFocus() || sentence_->hasFocus()); });
+    return FirstRunScreen::eventFilter(watched, event);
+}
 
 void ShowScreen::sync() {
     const FirstRunStore& store = needs_.store;

@@ -4,6 +4,7 @@
 #include "Quorlith/FirstRun/FirstRunView.h"
 #include "Quorlith/Wire/BusinessSources.h"
 
+#include <QPointF>
 #include <QPointer>
 #include <QSet>
 #include <optional>
@@ -30,6 +31,7 @@ class ShowScreen final : public FirstRunScreen {
     Q_OBJECT
 public:
     explicit ShowScreen(FirstRunScreenNeeds needs, QWidget* parent = nullptr);
+    ~ShowScreen() override;
 
     [[nodiscard]] QWidget* faceAnchor() const override { return page_->faceAnchor(); }
     [[nodiscard]] QAbstractButton* primaryButton() const override;
@@ -62,10 +64,14 @@ public:
     [[nodiscard]] static QLMotion::Animation modeMotion();
     [[nodiscard]] KeyedRows* addedRows() const { return addedRows_; }
     [[nodiscard]] QWidget* modeArea() const { return modeArea_; }
+    // Where the face looks while the person types: towards the field, which stands on its trailing
+    // side (a gaze target followed every frame; none while no field has the keyboard).
+    static constexpr QPointF typingGaze{0.8, 0};
     static inline const QString hintText = QStringLiteral(
         "That does not look like a link. Try sunnybakery.com or instagram.com/sunnybakery.");
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -77,6 +83,7 @@ private:
     void choosePhoto();
     void openPhotoPicker();
     void chooseFile();
+    void followTyping(bool typing);
 
     FirstRunScreenNeeds needs_;
     FirstRunPage* page_;

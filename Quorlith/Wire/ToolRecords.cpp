@@ -114,7 +114,7 @@ QString ToolRunRecord::summaryLine(const QDateTime& now) const {
 
 QString ToolRunRecord::metaLine() const {
     const QDateTime local = at.toLocalTime();
-    QString line = subject + QStringLiteral(", ") + LocaleText::writing().toString(local.date(), LocaleText::datePattern()) +
+    QString line = subject + QStringLiteral(", ") + LocaleText::writing().toString(local.date(), LocaleText::abbreviatedDatePattern()) +
                    QStringLiteral(", ") + LocaleText::timeOfDay(local.time());
     if (!ms) return line + QLatin1Char('.');
     return line + QStringLiteral(". Took ") + QString::number(*ms / 1000.0, 'f', 1) + QStringLiteral(" s.");

@@ -1,6 +1,7 @@
 #include "Quorlith/Wire/AuditRecords.h"
 #include "Quorlith/Wire/DashboardRecords.h"
 #include "Quorlith/Wire/HealRecords.h"
+#include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Wire/SavedJobRecords.h"
 #include "Quorlith/Wire/ShareRecords.h"
 #include "Quorlith/Wire/ToolRecords.h"
@@ -206,6 +207,11 @@ private Q_SLOTS:
         QVERIFY(json.contains("data") && json.value("data").isNull());
         QVERIFY(!json.contains("ms"));
         QCOMPARE(ToolRunRecord::fromJson(json), record);
+        // The subject, the abbreviated date ("Jan 1, 2001" in English, not "1/1/01") and the time.
+        const QDateTime local = record.at.toLocalTime();
+        QCOMPARE(record.metaLine(), QStringLiteral("a.com, ") + LocaleText::writing().toString(local.date(), LocaleText::abbreviatedDatePattern()) +
+                                        QStringLiteral(", ") + LocaleText::timeOfDay(local.time()) + QLatin1Char('.'));
+        QVERIFY(LocaleText::abbreviatedDatePattern(QLocale(QLocale::English, QLocale::UnitedStates)).contains(QLatin1String("MMM")));
         record.ms = 2340;
         QVERIFY(record.metaLine().endsWith(QStringLiteral(". Took 2.3 s.")));
         QVERIFY(!reads<ToolRunRecord>(with(R"({"id":"i","tool":"t","subject":"s","at":1})", [](QJsonObject&) {})));

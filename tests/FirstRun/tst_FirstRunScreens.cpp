@@ -585,6 +585,18 @@ private Q_SLOTS:
         QCOMPARE(glide->endValue().toRectF().size(), QSizeF(56, 56));
         QCOMPARE(glide->duration(), FirstRunView::glideCurve(true).durationMs);
         QVERIFY(face->input().size * face->displayScale() > 56);
+        // The screens fade on the same spring: the new one in, a picture of the old one out.
+        const auto fadesOn = [&s](QWidget* screen, const QLMotion::Animation& curve) {
+            const std::optional<QLTransition::Run> in = QLTransition::lastRun(screen);
+            QVERIFY(in);
+            QCOMPARE(in->transition, QLTransition::Transition::arrival);
+            QCOMPARE(in->animation.durationMs, curve.durationMs);
+            auto* ghost = s.view->findChild<QWidget*>(QStringLiteral("firstrun.leaving"));
+            QVERIFY(ghost);
+            QVERIFY(ghost->testAttribute(Qt::WA_TransparentForMouseEvents));
+            QCOMPARE(QLTransition::lastRun(ghost)->transition, QLTransition::Transition::leave);
+        };
+        fadesOn(s.screen<ShowScreen>(), FirstRunView::glideCurve(true));
         // Landed: drawn at its own size over its anchor, nothing scaled.
         QTRY_VERIFY(!s.view->glide());
         QWidget* anchor = s.screen<ShowScreen>()->faceAnchor();
@@ -597,8 +609,32 @@ private Q_SLOTS:
         QCOMPARE(s.view->glide()->startValue().toRectF().size(), QSizeF(56, 56));
         QCOMPARE(s.view->glide()->endValue().toRectF().size(), QSizeF(160, 160));
         QCOMPARE(s.view->glide()->duration(), FirstRunView::glideCurve(false).durationMs);
+        fadesOn(s.screen<BirthScreen>(), FirstRunView::glideCurve(false));
         QTRY_VERIFY(!s.view->glide());
         QTRY_COMPARE(face->input().size * face->displayScale(), 160.0);
+        QTRY_VERIFY(!s.view->findChild<QWidget*>(QStringLiteral("firstrun.leaving")));
+        // The read's move on to the work screen is no animated change: the screens swap at once.
+        QVERIFY(!FirstRunView::screenFade(int(FirstRunStore::Screen::show), int(FirstRunStore::Screen::work)));
+        QCOMPARE(FirstRunView::screenFade(int(FirstRunStore::Screen::work), int(FirstRunStore::Screen::show))->durationMs,
+                 FirstRunView::glideCurve(false).durationMs);
+    }
+
+    // While a field of the show screen has the keyboard the face follows a gaze towards it (drawn every
+    // frame); away from the fields, and on the next screen, it looks around on its own again.
+    void theShowScreensFaceLooksTowardsTheFieldWhileTyping() {
+        Screens s;
+        ShowScreen* show = s.showScreen(false);
+        QVERIFY(show);
+        BotView* face = s.view->face();
+        QTRY_VERIFY(show->linkField()->hasFocus());
+        QTRY_VERIFY(face->input().follow && *face->input().follow == ShowScreen::typingGaze);
+        s.named(QStringLiteral("firstrun.tell"))->setFocus();
+        QTRY_VERIFY(!face->input().follow);
+        show->linkField()->setFocus();
+        QTRY_VERIFY(face->input().follow);
+        s.rig.store->setScreen(FirstRunStore::Screen::work);
+        QTRY_VERIFY(s.screen<WorkScreen>());
+        QVERIFY(!face->input().follow);
     }
 
     void underReduceMotionTheFaceIsSimplyThere() {
