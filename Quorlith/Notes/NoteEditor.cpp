@@ -141,6 +141,8 @@ void NoteEditor::setupContent() {
         colors.setColor(QPalette::WindowText, Color::secondary());
         title->setPalette(colors);
     });
+    // The chosen kind in the page's ink, as the notes screens tint their pickers.
+    kindPicker->setTint([] { return Color::ink(); });
     kind_ = kindPicker->control();
     kind_->setObjectName(QStringLiteral("note.editor.kind"));
     column->addWidget(kindPicker);
