@@ -245,14 +245,8 @@ QLPicker::QLPicker(const QString& title, const QList<Choice>& choices, const QVa
     for (const Choice& choice : choices) control_->addItem(choice.text, choice.value);
     setSelection(selection);
 
-    auto apply = [this] {
-        QPalette palette = control_->palette();
-        palette.setColor(QPalette::ButtonText, Color::inkSecondary());
-        palette.setColor(QPalette::Text, Color::inkSecondary());
-        control_->setPalette(palette);
-    };
-    apply();
-    new AppearanceWatch(this, apply);
+    applyTint();
+    new AppearanceWatch(this, [this] { applyTint(); });
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -263,6 +257,19 @@ QLPicker::QLPicker(const QString& title, const QList<Choice>& choices, const QVa
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     connect(control_, &QComboBox::currentIndexChanged, this, [this] { Q_EMIT selectionChanged(this->selection()); });
+}
+
+void QLPicker::setTint(std::function<QColor()> tint) {
+    tint_ = std::move(tint);
+    applyTint();
+}
+
+void QLPicker::applyTint() {
+    const QColor tint = tint_ ? tint_() : Color::inkSecondary();
+    QPalette palette = control_->palette();
+    palette.setColor(QPalette::ButtonText, tint);
+    palette.setColor(QPalette::Text, tint);
+    control_->setPalette(palette);
 }
 
 QVariant QLPicker::selection() const { return control_->currentData(); }

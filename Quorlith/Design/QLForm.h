@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QScrollArea>
 #include <QVariant>
@@ -69,13 +70,19 @@ public:
     void setSelection(const QVariant& value);
     [[nodiscard]] QComboBox* control() const { return control_; }
     [[nodiscard]] QLabel* titleLabel() const { return title_; }
+    // The colour of the chosen value, read afresh on every change of appearance (the secondary ink
+    // until one is given).
+    void setTint(std::function<QColor()> tint);
 
 Q_SIGNALS:
     void selectionChanged(const QVariant& value);
 
 private:
+    void applyTint();
+
     QLabel* title_;
     QComboBox* control_;
+    std::function<QColor()> tint_;
 };
 
 // The header line above groups of rows: a headline title (a heading to assistive technology) and, at

@@ -2,6 +2,7 @@
 
 #include "Quorlith/BotFace/BotLoading.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
@@ -62,7 +63,6 @@ void BusinessView::setupContent(UiKit& kit, const AppModel& model) {
     export_->setObjectName(QStringLiteral("business.export"));
     export_->setAccessibleName(QStringLiteral("Export"));
     export_->setToolTip(QStringLiteral("Export"));
-    export_->setIcon(QIcon(Glyphs::pixmap("square.and.arrow.up", 16, Color::ink(), devicePixelRatioF())));
     export_->setAutoRaise(true);
     // No share sheet on this desktop: the text is copied or saved as a Markdown file.
     auto* menu = new QMenu(export_);
@@ -111,6 +111,16 @@ void BusinessView::setupContent(UiKit& kit, const AppModel& model) {
     generatedToggle_->setArrowType(Qt::RightArrow);
     generatedToggle_->setAutoRaise(true);
     generatedToggle_->setCheckable(true);
+    // The group's title and arrow, and the export symbol, in the ink colour of the appearance shown.
+    const auto tint = [this] {
+        export_->setIcon(QIcon(Glyphs::pixmap("square.and.arrow.up", 16, Color::ink(), devicePixelRatioF())));
+        QPalette colors = generatedToggle_->palette();
+        colors.setColor(QPalette::ButtonText, Color::ink());
+        colors.setColor(QPalette::WindowText, Color::ink());
+        generatedToggle_->setPalette(colors);
+    };
+    tint();
+    new AppearanceWatch(generatedToggle_, tint);
     connect(generatedToggle_, &QToolButton::toggled, this, [this](bool open) {
         showGenerated_ = open;
         generatedToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);

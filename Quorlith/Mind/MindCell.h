@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QPainterPath>
 #include <QWidget>
+
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -17,6 +19,8 @@ class MindCell final : public QWidget {
     Q_OBJECT
 public:
     enum class Style { cell, cluster, helix };
+    // Every style, in the order above.
+    static constexpr std::array<Style, 3> allStyles{Style::cell, Style::cluster, Style::helix};
     static constexpr int frameMs = 50;
     static constexpr double breathSeconds = 3.2;
 

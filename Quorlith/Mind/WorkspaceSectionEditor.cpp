@@ -36,6 +36,9 @@ WorkspaceSectionEditor::WorkspaceSectionEditor(API api, WorkspaceDoc::Section se
     editor_ = new QPlainTextEdit(this);
     editor_->setObjectName(QStringLiteral("workspace.editor.text"));
     editor_->setFont(QLFont::body());
+    // Named as the sheet is; Tab leaves the text for Save and Cancel instead of typing a tab.
+    editor_->setAccessibleName(windowTitle());
+    editor_->setTabChangesFocus(true);
     editor_->setFrameShape(QFrame::NoFrame);
     // The text stands on the sheet itself, without a box of its own.
     editor_->viewport()->setAutoFillBackground(false);

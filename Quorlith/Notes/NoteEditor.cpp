@@ -114,6 +114,7 @@ void NoteEditor::setupContent() {
     name_ = new QLineEdit(fact_ ? fact_->name : QString(), page);
     name_->setObjectName(QStringLiteral("note.editor.name"));
     name_->setPlaceholderText(QStringLiteral("Name"));
+    name_->setAccessibleName(QStringLiteral("Name"));
     name_->setFont(QLFont::title3(QFont::DemiBold));
     name_->setFrame(false);
     // A note's name is the service's key for it: it is not changed here.
@@ -141,6 +142,8 @@ void NoteEditor::setupContent() {
         colors.setColor(QPalette::WindowText, Color::secondary());
         title->setPalette(colors);
     });
+    // The chosen kind in the page's ink, as the notes screens tint their pickers.
+    kindPicker->setTint([] { return Color::ink(); });
     kind_ = kindPicker->control();
     kind_->setObjectName(QStringLiteral("note.editor.kind"));
     column->addWidget(kindPicker);
@@ -148,6 +151,8 @@ void NoteEditor::setupContent() {
     text_ = new QPlainTextEdit(original_, page);
     text_->setObjectName(QStringLiteral("note.editor.text"));
     text_->setPlaceholderText(QStringLiteral("What should your bots know?"));
+    // Named by its question, which the placeholder stops saying once there is text.
+    text_->setAccessibleName(QStringLiteral("What should your bots know?"));
     text_->setFrameShape(QFrame::NoFrame);
     // It grows downwards with its text from 6 lines to 24, and scrolls beyond.
     GrowingField::attach(text_, 6, 24, 0);

@@ -30,9 +30,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-}
-
 QLMemoryFact NotePage::factFor(const NotesStore& store, const QString& key) {
     for (const QLMemoryFact& f : store.facts())
         if (f.slug == key) return f;
@@ -47,6 +44,7 @@ NotePage::NotePage(AccountSession& account, QString noteKey, QWidget* parent)
 NotePage::NotePage(AccountSession& account, NotesStore& store, QLMemoryFact fact, std::function<void()> forget, QWidget* parent)
     : QWidget(parent), account_(account), store_(store), fact_(std::move(fact)), forget_(std::move(forget)) {
     setObjectName(QStringLiteral("note.page"));
+    setWindowTitle(QStringLiteral("Note"));
     NotesPaper::apply(this);
     setupContent();
     connect(&store_, &NotesStore::changed, this, &NotePage::refresh);

@@ -32,6 +32,8 @@ QWidget* rowContent() {
     auto* line = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1, content);
     line->setObjectName(QStringLiteral("note.related.preview"));
     texts->addWidget(line);
+    // A row made taller than its lines keeps them at its top.
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     // The chevron in the tertiary colour of the appearance in force, 4 down from the top.
     auto* chevron = new QLGlyph(SymbolName("chevron.right"), QLFont::caption(QFont::DemiBold).pixelSize(), false, content);

@@ -81,6 +81,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::newRow("counts") << QByteArray(R"({"found":12,"new":3,"changed":1})") << false << "Found 12 notes: 3 new, 1 changed.";
         QTest::newRow("nothing") << QByteArray("{}") << false << "Found 0 notes: 0 new, 0 changed.";
+        QTest::newRow("grouped") << QByteArray(R"({"found":12345,"new":1200,"changed":0})") << false
+                                 << "Found 12,345 notes: 1,200 new, 0 changed.";
         QTest::newRow("summary") << QByteArray(R"({"found":2,"summary":"Two notes."})") << false << "Two notes.";
         QTest::newRow("written") << QByteArray(R"({"written":4,"summary":"All good."})") << true << "Brought in 4 notes. All good.";
     }
