@@ -1,3 +1,4 @@
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Computers/ComputersListSection.h"
 
 #include "Quorlith/Computers/ConnectWindowsSheet.h"
@@ -61,6 +62,7 @@ void ComputersListSection::openMachine(const QString& name) {
         return window ? window->page(Route::of(Route::Kind::routing), parent) : nullptr;
     };
     auto* sheet = new MachineSettingsView(*machine, *machines_, std::nullopt, api_, routing, this);
+    if (window_) sheet->setHaptics(&window_->kit().haptics());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     QLSheetCard::present(*sheet);
 }

@@ -17,6 +17,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Chat/ChatModes.h"
 #include "Quorlith/Wire/EngineTexts.h"
 #include "Quorlith/Wire/ServerText.h"
@@ -549,6 +550,7 @@ void MachineSettingsView::showState() {
         signingIn, providerOf,
         [this, name = m.name](const WorldMachineEngine& engine) {
             auto* block = new MachineSignInBlock(api_, name, engine.provider);
+            for (SignInAgainButton* control : block->findChildren<SignInAgainButton*>()) control->setHaptics(haptics_);
             connect(block->copyButton(), &QAbstractButton::clicked, this, [this, block] {
                 ConnectSheetParts::copy(block->command());
                 copiedCommand_ = block->command();
@@ -596,6 +598,11 @@ void MachineSettingsView::showState() {
     remove_->setEnabled(!removed_ && !removing_);
     ConnectSheetParts::setFooter(removeSection_, removed_ ? QStringLiteral("Removed. Your bots no longer work on it.")
                                                           : QStringLiteral("Your bots stop working on it. You can connect it again any time."));
+}
+
+void MachineSettingsView::setHaptics(Haptics* haptics) {
+    haptics_ = haptics;
+    for (SignInAgainButton* control : findChildren<SignInAgainButton*>()) control->setHaptics(haptics);
 }
 
 void MachineSettingsView::openRouting() {

@@ -12,8 +12,10 @@
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Models/ModelPickRow.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Models/ModelCatalogStore.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QPalette>
 #include <QKeyEvent>
@@ -415,6 +417,7 @@ void MakerModelsPage::select(const ModelCatalogView::Model& model) {
     const ModelCatalogView::Maker* found = maker();
     if (!found || found->routes.isEmpty() || !store_) return;
     ++picks_;
+    if (options_.haptics) options_.haptics->selection();
     problem_.reset();
     render();
     // Not bound to the page: the pick is the store's; the page only hears back while it lives.
@@ -455,16 +458,14 @@ void MakerModelsPage::moveRoutes(QList<int> from, int to) {
 }
 
 void MakerModelsPage::openConnect(const QString& kind) {
-    connecting_ = kind;
-    if (!options_.connectSheet) {
-        connecting_.reset();
-        return;
-    }
-    // The sheet is modal: when the call returns, it was closed one way or another.
-    options_.connectSheet(options_.models, [store = store_] {
+    if (connecting_ || !options_.connectSheet) return;
+    QDialog* sheet = options_.connectSheet(options_.models, [store = store_] {
         if (store) store->load();
     }, this);
-    connecting_.reset();
+    if (!sheet) return;
+    // Open until it goes, however it is closed (it is deleted when it closes).
+    connecting_ = kind;
+    connect(sheet, &QObject::destroyed, this, [this] { connecting_.reset(); });
 }
 
 #include "moc_MakerModelsPage.cpp"

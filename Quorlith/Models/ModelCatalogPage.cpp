@@ -14,6 +14,7 @@
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Models/ModelPickRow.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Models/ModelCatalogStore.h"
 #include "Quorlith/Wire/EngineTexts.h"
 #include "Quorlith/Wire/ServerText.h"
@@ -418,6 +419,7 @@ void ModelCatalogPage::openMaker(const QString& makerId) {
         if (self) self->popMaker();
     };
     options.connectSheet = options_.connectSheet;
+    options.haptics = options_.haptics;
     makerPage_ = new MakerModelsPage(*store_, std::move(options));
     connect(makerPage_, &MakerModelsPage::titleChanged, title, &QLText::setText);
     title->setText(makerPage_->title());
@@ -437,6 +439,7 @@ void ModelCatalogPage::popMaker() {
 
 void ModelCatalogPage::select(const CatalogPick& pick) {
     ++picks_;
+    if (options_.haptics) options_.haptics->selection();
     problem_.reset();
     render();
     [](QPointer<ModelCatalogPage> self, QPointer<ModelCatalogStore> store, CatalogPick pick, ModelScope scope) -> QCoro::Task<> {

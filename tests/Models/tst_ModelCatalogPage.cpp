@@ -12,6 +12,7 @@
 #include "Quorlith/Models/MakerModelsPage.h"
 #include "Quorlith/Models/ModelCatalogPage.h"
 #include "Quorlith/Models/ModelPickRow.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
@@ -24,6 +25,7 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPointer>
@@ -106,6 +108,7 @@ class TestModelCatalogPage : public QObject {
         ModelsFixture f;
         QList<CatalogPick> picked;
         int closed = 0;
+        Haptics haptics;
         std::unique_ptr<ModelCatalogPage> page;
 
         void open(ModelScope scope, bool inPopover = true) {
@@ -115,6 +118,7 @@ class TestModelCatalogPage : public QObject {
             options.onPicked = [this](CatalogPick pick) { picked.append(pick); };
             options.close = [this] { ++closed; };
             options.inPopover = inPopover;
+            options.haptics = &haptics;
             page = std::make_unique<ModelCatalogPage>(*f.catalog, std::move(options));
             page->resize(ModelCatalogPage::popoverWidth, 640);
             page->show();
@@ -403,6 +407,8 @@ private Q_SLOTS:
         w.open(ModelScope::chat());
         QVERIFY(w.loaded());
         find<QAbstractButton>(w.page.get(), "models.auto")->click();
+        // Each pick is felt as a selection.
+        QCOMPARE(w.haptics.selectionCount(), 1);
         QTRY_COMPARE(w.closed, 1);
         QCOMPARE(w.picked, QList<CatalogPick>{CatalogPick::automatic()});
         QVERIFY(!w.f.catalog->chatPick());
@@ -442,8 +448,10 @@ private Q_SLOTS:
         QCOMPARE(w.f.lastBody("PUT", path), (QJsonObject{{"maker", "claude"}, {"routes", QJsonArray{"key", "sub", "qai"}}}));
         QTRY_VERIFY(!w.f.catalog->loading());
 
-        // A model pick for the chat: nothing sent, the opener told, both pages closed.
+        // A model pick for the chat: felt, nothing sent, the opener told, both pages closed.
+        w.haptics.resetCounters();
         find<QAbstractButton>(maker, "models.model.sonnet")->click();
+        QCOMPARE(w.haptics.selectionCount(), 1);
         QTRY_COMPARE(w.closed, 1);
         QCOMPARE(w.picked, QList<CatalogPick>{CatalogPick::model("claude", "sonnet")});
         QCOMPARE(w.f.catalog->chatPick(), CatalogPick::model("claude", "sonnet"));
@@ -455,12 +463,16 @@ private Q_SLOTS:
         w.f.service.on("GET", path, FakeService::Response::json(bytes(catalogJson())));
         QVERIFY(await(w.f.catalog->load()).ok());
         int sheets = 0;
+        QPointer<QDialog> sheet;
         MakerModelsPage::Options options;
         options.makerId = QStringLiteral("labs");
         options.scope = ModelScope::chat();
-        options.connectSheet = [&sheets](ModelStore*, std::function<void()> onChanged, QWidget*) {
+        options.connectSheet = [&sheets, &sheet](ModelStore*, std::function<void()> onChanged, QWidget*) -> QDialog* {
             ++sheets;
             onChanged();
+            sheet = new QDialog;
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            return sheet;
         };
         MakerModelsPage page(*w.f.catalog, options);
         page.resize(360, 600);
@@ -475,6 +487,12 @@ private Q_SLOTS:
         w.f.service.clearRequests();
         find<QAbstractButton>(&page, "models.connect.key")->click();
         QCOMPARE(sheets, 1);
+        // The row's kind is held while its sheet is open, and a second row opens no second sheet.
+        QCOMPARE(page.connecting(), std::optional<QString>(QStringLiteral("key")));
+        find<QAbstractButton>(&page, "models.connect.key")->click();
+        QCOMPARE(sheets, 1);
+        sheet->close();
+        QTRY_VERIFY(!sheet);
         QVERIFY(!page.connecting());
         // A change in the sheet reloads the catalog.
         QTRY_COMPARE(w.f.service.count("GET", path), 1);
