@@ -17,7 +17,6 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QPalette>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -106,7 +105,7 @@ public:
 
         handle_ = new QLGlyph("line.3.horizontal", 15, false);
         handle_->setObjectName(QStringLiteral("handle"));
-        handle_->setColor(Color::tertiary());
+        ModelPickRow::tint(handle_, &Color::tertiary);
         handle_->setCursor(Qt::OpenHandCursor);
         handle_->installEventFilter(filter);
         layout->addWidget(handle_, 0, Qt::AlignVCenter);
@@ -148,7 +147,7 @@ private:
             mark_->setObjectName(QStringLiteral("models.qaiMark"));
         } else {
             auto* glyph = new QLGlyph(kind == QLatin1String("key") ? SymbolName("key") : SymbolName("desktopcomputer"), 17, false);
-            glyph->setColor(Color::secondary());
+            ModelPickRow::tint(glyph, &Color::secondary);
             glyph->setObjectName(QStringLiteral("icon"));
             mark_ = glyph;
         }
@@ -190,12 +189,8 @@ void presentConnectRow(QLRowButton* button, const ModelCatalogView::Connect& way
 MakerModelsPage::MakerModelsPage(ModelCatalogStore& store, Options options, QWidget* parent)
     : QWidget(parent), store_(&store), options_(std::move(options)) {
     setObjectName(QStringLiteral("models.makerPage"));
-    // The page colour behind everything.
-    QPalette page = palette();
-    page.setColor(QPalette::Window, Color::paper());
-    page.setColor(QPalette::Base, Color::paper());
-    setPalette(page);
-    setAutoFillBackground(true);
+    // The page colour behind everything, in the appearance in force.
+    ModelPickRow::usePaper(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     // The rows take the keyboard; the page around them only scrolls.
@@ -358,10 +353,10 @@ void MakerModelsPage::render() {
         makerNow.connect, [](const ModelCatalogView::Connect& way) -> QString { return way.kind; },
         [this](const ModelCatalogView::Connect& way) {
             auto* icon = new QLGlyph("plus.circle", 17, false);
-            icon->setColor(Color::secondary());
+            ModelPickRow::tint(icon, &Color::secondary);
             auto* row = new ModelPickRow(icon, 24, QString(), QString(), false, 52);
             auto* chevron = new QLGlyph("chevron.right", QLFont::footnote().pixelSize(), false);
-            chevron->setColor(Color::tertiary());
+            ModelPickRow::tint(chevron, &Color::tertiary);
             row->addTrailing(chevron);
             auto* button = new QLRowButton(row);
             button->setObjectName(QStringLiteral("models.connect.") + way.kind);

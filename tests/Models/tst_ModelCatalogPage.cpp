@@ -2,6 +2,7 @@
 // service.
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLText.h"
@@ -456,6 +457,24 @@ private Q_SLOTS:
         QCOMPARE(w.picked, QList<CatalogPick>{CatalogPick::model("claude", "sonnet")});
         QCOMPARE(w.f.catalog->chatPick(), CatalogPick::model("claude", "sonnet"));
         QVERIFY(!w.page->makerPage());
+    }
+
+    // A live switch of the appearance lays both pages on the new page colour, and back.
+    void pagesFollowTheAppearance() {
+        World w;
+        w.f.service.on("GET", path, FakeService::Response::json(bytes(catalogJson())));
+        w.open(ModelScope::chat());
+        QVERIFY(w.loaded());
+        find<QAbstractButton>(w.page.get(), "models.maker.claude")->click();
+        MakerModelsPage* maker = w.page->makerPage();
+        QVERIFY(maker);
+        const auto papers = [&] { return QList<QColor>{w.page->palette().color(QPalette::Window), maker->palette().color(QPalette::Window)}; };
+        QCOMPARE(papers(), (QList<QColor>{QColor(Qt::white), QColor(Qt::white)}));
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        QTRY_COMPARE(papers(), (QList<QColor>{QColor(Qt::black), QColor(Qt::black)}));
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        QTRY_COMPARE(papers(), (QList<QColor>{QColor(Qt::white), QColor(Qt::white)}));
     }
 
     void makerWithoutRoutes() {
