@@ -562,6 +562,14 @@ private Q_SLOTS:
         QTRY_VERIFY(w.page->makerPage() && w.page->makerPage()->isVisible());
         laidOut();
         QVERIFY(w.page->grab().save(dir + QStringLiteral("/maker-models.png")));
+        // The same pages after a live switch to the dark appearance.
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        laidOut();
+        QVERIFY(w.page->grab().save(dir + QStringLiteral("/maker-models-dark.png")));
+        find<QAbstractButton>(w.page.get(), "models.back")->click();
+        laidOut();
+        QVERIFY(w.page->grab().save(dir + QStringLiteral("/model-catalog-dark.png")));
     }
 };
 
