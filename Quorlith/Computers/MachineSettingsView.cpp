@@ -496,7 +496,16 @@ void MachineSettingsView::setupContent() {
     changeRouting_ = new QLTextButton(QStringLiteral("Change routing"), QLTextButtonStyle{false, QLFont::footnote(QFont::DemiBold)});
     changeRouting_->setObjectName(QStringLiteral("machinePage.changeRouting"));
     connect(changeRouting_, &QAbstractButton::clicked, this, &MachineSettingsView::openRouting);
-    jobSection_ = form_->addSection(std::nullopt, {sendJob_->button(), jobNote_, changeRouting_});
+    jobSection_ = form_->addSection(std::nullopt, {sendJob_->button()});
+    // The footer under the button, as a section's footer stands (6 above): the note, then the link.
+    auto* jobFooter = new QWidget(jobSection_);
+    jobFooter->setObjectName(QStringLiteral("machinePage.jobFooter"));
+    auto* footerColumn = new QVBoxLayout(jobFooter);
+    footerColumn->setContentsMargins(0, 6, 0, 0);
+    footerColumn->setSpacing(6);
+    footerColumn->addWidget(jobNote_);
+    footerColumn->addWidget(changeRouting_, 0, Qt::AlignLeft);
+    jobSection_->layout()->addWidget(jobFooter);
 
     // 8. Remove.
     remove_ = new QLTextButton(QStringLiteral("Remove this computer"), QLTextButtonStyle{});
@@ -591,7 +600,7 @@ void MachineSettingsView::showState() {
     // computer offline or removed) a failed action changes nothing on the page.
     jobNote_->setText(sent_ ? *sent_ : problem_ ? *problem_ : QStringLiteral("Asks: How much disk space is free on this computer?"));
     jobNote_->setColor(problem_ ? std::optional<QColor>(Color::caution()) : std::nullopt);
-    QLForm::showRow(changeRouting_, routingIssue_ && problem_);
+    changeRouting_->setVisible(routingIssue_ && problem_);
 
     // 8. Remove.
     removeSection_->setVisible(!m.tokens.isEmpty() || !m.installCodes.isEmpty());

@@ -2,6 +2,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Logos.h"
+#include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -205,6 +206,11 @@ private Q_SLOTS:
             QCOMPARE(saying.size(), 1);
             QCOMPARE(saying.first()->objectName(), QStringLiteral("machinePage.jobNote"));
             QCOMPARE(saying.first()->color(), Color::caution());
+            // It is the section's footer, under the button's row: no row of its own, no divider above.
+            QWidget* section = saying.first();
+            while (section && section->objectName() != QLatin1String("formSection")) section = section->parentWidget();
+            QVERIFY(section && section->findChildren<QLRowDivider*>().isEmpty());
+            for (QWidget* up = saying.first(); up != section; up = up->parentWidget()) QVERIFY(up->objectName() != QLatin1String("formRow"));
         }
         {
             LooksFixture f;
