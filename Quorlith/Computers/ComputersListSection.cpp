@@ -5,6 +5,7 @@
 #include "Quorlith/Computers/MachineSettingsView.h"
 #include "Quorlith/Computers/MachinesSection.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
@@ -32,6 +33,8 @@ ComputersListSection::ComputersListSection(API api, Navigator& window, QWidget* 
     footer_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
     column->addWidget(footer_);
     connect(machines_, &MachinesModel::changed, this, &ComputersListSection::refresh);
+    // The rows' colours are the appearance's: a live switch sets them again.
+    new AppearanceWatch(this, [this] { refresh(); });
     refresh();
 }
 

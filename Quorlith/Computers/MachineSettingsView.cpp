@@ -5,6 +5,7 @@
 #include "Quorlith/Computers/RoutingSheet.h"
 #include "Quorlith/Computers/SignInAgainButton.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
@@ -310,6 +311,8 @@ MachineSettingsView::MachineSettingsView(KnownMachine machine, MachinesModel& mo
             showState();
         }
     });
+    // Colours are taken from the appearance in force: a live switch sets them again.
+    new AppearanceWatch(this, [this] { showState(); });
     showState();
 }
 
