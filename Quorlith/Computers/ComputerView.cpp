@@ -1,3 +1,4 @@
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Computers/ComputerView.h"
 
 #include "Quorlith/Computers/AddYourAIPrompt.h"
@@ -522,7 +523,9 @@ void ComputerView::openMachine(const QString& name) {
     auto routing = [window = QPointer<Navigator>(&needs_.window)](QWidget* parent) -> QWidget* {
         return window ? window->page(Route::of(Route::Kind::routing), parent) : nullptr;
     };
-    present(new MachineSettingsView(*machine, loader_->machines(), hasOwnAI, account_->api(), routing, this));
+    auto* page = new MachineSettingsView(*machine, loader_->machines(), hasOwnAI, account_->api(), routing, this);
+    page->setHaptics(&needs_.window.kit().haptics());
+    present(page);
 }
 
 void ComputerView::openAddYourAI() {

@@ -1,9 +1,11 @@
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Computers/ComputersListSection.h"
 
 #include "Quorlith/Computers/ConnectWindowsSheet.h"
 #include "Quorlith/Computers/MachineSettingsView.h"
 #include "Quorlith/Computers/MachinesSection.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
@@ -31,6 +33,8 @@ ComputersListSection::ComputersListSection(API api, Navigator& window, QWidget* 
     footer_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
     column->addWidget(footer_);
     connect(machines_, &MachinesModel::changed, this, &ComputersListSection::refresh);
+    // The rows' colours are the appearance's: a live switch sets them again.
+    new AppearanceWatch(this, [this] { refresh(); });
     refresh();
 }
 
@@ -61,6 +65,7 @@ void ComputersListSection::openMachine(const QString& name) {
         return window ? window->page(Route::of(Route::Kind::routing), parent) : nullptr;
     };
     auto* sheet = new MachineSettingsView(*machine, *machines_, std::nullopt, api_, routing, this);
+    if (window_) sheet->setHaptics(&window_->kit().haptics());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     QLSheetCard::present(*sheet);
 }

@@ -5,6 +5,7 @@
 #include "Quorlith/Computers/RoutingSheet.h"
 #include "Quorlith/Computers/SignInAgainButton.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
@@ -17,6 +18,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Chat/ChatModes.h"
 #include "Quorlith/Wire/EngineTexts.h"
 #include "Quorlith/Wire/ServerText.h"
@@ -309,6 +311,8 @@ MachineSettingsView::MachineSettingsView(KnownMachine machine, MachinesModel& mo
             showState();
         }
     });
+    // Colours are taken from the appearance in force: a live switch sets them again.
+    new AppearanceWatch(this, [this] { showState(); });
     showState();
 }
 
@@ -495,7 +499,16 @@ void MachineSettingsView::setupContent() {
     changeRouting_ = new QLTextButton(QStringLiteral("Change routing"), QLTextButtonStyle{false, QLFont::footnote(QFont::DemiBold)});
     changeRouting_->setObjectName(QStringLiteral("machinePage.changeRouting"));
     connect(changeRouting_, &QAbstractButton::clicked, this, &MachineSettingsView::openRouting);
-    jobSection_ = form_->addSection(std::nullopt, {sendJob_->button(), jobNote_, changeRouting_});
+    jobSection_ = form_->addSection(std::nullopt, {sendJob_->button()});
+    // The footer under the button, as a section's footer stands (6 above): the note, then the link.
+    auto* jobFooter = new QWidget(jobSection_);
+    jobFooter->setObjectName(QStringLiteral("machinePage.jobFooter"));
+    auto* footerColumn = new QVBoxLayout(jobFooter);
+    footerColumn->setContentsMargins(0, 6, 0, 0);
+    footerColumn->setSpacing(6);
+    footerColumn->addWidget(jobNote_);
+    footerColumn->addWidget(changeRouting_, 0, Qt::AlignLeft);
+    jobSection_->layout()->addWidget(jobFooter);
 
     // 8. Remove.
     remove_ = new QLTextButton(QStringLiteral("Remove this computer"), QLTextButtonStyle{});
@@ -549,6 +562,7 @@ void MachineSettingsView::showState() {
         signingIn, providerOf,
         [this, name = m.name](const WorldMachineEngine& engine) {
             auto* block = new MachineSignInBlock(api_, name, engine.provider);
+            for (SignInAgainButton* control : block->findChildren<SignInAgainButton*>()) control->setHaptics(haptics_);
             connect(block->copyButton(), &QAbstractButton::clicked, this, [this, block] {
                 ConnectSheetParts::copy(block->command());
                 copiedCommand_ = block->command();
@@ -589,13 +603,18 @@ void MachineSettingsView::showState() {
     // computer offline or removed) a failed action changes nothing on the page.
     jobNote_->setText(sent_ ? *sent_ : problem_ ? *problem_ : QStringLiteral("Asks: How much disk space is free on this computer?"));
     jobNote_->setColor(problem_ ? std::optional<QColor>(Color::caution()) : std::nullopt);
-    QLForm::showRow(changeRouting_, routingIssue_ && problem_);
+    changeRouting_->setVisible(routingIssue_ && problem_);
 
     // 8. Remove.
     removeSection_->setVisible(!m.tokens.isEmpty() || !m.installCodes.isEmpty());
     remove_->setEnabled(!removed_ && !removing_);
     ConnectSheetParts::setFooter(removeSection_, removed_ ? QStringLiteral("Removed. Your bots no longer work on it.")
                                                           : QStringLiteral("Your bots stop working on it. You can connect it again any time."));
+}
+
+void MachineSettingsView::setHaptics(Haptics* haptics) {
+    haptics_ = haptics;
+    for (SignInAgainButton* control : findChildren<SignInAgainButton*>()) control->setHaptics(haptics);
 }
 
 void MachineSettingsView::openRouting() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class Haptics;
 class KeyedRows;
 class QLForm;
 class QLText;
@@ -46,6 +47,8 @@ public:
     // The routing editor over the page, after a first job the routing refused.
     void openRouting();
     [[nodiscard]] QDialog* routingSheet() const { return routing_; }
+    // The feedback a tool's sign-in plays when it comes through.
+    void setHaptics(Haptics* haptics);
 
     // "1.4.2" of "1.4.2+build.7".
     [[nodiscard]] static QString shownVersion(const QString& version);
@@ -66,6 +69,7 @@ private:
     API api_;
     RoutingEditor routingEditor_;
     QPointer<QDialog> routing_;
+    QPointer<Haptics> haptics_;
     QLForm* form_ = nullptr;
     std::optional<QString> problem_;
     bool removed_ = false;

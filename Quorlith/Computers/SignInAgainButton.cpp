@@ -4,6 +4,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/ExternalLink.h"
+#include "Quorlith/Platform/Haptics.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -141,6 +142,8 @@ void SignInAgainButton::signIn() {
     }(QPointer<SignInAgainButton>(this), api_, machine_, *engineId, followMs_, attempts_);
 }
 
+void SignInAgainButton::setHaptics(Haptics* haptics) { haptics_ = haptics; }
+
 void SignInAgainButton::landFollow(const std::optional<SignInJob>& answer, bool ended) {
     if (answer) view_ = answer;
     if (ended) loading_ = false;
@@ -158,7 +161,7 @@ void SignInAgainButton::makeControls() {
     code_ = new QLabel(this);
     code_->setObjectName(QStringLiteral("signIn.code"));
     code_->setTextFormat(Qt::PlainText);
-    code_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    code_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font = QLFont::sizedLike(font, QLFont::callout());
     code_->setFont(font);
@@ -183,6 +186,11 @@ void SignInAgainButton::rebuild() {
     // The controls are made once; each answer of the job sets what shows, so the button with the
     // keyboard keeps it while the job is followed.
     const std::optional<QUrl> page = shownPage();
+    const bool signedIn = view_ && view_->state == QStringLiteral("signed_in");
+    if (signedIn != shownSignedIn_) {
+        shownSignedIn_ = signedIn;
+        if (haptics_) haptics_->success();
+    }
     open_->setVisible(page.has_value());
     code_->setVisible(page && view_->code);
     code_->setText(page && view_->code ? QStringLiteral("Code: ") + *view_->code : QString());

@@ -2,9 +2,11 @@
 
 #include "Quorlith/Service/API.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
+class Haptics;
 class QAbstractButton;
 class QLabel;
 class QLText;
@@ -47,6 +49,8 @@ public:
     [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
 
     void signIn();
+    // Where the success feedback plays as a followed job comes to be signed in (and as it leaves that).
+    void setHaptics(Haptics* haptics);
 
 Q_SIGNALS:
     void stateChanged();
@@ -73,4 +77,6 @@ private:
     std::optional<SignInJob> view_;
     bool loading_ = false;
     std::optional<QString> problem_;
+    QPointer<Haptics> haptics_;
+    bool shownSignedIn_ = false;
 };

@@ -12,10 +12,11 @@
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Models/ModelPickRow.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Models/ModelCatalogStore.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
-#include <QPalette>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -104,7 +105,7 @@ public:
 
         handle_ = new QLGlyph("line.3.horizontal", 15, false);
         handle_->setObjectName(QStringLiteral("handle"));
-        handle_->setColor(Color::tertiary());
+        ModelPickRow::tint(handle_, &Color::tertiary);
         handle_->setCursor(Qt::OpenHandCursor);
         handle_->installEventFilter(filter);
         layout->addWidget(handle_, 0, Qt::AlignVCenter);
@@ -146,7 +147,7 @@ private:
             mark_->setObjectName(QStringLiteral("models.qaiMark"));
         } else {
             auto* glyph = new QLGlyph(kind == QLatin1String("key") ? SymbolName("key") : SymbolName("desktopcomputer"), 17, false);
-            glyph->setColor(Color::secondary());
+            ModelPickRow::tint(glyph, &Color::secondary);
             glyph->setObjectName(QStringLiteral("icon"));
             mark_ = glyph;
         }
@@ -188,12 +189,8 @@ void presentConnectRow(QLRowButton* button, const ModelCatalogView::Connect& way
 MakerModelsPage::MakerModelsPage(ModelCatalogStore& store, Options options, QWidget* parent)
     : QWidget(parent), store_(&store), options_(std::move(options)) {
     setObjectName(QStringLiteral("models.makerPage"));
-    // The page colour behind everything.
-    QPalette page = palette();
-    page.setColor(QPalette::Window, Color::paper());
-    page.setColor(QPalette::Base, Color::paper());
-    setPalette(page);
-    setAutoFillBackground(true);
+    // The page colour behind everything, in the appearance in force.
+    ModelPickRow::usePaper(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     // The rows take the keyboard; the page around them only scrolls.
@@ -356,10 +353,10 @@ void MakerModelsPage::render() {
         makerNow.connect, [](const ModelCatalogView::Connect& way) -> QString { return way.kind; },
         [this](const ModelCatalogView::Connect& way) {
             auto* icon = new QLGlyph("plus.circle", 17, false);
-            icon->setColor(Color::secondary());
+            ModelPickRow::tint(icon, &Color::secondary);
             auto* row = new ModelPickRow(icon, 24, QString(), QString(), false, 52);
             auto* chevron = new QLGlyph("chevron.right", QLFont::footnote().pixelSize(), false);
-            chevron->setColor(Color::tertiary());
+            ModelPickRow::tint(chevron, &Color::tertiary);
             row->addTrailing(chevron);
             auto* button = new QLRowButton(row);
             button->setObjectName(QStringLiteral("models.connect.") + way.kind);
@@ -415,6 +412,7 @@ void MakerModelsPage::select(const ModelCatalogView::Model& model) {
     const ModelCatalogView::Maker* found = maker();
     if (!found || found->routes.isEmpty() || !store_) return;
     ++picks_;
+    if (options_.haptics) options_.haptics->selection();
     problem_.reset();
     render();
     // Not bound to the page: the pick is the store's; the page only hears back while it lives.
@@ -455,16 +453,14 @@ void MakerModelsPage::moveRoutes(QList<int> from, int to) {
 }
 
 void MakerModelsPage::openConnect(const QString& kind) {
-    connecting_ = kind;
-    if (!options_.connectSheet) {
-        connecting_.reset();
-        return;
-    }
-    // The sheet is modal: when the call returns, it was closed one way or another.
-    options_.connectSheet(options_.models, [store = store_] {
+    if (connecting_ || !options_.connectSheet) return;
+    QDialog* sheet = options_.connectSheet(options_.models, [store = store_] {
         if (store) store->load();
     }, this);
-    connecting_.reset();
+    if (!sheet) return;
+    // Open until it goes, however it is closed (it is deleted when it closes).
+    connecting_ = kind;
+    connect(sheet, &QObject::destroyed, this, [this] { connecting_.reset(); });
 }
 
 #include "moc_MakerModelsPage.cpp"

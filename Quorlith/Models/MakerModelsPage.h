@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class Haptics;
+class QDialog;
 class KeyedRows;
 class ModelCatalogStore;
 class ModelStore;
@@ -26,8 +28,9 @@ class MakerModelsPage final : public QWidget {
     Q_OBJECT
 public:
     // Opens the sheet that connects a way to run models, over `parent`, working with `models`;
-    // `onChanged` is called when the sheet changed something.
-    using ConnectSheet = std::function<void(ModelStore* models, std::function<void()> onChanged, QWidget* parent)>;
+    // `onChanged` is called when the sheet changed something. Gives the sheet it opened (none: nothing
+    // opened).
+    using ConnectSheet = std::function<QDialog*(ModelStore* models, std::function<void()> onChanged, QWidget* parent)>;
 
     struct Options {
         QString makerId;
@@ -37,6 +40,7 @@ public:
         std::function<void()> markDone;           // the catalog page's "done": it closes itself
         std::function<void()> dismiss;            // takes the page off the stack
         ConnectSheet connectSheet;                // none: the connect rows open nothing
+        Haptics* haptics = nullptr;               // the selection feedback of each pick
     };
 
     MakerModelsPage(ModelCatalogStore& store, Options options, QWidget* parent = nullptr);
@@ -48,6 +52,7 @@ public:
 
     [[nodiscard]] const QStringList& routeIds() const { return routeIds_; }
     [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
+    // The kind of the connect row whose sheet is open.
     [[nodiscard]] const std::optional<QString>& connecting() const { return connecting_; }
     [[nodiscard]] QString title() const;
 

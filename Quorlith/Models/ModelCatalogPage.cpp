@@ -2,7 +2,6 @@
 #include "Quorlith/Wire/LocaleText.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
@@ -14,12 +13,12 @@
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Models/ModelPickRow.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Models/ModelCatalogStore.h"
 #include "Quorlith/Wire/EngineTexts.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>
-#include <QPalette>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -55,12 +54,6 @@ protected:
         painter.drawRoundedRect(QRectF(40, middle + 3, 150, 9), 3, 3);
     }
 };
-
-// A symbol in one of the hierarchical styles, asked again when the appearance changes.
-void tinted(QLGlyph* glyph, QColor (*tint)()) {
-    glyph->setColor(tint());
-    new AppearanceWatch(glyph, [glyph, tint] { glyph->setColor(tint()); });
-}
 
 QString logoOf(const ModelCatalogView::Maker& maker) { return maker.logo.value_or(maker.id); }
 
@@ -140,12 +133,8 @@ ModelCatalogPage::ModelCatalogPage(ModelCatalogStore& store, Options options, QW
       scopeLine_(new QLText(options_.scope.label(), QLFont::footnote(), QLText::Tone::secondary, 0)),
       problemLine_(new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0)) {
     setObjectName(QStringLiteral("models.catalogPage"));
-    // The page colour behind everything.
-    QPalette page = palette();
-    page.setColor(QPalette::Window, Color::paper());
-    page.setColor(QPalette::Base, Color::paper());
-    setPalette(page);
-    setAutoFillBackground(true);
+    // The page colour behind everything, in the appearance in force.
+    ModelPickRow::usePaper(this);
     if (options_.inPopover) resize(popoverWidth, popoverHeight);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -188,7 +177,7 @@ ModelCatalogPage::ModelCatalogPage(ModelCatalogStore& store, Options options, QW
     searchRow->setContentsMargins(0, 8, 0, 8);
     searchRow->setSpacing(8);
     auto* glass = new QLGlyph("magnifyingglass", 13, false);
-    tinted(glass, [] { return Color::secondary(); });
+    ModelPickRow::tint(glass, [] { return Color::secondary(); });
     searchRow->addWidget(glass, 0, Qt::AlignVCenter);
     search_->setObjectName(QStringLiteral("models.search"));
     search_->setPlaceholderText(QStringLiteral("Search models"));
@@ -248,7 +237,7 @@ void ModelCatalogPage::makeBody(QWidget* body) {
     // Auto.
     // At the title-3 size, in the secondary colour of the appearance in force.
     auto* autoIcon = new QLGlyph("arrow.triangle.branch", QLFont::title3().pixelSize(), false);
-    tinted(autoIcon, [] { return Color::secondary(); });
+    ModelPickRow::tint(autoIcon, [] { return Color::secondary(); });
     autoRow_ = new ModelPickRow(autoIcon, 28, QStringLiteral("Auto"), QStringLiteral("Best for each job"), false, 52);
     autoButton_ = new QLRowButton(autoRow_);
     autoButton_->setObjectName(QStringLiteral("models.auto"));
@@ -368,7 +357,7 @@ void ModelCatalogPage::renderLists(const std::optional<ModelCatalogView>& catalo
             const ModelCatalogView::Maker& maker = catalog->makers.at(i);
             auto* row = new ModelPickRow(nullptr, 0, QString(), QString(), false, 52);
             auto* chevron = new QLGlyph("chevron.right", QLFont::footnote().pixelSize(), false);
-            tinted(chevron, [] { return Color::tertiary(); });
+            ModelPickRow::tint(chevron, [] { return Color::tertiary(); });
             row->addTrailing(chevron, true);
             auto* button = new QLRowButton(row);
             button->setObjectName(QStringLiteral("models.maker.") + maker.id);
@@ -418,6 +407,7 @@ void ModelCatalogPage::openMaker(const QString& makerId) {
         if (self) self->popMaker();
     };
     options.connectSheet = options_.connectSheet;
+    options.haptics = options_.haptics;
     makerPage_ = new MakerModelsPage(*store_, std::move(options));
     connect(makerPage_, &MakerModelsPage::titleChanged, title, &QLText::setText);
     title->setText(makerPage_->title());
@@ -437,6 +427,7 @@ void ModelCatalogPage::popMaker() {
 
 void ModelCatalogPage::select(const CatalogPick& pick) {
     ++picks_;
+    if (options_.haptics) options_.haptics->selection();
     problem_.reset();
     render();
     [](QPointer<ModelCatalogPage> self, QPointer<ModelCatalogStore> store, CatalogPick pick, ModelScope scope) -> QCoro::Task<> {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class Haptics;
 class KeyedRows;
 class ModelCatalogStore;
 class ModelPickRow;
@@ -39,6 +40,7 @@ public:
         std::function<void()> close;                 // none: the page closes its window
         bool inPopover = false;                      // own search bar, narrower margins, no Close button
         MakerModelsPage::ConnectSheet connectSheet;  // the makers' pages open it
+        Haptics* haptics = nullptr;                  // the selection feedback of each pick, here and on a maker's page
     };
 
     ModelCatalogPage(ModelCatalogStore& store, Options options, QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "Quorlith/Models/ModelPickRow.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLText.h"
@@ -9,6 +10,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPalette>
 #include <QVBoxLayout>
 
 ModelPickRow::ModelPickRow(QWidget* icon, int iconSlot, const QString& title, const std::optional<QString>& second,
@@ -120,6 +122,25 @@ void ModelPickRow::setIcon(QWidget* icon, const QString& key) {
     slot_->layout()->addWidget(icon_);
     slot_->layout()->setAlignment(icon_, Qt::AlignCenter);
     if (slot_->isVisible()) icon_->show();
+}
+
+void ModelPickRow::tint(QLGlyph* glyph, QColor (*colour)()) {
+    glyph->setColor(colour());
+    new AppearanceWatch(glyph, [glyph, colour] { glyph->setColor(colour()); });
+}
+
+void ModelPickRow::usePaper(QWidget* page) {
+    const auto paint = [page] {
+        // Set only when it differs: setting it sends another palette change.
+        if (page->palette().color(QPalette::Window) == Color::paper() && page->palette().color(QPalette::Base) == Color::paper()) return;
+        QPalette paper = page->palette();
+        paper.setColor(QPalette::Window, Color::paper());
+        paper.setColor(QPalette::Base, Color::paper());
+        page->setPalette(paper);
+    };
+    page->setAutoFillBackground(true);
+    paint();
+    new AppearanceWatch(page, paint);
 }
 
 #include "moc_ModelPickRow.cpp"

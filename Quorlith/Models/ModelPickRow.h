@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QVariantAnimation>
@@ -51,6 +52,12 @@ public:
     [[nodiscard]] const QString& iconKey() const { return iconKey_; }
     [[nodiscard]] QLText* titleText() const { return title_; }
     [[nodiscard]] QLText* secondText() const { return second_; }
+
+    // Paints `glyph` in a colour of the appearance in force (a hierarchical style), asked again when
+    // the appearance changes.
+    static void tint(QLGlyph* glyph, QColor (*colour)());
+    // Lays `page` on the page colour of the appearance in force, and again when it changes.
+    static void usePaper(QWidget* page);
 
 private:
     QHBoxLayout* row_;

@@ -1,8 +1,16 @@
 #include "Quorlith/Wire/EngineRecords.h"
+#include "Quorlith/Wire/RecordHash.h"
 
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+
+size_t qHash(const EngineModel& m, size_t seed) noexcept {
+    seed = qHashMulti(seed, m.id);
+    seed = qHashOptional(m.name, qHashOptional(m.family, qHashOptional(m.tier, qHashOptional(m.tags, seed))));
+    seed = qHashOptional(m.isNew, qHashOptional(m.vision, seed));
+    return qHashOptional(m.efforts, qHashOptional(m.defaultEffort, seed));
+}
 
 EngineModel EngineModel::fromJson(const QJsonValue& json) {
     EngineModel m;

@@ -28,6 +28,8 @@ struct EngineModel {
     [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const EngineModel&, const EngineModel&) = default;
 };
+// Over every field.
+[[nodiscard]] size_t qHash(const EngineModel& model, size_t seed = 0) noexcept;
 
 // A named group of models. Fails only when it is not an object.
 struct EngineFamily {

@@ -1,4 +1,5 @@
 #include "Quorlith/Wire/MachineRecords.h"
+#include "Quorlith/Wire/RecordHash.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <algorithm>
@@ -239,4 +240,34 @@ bool KnownMachine::comesBefore(const KnownMachine& other) const {
     const QString theirs = other.lastSeen().value_or(QString());
     if (!sameMachineText(mine, theirs)) return machineTextBefore(theirs, mine);
     return machineTextBefore(name, other.name);
+}
+
+size_t qHash(const WorldMachineEngine& e, size_t seed) noexcept {
+    seed = qHashMulti(seed, e.provider);
+    seed = qHashOptional(e.signedIn, qHashOptional(e.health, qHashOptional(e.version, seed)));
+    return qHashOptional(e.signIn, qHashOptional(e.models, seed));
+}
+
+size_t qHash(const WorldMachine& m, size_t seed) noexcept {
+    seed = qHashMulti(seed, m.name, m.online);
+    seed = qHashOptional(m.platform, qHashOptional(m.lastSeenAt, qHashOptional(m.runnerVersion, qHashOptional(m.busy, seed))));
+    return qHashOptional(m.engines, qHashOptional(m.keys, qHashOptional(m.enabled, qHashOptional(m.preferred, seed))));
+}
+
+size_t qHash(const SessionMachineRow& r, size_t seed) noexcept {
+    seed = qHashMulti(seed, r.name, r.online);
+    return qHashOptional(r.lastSeenAt, qHashOptional(r.roots, qHashOptional(r.agentVersion, qHashOptional(r.claudeVersion, seed))));
+}
+
+size_t qHash(const MachineTokenRow& r, size_t seed) noexcept {
+    seed = qHashMulti(seed, r.id, r.machine);
+    seed = qHashOptional(r.hint, qHashOptional(r.createdAt, qHashOptional(r.lastUsedAt, seed)));
+    return qHashOptional(r.revokedAt, qHashOptional(r.live, qHashOptional(r.install, seed)));
+}
+
+size_t qHash(const KnownMachine& m, size_t seed) noexcept {
+    seed = qHashMulti(seed, m.name, m.isHomeBase, m.isDefault);
+    seed = qHashOptional(m.agent, qHashOptional(m.world, qHashOptional(m.install, seed)));
+    seed = qHashRange(m.tokens.begin(), m.tokens.end(), seed);
+    return qHashRange(m.installCodes.begin(), m.installCodes.end(), seed);
 }

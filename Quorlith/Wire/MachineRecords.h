@@ -196,3 +196,10 @@ struct KnownMachine {
     // Online first, then the later last-seen text, then by name (upper case before lower case).
     [[nodiscard]] bool comesBefore(const KnownMachine& other) const;
 };
+
+// The computers' records hash over all their fields, nested records and lists included, as they compare.
+[[nodiscard]] size_t qHash(const WorldMachineEngine& engine, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const WorldMachine& machine, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const SessionMachineRow& row, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const MachineTokenRow& row, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const KnownMachine& machine, size_t seed = 0) noexcept;

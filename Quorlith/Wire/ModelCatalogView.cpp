@@ -1,6 +1,7 @@
 #include "Quorlith/Wire/ModelCatalogView.h"
 
 #include "Quorlith/Wire/EngineTexts.h"
+#include "Quorlith/Wire/RecordHash.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QSet>
@@ -250,4 +251,43 @@ void ModelCatalogView::sortModels(QList<Model>& models) {
 
 QJsonObject ModelCatalogView::routeOrderBody(const QString& maker, const QStringList& routeIds) {
     return QJsonObject{{QStringLiteral("maker"), maker}, {QStringLiteral("routes"), QJsonArray::fromStringList(routeIds)}};
+}
+
+// --- Hashing ---------------------------------------------------------------------------------------------
+
+size_t qHash(const CatalogPick& pick, size_t seed) noexcept {
+    if (!pick.chosen) return qHash(QStringLiteral("auto"), qHash(0, seed));
+    return qHashMulti(qHash(1, seed), pick.chosen->maker, pick.chosen->model);
+}
+
+size_t qHash(const ModelScope& scope, size_t seed) noexcept { return qHashMulti(seed, int(scope.which), scope.id, scope.name); }
+
+size_t qHash(const ModelCatalogView::Route::Computer& c, size_t seed) noexcept {
+    return qHashOptional(c.id, qHashOptional(c.name, seed));
+}
+
+size_t qHash(const ModelCatalogView::Route& r, size_t seed) noexcept {
+    seed = qHashMulti(seed, r.id, r.kind, r.title);
+    return qHashOptional(r.status, qHashOptional(r.ready, qHashOptional(r.computer, qHashOptional(r.order, seed))));
+}
+
+size_t qHash(const ModelCatalogView::Connect& c, size_t seed) noexcept {
+    return qHashOptional(c.reason, qHashMulti(seed, c.kind, c.title));
+}
+
+size_t qHash(const ModelCatalogView::Model& m, size_t seed) noexcept {
+    seed = qHashMulti(seed, m.id, m.name);
+    return qHashOptional(m.releasedAt, qHashOptional(m.isNew, qHashOptional(m.note, qHashOptional(m.routes, seed))));
+}
+
+size_t qHash(const ModelCatalogView::Maker& m, size_t seed) noexcept {
+    seed = qHashMulti(seed, m.id, m.name);
+    seed = qHashOptional(m.logo, qHashOptional(m.connected, qHashOptional(m.sub, seed)));
+    seed = qHashRange(m.routes.begin(), m.routes.end(), seed);
+    seed = qHashRange(m.connect.begin(), m.connect.end(), seed);
+    return qHashRange(m.models.begin(), m.models.end(), seed);
+}
+
+size_t qHash(const ModelCatalogView::Recent& r, size_t seed) noexcept {
+    return qHashOptional(r.name, qHashOptional(r.route, qHashMulti(seed, r.maker, r.model)));
 }

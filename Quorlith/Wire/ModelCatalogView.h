@@ -165,3 +165,13 @@ struct ModelCatalogView {
     static void sortModels(QList<Model>& models);
     [[nodiscard]] static QJsonObject routeOrderBody(const QString& maker, const QStringList& routeIds);
 };
+
+// Picks, scopes and the catalog's listed records hash over all their fields, as they compare.
+[[nodiscard]] size_t qHash(const CatalogPick& pick, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ModelScope& scope, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ModelCatalogView::Route::Computer& computer, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ModelCatalogView::Route& route, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ModelCatalogView::Connect& way, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ModelCatalogView::Model& model, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ModelCatalogView::Maker& maker, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ModelCatalogView::Recent& recent, size_t seed = 0) noexcept;

@@ -1,7 +1,9 @@
 #include "Quorlith/Computers/MachineSettingsView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Logos.h"
+#include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -185,6 +187,28 @@ private Q_SLOTS:
         QVERIFY(send->isEnabled());
     }
 
+    // A live switch of the appearance sets the page's colours again: the buttons' ink and an offline
+    // computer's secondary status words take the dark appearance's values, and back.
+    void coloursFollowTheAppearance() {
+        LooksFixture f;
+        MachineSettingsView page(f.load(R"({"machines":[{"name":"PC","online":false}]})"), f.model, true, f.api());
+        QLText* useDefault = nullptr;
+        for (QLText* text : page.findChildren<QLText*>())
+            if (text->text() == QStringLiteral("Use as default")) useDefault = text;
+        auto* status = page.findChild<QLText*>(QStringLiteral("machinePage.status"));
+        QVERIFY(useDefault && status);
+        QCOMPARE(useDefault->color(), QColor(Qt::black));
+        const QColor lightStatus = status->color();
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        QTRY_COMPARE(useDefault->color(), QColor(Qt::white));
+        QCOMPARE(status->color(), Color::inkSecondary());
+        QVERIFY(status->color() != lightStatus);
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        QTRY_COMPARE(useDefault->color(), QColor(Qt::black));
+        QCOMPARE(status->color(), lightStatus);
+    }
+
     // A failure shows in the first job's footer, in orange, whichever action failed; with that section
     // hidden (an offline computer) it shows nowhere.
     void failuresShowInTheFirstJobFooterOnly() {
@@ -205,6 +229,11 @@ private Q_SLOTS:
             QCOMPARE(saying.size(), 1);
             QCOMPARE(saying.first()->objectName(), QStringLiteral("machinePage.jobNote"));
             QCOMPARE(saying.first()->color(), Color::caution());
+            // It is the section's footer, under the button's row: no row of its own, no divider above.
+            QWidget* section = saying.first();
+            while (section && section->objectName() != QLatin1String("formSection")) section = section->parentWidget();
+            QVERIFY(section && section->findChildren<QLRowDivider*>().isEmpty());
+            for (QWidget* up = saying.first(); up != section; up = up->parentWidget()) QVERIFY(up->objectName() != QLatin1String("formRow"));
         }
         {
             LooksFixture f;

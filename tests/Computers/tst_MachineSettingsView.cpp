@@ -3,6 +3,7 @@
 #include "Quorlith/Computers/MachineSettingsView.h"
 #include "Quorlith/Computers/MachinesSection.h"
 #include "Quorlith/Computers/SignInAgainButton.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
@@ -406,6 +407,28 @@ private Q_SLOTS:
         QVERIFY(!static_cast<QLCapsuleButton*>(again.data())->busy());
         QCOMPARE(f.service.requests("GET", signInPath).first().path, QStringLiteral("/api/world/machines/sign-in?job=j%201%26x"));
         QCOMPARE(f.service.count("GET", signInPath), 2);
+    }
+
+    // A followed job that comes to be signed in takes the action line away and plays the success
+    // feedback once; nothing is asked after it.
+    void signedInIsFeltOnce() {
+        PageFixture f;
+        f.service.on("POST", signInPath, FakeService::Response::json(R"({"state":"working","job":{"id":"j"}})"));
+        f.service.onSequence("GET", signInPath,
+                             {FakeService::Response::json(R"({"state":"working"})"),
+                              FakeService::Response::json(R"({"state":"signed_in","words":"Signed in."})")});
+        Haptics haptics;
+        SignInAgainButton control(f.api(), "Studio", "codex-cli", nullptr, 5, 120);
+        control.setHaptics(&haptics);
+        control.signIn();
+        QTRY_VERIFY(!control.loading());
+        QCOMPARE(haptics.successCount(), 1);
+        QVERIFY(!control.findChild<QAbstractButton*>("signIn.again")->isVisibleTo(&control));
+        QVERIFY(!control.findChild<QAbstractButton*>("signIn.open")->isVisibleTo(&control));
+        QCOMPARE(shown(&control, "signIn.words"), QStringLiteral("Signed in."));
+        QTest::qWait(30);
+        QCOMPARE(f.service.count("GET", signInPath), 2);
+        QCOMPARE(haptics.successCount(), 1);
     }
 
     void signInGivesUpAndRefusesOddPages() {

@@ -6,6 +6,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -214,6 +215,25 @@ private Q_SLOTS:
         QVERIFY(await(model.load()).ok());
         QVERIFY(!model.stale() && model.tokensReadable());
         QCOMPARE(service.count("GET", sessionsPath), 4);
+    }
+
+    // Rows that compare equal hash alike; a difference deep inside (an engine's model, a token's last
+    // use) still tells them apart in a set.
+    void rowsHashOverAllFields() {
+        const auto merged = [](const char* model, const char* lastUsed) {
+            return MachinesModel::merge(
+                       sessions(R"({"machines":[{"name":"pc","online":true,"roots":["/w"]}]})"),
+                       tokens(QStringLiteral(R"({"machines":[{"id":"t","machine":"pc","lastUsedAt":"%1"}]})").arg(lastUsed).toUtf8().constData()),
+                       world(QStringLiteral(R"({"machines":[{"name":"pc","online":true,"engines":[{"provider":"codex-cli",
+                                             "models":[{"id":"%1"}]}]}]})").arg(model).toUtf8().constData()),
+                       QStringLiteral("pc"), true)
+                .first();
+        };
+        const KnownMachine row = merged("gpt-5", "2026-01-01T00:00:00Z");
+        QCOMPARE(qHash(merged("gpt-5", "2026-01-01T00:00:00Z")), qHash(row));
+        const QSet<KnownMachine> rows{row, merged("gpt-5", "2026-01-01T00:00:00Z"), merged("gpt-5.1", "2026-01-01T00:00:00Z"),
+                                      merged("gpt-5", "2026-01-02T00:00:00Z")};
+        QCOMPARE(rows.size(), 3);
     }
 
     void footerSaysWhereWorkGoes() {

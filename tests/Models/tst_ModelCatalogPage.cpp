@@ -2,6 +2,7 @@
 // service.
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLText.h"
@@ -12,6 +13,7 @@
 #include "Quorlith/Models/MakerModelsPage.h"
 #include "Quorlith/Models/ModelCatalogPage.h"
 #include "Quorlith/Models/ModelPickRow.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
@@ -24,6 +26,7 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPointer>
@@ -106,6 +109,7 @@ class TestModelCatalogPage : public QObject {
         ModelsFixture f;
         QList<CatalogPick> picked;
         int closed = 0;
+        Haptics haptics;
         std::unique_ptr<ModelCatalogPage> page;
 
         void open(ModelScope scope, bool inPopover = true) {
@@ -115,6 +119,7 @@ class TestModelCatalogPage : public QObject {
             options.onPicked = [this](CatalogPick pick) { picked.append(pick); };
             options.close = [this] { ++closed; };
             options.inPopover = inPopover;
+            options.haptics = &haptics;
             page = std::make_unique<ModelCatalogPage>(*f.catalog, std::move(options));
             page->resize(ModelCatalogPage::popoverWidth, 640);
             page->show();
@@ -403,6 +408,8 @@ private Q_SLOTS:
         w.open(ModelScope::chat());
         QVERIFY(w.loaded());
         find<QAbstractButton>(w.page.get(), "models.auto")->click();
+        // Each pick is felt as a selection.
+        QCOMPARE(w.haptics.selectionCount(), 1);
         QTRY_COMPARE(w.closed, 1);
         QCOMPARE(w.picked, QList<CatalogPick>{CatalogPick::automatic()});
         QVERIFY(!w.f.catalog->chatPick());
@@ -442,12 +449,32 @@ private Q_SLOTS:
         QCOMPARE(w.f.lastBody("PUT", path), (QJsonObject{{"maker", "claude"}, {"routes", QJsonArray{"key", "sub", "qai"}}}));
         QTRY_VERIFY(!w.f.catalog->loading());
 
-        // A model pick for the chat: nothing sent, the opener told, both pages closed.
+        // A model pick for the chat: felt, nothing sent, the opener told, both pages closed.
+        w.haptics.resetCounters();
         find<QAbstractButton>(maker, "models.model.sonnet")->click();
+        QCOMPARE(w.haptics.selectionCount(), 1);
         QTRY_COMPARE(w.closed, 1);
         QCOMPARE(w.picked, QList<CatalogPick>{CatalogPick::model("claude", "sonnet")});
         QCOMPARE(w.f.catalog->chatPick(), CatalogPick::model("claude", "sonnet"));
         QVERIFY(!w.page->makerPage());
+    }
+
+    // A live switch of the appearance lays both pages on the new page colour, and back.
+    void pagesFollowTheAppearance() {
+        World w;
+        w.f.service.on("GET", path, FakeService::Response::json(bytes(catalogJson())));
+        w.open(ModelScope::chat());
+        QVERIFY(w.loaded());
+        find<QAbstractButton>(w.page.get(), "models.maker.claude")->click();
+        MakerModelsPage* maker = w.page->makerPage();
+        QVERIFY(maker);
+        const auto papers = [&] { return QList<QColor>{w.page->palette().color(QPalette::Window), maker->palette().color(QPalette::Window)}; };
+        QCOMPARE(papers(), (QList<QColor>{QColor(Qt::white), QColor(Qt::white)}));
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        QTRY_COMPARE(papers(), (QList<QColor>{QColor(Qt::black), QColor(Qt::black)}));
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        QTRY_COMPARE(papers(), (QList<QColor>{QColor(Qt::white), QColor(Qt::white)}));
     }
 
     void makerWithoutRoutes() {
@@ -455,12 +482,16 @@ private Q_SLOTS:
         w.f.service.on("GET", path, FakeService::Response::json(bytes(catalogJson())));
         QVERIFY(await(w.f.catalog->load()).ok());
         int sheets = 0;
+        QPointer<QDialog> sheet;
         MakerModelsPage::Options options;
         options.makerId = QStringLiteral("labs");
         options.scope = ModelScope::chat();
-        options.connectSheet = [&sheets](ModelStore*, std::function<void()> onChanged, QWidget*) {
+        options.connectSheet = [&sheets, &sheet](ModelStore*, std::function<void()> onChanged, QWidget*) -> QDialog* {
             ++sheets;
             onChanged();
+            sheet = new QDialog;
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            return sheet;
         };
         MakerModelsPage page(*w.f.catalog, options);
         page.resize(360, 600);
@@ -475,6 +506,12 @@ private Q_SLOTS:
         w.f.service.clearRequests();
         find<QAbstractButton>(&page, "models.connect.key")->click();
         QCOMPARE(sheets, 1);
+        // The row's kind is held while its sheet is open, and a second row opens no second sheet.
+        QCOMPARE(page.connecting(), std::optional<QString>(QStringLiteral("key")));
+        find<QAbstractButton>(&page, "models.connect.key")->click();
+        QCOMPARE(sheets, 1);
+        sheet->close();
+        QTRY_VERIFY(!sheet);
         QVERIFY(!page.connecting());
         // A change in the sheet reloads the catalog.
         QTRY_COMPARE(w.f.service.count("GET", path), 1);
@@ -525,6 +562,14 @@ private Q_SLOTS:
         QTRY_VERIFY(w.page->makerPage() && w.page->makerPage()->isVisible());
         laidOut();
         QVERIFY(w.page->grab().save(dir + QStringLiteral("/maker-models.png")));
+        // The same pages after a live switch to the dark appearance.
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        laidOut();
+        QVERIFY(w.page->grab().save(dir + QStringLiteral("/maker-models-dark.png")));
+        find<QAbstractButton>(w.page.get(), "models.back")->click();
+        laidOut();
+        QVERIFY(w.page->grab().save(dir + QStringLiteral("/model-catalog-dark.png")));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QJsonDocument>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -155,6 +156,27 @@ private Q_SLOTS:
         const ModelCatalogView view = decode(R"({"makers":[{"id":"m","models":[{"id":"x","name":"Ex"}]}]})");
         QCOMPARE(view.modelName("m", "x"), QStringLiteral("Ex"));
         QCOMPARE(view.modelName("other", "gpt-4o-mini"), QStringLiteral("GPT 4o Mini"));
+    }
+
+    // Records that compare equal hash alike; a difference deep inside a maker (a route's computer, a
+    // model's note) or in a pick's case still tells them apart in a set.
+    void recordsHashOverAllFields() {
+        const char* json = R"({"makers":[{"id":"claude","routes":[{"id":"r","kind":"subscription","title":"Max",
+                               "computer":{"name":"Studio"}}],"models":[{"id":"s","name":"Sonnet","note":"fast"}]}]})";
+        const ModelCatalogView::Maker maker = decode(json).makers.first();
+        ModelCatalogView::Maker otherComputer = maker;
+        otherComputer.routes[0].computer->name = QStringLiteral("Laptop");
+        ModelCatalogView::Maker otherNote = maker;
+        otherNote.models[0].note.reset();
+        QCOMPARE(qHash(decode(json).makers.first()), qHash(maker));
+        QCOMPARE((QSet<ModelCatalogView::Maker>{maker, decode(json).makers.first(), otherComputer, otherNote}).size(), 3);
+
+        const QSet<CatalogPick> picks{CatalogPick::automatic(), CatalogPick::model("claude", "s"), CatalogPick::model("claude", "s"),
+                                      CatalogPick::model("s", "claude")};
+        QCOMPARE(picks.size(), 3);
+        const QSet<ModelScope> scopes{ModelScope::chat(), ModelScope::account(), ModelScope::kind("x"), ModelScope::bot("x", "X"),
+                                      ModelScope::bot("x", "Y")};
+        QCOMPARE(scopes.size(), 5);
     }
 };
 

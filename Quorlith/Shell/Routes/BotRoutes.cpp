@@ -1,5 +1,6 @@
 #include "Quorlith/Shell/Routes/AreaRoutes.h"
 
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Bots/AgentDetailView.h"
 #include "Quorlith/Bots/AgentsView.h"
 #include "Quorlith/Bots/BotPage.h"
@@ -24,7 +25,10 @@ BotPage::CatalogPage catalogPage(Navigator& window, AccountSession& account) {
         ModelCatalogPage::Options options;
         options.scope = scope;
         options.models = &account.models();
-        if (navigator) options.connectSheet = connectSheetByRoute(*navigator);
+        if (navigator) {
+            options.connectSheet = connectSheetByRoute(*navigator);
+            options.haptics = &navigator->kit().haptics();
+        }
         options.onPicked = [picked = std::move(picked)](CatalogPick) {
             if (picked) picked();
         };

@@ -1,5 +1,6 @@
 #include "Quorlith/Shell/Routes/AreaRoutes.h"
 
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Bots/CreateAgentSheet.h"
 #include "Quorlith/ChatScreen/AskView.h"
 #include "Quorlith/ChatScreen/KnewSheet.h"
@@ -60,13 +61,14 @@ void registerChatRoutes(ScreenRegistry& registry) {
         options.scope = ModelScope::chat();
         options.models = &account->models();
         options.inPopover = true;
+        options.haptics = &window.kit().haptics();
         QPointer<Navigator> navigator(&window);
-        options.connectSheet = [navigator](ModelStore*, std::function<void()> changed, QWidget* from) {
-            if (!navigator || !from) return;
+        options.connectSheet = [navigator](ModelStore*, std::function<void()> changed, QWidget* from) -> QDialog* {
+            if (!navigator || !from) return nullptr;
             QWidget* popup = from->window();
             QWidget* host = popup->parentWidget() ? popup->parentWidget()->window() : popup;
             if (popup != host) popup->close();
-            navigator->present(Route::of(Route::Kind::addYourAI), host, [changed](const QString&) {
+            return navigator->present(Route::of(Route::Kind::addYourAI), host, [changed](const QString&) {
                 if (changed) changed();
             });
         };

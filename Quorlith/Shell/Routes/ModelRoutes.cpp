@@ -1,5 +1,6 @@
 #include "Quorlith/Shell/Routes/AreaRoutes.h"
 
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Models/MakerModelsPage.h"
 #include "Quorlith/Models/ModelCatalogPage.h"
@@ -26,9 +27,9 @@ ModelScope scopeOf(const Route& route, AccountSession& account) {
 }
 
 MakerModelsPage::ConnectSheet connectSheetByRoute(Navigator& window) {
-    return [navigator = QPointer<Navigator>(&window)](ModelStore*, std::function<void()> onChanged, QWidget* parent) {
-        if (!navigator || !parent) return;
-        navigator->present(Route::of(Route::Kind::addYourAI), parent->window(), [onChanged = std::move(onChanged)](const QString&) {
+    return [navigator = QPointer<Navigator>(&window)](ModelStore*, std::function<void()> onChanged, QWidget* parent) -> QDialog* {
+        if (!navigator || !parent) return nullptr;
+        return navigator->present(Route::of(Route::Kind::addYourAI), parent->window(), [onChanged = std::move(onChanged)](const QString&) {
             if (onChanged) onChanged();
         });
     };
@@ -64,6 +65,7 @@ void registerModelRoutes(ScreenRegistry& registry) {
             options.scope = scopeOf(route, *account);
             options.models = &account->models();
             options.connectSheet = connectSheetByRoute(window);
+            options.haptics = &window.kit().haptics();
             return new ModelCatalogPage(account->modelCatalog(), std::move(options), parent);
         }
         MakerModelsPage::Options options;
@@ -71,6 +73,7 @@ void registerModelRoutes(ScreenRegistry& registry) {
         options.scope = scopeOf(route, *account);
         options.models = &account->models();
         options.connectSheet = connectSheetByRoute(window);
+        options.haptics = &window.kit().haptics();
         return new MakerModelsPage(account->modelCatalog(), std::move(options), parent);
     });
 }
