@@ -93,8 +93,20 @@ class Effect final : public QGraphicsEffect {
 public:
     Effect(Driver* driver, QObject* parent) : QGraphicsEffect(parent), driver_(driver) {}
 
-    // The row moved or scaled: what it covers changed.
-    void moved() { updateBoundingRect(); }
+    // The row moved or scaled: what it covers changed. Qt's own way (updateBoundingRect) repaints the
+    // whole parent at every step, which in a long list is every row in view, for each frame of an
+    // arrival: only where the widget was drawn and where it is drawn now are painted again.
+    void moved() {
+        QWidget* widget = driver_ ? driver_->widget_ : nullptr;
+        QWidget* parent = widget ? widget->parentWidget() : nullptr;
+        if (!parent) {
+            updateBoundingRect();
+            return;
+        }
+        const QRect now = boundingRectFor(QRectF(widget->rect())).toAlignedRect().translated(widget->pos()).adjusted(-1, -1, 1, 1);
+        parent->update(covered_ | now | widget->geometry());
+        covered_ = now;
+    }
 
     [[nodiscard]] QRectF boundingRectFor(const QRectF& rect) const override {
         if (!driver_) return rect;
@@ -112,6 +124,8 @@ private:
     void paintRoll(QPainter* painter, const QLText& figure) const;
 
     QPointer<Driver> driver_;
+    // Where the widget was drawn at the last step, in its parent.
+    QRect covered_;
 };
 
 // Whether a widget inside `widget` carries a graphics effect.
