@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QRect>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -95,17 +96,24 @@ public:
 
     // The row moved or scaled: what it covers changed. Qt's own way (updateBoundingRect) repaints the
     // whole parent at every step, which in a long list is every row in view, for each frame of an
-    // arrival: only where the widget was drawn and where it is drawn now are painted again.
-    void moved() {
+    // arrival: only where the widget was drawn and where it is drawn now are painted again. Where it
+    // was drawn is taken both where the parent had it and beside the widget as it stands now: a
+    // parent that scrolls moves the widget and what it drew together, a layout moves only the widget.
+    // True when the parent paints it again.
+    bool moved() {
         QWidget* widget = driver_ ? driver_->widget_ : nullptr;
         QWidget* parent = widget ? widget->parentWidget() : nullptr;
         if (!parent) {
             updateBoundingRect();
-            return;
+            return false;
         }
-        const QRect now = boundingRectFor(QRectF(widget->rect())).toAlignedRect().translated(widget->pos()).adjusted(-1, -1, 1, 1);
-        parent->update(covered_ | now | widget->geometry());
+        const QRect now = boundingRectFor(QRectF(widget->rect())).toAlignedRect().adjusted(-1, -1, 1, 1);
+        QRect repainted = now.translated(widget->pos());
+        if (!covered_.isNull()) repainted |= covered_.translated(coveredAt_) | covered_.translated(widget->pos());
+        parent->update(repainted);
         covered_ = now;
+        coveredAt_ = widget->pos();
+        return true;
     }
 
     [[nodiscard]] QRectF boundingRectFor(const QRectF& rect) const override {
@@ -124,8 +132,9 @@ private:
     void paintRoll(QPainter* painter, const QLText& figure) const;
 
     QPointer<Driver> driver_;
-    // Where the widget was drawn at the last step, in its parent.
+    // Where the widget was drawn at the last step, from its own corner, and where that corner was.
     QRect covered_;
+    QPoint coveredAt_;
 };
 
 // Whether a widget inside `widget` carries a graphics effect.
@@ -200,7 +209,9 @@ void Driver::release() {
 }
 
 void Driver::redraw() {
-    if (auto* effect = dynamic_cast<Effect*>(widget_->graphicsEffect())) effect->moved();
+    // What the parent paints again takes the widget in: asked of the widget as well, its picture would
+    // be made twice in a frame.
+    if (auto* effect = dynamic_cast<Effect*>(widget_->graphicsEffect()); effect && effect->moved()) return;
     widget_->update();
 }
 

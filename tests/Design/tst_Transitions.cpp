@@ -5,9 +5,11 @@
 #include "tests/Design/DesignTest.h"
 #include "tests/support/TestMain.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsDropShadowEffect>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -261,6 +263,57 @@ private Q_SLOTS:
         animation->resume();
         QTRY_VERIFY(!QLTransition::running(row));
         QVERIFY(!spread());
+    }
+
+    // A moving widget is painted again wherever it was drawn and is drawn: at every frame of an arrival
+    // and of a leave, and once it has settled, the window on screen is what a fresh paint of it shows.
+    // Also while its layout moves it on the way (a row above it changing height).
+    void aMovingWidgetLeavesNoTrace_data() {
+        QTest::addColumn<bool>("arriving");
+        QTest::addColumn<bool>("shifted");
+        QTest::newRow("arrival") << true << false;
+        QTest::newRow("arrival, moved by its layout") << true << true;
+        QTest::newRow("leave") << false << false;
+        QTest::newRow("leave, moved by its layout") << false << true;
+    }
+    void aMovingWidgetLeavesNoTrace() {
+        QFETCH(bool, arriving);
+        QFETCH(bool, shifted);
+        DesignEnvironment environment(false);
+        QWidget window;
+        window.resize(240, 320);
+        auto* parent = new QWidget(&window);
+        parent->setAutoFillBackground(true);
+        parent->setGeometry(0, 0, 240, 320);
+        QWidget* row = blackBox(new QWidget(parent));
+        row->setGeometry(60, 140, 120, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto onScreen = [&] { return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32); };
+        const auto painted = [&] { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        // From well below, smaller and blurred, slowly enough to be looked at on many frames.
+        const QLTransition::Far far{0.7, Qt::AlignCenter, {0, 60}, std::nullopt, 6};
+        bool left = false;
+        if (arriving) QLTransition::arrive(row, far, QLMotion::easeInOut(0.8), nullptr);
+        else QLTransition::leave(row, far, QLMotion::easeInOut(0.8), nullptr, [&left] { left = true; });
+        QVERIFY(QLTransition::running(row));
+        int frames = 0;
+        QElapsedTimer since;
+        since.start();
+        while (QLTransition::running(row) && since.elapsed() < 10000) {
+            QTest::qWait(4);
+            if (shifted) row->move(row->pos() + QPoint(0, -1));
+            // What is due to be painted is painted, and the screen is then what a paint shows.
+            QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+            const QImage shown = onScreen();
+            QVERIFY2(shown == painted(), qPrintable(QStringLiteral("frame %1 differs from a fresh paint").arg(frames)));
+            ++frames;
+        }
+        QVERIFY(!QLTransition::running(row));
+        QVERIFY(frames > 5);
+        QCOMPARE(left, !arriving);
+        QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+        QVERIFY(onScreen() == painted());
     }
 
     // A down-up replace sinks the old symbol below the widget as it goes; one in place, or any under
