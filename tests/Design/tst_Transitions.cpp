@@ -5,7 +5,6 @@
 #include "tests/Design/DesignTest.h"
 #include "tests/support/TestMain.h"
 
-#include <QElapsedTimer>
 #include <QGraphicsDropShadowEffect>
 #include <QPointer>
 #include <QRegularExpression>
@@ -265,7 +264,7 @@ private Q_SLOTS:
         QVERIFY(!spread());
     }
 
-    // A moving widget is painted again wherever it was drawn and is drawn: at every frame of an arrival
+    // A moving widget is painted again wherever it was drawn and is drawn: at every step of an arrival
     // and of a leave, and once it has settled, the window on screen is what a fresh paint of it shows.
     // Also while its layout moves it on the way (a row above it changing height).
     void aMovingWidgetLeavesNoTrace_data() {
@@ -282,38 +281,35 @@ private Q_SLOTS:
         DesignEnvironment environment(false);
         QWidget window;
         window.resize(240, 320);
-        auto* parent = new QWidget(&window);
-        parent->setAutoFillBackground(true);
-        parent->setGeometry(0, 0, 240, 320);
-        QWidget* row = blackBox(new QWidget(parent));
+        QWidget* row = blackBox(new QWidget(&window));
         row->setGeometry(60, 140, 120, 40);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const auto onScreen = [&] { return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32); };
-        const auto painted = [&] { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); };
-        // From well below, smaller and blurred, slowly enough to be looked at on many frames.
+        // What is due to be painted is painted; the screen is then compared with a fresh paint.
+        const auto traced = [&window] {
+            QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+            const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            return shown != window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        // From well below, smaller and blurred.
         const QLTransition::Far far{0.7, Qt::AlignCenter, {0, 60}, std::nullopt, 6};
         bool left = false;
-        if (arriving) QLTransition::arrive(row, far, QLMotion::easeInOut(0.8), nullptr);
-        else QLTransition::leave(row, far, QLMotion::easeInOut(0.8), nullptr, [&left] { left = true; });
-        QVERIFY(QLTransition::running(row));
-        int frames = 0;
-        QElapsedTimer since;
-        since.start();
-        while (QLTransition::running(row) && since.elapsed() < 10000) {
-            QTest::qWait(4);
+        if (arriving) QLTransition::arrive(row, far, ownSpring(), nullptr);
+        else QLTransition::leave(row, far, ownSpring(), nullptr, [&left] { left = true; });
+        QPointer<QVariantAnimation> animation = row->findChild<QVariantAnimation*>();
+        QVERIFY(animation);
+        // Stepped by hand, so that every step is looked at whatever the machine's pace.
+        animation->pause();
+        constexpr int steps = 30;
+        for (int step = 1; step <= steps; ++step) {
+            animation->setCurrentTime(animation->duration() * step / steps);
             if (shifted) row->move(row->pos() + QPoint(0, -1));
-            // What is due to be painted is painted, and the screen is then what a paint shows.
-            QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
-            const QImage shown = onScreen();
-            QVERIFY2(shown == painted(), qPrintable(QStringLiteral("frame %1 differs from a fresh paint").arg(frames)));
-            ++frames;
+            QVERIFY2(!traced(), qPrintable(QStringLiteral("step %1 of %2 differs from a fresh paint").arg(step).arg(steps)));
         }
-        QVERIFY(!QLTransition::running(row));
-        QVERIFY(frames > 5);
-        QCOMPARE(left, !arriving);
-        QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
-        QVERIFY(onScreen() == painted());
+        animation->resume();
+        QTRY_VERIFY(!QLTransition::running(row));
+        if (!arriving) QTRY_VERIFY(left);
+        QVERIFY(!traced());
     }
 
     // A down-up replace sinks the old symbol below the widget as it goes; one in place, or any under
