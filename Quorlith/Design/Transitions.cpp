@@ -130,8 +130,28 @@ protected:
 
 private:
     void paintRoll(QPainter* painter, const QLText& figure) const;
+    // The widget's picture. Qt makes it anew at each ask (a render of the widget and all inside it)
+    // and keeps a copy of the last one made, which it lets go as soon as the widget or anything inside
+    // it asks to be painted again: while that copy is held, nothing in the picture of the last step has
+    // changed, and it is drawn again.
+    QPixmap look(QPainter* painter, QPoint* offset) {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        const bool unchanged = !look_.isNull() && !look_.isDetached() && look_.devicePixelRatio() == ratio &&
+                               look_.deviceIndependentSize().toSize() == driver_->widget_->size();
+        if (unchanged) {
+            *offset = lookOffset_;
+            return look_;
+        }
+        const QPixmap fresh = sourcePixmap(Qt::LogicalCoordinates, &lookOffset_, QGraphicsEffect::NoPad);
+        *offset = lookOffset_;
+        // Kept only while Qt holds its copy too: without one, nothing would tell of a change.
+        look_ = fresh.isDetached() ? QPixmap() : fresh;
+        return fresh;
+    }
 
     QPointer<Driver> driver_;
+    QPixmap look_;
+    QPoint lookOffset_;
     // Where the widget was drawn at the last step, from its own corner, and where that corner was.
     QRect covered_;
     QPoint coveredAt_;
@@ -263,7 +283,7 @@ void Effect::draw(QPainter* painter) {
             if (!source.isNull()) painter->drawImage(offset, blurred(source, blur));
             return;
         }
-        const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        const QPixmap source = look(painter, &offset);
         if (!source.isNull()) painter->drawPixmap(offset, source);
     };
     // Draws the old look and the widget each at its share, each scaled about the centre and moved down

@@ -312,6 +312,41 @@ private Q_SLOTS:
         QVERIFY(!traced());
     }
 
+    // What is inside an arriving widget changes on the way: the next step shows it as it is now, not
+    // as the widget's picture of the last step had it.
+    void aChangeInsideAnArrivingWidgetShowsAtOnce() {
+        DesignEnvironment environment(false);
+        Stage stage(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QWidget* inside = blackBox(new QWidget(stage.target));
+        inside->setGeometry(stage.target->rect());
+        inside->show();
+        const QLTransition::Far far{0.9, Qt::AlignCenter, {0, 12}, std::nullopt};
+        QLTransition::arrive(stage.target, far, ownSpring(), nullptr);
+        QPointer<QVariantAnimation> animation = stage.target->findChild<QVariantAnimation*>();
+        QVERIFY(animation);
+        animation->pause();
+        const QPoint middle = stage.target->geometry().center();
+        // Whether the widget's middle shows blue on screen once what is due is painted (half faded, it
+        // is blended with the window's grey).
+        const auto blue = [&] {
+            QCoreApplication::sendPostedEvents(&stage.window, QEvent::UpdateRequest);
+            const QColor shown = stage.window.screen()->grabWindow(stage.window.winId()).toImage().pixelColor(middle);
+            return shown.blue() > shown.red() + 12;
+        };
+        animation->setCurrentTime(animation->duration() * 4 / 10);
+        QVERIFY(!blue());
+        for (const QColor colour : {QColor(Qt::blue), QColor(Qt::black), QColor(Qt::blue)}) {
+            QPalette colours = inside->palette();
+            colours.setColor(QPalette::Window, colour);
+            inside->setPalette(colours);
+            animation->setCurrentTime(animation->currentTime() + animation->duration() / 50);
+            QCOMPARE(blue(), colour == QColor(Qt::blue));
+        }
+        animation->resume();
+        QTRY_VERIFY(!QLTransition::running(stage.target));
+    }
+
     // A down-up replace sinks the old symbol below the widget as it goes; one in place, or any under
     // reduced motion, draws nothing below it.
     void symbolMoves_data() {
