@@ -250,7 +250,7 @@ QCoro::Task<> AgentConversationView::refreshOwn() {
     }
     // How far the answer starts as the thread shown does, told on the pool: a poll brings the whole
     // thread, and comparing it message by message is work the window need not wait for.
-    const std::optional<QList<AskThreadMessage>> before = own_;
+    std::optional<QList<AskThreadMessage>> before = own_;
     qsizetype same = 0;
     if (before) {
         // Made outside the co_await: a capturing lambda inside one is miscompiled by GCC 12.
@@ -269,6 +269,9 @@ QCoro::Task<> AgentConversationView::refreshOwn() {
     const bool stillBefore = own_.has_value() == before.has_value() && (!own_ || own_->constData() == before->constData());
     setOwn(answer->messages, stillBefore ? std::optional(same) : std::nullopt);
     render();
+    // The thread shown until now is let go on the pool: as its last holder, the window's thread
+    // would free its thousands of messages itself.
+    if (before) (void)onPool([gone = std::move(*before)] {});
 }
 
 qsizetype AgentConversationView::commonStart(const QList<AskThreadMessage>& a, const QList<AskThreadMessage>& b) {

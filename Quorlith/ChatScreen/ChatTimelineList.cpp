@@ -82,6 +82,7 @@ void ChatTimelineList::followEnd() {
 void ChatTimelineList::layOutSoon() { scheduleDelayedItemsLayout(); }
 
 void ChatTimelineList::dataChanged(const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
+    ++layouts_;
     // A streamed token repaints only its row. The list view of Qt lays every row out again on any
     // change; that is needed only when a row's height changed (its text took a new line).
     // The changed row is measured, not guessed: its new height is the one it shows.
@@ -129,11 +130,19 @@ void ChatTimelineList::scrollContentsBy(int dx, int dy) {
 
 void ChatTimelineList::paintEvent(QPaintEvent* event) {
     // A row brought into view by a move the list did not follow gets its own height before it shows.
-    if (!measuring_) settleShown();
+    if (!measuring_ && measured_ != measuredNow()) {
+        settleShown();
+        measured_ = measuredNow();
+    }
     QListView::paintEvent(event);
 }
 
+ChatTimelineList::Measured ChatTimelineList::measuredNow() const {
+    return {verticalOffset(), viewport()->size(), model() ? model()->rowCount(rootIndex()) : 0, layouts_};
+}
+
 void ChatTimelineList::doItemsLayout() {
+    ++layouts_;
     {
         const QScopedValueRollback<bool> measuring(measuring_, true);
         QListView::doItemsLayout();

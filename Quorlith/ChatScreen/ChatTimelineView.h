@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QSet>
+#include <QSize>
 #include <QString>
 #include <QElapsedTimer>
 #include <QWidget>
@@ -104,6 +105,18 @@ private:
     // again, at the bottom still when it was there; a few rounds, as the new heights show other rows.
     void settleShown();
     bool measuring_ = false;
+    // What the rows in view were last measured against when painted: a paint with nothing scrolled,
+    // resized, added or laid out since (a frame of a row's arrival, a spinner) has nothing to measure.
+    struct Measured {
+        int offset = 0;
+        QSize viewport;
+        int rows = 0;
+        quint64 layouts = 0;
+        bool operator==(const Measured&) const = default;
+    };
+    [[nodiscard]] Measured measuredNow() const;
+    std::optional<Measured> measured_;
+    quint64 layouts_ = 0;
     // Focus to the window's next (or previous) stop outside the list.
     bool leave(bool next);
     // The row Tab went into the rows from: the order of the stops starts there.

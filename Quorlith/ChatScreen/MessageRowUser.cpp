@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QLabel>
 #include <QPointer>
@@ -74,6 +76,12 @@ protected:
             shape.addRoundedRect(QRectF(rect()), radius, radius);
             painter.fillPath(shape, fill_);
         }
+        // The selectable words are drawn from the label's own text document, whose lines let go of
+        // their shaped glyphs after every paint unless told to keep them: the bubble would shape its
+        // words again at each frame of a row's arrival and whenever the list moves.
+        if (auto* words = findChild<QTextDocument*>())
+            for (QTextBlock block = words->begin(); block.isValid(); block = block.next())
+                if (QTextLayout* layout = block.layout(); layout && !layout->cacheEnabled()) layout->setCacheEnabled(true);
         QLabel::paintEvent(event);
     }
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QRect>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -93,8 +94,27 @@ class Effect final : public QGraphicsEffect {
 public:
     Effect(Driver* driver, QObject* parent) : QGraphicsEffect(parent), driver_(driver) {}
 
-    // The row moved or scaled: what it covers changed.
-    void moved() { updateBoundingRect(); }
+    // The row moved or scaled: what it covers changed. Qt's own way (updateBoundingRect) repaints the
+    // whole parent at every step, which in a long list is every row in view, for each frame of an
+    // arrival: only where the widget was drawn and where it is drawn now are painted again. Where it
+    // was drawn is taken both where the parent had it and beside the widget as it stands now: a
+    // parent that scrolls moves the widget and what it drew together, a layout moves only the widget.
+    // True when the parent paints it again.
+    bool moved() {
+        QWidget* widget = driver_ ? driver_->widget_ : nullptr;
+        QWidget* parent = widget ? widget->parentWidget() : nullptr;
+        if (!parent) {
+            updateBoundingRect();
+            return false;
+        }
+        const QRect now = boundingRectFor(QRectF(widget->rect())).toAlignedRect().adjusted(-1, -1, 1, 1);
+        QRect repainted = now.translated(widget->pos());
+        if (!covered_.isNull()) repainted |= covered_.translated(coveredAt_) | covered_.translated(widget->pos());
+        parent->update(repainted);
+        covered_ = now;
+        coveredAt_ = widget->pos();
+        return true;
+    }
 
     [[nodiscard]] QRectF boundingRectFor(const QRectF& rect) const override {
         if (!driver_) return rect;
@@ -110,8 +130,31 @@ protected:
 
 private:
     void paintRoll(QPainter* painter, const QLText& figure) const;
+    // The widget's picture. Qt makes it anew at each ask (a render of the widget and all inside it)
+    // and keeps a copy of the last one made, which it lets go as soon as the widget or anything inside
+    // it asks to be painted again: while that copy is held, nothing in the picture of the last step has
+    // changed, and it is drawn again.
+    QPixmap look(QPainter* painter, QPoint* offset) {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        const bool unchanged = !look_.isNull() && !look_.isDetached() && look_.devicePixelRatio() == ratio &&
+                               look_.deviceIndependentSize().toSize() == driver_->widget_->size();
+        if (unchanged) {
+            *offset = lookOffset_;
+            return look_;
+        }
+        const QPixmap fresh = sourcePixmap(Qt::LogicalCoordinates, &lookOffset_, QGraphicsEffect::NoPad);
+        *offset = lookOffset_;
+        // Kept only while Qt holds its copy too: without one, nothing would tell of a change.
+        look_ = fresh.isDetached() ? QPixmap() : fresh;
+        return fresh;
+    }
 
     QPointer<Driver> driver_;
+    QPixmap look_;
+    QPoint lookOffset_;
+    // Where the widget was drawn at the last step, from its own corner, and where that corner was.
+    QRect covered_;
+    QPoint coveredAt_;
 };
 
 // Whether a widget inside `widget` carries a graphics effect.
@@ -186,7 +229,9 @@ void Driver::release() {
 }
 
 void Driver::redraw() {
-    if (auto* effect = dynamic_cast<Effect*>(widget_->graphicsEffect())) effect->moved();
+    // What the parent paints again takes the widget in: asked of the widget as well, its picture would
+    // be made twice in a frame.
+    if (auto* effect = dynamic_cast<Effect*>(widget_->graphicsEffect()); effect && effect->moved()) return;
     widget_->update();
 }
 
@@ -238,7 +283,7 @@ void Effect::draw(QPainter* painter) {
             if (!source.isNull()) painter->drawImage(offset, blurred(source, blur));
             return;
         }
-        const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        const QPixmap source = look(painter, &offset);
         if (!source.isNull()) painter->drawPixmap(offset, source);
     };
     // Draws the old look and the widget each at its share, each scaled about the centre and moved down

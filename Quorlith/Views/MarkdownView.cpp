@@ -42,7 +42,16 @@ MarkdownView::MarkdownView(MarkdownMemo& memo, QWidget* parent) : QTextBrowser(p
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         heights_.clear();
         naturalWidth_.reset();
+        keepShaped();
     });
+}
+
+void MarkdownView::keepShaped() {
+    // A text layout lets go of its shaped glyphs after each layout and each paint unless told to keep
+    // them, and shapes its lines again at the next paint: a row drawn at every frame of its arrival,
+    // and every row in view when the list moves, would shape all its text each time.
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        if (QTextLayout* layout = block.layout()) layout->setCacheEnabled(true);
 }
 
 void MarkdownView::setText(const QString& text) {

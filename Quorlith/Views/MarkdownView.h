@@ -60,6 +60,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Every block's layout keeps its shaped glyphs from one paint to the next.
+    void keepShaped();
     // The strip under a point of the viewport (index into strips()), or -1.
     [[nodiscard]] int stripAt(const QPointF& at) const;
     // A mouse event over a scrolled strip, moved to where the document has what shows there.

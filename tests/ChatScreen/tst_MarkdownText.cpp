@@ -500,6 +500,27 @@ private Q_SLOTS:
         QVERIFY(view.naturalWidth() < wide);
     }
 
+    // The words keep their shaped glyphs from one paint to the next: a view that drew them, then took
+    // more of them as they streamed in and a narrower width, draws what a fresh view of the same words
+    // at that width draws.
+    void keptShapesFollowEveryChange() {
+        MarkdownMemo memo;
+        const QString head = QStringLiteral("First paragraph with **bold words** in it.\n\n```\nsaving = 7.40 - 7.15\n```\n\nThe tail ");
+        const QString whole = head + QStringLiteral("grew into a longer line that wraps at the narrower width, café au lait.");
+        MarkdownView drawn(memo);
+        drawn.resize(520, 300);
+        drawn.setText(head + QStringLiteral("grew"));
+        (void)drawn.grab();
+        drawn.setText(whole);
+        (void)drawn.grab();
+        drawn.resize(300, drawn.heightForWidth(300));
+        MarkdownView fresh(memo);
+        fresh.setText(whole);
+        fresh.resize(300, fresh.heightForWidth(300));
+        QCOMPARE(drawn.size(), fresh.size());
+        QVERIFY(drawn.grab().toImage() == fresh.grab().toImage());
+    }
+
     void streamingRedrawsTail() {
         MarkdownMemo memo;
         MarkdownView view(memo);

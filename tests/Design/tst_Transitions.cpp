@@ -8,6 +8,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -261,6 +262,89 @@ private Q_SLOTS:
         animation->resume();
         QTRY_VERIFY(!QLTransition::running(row));
         QVERIFY(!spread());
+    }
+
+    // A moving widget is painted again wherever it was drawn and is drawn: at every step of an arrival
+    // and of a leave, and once it has settled, the window on screen is what a fresh paint of it shows.
+    // Also while its layout moves it on the way (a row above it changing height).
+    void aMovingWidgetLeavesNoTrace_data() {
+        QTest::addColumn<bool>("arriving");
+        QTest::addColumn<bool>("shifted");
+        QTest::newRow("arrival") << true << false;
+        QTest::newRow("arrival, moved by its layout") << true << true;
+        QTest::newRow("leave") << false << false;
+        QTest::newRow("leave, moved by its layout") << false << true;
+    }
+    void aMovingWidgetLeavesNoTrace() {
+        QFETCH(bool, arriving);
+        QFETCH(bool, shifted);
+        DesignEnvironment environment(false);
+        QWidget window;
+        window.resize(240, 320);
+        QWidget* row = blackBox(new QWidget(&window));
+        row->setGeometry(60, 140, 120, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // What is due to be painted is painted; the screen is then compared with a fresh paint.
+        const auto traced = [&window] {
+            QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+            const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            return shown != window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        // From well below, smaller and blurred.
+        const QLTransition::Far far{0.7, Qt::AlignCenter, {0, 60}, std::nullopt, 6};
+        bool left = false;
+        if (arriving) QLTransition::arrive(row, far, ownSpring(), nullptr);
+        else QLTransition::leave(row, far, ownSpring(), nullptr, [&left] { left = true; });
+        QPointer<QVariantAnimation> animation = row->findChild<QVariantAnimation*>();
+        QVERIFY(animation);
+        // Stepped by hand, so that every step is looked at whatever the machine's pace.
+        animation->pause();
+        constexpr int steps = 30;
+        for (int step = 1; step <= steps; ++step) {
+            animation->setCurrentTime(animation->duration() * step / steps);
+            if (shifted) row->move(row->pos() + QPoint(0, -1));
+            QVERIFY2(!traced(), qPrintable(QStringLiteral("step %1 of %2 differs from a fresh paint").arg(step).arg(steps)));
+        }
+        animation->resume();
+        QTRY_VERIFY(!QLTransition::running(row));
+        if (!arriving) QTRY_VERIFY(left);
+        QVERIFY(!traced());
+    }
+
+    // What is inside an arriving widget changes on the way: the next step shows it as it is now, not
+    // as the widget's picture of the last step had it.
+    void aChangeInsideAnArrivingWidgetShowsAtOnce() {
+        DesignEnvironment environment(false);
+        Stage stage(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QWidget* inside = blackBox(new QWidget(stage.target));
+        inside->setGeometry(stage.target->rect());
+        inside->show();
+        const QLTransition::Far far{0.9, Qt::AlignCenter, {0, 12}, std::nullopt};
+        QLTransition::arrive(stage.target, far, ownSpring(), nullptr);
+        QPointer<QVariantAnimation> animation = stage.target->findChild<QVariantAnimation*>();
+        QVERIFY(animation);
+        animation->pause();
+        const QPoint middle = stage.target->geometry().center();
+        // Whether the widget's middle shows blue on screen once what is due is painted (half faded, it
+        // is blended with the window's grey).
+        const auto blue = [&] {
+            QCoreApplication::sendPostedEvents(&stage.window, QEvent::UpdateRequest);
+            const QColor shown = stage.window.screen()->grabWindow(stage.window.winId()).toImage().pixelColor(middle);
+            return shown.blue() > shown.red() + 12;
+        };
+        animation->setCurrentTime(animation->duration() * 4 / 10);
+        QVERIFY(!blue());
+        for (const QColor colour : {QColor(Qt::blue), QColor(Qt::black), QColor(Qt::blue)}) {
+            QPalette colours = inside->palette();
+            colours.setColor(QPalette::Window, colour);
+            inside->setPalette(colours);
+            animation->setCurrentTime(animation->currentTime() + animation->duration() / 50);
+            QCOMPARE(blue(), colour == QColor(Qt::blue));
+        }
+        animation->resume();
+        QTRY_VERIFY(!QLTransition::running(stage.target));
     }
 
     // A down-up replace sinks the old symbol below the widget as it goes; one in place, or any under
