@@ -18,6 +18,7 @@
 #include <QLoggingCategory>
 #include <QThreadPool>
 #include <QTimeZone>
+#include <QTimer>
 #include <QUuid>
 
 #include <qcoro/qcorofuture.h>
@@ -311,7 +312,10 @@ void API::releaseDecodingMemory(qsizetype answerBytes) {
 
 void API::releaseFreedMemoryLater() {
 #ifdef __GLIBC__
-    QThreadPool::globalInstance()->start([] { ::malloc_trim(0); });
+    // The walk takes each part of the heap's lock in turn for milliseconds (5 to 25 over a list of
+    // 20,000 tasks): it waits until the screen that took the list has drawn it and settled.
+    constexpr int settleMs = 1000;
+    QTimer::singleShot(settleMs, [] { QThreadPool::globalInstance()->start([] { ::malloc_trim(0); }); });
 #endif
 }
 

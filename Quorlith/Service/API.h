@@ -147,8 +147,9 @@ public:
     // Called on the worker once a large answer's decoding has let go of its parse: gives the freed
     // pages back to the system (the worker's allocator would keep them as its own).
     static void releaseDecodingMemory(qsizetype answerBytes);
-    // The same on the pool, for a caller that has just let go of a large decoded answer (the records
-    // were freed into the worker's part of the heap, which only such a walk gives back).
+    // The same on the pool a moment later, for a caller on the GUI thread that has just let go of a
+    // large decoded answer (the records were freed into the worker's part of the heap, which only
+    // such a walk gives back).
     static void releaseFreedMemoryLater();
 
     // After a decoded answer: the path's features are offered; a GET's body goes to the snapshot writer.
