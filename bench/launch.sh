@@ -99,12 +99,17 @@ done
 # QL_LAUNCH_PROFILE=file: one more warm start under perf (for `perf report -i file`), up to its first content.
 if [ -n "${QL_LAUNCH_PROFILE:-}" ]; then
   log="$work/app-profile.log"
-  perf record -F 20000 --call-graph dwarf,16384 -o "$QL_LAUNCH_PROFILE" -- "$app" >"$log" 2>&1 &
+  QT_LOGGING_RULES="*.debug=false;com.kovsolutions.quorlith.launch.stages.debug=true" \
+    perf record -F 20000 --call-graph dwarf,16384 -o "$QL_LAUNCH_PROFILE" -- "$app" >"$log" 2>&1 &
   pid=$!
   wait_for "QLLAUNCH first content (" 60 "$log" || fail "the profiled start painted no first content"
   sleep 0.3
-  pkill -INT -f "^$app\$" || true
+  # The application is perf's child: it ends as a signal ends it, and perf with it.
+  child=$(pgrep -P "$pid" | head -n 1 || true)
+  [ -z "$child" ] || kill -INT "$child" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+  # Its stages on the same clock, to find them in the profile.
+  grep -o 'QLLAUNCH stage [a-z-]* [0-9]* ms' "$log" | sed 's/^/profiled start: /' || true
 fi
 
 time_median=$(printf '%s\n' "${times[@]}" | median)

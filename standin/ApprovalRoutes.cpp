@@ -4,6 +4,7 @@
 // The demo adds one approval that another device decides first (the decision here meets a 409).
 
 #include "Http.h"
+#include "Options.h"
 #include "Router.h"
 #include "Workspace.h"
 
@@ -297,6 +298,23 @@ void addApprovalRoutes(Router& router, Services& services) {
             (*books)[business].decidedElsewhere.insert(elsewhereId);
             for (const QJsonValue& approval : screenDemo()) ws.approvals.append(approval);
             for (const QJsonValue& approval : settledDemo()) ws.approvals.append(approval);
+        }
+        // Made-up waiting approvals after the demo's own, for figures at a measured size.
+        if (const int extra = services.options.demoSize.approvals; extra > 0) {
+            Workspace& ws = store.workspaces[store.defaultBusiness];
+            const QStringList bots{QStringLiteral("finance"), QStringLiteral("research"), QStringLiteral("writer")};
+            for (int i = 0; i < extra; ++i)
+                ws.approvals.append(QJsonObject{
+                    {QStringLiteral("id"), QStringLiteral("apr-fill-%1").arg(i)},
+                    {QStringLiteral("agentId"), bots.at(i % bots.size())},
+                    {QStringLiteral("actionClass"), QStringLiteral("payment.send")},
+                    {QStringLiteral("title"), QStringLiteral("Pay invoice %1").arg(i)},
+                    {QStringLiteral("detail"), QStringLiteral("Invoice %1 from the dairy, due this month.").arg(i)},
+                    {QStringLiteral("tier"), i % 3 ? QStringLiteral("medium") : QStringLiteral("red")},
+                    {QStringLiteral("dangerous"), false},
+                    {QStringLiteral("createdAt"), Http::isoAt(Http::nowMs() - (60 + i) * 60 * 1000LL)},
+                    {QStringLiteral("expiresAt"), Http::isoAt(Http::nowMs() + (2 + i % 28) * 24 * 3600 * 1000LL)},
+                    {QStringLiteral("status"), QStringLiteral("pending")}});
         }
     }
 

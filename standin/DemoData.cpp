@@ -268,6 +268,16 @@ void seedHarbor(Workspace& ws, const Options& options) {
                                      {QStringLiteral("approvalId"), QStringLiteral("apr-1002")},
                                      {QStringLiteral("optionId"), option.toObject().value(QStringLiteral("id"))},
                                      {QStringLiteral("faceId"), false}});
+    // A longer history, older than the demo's own, for figures at a measured size.
+    const int history = options.demoSize.messages;
+    const QStringList askers{QStringLiteral("ops"), QStringLiteral("finance"), QStringLiteral("research"), QStringLiteral("writer")};
+    for (int i = 0; i < history; ++i) {
+        const bool asked = i % 2 == 0;
+        say(ws, ws.mainChatId, asked ? QString() : askers.at(i / 2 % askers.size()),
+            asked ? QStringLiteral("How did the order %1 go?").arg(i / 2)
+                  : QStringLiteral("Order %1 went out on time; the supplier confirmed the delivery.").arg(i / 2),
+            3 * 24 * 60 + (history - i));
+    }
     // The history was added thread by thread; keep the list in the order of the times written.
     std::stable_sort(ws.messages.begin(), ws.messages.end(), [](const Message& a, const Message& b) { return a.at < b.at; });
     qint64 seq = 0;

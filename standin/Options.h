@@ -17,6 +17,13 @@ struct Options {
     // to this many, for a graph at a measured size.
     int graphNodes = -1;
     bool freshWorkspace = false;  // the demo person's workspace starts empty: no bots, not set up
+    // Made-up records added to the demo person's workspace, for figures at a measured size: to-dos,
+    // waiting approvals and main-chat history (older than the demo's own). All 0: the demo as it stands.
+    struct DemoSize {
+        int tasks = 0;
+        int approvals = 0;
+        int messages = 0;
+    } demoSize;
 
     // Set once the server is bound.
     QString origin;

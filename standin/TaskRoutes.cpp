@@ -4,6 +4,7 @@
 // The admin switch makes the tasks answer as a service without them does.
 
 #include "Http.h"
+#include "Options.h"
 #include "Router.h"
 #include "Workspace.h"
 
@@ -121,6 +122,23 @@ void seed(TaskBook& book) {
     t.append(task(refusedId, QStringLiteral("Sign off the espresso machine repair"), QStringLiteral("open"), {}, {}, 30));
 }
 
+// Made-up to-dos after the demo's own, for figures at a measured size: every list of the Inbox gets
+// its share (open, working, needing the owner, done; some due, some with a bot).
+void fill(TaskBook& book, int count) {
+    const QStringList states{QStringLiteral("open"), QStringLiteral("open"), QStringLiteral("open"), QStringLiteral("working"),
+                             QStringLiteral("needs_you"), QStringLiteral("done")};
+    const QStringList words{QStringLiteral("Call"), QStringLiteral("Order"), QStringLiteral("Check"), QStringLiteral("Pay"),
+                            QStringLiteral("Plan"), QStringLiteral("Write")};
+    const QStringList bots{QStringLiteral("finance"), QStringLiteral("research"), QStringLiteral("writer")};
+    for (int i = 0; i < count; ++i) {
+        QJsonObject made = task(QStringLiteral("t-fill-%1").arg(i), QStringLiteral("%1 the supplier %2").arg(words.at(i % words.size())).arg(i),
+                                states.at(i % states.size()), std::nullopt, std::nullopt, 60 + i);
+        if (i % 3 == 1) made.insert(QStringLiteral("due"), day(i % 11 - 3));
+        if (i % 4 == 2) made.insert(QStringLiteral("assigneeId"), bots.at(i / 4 % bots.size()));
+        book.tasks.append(made);
+    }
+}
+
 TaskBook& bookOf(TaskBooks& books, const Workspace& ws) {
     TaskBook& book = books[ws.businessId];
     if (!book.seeded) seed(book);
@@ -153,8 +171,14 @@ void appendLog(QJsonObject& task, const QString& kind, const QString& text) {
 
 }  // namespace
 
-void addTaskRoutes(Router& router, Services&) {
+void addTaskRoutes(Router& router, Services& services) {
     auto books = std::make_shared<TaskBooks>();
+    if (const int extra = services.options.demoSize.tasks; extra > 0) {
+        std::lock_guard lock(services.store.mutex);
+        TaskBook& book = (*books)[services.store.defaultBusiness];
+        seed(book);
+        fill(book, extra);
+    }
 
     router.add("GET", QStringLiteral("/api/world/tasks"), Guard::User, [books](Call& call) {
         TaskBook& book = bookOf(*books, *call.workspace);

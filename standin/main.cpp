@@ -49,7 +49,11 @@ std::optional<Options> parse(const QStringList& arguments, bool& exitWithParent)
     const QCommandLineOption parent(QStringLiteral("exit-with-parent"), QStringLiteral("End when the process that started it ends."));
     const QCommandLineOption fresh(QStringLiteral("fresh-workspace"),
                                    QStringLiteral("Start the demo person's workspace empty (no bots, not set up), for the first run."));
-    parser.addOptions({port, clientId, ttl, pace, site, demoJob, quiet, parent, graphNodes, fresh});
+    const QCommandLineOption demoSize(QStringLiteral("demo-size"),
+                                      QStringLiteral("Add this many made-up to-dos, waiting approvals and main-chat messages to the demo "
+                                                     "workspace (e.g. 20000,2000,20000), for figures at a measured size."),
+                                      QStringLiteral("tasks,approvals,messages"));
+    parser.addOptions({port, clientId, ttl, pace, site, demoJob, quiet, parent, graphNodes, fresh, demoSize});
     parser.process(arguments);
 
     Options options;
@@ -64,14 +68,40 @@ std::optional<Options> parse(const QStringList& arguments, bool& exitWithParent)
     options.freshWorkspace = parser.isSet(fresh);
     bool graphOk = true;
     if (parser.isSet(graphNodes)) options.graphNodes = parser.value(graphNodes).toInt(&graphOk);
+    bool sizeOk = true;
+    if (parser.isSet(demoSize)) {
+        const QStringList counts = parser.value(demoSize).split(QLatin1Char(','));
+        QList<int> read;
+        for (const QString& count : counts) {
+            bool ok = false;
+            read.append(count.trimmed().toInt(&ok));
+            sizeOk = sizeOk && ok && read.back() >= 0 && read.back() <= 1000000;
+        }
+        sizeOk = sizeOk && read.size() == 3;
+        if (sizeOk) options.demoSize = {read.at(0), read.at(1), read.at(2)};
+    }
     options.adminKey = qEnvironmentVariable("QL_STANDIN_ADMIN_KEY");
     exitWithParent = parser.isSet(parent);
     if (!portOk || options.port < 0 || options.port > 65535 || !ttlOk || options.tokenTtlSeconds < 1 || !paceOk ||
-        options.pace < 0 || !jobOk || options.demoJobAfterSeconds < -1 || !graphOk || options.graphNodes < -1 || options.graphNodes > 1000000 || !options.clientId.startsWith(QLatin1String("client_"))) {
+        options.pace < 0 || !jobOk || options.demoJobAfterSeconds < -1 || !sizeOk || !graphOk || options.graphNodes < -1 || options.graphNodes > 1000000 || !options.clientId.startsWith(QLatin1String("client_"))) {
         std::fprintf(stderr, "quorlith-standin: bad arguments (see --help)\n");
         return std::nullopt;
     }
     return options;
+}
+
+// The server compresses an answer in brotli whenever the request accepts it, at brotli's slowest
+// quality: the to-do list of a large workspace (5 MB) took 15 s, longer than the client waits for it.
+// Such a request is answered in the other encodings it accepts (gzip: a quarter of a second). The
+// server reads the header after the handler; the request is its own, handed over as const only.
+void acceptNoBrotli(const httplib::Request& req) {
+    auto& headers = const_cast<httplib::Request&>(req).headers;
+    const auto found = headers.find("Accept-Encoding");
+    if (found == headers.end()) return;
+    QStringList kept;
+    for (const QString& coding : QString::fromStdString(found->second).split(QLatin1Char(',')))
+        if (coding.section(QLatin1Char(';'), 0, 0).trimmed().compare(QLatin1String("br"), Qt::CaseInsensitive) != 0) kept.append(coding.trimmed());
+    found->second = kept.join(QStringLiteral(", ")).toStdString();
 }
 
 }
@@ -146,7 +176,10 @@ int main(int argc, char** argv) {
     addAutomationRoutes(router, services);
     addOfficeRoutes(router, services);
 
-    const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
+    const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) {
+        acceptNoBrotli(req);
+        router.dispatch(req, res);
+    };
     server.Get(".*", dispatch);
     server.Post(".*", dispatch);
     server.Put(".*", dispatch);

@@ -15,7 +15,7 @@ bool contains(const QString& text, const QString& query) { return query.isEmpty(
 // The deadline as milliseconds since the epoch; the far future for an approval without one.
 qint64 deadlineOf(const Approval& approval) {
     if (approval.awaitsDecision())
-        if (const auto expiry = parseISODate(approval.expiresAt)) return expiry->toMSecsSinceEpoch();
+        if (const auto expiry = parseISOMilliseconds(approval.expiresAt)) return *expiry;
     return std::numeric_limits<qint64>::max();
 }
 
@@ -35,32 +35,54 @@ InboxLists InboxLists::derive(const QList<QLTask>& tasks, const QList<Approval>&
                               const QDate& today) {
     InboxLists lists;
     const QDate tomorrow = today.addDays(1);
-    for (const QLTask& task : tasks) {
+    // Where each task goes, worked out first, so that each list is made at its size: tens of thousands
+    // of records copied into lists that grow as they go were copied again at every growth.
+    // `unlisted`: active, in no section.
+    enum class Goes : quint8 { nowhere, logbook, needsYou, today, upcoming, anytime, inbox, unlisted };
+    QList<Goes> goes(tasks.size(), Goes::nowhere);
+    qsizetype sizes[8] = {};
+    qsizetype assigned = 0;
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const QLTask& task = tasks.at(i);
+        Goes& to = goes[i];
         if (task.state == QLatin1String("done")) {
-            lists.logbookTasks.append(task);
-            continue;
+            to = Goes::logbook;
+        } else {
+            const bool open = task.state == QLatin1String("open");
+            if (!open && task.state != QLatin1String("working") && task.state != QLatin1String("needs_you")) continue;
+            if (!contains(task.title, query)) continue;
+            ++lists.activeCount;
+            if (task.assigneeId) {
+                ++assigned;
+                ++lists.botCounts_[*task.assigneeId];
+            }
+            to = Goes::unlisted;
+            if (task.state == QLatin1String("needs_you")) {
+                to = Goes::needsYou;
+            } else if (task.state == QLatin1String("working")) {
+                to = Goes::today;
+            } else if (!task.due) {
+                to = task.assigneeId ? Goes::anytime : Goes::inbox;
+            } else if (const std::optional<QDate> due = TaskStore::dueDay(task.due)) {
+                // Compared as days: a day starts before tomorrow's start exactly when it comes before
+                // tomorrow. A due text that is not a day puts the task in no section (it still counts
+                // for its bot).
+                to = *due < tomorrow ? Goes::today : Goes::upcoming;
+            }
         }
-        const bool open = task.state == QLatin1String("open");
-        if (!open && task.state != QLatin1String("working") && task.state != QLatin1String("needs_you")) continue;
-        if (!contains(task.title, query)) continue;
-        lists.activeTasks.append(task);
-        if (task.state == QLatin1String("needs_you")) {
-            lists.needsYouTasks.append(task);
-            continue;
-        }
-        if (task.state == QLatin1String("working")) {
-            lists.todayTasks.append(task);
-            continue;
-        }
-        if (!task.due) {
-            (task.assigneeId ? lists.anytimeTasks : lists.inboxTasks).append(task);
-            continue;
-        }
-        // A due text that is not a day puts the task in no section (it still counts for its bot).
-        // Compared as days: a day starts before tomorrow's start exactly when it comes before tomorrow.
-        const std::optional<QDate> due = TaskStore::dueDay(task.due);
-        if (!due) continue;
-        (*due < tomorrow ? lists.todayTasks : lists.upcomingTasks).append(task);
+        ++sizes[int(to)];
+    }
+    QList<QLTask>* const into[8] = {nullptr, &lists.logbookTasks, &lists.needsYouTasks, &lists.todayTasks, &lists.upcomingTasks,
+                                    &lists.anytimeTasks, &lists.inboxTasks, nullptr};
+    for (int i = 0; i < 8; ++i)
+        if (into[i]) into[i]->reserve(sizes[i]);
+    lists.assignedTasks.reserve(assigned);
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const Goes to = goes.at(i);
+        if (to == Goes::nowhere) continue;
+        const QLTask& task = tasks.at(i);
+        if (into[int(to)]) into[int(to)]->append(task);
+        if (to != Goes::logbook && task.assigneeId) lists.assignedTasks.append(task);
     }
     std::stable_sort(lists.upcomingTasks.begin(), lists.upcomingTasks.end(),
                      [](const QLTask& a, const QLTask& b) { return *a.due < *b.due; });
@@ -95,11 +117,9 @@ InboxLists InboxLists::derive(const QList<QLTask>& tasks, const QList<Approval>&
 
 QList<QLTask> InboxLists::botTasks(const QString& botId) const {
     QList<QLTask> held;
-    for (const QLTask& task : activeTasks)
+    for (const QLTask& task : assignedTasks)
         if (task.assigneeId == botId) held.append(task);
     return held;
 }
 
-qsizetype InboxLists::botTaskCount(const QString& botId) const {
-    return std::count_if(activeTasks.cbegin(), activeTasks.cend(), [&botId](const QLTask& task) { return task.assigneeId == botId; });
-}
+qsizetype InboxLists::botTaskCount(const QString& botId) const { return botCounts_.value(botId); }

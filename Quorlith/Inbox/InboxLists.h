@@ -4,13 +4,15 @@
 #include "Quorlith/Wire/TaskRecords.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 // What the Inbox's sections show, derived from the tasks, the waiting approvals and the search words.
 // Made again when one of them changes (never per paint); pure, so it is tested as a table.
 struct InboxLists {
-    QList<QLTask> activeTasks;     // open, working or needs_you, and titled with the search words
+    qsizetype activeCount = 0;     // tasks open, working or needs_you, and titled with the search words
+    QList<QLTask> assignedTasks;   // those of them a bot holds (only these are listed again per bot)
     QList<QLTask> needsYouTasks;   // active, needs_you
     QList<QLTask> inboxTasks;      // active, open, no due day and no bot
     QList<QLTask> todayTasks;      // active and working, or open and due before tomorrow
@@ -31,4 +33,7 @@ struct InboxLists {
     [[nodiscard]] QList<QLTask> botTasks(const QString& botId) const;
     // How many they are, without copying them (each render counts them for every bot).
     [[nodiscard]] qsizetype botTaskCount(const QString& botId) const;
+
+private:
+    QHash<QString, qsizetype> botCounts_;
 };

@@ -130,7 +130,7 @@ void InboxView::renderStage() {
     Stage next = Stage::list;
     if (inbox.showsProblem())
         next = Stage::problem;
-    else if (inbox.inboxLoaded() && inbox.approvals().isEmpty() && lists_.activeTasks.isEmpty() && lists_.logbookTasks.isEmpty() &&
+    else if (inbox.inboxLoaded() && inbox.approvals().isEmpty() && lists_.activeCount == 0 && lists_.logbookTasks.isEmpty() &&
              !inbox.adding() && query_.isEmpty())
         next = Stage::empty;
     if (next != stage_ || (next != Stage::list && !botStage_)) {

@@ -8,12 +8,17 @@
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Service/SnapshotCache.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QThreadPool>
 #include <QTimeZone>
+#include <QTimer>
 #include <QUuid>
 
 #include <qcoro/qcorofuture.h>
@@ -290,6 +295,28 @@ QCoro::Task<API::Answer> API::sendToDeskSession(std::optional<QJsonValue> body, 
 
 QCoro::Task<> API::runOffThread(std::function<void()> work) {
     co_await onPool(std::move(work));
+}
+
+void API::releaseDecodingMemory(qsizetype answerBytes) {
+    // A parse takes several times its answer's size in small blocks, freed at once when the records
+    // are made; the allocator keeps such pages for later, so each reload of a list of thousands held
+    // tens of megabytes more. Small answers are not worth the walk of the heap.
+    constexpr qsizetype largeAnswer = 1024 * 1024;
+#ifdef __GLIBC__
+    if (answerBytes >= largeAnswer) ::malloc_trim(0);
+#else
+    Q_UNUSED(answerBytes);
+    Q_UNUSED(largeAnswer);
+#endif
+}
+
+void API::releaseFreedMemoryLater() {
+#ifdef __GLIBC__
+    // The walk takes each part of the heap's lock in turn for milliseconds (5 to 25 over a list of
+    // 20,000 tasks): it waits until the screen that took the list has drawn it and settled.
+    constexpr int settleMs = 1000;
+    QTimer::singleShot(settleMs, [] { QThreadPool::globalInstance()->start([] { ::malloc_trim(0); }); });
+#endif
 }
 
 void API::delivered(const QString& method, const QString& path, const Answer& answer, bool keepSnapshot) const {

@@ -144,6 +144,13 @@ public:
 
     // Runs `work` (which throws nothing) on the application's pool; done when it has run.
     static QCoro::Task<> runOffThread(std::function<void()> work);
+    // Called on the worker once a large answer's decoding has let go of its parse: gives the freed
+    // pages back to the system (the worker's allocator would keep them as its own).
+    static void releaseDecodingMemory(qsizetype answerBytes);
+    // The same on the pool a moment later, for a caller on the GUI thread that has just let go of a
+    // large decoded answer (the records were freed into the worker's part of the heap, which only
+    // such a walk gives back).
+    static void releaseFreedMemoryLater();
 
     // After a decoded answer: the path's features are offered; a GET's body goes to the snapshot writer.
     void delivered(const QString& method, const QString& path, const Answer& answer, bool keepSnapshot) const;
@@ -250,6 +257,7 @@ QCoro::Task<T> API::getDecodedOffThread(QString path, double timeout) {
         } catch (...) {
             *failure = std::current_exception();
         }
+        releaseDecodingMemory(body.body.size());
     };
     co_await runOffThread(std::move(work));
     if (*failure) std::rethrow_exception(*failure);

@@ -169,30 +169,60 @@ QString capitalizeFirst(const QString& text) {
     return text.left(first).toUpper() + text.mid(first);
 }
 
-// Reads "yyyy-MM-ddTHH:mm:ss[.f]zone" with the zone "Z", "+hh:mm" or "+hhmm". Seconds and a zone are
-// required; the fraction, when present, has 1 to 9 digits (kept to the millisecond).
-std::optional<QDateTime> readISO(const QString& text, bool fraction) {
-    static const QRegularExpression withFraction(QStringLiteral(
-        "^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})\\.([0-9]{1,9})(Z|[+-][0-9]{2}:?[0-9]{2})$"));
-    static const QRegularExpression plain(QStringLiteral(
-        "^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(Z|[+-][0-9]{2}:?[0-9]{2})$"));
-    const QRegularExpressionMatch match = (fraction ? withFraction : plain).match(text);
-    if (!match.hasMatch()) return std::nullopt;
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+// Reads "yyyy-MM-ddTHH:mm:ss[.f]zone" with the zone "Z", "+hh:mm" or "+hhmm" as milliseconds since
+// the epoch. Seconds and a zone are required; the fraction, when present, has 1 to 9 digits (kept to
+// the millisecond). Read by hand: lists of thousands of records sort on these, and a pattern match and
+// a date-time made per text cost microseconds each.
+std::optional<qint64> readISOMilliseconds(QStringView text) {
+    qsizetype at = 0;
+    const auto digit = [&](qsizetype i) { return i < text.size() && text[i] >= u'0' && text[i] <= u'9'; };
+    const auto number = [&](int count, int& value) {
+        value = 0;
+        for (int i = 0; i < count; ++i, ++at) {
+            if (!digit(at)) return false;
+            value = value * 10 + (text[at].unicode() - u'0');
+        }
+        return true;
+    };
+    const auto mark = [&](char16_t c) {
+        if (at >= text.size() || text[at] != c) return false;
+        ++at;
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!number(4, year) || !mark(u'-') || !number(2, month) || !mark(u'-') || !number(2, day) || !mark(u'T') || !number(2, hour) ||
+        !mark(u':') || !number(2, minute) || !mark(u':') || !number(2, second))
+        return std::nullopt;
     int millisecond = 0;
-    if (fraction) millisecond = QString(match.captured(7) + QStringLiteral("00")).left(3).toInt();
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(), millisecond);
-    if (!date.isValid() || !time.isValid()) return std::nullopt;
-    const QString zone = match.captured(fraction ? 8 : 7);
-    int offset = 0;
-    if (zone != QLatin1String("Z")) {
-        const QString digits = QString(zone.mid(1)).remove(QLatin1Char(':'));
-        const int hours = digits.left(2).toInt();
-        const int minutes = digits.mid(2, 2).toInt();
-        if (hours > 23 || minutes > 59) return std::nullopt;
-        offset = (hours * 60 + minutes) * 60 * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
+    if (mark(u'.')) {
+        int count = 0;
+        for (; digit(at); ++at, ++count)
+            if (count < 3) millisecond = millisecond * 10 + (text[at].unicode() - u'0');
+        if (count < 1 || count > 9) return std::nullopt;
+        for (; count < 3; ++count) millisecond *= 10;
     }
-    return QDateTime(date, time, Qt::OffsetFromUTC, offset).toUTC();
+    int offset = 0;
+    if (!mark(u'Z')) {
+        const bool behind = at < text.size() && text[at] == u'-';
+        if (!mark(u'+') && !mark(u'-')) return std::nullopt;
+        int hours = 0, minutes = 0;
+        if (!number(2, hours)) return std::nullopt;
+        mark(u':');
+        if (!number(2, minutes) || hours > 23 || minutes > 59) return std::nullopt;
+        offset = (hours * 60 + minutes) * 60 * (behind ? -1 : 1);
+    }
+    if (at != text.size()) return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, millisecond);
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    constexpr qint64 epochDay = 2440588;  // the Julian day of 1970-01-01
+    return (date.toJulianDay() - epochDay) * 86400000 + time.msecsSinceStartOfDay() - qint64(offset) * 1000;
+}
+
+std::optional<QDateTime> readISO(const QString& text) {
+    const std::optional<qint64> milliseconds = readISOMilliseconds(text);
+    if (!milliseconds) return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*milliseconds, Qt::UTC);
 }
 
 // Whether the locale writes the day before the month.
@@ -257,8 +287,7 @@ QString friendlyText(const QString& text, const QString& botName) {
     for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
         QString stamp = it->captured(0);
         stamp.replace(longFraction, QStringLiteral("\\1"));
-        std::optional<QDateTime> moment = readISO(stamp, true);
-        if (!moment) moment = readISO(stamp, false);
+        const std::optional<QDateTime> moment = readISO(stamp);
         if (!moment) continue;
         result.replace(it->capturedStart(0), it->capturedLength(0), skeletonDate(*moment, true));
     }
@@ -279,8 +308,12 @@ QString FriendlyTextCache::text(const QString& text, const QString& botName) {
 
 std::optional<QDateTime> parseISODate(const std::optional<QString>& text) {
     if (!text) return std::nullopt;
-    if (auto moment = readISO(*text, true)) return moment;
-    return readISO(*text, false);
+    return readISO(*text);
+}
+
+std::optional<qint64> parseISOMilliseconds(const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    return readISOMilliseconds(*text);
 }
 
 namespace {

@@ -83,6 +83,8 @@ private:
 // An ISO-8601 date and time with a zone ("2025-03-01T10:20:30Z", with or without a fraction of a
 // second); nothing for an absent or unreadable text.
 [[nodiscard]] std::optional<QDateTime> parseISODate(const std::optional<QString>& text);
+// The same moment as milliseconds since the epoch, without making a date-time (for sorting many).
+[[nodiscard]] std::optional<qint64> parseISOMilliseconds(const std::optional<QString>& text);
 // "3 hours ago", "yesterday", "in 2 days" from `now`; empty when there is no date. Under a day it
 // counts clock time; from a day on, calendar days in `zone`. Words in the locale's language where ICU
 // has them, else in English.

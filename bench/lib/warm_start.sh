@@ -27,7 +27,9 @@ fail() {
 
 . "$here/../scripts/lib/wait_for.sh"
 
-"$standin" --port 0 --exit-with-parent >"$work/standin.log" 2>&1 &
+# QL_BENCH_STANDIN_ARGS: more of the stand-in's options (a workspace of a measured size, say).
+# shellcheck disable=SC2086
+"$standin" --port 0 --exit-with-parent ${QL_BENCH_STANDIN_ARGS:-} >"$work/standin.log" 2>&1 &
 pids+=($!)
 wait_for "listening on" 20 "$work/standin.log" || fail "the stand-in did not start"
 origin=$(grep -o 'http://127.0.0.1:[0-9]*' "$work/standin.log" | head -n 1)

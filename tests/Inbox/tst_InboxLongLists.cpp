@@ -1,5 +1,6 @@
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/VirtualColumn.h"
+#include "Quorlith/Inbox/InboxLists.h"
 #include "Quorlith/Inbox/InboxTaskList.h"
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 #include "Quorlith/Inbox/InboxDoneView.h"
@@ -30,6 +31,50 @@ QList<QJsonObject> waiting(int count) {
 class TestInboxLongLists : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Each task lands in its one section, in the tasks' order (upcoming by due day), the search
+    // narrows every section but the logbook, and a bot's tasks and count include the one whose due
+    // text is not a day (it shows in no section).
+    void tasksGoToTheirSections() {
+        const QDate today(2026, 3, 10);
+        const QList<QLTask> tasks{
+            taskOf("inbox", {{"title", "Call the roaster"}}),
+            taskOf("needs", {{"state", "needs_you"}, {"title", "Call the bank"}, {"assigneeId", "finance"}}),
+            taskOf("working", {{"state", "working"}, {"assigneeId", "finance"}}),
+            taskOf("later", {{"due", "2026-03-14"}, {"title", "Call later"}}),
+            taskOf("soon", {{"due", "2026-03-11"}}),
+            taskOf("overdue", {{"due", "2026-03-01"}, {"title", "Call overdue"}}),
+            taskOf("anytime", {{"assigneeId", "research"}, {"title", "Call anyone"}}),
+            taskOf("odd due", {{"due", "someday"}, {"assigneeId", "finance"}, {"title", "Call someday"}}),
+            taskOf("done", {{"state", "done"}, {"assigneeId", "finance"}}),
+            taskOf("gone", {{"state", "canceled"}, {"assigneeId", "finance"}}),
+        };
+        const auto ids = [](const QList<QLTask>& list) {
+            QStringList out;
+            for (const QLTask& task : list) out << task.id;
+            return out;
+        };
+        InboxLists all = InboxLists::derive(tasks, {}, QString(), today);
+        QCOMPARE(ids(all.inboxTasks), QStringList({"inbox"}));
+        QCOMPARE(ids(all.needsYouTasks), QStringList({"needs"}));
+        QCOMPARE(ids(all.todayTasks), QStringList({"working", "overdue"}));
+        QCOMPARE(ids(all.upcomingTasks), QStringList({"soon", "later"}));
+        QCOMPARE(ids(all.anytimeTasks), QStringList({"anytime"}));
+        QCOMPARE(ids(all.logbookTasks), QStringList({"done"}));
+        QCOMPARE(all.activeCount, 8);
+        QCOMPARE(ids(all.botTasks("finance")), QStringList({"needs", "working", "odd due"}));
+        QCOMPARE(all.botTaskCount("finance"), 3);
+        QCOMPARE(all.botTaskCount("nobody"), 0);
+
+        const InboxLists called = InboxLists::derive(tasks, {}, QStringLiteral("call"), today);
+        QCOMPARE(ids(called.inboxTasks), QStringList({"inbox"}));
+        QCOMPARE(ids(called.todayTasks), QStringList({"overdue"}));
+        QCOMPARE(ids(called.upcomingTasks), QStringList({"later"}));
+        QCOMPARE(ids(called.logbookTasks), QStringList({"done"}));
+        QCOMPARE(called.activeCount, 6);
+        QCOMPARE(ids(called.botTasks("finance")), QStringList({"needs", "odd due"}));
+        QCOMPARE(called.botTaskCount("finance"), 2);
+    }
+
     // The search hides the cards without its words and shows them again as they were: the same
     // cards, never made again, whatever was typed.
     void searchHidesCardsAndShowsThemAgain() {

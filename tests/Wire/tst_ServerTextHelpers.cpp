@@ -144,6 +144,36 @@ private Q_SLOTS:
         QVERIFY(!parseISODate(QStringLiteral("2025-03-01T10:20:30")));
     }
 
+    // The hand-written reader against the forms the service writes and the near misses around them;
+    // the milliseconds agree with the date-time wherever one is read.
+    void parseDateForms_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");  // invalid: unreadable
+        const auto utc = [](int h, int m, int s, int ms = 0) { return QDateTime(QDate(2025, 3, 1), QTime(h, m, s, ms), Qt::UTC); };
+        QTest::newRow("one fraction digit") << "2025-03-01T10:20:30.5Z" << utc(10, 20, 30, 500);
+        QTest::newRow("nine fraction digits, cut to the millisecond") << "2025-03-01T10:20:30.123999999Z" << utc(10, 20, 30, 123);
+        QTest::newRow("ten fraction digits") << "2025-03-01T10:20:30.1234567890Z" << QDateTime();
+        QTest::newRow("a dot without digits") << "2025-03-01T10:20:30.Z" << QDateTime();
+        QTest::newRow("zone without a colon") << "2025-03-01T12:20:30+0200" << utc(10, 20, 30);
+        QTest::newRow("zone behind, across midnight") << "2025-02-28T18:50:30-05:30" << QDateTime(QDate(2025, 3, 1), QTime(0, 20, 30), Qt::UTC);
+        QTest::newRow("zone hours out of range") << "2025-03-01T10:20:30+24:00" << QDateTime();
+        QTest::newRow("zone minutes out of range") << "2025-03-01T10:20:30+01:60" << QDateTime();
+        QTest::newRow("zone cut short") << "2025-03-01T10:20:30+02" << QDateTime();
+        QTest::newRow("no such day") << "2025-02-30T10:20:30Z" << QDateTime();
+        QTest::newRow("hour 24") << "2025-03-01T24:00:00Z" << QDateTime();
+        QTest::newRow("leap day") << "2024-02-29T00:00:00Z" << QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::UTC);
+        QTest::newRow("before the epoch") << "1969-12-31T23:59:59.999Z" << QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
+        QTest::newRow("text after the zone") << "2025-03-01T10:20:30Zx" << QDateTime();
+        QTest::newRow("lower-case t") << "2025-03-01t10:20:30Z" << QDateTime();
+        QTest::newRow("a digit that is not ASCII") << QStringLiteral("2025-03-01T10:20:3\u0663Z") << QDateTime();
+    }
+    void parseDateForms() {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(parseISODate(text), expected.isValid() ? std::optional(expected) : std::nullopt);
+        QCOMPARE(parseISOMilliseconds(text), expected.isValid() ? std::optional(expected.toMSecsSinceEpoch()) : std::nullopt);
+    }
+
     void relativeWords_data() {
         QTest::addColumn<qint64>("secondsFromNow");
         QTest::addColumn<QString>("expected");

@@ -81,12 +81,18 @@ QCoro::Task<> TaskStore::load() {
     const std::optional<QString> oldError = self->error_;
     self->loaded_ = true;
     self->error_ = failure;
+    // The list let go here (the answer, or the list it replaces) was freed into the decoding worker's
+    // part of the heap; thousands of tasks are worth giving back.
+    const bool large = answer && answer->size() >= largeList;
     if (answer && *answer != self->tasks_) {
         self->tasks_ = std::move(*answer);
+        answer.reset();
         Q_EMIT self->changed();
     } else if (!wasLoaded || oldError != self->error_) {
         Q_EMIT self->changed();
     }
+    answer.reset();
+    if (large) API::releaseFreedMemoryLater();
 }
 
 QCoro::Task<std::optional<QString>> TaskStore::create(TaskNewBody body) {
