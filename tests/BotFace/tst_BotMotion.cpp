@@ -60,6 +60,10 @@ private Q_SLOTS:
             extraSteps += steps - 1;
         }
         QVERIFY(extraSteps > 0);
+        // The same start gives the same results, rejected draws and all.
+        SeededRandom a{7}, b{7};
+        for (int i = 0; i < 200; ++i) QCOMPARE(randomBelow(n, a), randomBelow(n, b));
+        QCOMPARE(a.state, b.state);
     }
 
     void draws() {
@@ -89,9 +93,13 @@ private Q_SLOTS:
 
     void systemRandomStaysBelowBound() {
         for (int i = 0; i < 100; ++i) {
-            QVERIFY(systemRandomBelow(3) < 3);
-            QVERIFY(systemRandomBelow(~0ULL) + 1 != 0);  // the bakes' variant is never 0
+            QVERIFY(randomBelow(3) < 3);
+            QVERIFY(randomBelow(~0ULL) + 1 != 0);  // the bakes' variant is never 0
         }
+        // Every face of a die comes up about equally often (expected 1,000 each; spread about 30).
+        int counts[6] = {};
+        for (int i = 0; i < 6000; ++i) ++counts[randomBelow(6)];
+        for (const int count : counts) QVERIFY2(count > 850 && count < 1150, qPrintable(QString::number(count)));
     }
 };
 
