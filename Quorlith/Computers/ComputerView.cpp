@@ -32,6 +32,7 @@
 #include "Quorlith/Stores/Computers/DeskSessions.h"
 #include "Quorlith/Stores/Computers/HomeBaseLoader.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
+#include "Quorlith/Views/ContextSettingsButton.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QApplication>
@@ -238,6 +239,14 @@ void ComputerView::build() {
     refresh->setVisible(account_ != nullptr);
     connect(refresh, &QAbstractButton::clicked, this, &ComputerView::refresh);
     bar->addWidget(refresh);
+    // The settings that belong to this screen, in a sheet of their own; the screen carries its gear
+    // wherever it is shown, its own place or pushed over another page.
+    if (account_) {
+        auto* gear = new ContextSettingsButton(QStringLiteral("computer.settings"), this);
+        connect(gear, &QAbstractButton::clicked, this,
+                [this] { needs_.window.present(Route::of(Route::Kind::screenSettings, {}, QStringLiteral("computer")), this); });
+        bar->addWidget(gear);
+    }
     static_cast<QVBoxLayout*>(layout())->addLayout(bar);
 
     form_ = new QLForm(this);
@@ -461,7 +470,9 @@ void ComputerView::rebuild() {
     emptySection_->setVisible(!status && loader_->loaded());
     if (!status && loader_->loaded()) setFooter(emptySection_, loader_->error());
     for (QWidget* part : std::as_const(statusParts_)) part->setVisible(status.has_value());
-    toolsSection_->setVisible(status.has_value() && !account_->features().isMissing(ServerFeatures::Feature::tools));
+    // The tools list is asked elsewhere too (the settings sheet, a bot's page): the link waits until
+    // the service has been seen to offer it.
+    toolsSection_->setVisible(status.has_value() && account_->features().isOffered(ServerFeatures::Feature::tools));
     if (status) {
         updateStatus(*status);
         setFooter(statusSection_, loader_->error());
@@ -502,7 +513,10 @@ void ComputerView::openDesktop() {
 }
 
 void ComputerView::openWindowsSheet() {
-    if (account_) present(new ConnectWindowsSheet(account_->api(), this));
+    if (!account_) return;
+    auto* sheet = new ConnectWindowsSheet(account_->api(), this);
+    sheet->setHaptics(&needs_.window.kit().haptics());
+    present(sheet);
 }
 
 void ComputerView::openServerSheet() {
@@ -510,7 +524,10 @@ void ComputerView::openServerSheet() {
 }
 
 void ComputerView::openMacLinkSheet() {
-    if (account_) present(new ConnectMacLinkSheet(account_->api(), ConnectMacLinkSheet::downloadURL(), this));
+    if (!account_) return;
+    auto* sheet = new ConnectMacLinkSheet(account_->api(), ConnectMacLinkSheet::downloadURL(), this);
+    sheet->setHaptics(&needs_.window.kit().haptics());
+    present(sheet);
 }
 
 void ComputerView::openMachine(const QString& name) {

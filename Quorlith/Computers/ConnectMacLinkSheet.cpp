@@ -4,6 +4,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Platform/InfoPlist.h"
 #include "Quorlith/Stores/Computers/MachineWatch.h"
 
@@ -45,6 +46,7 @@ void ConnectMacLinkSheet::seen(const QList<WorldMachine>& machines) {
         arrived_ = name;
         watch_->stop();
         showState();
+        if (haptics_) haptics_->success();
         Q_EMIT stateChanged();
         return;
     }
@@ -80,5 +82,7 @@ void ConnectMacLinkSheet::showState() {
     else
         ConnectSheetParts::setLabel(status_, SymbolName("hourglass"), QStringLiteral("Waiting for a Mac to connect"), std::nullopt);
 }
+
+void ConnectMacLinkSheet::setHaptics(Haptics* haptics) { haptics_ = haptics; }
 
 #include "moc_ConnectMacLinkSheet.cpp"

@@ -4,10 +4,12 @@
 #include "Quorlith/Wire/MachineRecords.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QSet>
 #include <QUrl>
 #include <optional>
 
+class Haptics;
 class MachineWatch;
 class QLForm;
 class QLTextButton;
@@ -25,6 +27,8 @@ public:
     [[nodiscard]] bool copied() const { return copied_; }
     [[nodiscard]] QLForm* form() const { return form_; }
     void copyLink();
+    // Plays the success feedback when a Mac arrives.
+    void setHaptics(Haptics* haptics);
 
     // The download page: the setting "QLDownloadURL" when it is an https address, else the service's
     // own page.
@@ -44,6 +48,7 @@ private:
     QLTextButton* copy_ = nullptr;
     QWidget* status_ = nullptr;
     MachineWatch* watch_;
+    QPointer<Haptics> haptics_;
     bool copied_ = false;
     std::optional<QSet<QString>> known_;
     std::optional<QString> arrived_;

@@ -6,6 +6,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Computers/MachineWatch.h"
 #include "Quorlith/Wire/ServerText.h"
 
@@ -32,7 +33,9 @@ ConnectWindowsSheet::ConnectWindowsSheet(API api, QWidget* parent, Clock clock, 
       api_(api),
       clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
       name_(new QLineEdit),
-      watch_(new MachineWatch(api, pollMs, this)) {
+      watch_(new MachineWatch(api, pollMs, this)),
+      pollMs_(pollMs),
+      tickMs_(tickMs) {
     setObjectName(QStringLiteral("connect.windows"));
     now_ = clock_();
     setupContent();
@@ -71,12 +74,11 @@ std::optional<QString> ConnectWindowsSheet::timeLeft() const {
 void ConnectWindowsSheet::setPhase(Phase phase) {
     if (phase_ == phase) return;
     phase_ = phase;
-    if (phase == Phase::waiting) {
-        known_.reset();
-        watch_->start();
-    } else {
-        watch_->stop();
-    }
+    // While waiting the sheet's clock moves with each look at the computers; otherwise each second.
+    tick_.setInterval(phase == Phase::waiting ? pollMs_ : tickMs_);
+    if (phase == Phase::waiting) watch_->start();
+    else watch_->stop();
+    if (phase == Phase::online && haptics_) haptics_->success();
     Q_EMIT phaseChanged(phase);
 }
 
@@ -112,7 +114,6 @@ void ConnectWindowsSheet::getLine() {
             self->setPhase(Phase::naming);
         } else {
             self->line_ = line;
-            self->lineName_ = name;
             self->now_ = self->clock_();
             self->expiresAt_ = localExpiry(parseISODate(code->expiresAt), serverNow, self->now_);
             self->setPhase(Phase::waiting);
@@ -136,13 +137,9 @@ void ConnectWindowsSheet::tick() {
 
 void ConnectWindowsSheet::seen(const QList<WorldMachine>& machines) {
     if (phase_ != Phase::waiting) return;
-    const QSet<QString> online = MachineWatch::onlineNames(machines);
-    // The first look after the line was issued only learns which names were online already.
-    if (!known_) {
-        known_ = online;
-        return;
-    }
-    if (online.contains(lineName_) && !known_->contains(lineName_)) {
+    // The name as it stands now, exactly as the service spells it.
+    const QString name = trimmedName();
+    if (!name.isEmpty() && MachineWatch::onlineNames(machines).contains(name)) {
         setPhase(Phase::online);
         showState();
         Q_EMIT stateChanged();
@@ -178,7 +175,7 @@ void ConnectWindowsSheet::sendFirstJob() {
         else self->firstJob_ = QStringLiteral("Sent. The answer shows in your chat.");
         self->showState();
         Q_EMIT self->stateChanged();
-    }(QPointer<ConnectWindowsSheet>(this), api_, lineName_);
+    }(QPointer<ConnectWindowsSheet>(this), api_, trimmedName());
 }
 
 void ConnectWindowsSheet::setupContent() {
@@ -230,8 +227,6 @@ void ConnectWindowsSheet::showState() {
     const QString name = trimmedName();
 
     naming_->setVisible(naming);
-    // The name is fixed while its line is being made.
-    name_->setEnabled(!loading);
     get_->setText(loading ? QStringLiteral("Getting the line") : QStringLiteral("Get the install line"));
     get_->setEnabled(!loading && !name.isEmpty());
     // Its spinner leads the words while the line is being made.
@@ -252,12 +247,12 @@ void ConnectWindowsSheet::showState() {
     statusSection_->setVisible(!naming);
     const std::optional<QString> left = timeLeft();
     if (phase_ == Phase::online)
-        ConnectSheetParts::setLabel(status_, SymbolName("checkmark.circle.fill"), lineName_ + QStringLiteral(" is online"), Color::positive());
+        ConnectSheetParts::setLabel(status_, SymbolName("checkmark.circle.fill"), name + QStringLiteral(" is online"), Color::positive());
     else if (phase_ == Phase::expired)
         ConnectSheetParts::setLabel(status_, SymbolName("clock.badge.xmark"), QStringLiteral("That line ran out. Get a new one."), std::nullopt);
     else
         ConnectSheetParts::setLabel(status_, SymbolName("hourglass"),
-                                    QStringLiteral("Waiting for ") + lineName_ + QStringLiteral(". The line works once, for 15 minutes."),
+                                    QStringLiteral("Waiting for ") + name + QStringLiteral(". The line works once, for 15 minutes."),
                                     std::nullopt);
     timeLeft_->setText(left.value_or(QString()));
     QLForm::showRow(timeLeft_, phase_ == Phase::waiting && left);
@@ -268,5 +263,7 @@ void ConnectWindowsSheet::showState() {
     const std::optional<QString> footer = firstJob_ ? firstJob_ : problem_;
     ConnectSheetParts::setFooter(statusSection_, footer, !firstJob_ && problem_ ? std::optional<QColor>(Color::caution()) : std::nullopt);
 }
+
+void ConnectWindowsSheet::setHaptics(Haptics* haptics) { haptics_ = haptics; }
 
 #include "moc_ConnectWindowsSheet.cpp"

@@ -7,11 +7,11 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
 #include <functional>
 #include <optional>
 
+class Haptics;
 class MachineWatch;
 class QLForm;
 class QLText;
@@ -43,8 +43,6 @@ public:
     [[nodiscard]] bool copied() const { return copied_; }
     [[nodiscard]] QLineEdit* nameField() const { return name_; }
     [[nodiscard]] QLForm* form() const { return form_; }
-    // The computer the line was made for (the trimmed name when it was asked for).
-    [[nodiscard]] const QString& lineName() const { return lineName_; }
 
     // "14:59 left"; nothing before a line.
     [[nodiscard]] std::optional<QString> timeLeft() const;
@@ -57,6 +55,8 @@ public:
     void getLine();
     void sendFirstJob();
     void copyLine();
+    // Plays the success feedback when the PC comes online.
+    void setHaptics(Haptics* haptics);
 
     static constexpr int defaultLifetimeSeconds = 900;
     static constexpr double timeoutSeconds = 20;
@@ -95,7 +95,6 @@ private:
     MachineWatch* watch_;
     QTimer tick_;
     Phase phase_ = Phase::naming;
-    QString lineName_;
     std::optional<QString> line_;
     std::optional<QDateTime> expiresAt_;
     std::optional<QString> problem_;
@@ -103,6 +102,7 @@ private:
     QDateTime now_;
     std::optional<QString> firstJob_;
     bool sendingJob_ = false;
-    // Names already online at the first look after the line was issued: never taken for the new PC.
-    std::optional<QSet<QString>> known_;
+    int pollMs_;
+    int tickMs_;
+    QPointer<Haptics> haptics_;
 };

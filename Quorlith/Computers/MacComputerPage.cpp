@@ -10,7 +10,6 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Stores/Computers/DeskModel.h"
-#include "Quorlith/Views/ContextSettingsButton.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -33,11 +32,6 @@ MacComputerPage::MacComputerPage(DeskNeeds needs, QWidget* parent)
     thisMac->setToolTip(QStringLiteral("What your bots can use on this computer"));
     thisMac_ = thisMac;
     toolbar->addWidget(thisMac_);
-    // The settings that belong to this screen, in a sheet of their own.
-    auto* gear = new ContextSettingsButton(QStringLiteral("computer.settings"), this);
-    toolbar->addWidget(gear);
-    connect(gear, &QAbstractButton::clicked, this,
-            [this] { needs_.window.present(Route::of(Route::Kind::screenSettings, {}, QStringLiteral("computer")), this); });
     column->addLayout(toolbar);
 
     // A finished job's result this computer could not keep on its disk: said here too, as work waits

@@ -4,6 +4,7 @@
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Computers/MachineWatch.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
@@ -230,22 +231,26 @@ private Q_SLOTS:
                  QStringLiteral("Office PC"));
     }
 
-    void windowsWaitsForANewComputerAndSendsAJob() {
+    void windowsWaitsForTheComputerAndSendsAJob() {
         SheetFixture f;
         f.service.on("POST", codesPath,
                      FakeService::Response::json(R"({"commands":{"windows":"irm install.ps1 | iex"},"expiresAt":"2026-03-01T10:15:00Z"})"));
-        // Already online under that name before the line: not taken for the new PC.
-        f.service.on("GET", machinesPath, FakeService::Response::json(machines("Office PC", true)));
+        f.service.on("GET", machinesPath, FakeService::Response::json("{}"));
         ConnectWindowsSheet sheet(f.api(), nullptr, [&f] { return f.now; }, 20, 20);
+        Haptics haptics;
+        sheet.setHaptics(&haptics);
         QVERIFY(!button(&sheet, QStringLiteral("windows.get"))->isEnabled());
-        sheet.nameField()->setText(QStringLiteral("Office PC"));
+        sheet.nameField()->setText(QStringLiteral(" Office PC\n"));
         QSignalSpy phases(&sheet, &ConnectWindowsSheet::phaseChanged);
         sheet.nameField()->returnPressed();
-        QVERIFY(!sheet.nameField()->isEnabled());  // fixed while its line is made
+        QVERIFY(sheet.nameField()->isEnabled());  // still editable while its line is made
         QVERIFY(sheet.findChild<QLTextButton*>(QStringLiteral("windows.get"))->busy());
+        sheet.nameField()->returnPressed();  // a second submit while the first runs sends nothing
         QTRY_COMPARE(sheet.phase(), ConnectWindowsSheet::Phase::waiting);
+        QCOMPARE(f.service.requests("POST", codesPath).size(), 1);
         QCOMPARE(sheet.line(), QStringLiteral("irm install.ps1 | iex"));
         QCOMPARE(shown(&sheet, QStringLiteral("windows.timeLeft")), QStringLiteral("15:00 left"));
+        QCOMPARE(shown(&sheet, QStringLiteral("windows.status")), QStringLiteral("Waiting for Office PC. The line works once, for 15 minutes."));
 
         // Sharing hands the line over through the clipboard too, and is not the copy the button counts.
         QApplication::clipboard()->clear();
@@ -257,26 +262,25 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("irm install.ps1 | iex"));
         QCOMPARE(button(&sheet, QStringLiteral("windows.copy"))->text(), QStringLiteral("Copied"));
 
-        QTRY_VERIFY(f.service.count("GET", machinesPath) >= 3);
-        QCOMPARE(sheet.phase(), ConnectWindowsSheet::Phase::waiting);
-
-        // A computer online under that name before the line was made is never taken for the new PC;
-        // with a fresh sheet, a new one is, by its exact name.
-        ConnectWindowsSheet fresh(f.api(), nullptr, [&f] { return f.now; }, 20, 20);
-        fresh.nameField()->setText(QStringLiteral("Office PC"));
-        f.service.on("GET", machinesPath, FakeService::Response::json("{}"));
-        fresh.getLine();
-        QTRY_COMPARE(fresh.phase(), ConnectWindowsSheet::Phase::waiting);
-        f.service.clearRequests();
-        QTRY_VERIFY(f.service.count("GET", machinesPath) >= 1);
-        f.service.on("GET", machinesPath, FakeService::Response::json(machines("office pc", true)));
+        // A name that differs in case, or listed offline, keeps the sheet waiting.
+        f.service.on("GET", machinesPath,
+                     FakeService::Response::json(R"({"machines":[{"name":"office pc","online":true},{"name":"Office PC","online":false}]})"));
         f.service.clearRequests();
         QTRY_VERIFY(f.service.count("GET", machinesPath) >= 2);
-        QCOMPARE(fresh.phase(), ConnectWindowsSheet::Phase::waiting);
-        f.service.on("GET", machinesPath, FakeService::Response::json(R"({"machines":[{"name":"Office PC","online":true}]})"));
-        QTRY_COMPARE(fresh.phase(), ConnectWindowsSheet::Phase::online);
         QCOMPARE(sheet.phase(), ConnectWindowsSheet::Phase::waiting);
+        QCOMPARE(haptics.successCount(), 0);
+
+        // A computer already online under that exact name ends the wait at the first look.
+        ConnectWindowsSheet fresh(f.api(), nullptr, [&f] { return f.now; }, 20, 20);
+        fresh.setHaptics(&haptics);
+        fresh.nameField()->setText(QStringLiteral("Office PC"));
+        f.service.on("GET", machinesPath, FakeService::Response::json(machines("Office PC", true)));
+        fresh.getLine();
+        QTRY_COMPARE(fresh.phase(), ConnectWindowsSheet::Phase::online);
+        QTRY_COMPARE(sheet.phase(), ConnectWindowsSheet::Phase::online);
+        QCOMPARE(haptics.successCount(), 2);
         QCOMPARE(shown(&fresh, QStringLiteral("windows.status")), QStringLiteral("Office PC is online"));
+        QCOMPARE(button(&sheet, QStringLiteral("windows.copy"))->text(), QStringLiteral("Copied"));
 
         f.service.on("POST", jobsPath, FakeService::Response::json("{}", 500));
         button(&fresh, QStringLiteral("windows.firstJob"))->click();
@@ -408,10 +412,14 @@ private Q_SLOTS:
         f.service.on("GET", machinesPath,
                      FakeService::Response::json(R"({"machines":[{"name":"Old","online":true,"platform":"mac"}]})"));
         ConnectMacLinkSheet sheet(f.api(), QUrl(QStringLiteral("https://example.com/download")), nullptr, 20);
+        Haptics haptics;
+        sheet.setHaptics(&haptics);
         QTRY_VERIFY(f.service.count("GET", machinesPath) >= 2);
+        QCOMPARE(haptics.successCount(), 0);
         f.service.on("GET", machinesPath, FakeService::Response::json(R"({"machines":[{"name":"Old","online":true,"platform":"mac"},
             {"name":"Win","online":true,"platform":"Mac"},{"name":"New","online":true,"platform":"mac"}]})"));
         QTRY_COMPARE(sheet.arrived(), QStringLiteral("New"));
+        QCOMPARE(haptics.successCount(), 1);
         const int polls = f.service.count("GET", machinesPath);
         QApplication::clipboard()->clear();
         button(&sheet, QStringLiteral("mac.share"))->click();
