@@ -45,7 +45,8 @@ ThisMacPermissionsSection::ThisMacPermissionsSection(DeskNeeds needs, QWidget* p
     words->addWidget(title);
     words->addWidget(sentence_);
     line->addLayout(words, 1);
-    auto* chevron = new QLGlyph("chevron.right", 11, false, content);
+    // The disclosure mark at the footnote size, in its semibold weight.
+    auto* chevron = new QLGlyph("chevron.right", QLFont::footnote(QFont::DemiBold).pixelSize(), false, content);
     chevron->setColor(Color::tertiary());
     // The glyphs take the colours of a new appearance.
     new AppearanceWatch(this, [this, chevron] {

@@ -280,6 +280,35 @@ private Q_SLOTS:
                  QStringLiteral("Bearer qlm_new"));
     }
 
+    // A second connect while the first waits for the service sends nothing; a disconnect of a computer
+    // that is not connected sends nothing either.
+    void connectAndDisconnectDoNotRepeat() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        QVERIFY(account);
+        Desk desk(world.context());
+        desk.attach(*account);
+        QTRY_VERIFY(desk.model.signedIn());
+        const qsizetype before = world.service().requests().size();
+        QVERIFY(await(desk.model.disconnect()).ok());
+        QCOMPARE(world.service().requests().size(), before);
+        QVERIFY(!desk.model.disconnecting());
+
+        scriptRunnerRoutes(world.service());
+        const auto gate = FakeService::hold();
+        world.service().on(QStringLiteral("POST"), connectPath, Response::json(created, 201).held(gate));
+        auto first = desk.model.connect();
+        QTRY_COMPARE(world.service().count(QStringLiteral("POST"), connectPath), 1);
+        QVERIFY(desk.model.connecting());
+        QVERIFY(await(desk.model.connect()).ok());
+        QVERIFY(desk.model.connecting());
+        gate->release();
+        QVERIFY(await(std::move(first)).ok());
+        QVERIFY(!desk.model.connecting());
+        QVERIFY(desk.model.connected());
+        QCOMPARE(world.service().count(QStringLiteral("POST"), connectPath), 1);
+    }
+
     // A registration whose name cannot be written to the preferences file is taken back, with nothing
     // of it kept, and the person is told.
     void aConnectionTheSettingsCannotKeepIsTakenBack() {
@@ -487,6 +516,29 @@ private Q_SLOTS:
         QVERIFY(next);
         QTRY_COMPARE(model.phase(), DeskModel::Phase::online);
         QCOMPARE(next->runner().config()->account, QStringLiteral("ada@example.com"));
+    }
+
+    // A phase reported again, or a job under the same title, changes nothing a view could see.
+    void aPhaseOnlyNotifiesWhenNew() {
+        AppWorld world;
+        Desk desk(world.context());
+        int changes = 0;
+        QObject::connect(&desk.model, &DeskModel::changed, &desk.model, [&] { ++changes; });
+        const struct {
+            DeskStatus::Phase phase;
+            const char* title;
+            int changesAfter;
+        } steps[] = {
+            {DeskStatus::Phase::online, "", 1},       {DeskStatus::Phase::online, "", 1},
+            {DeskStatus::Phase::working, "Sort", 2},  {DeskStatus::Phase::working, "Sort", 2},
+            {DeskStatus::Phase::working, "Send", 3},  {DeskStatus::Phase::paused, "", 4},
+        };
+        for (const auto& step : steps) {
+            desk.status.setPhase(step.phase, QString::fromLatin1(step.title));
+            QCOMPARE(changes, step.changesAfter);
+            QCOMPARE(desk.model.phase(), step.phase);
+        }
+        QVERIFY(desk.model.jobTitle().isEmpty());
     }
 
     void missingTokenForgets() {
