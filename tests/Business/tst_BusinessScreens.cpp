@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QAbstractButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -223,6 +224,20 @@ private Q_SLOTS:
         QCOMPARE(row->share.value_or(-1), share);
         QCOMPARE(row->spoken, spoken);
         QVERIFY(!BusinessPage::filledRow(profile(R"({"filled":{"filled":3}})").filled));
+    }
+
+    // Quiet or not, "Review" spans the card's width; only its look changes.
+    void foundCardReviewSpansTheCard() {
+        Rig rig;
+        const BusinessProfileView found = profile(threeProposals);
+        for (const bool quiet : {true, false}) {
+            BusinessFoundCard card(rig.world.kit(), rig.account->model(), found, [] {}, quiet);
+            card.resize(480, card.sizeHint().height());
+            card.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&card));
+            QAbstractButton* review = card.reviewButton();
+            QVERIFY2(review->width() > card.width() / 2, quiet ? "quiet" : "ink");
+        }
     }
 
     void foundCardWords() {
