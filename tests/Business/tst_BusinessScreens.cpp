@@ -226,6 +226,23 @@ private Q_SLOTS:
         QVERIFY(!BusinessPage::filledRow(profile(R"({"filled":{"filled":3}})").filled));
     }
 
+    // The field page's text field starts one line high and grows with its lines, up to ten.
+    void fieldTextGrowsWithItsLines() {
+        Rig rig;
+        BusinessFieldPage page(rig.store(), rig.world.kit().haptics(), BusinessField{QStringLiteral("tagline"), QStringLiteral("Tagline")}, true);
+        page.resize(600, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* text = page.findChild<QPlainTextEdit*>(QStringLiteral("businessfield.text"));
+        const int line = text->fontMetrics().lineSpacing();
+        QVERIFY2(text->height() < line * 2 + 20, qPrintable(QString::number(text->height())));
+        text->setPlainText(QStringLiteral("1\n2\n3\n4\n5"));
+        QVERIFY(waitUntil([&] { return text->height() >= line * 5; }));
+        text->setPlainText(QStringList(20, QStringLiteral("x")).join(QLatin1Char('\n')));
+        QVERIFY(waitUntil([&] { return text->height() >= line * 10; }));
+        QVERIFY(text->height() < line * 11 + 20);
+    }
+
     // Quiet or not, "Review" spans the card's width; only its look changes.
     void foundCardReviewSpansTheCard() {
         Rig rig;
