@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/GrowingField.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLRow.h"
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -56,7 +58,10 @@ BusinessFieldPage::BusinessFieldPage(BusinessStore& store, Haptics& haptics, Bus
     connect(shortcut, &QShortcut::activated, this, &BusinessFieldPage::save);
 
     const ScrollColumn scrolled = makeScrollColumn(
-        this, {.margins = {20, 20, 20, 20}, .spacing = 12, .maximumWidth = fieldColumnWidth, .place = ScrollColumnLook::Place::centred});
+        this, {.margins = {20, 20, 20, 20}, .spacing = 12, .maximumWidth = fieldColumnWidth,
+               .place = ScrollColumnLook::Place::centred,
+               .clearViewport = true,
+               .clearContent = true});
     QScrollArea* scroll = scrolled.area;
     QWidget* column = scrolled.content;
     QVBoxLayout* columnLayout = scrolled.column;
@@ -144,7 +149,9 @@ void BusinessFieldPage::makeEditor(QVBoxLayout* editor, QWidget* holder) {
                 showServices();
                 if (QWidget* row = rows_->row(services_.last().id.toString())) focusInto(row);
             });
+            editor->addSpacing(10);
             editor->addWidget(add, 0, Qt::AlignLeft);
+            editor->addSpacing(10);
         }
         return;
     }
@@ -153,10 +160,15 @@ void BusinessFieldPage::makeEditor(QVBoxLayout* editor, QWidget* holder) {
     text_->setPlaceholderText(field_.title);
     text_->setAccessibleName(field_.title);
     text_->setTabChangesFocus(true);
-    const int line = text_->fontMetrics().lineSpacing();
-    text_->setMinimumHeight(line * 3 + 20);
-    text_->setMaximumHeight(line * 10 + 20);
+    // The field grows with its words from 1 to 10 lines, 10 of room above and below them, a divider
+    // under it.
+    text_->setFrameShape(QFrame::NoFrame);
+    QPalette clear = text_->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    text_->setPalette(clear);
+    GrowingField::attach(text_, 1, 10, 20);
     editor->addWidget(text_);
+    editor->addWidget(new QLRowDivider(0, holder));
     if (BusinessFieldValues::isListKey(field_.key))
         editor->addWidget(new QLText(QStringLiteral("One per line."), QLFont::footnote(), QLText::Tone::secondary, 0, holder));
 }
@@ -323,6 +335,12 @@ void BusinessFieldPage::setPhase(QLButtonPhase phase) {
     saveButton_->setEnabled(!loading);
     failure_->setVisible(phase_.is(QLButtonPhase::Case::failure));
     failure_->setText(phase_.sentence());
+}
+
+void BusinessFieldPage::paintEvent(QPaintEvent*) {
+    // The page stands on the paper colour of the appearance in force.
+    QPainter painter(this);
+    painter.fillRect(rect(), Color::paper());
 }
 
 #include "moc_BusinessFieldPage.cpp"

@@ -30,6 +30,9 @@ public:
     [[nodiscard]] QJsonValue value() const;
     void save();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     // Takes the field as the store has it now; the editors follow unless the owner changed them.
     void follow();

@@ -31,14 +31,11 @@ BusinessFoundCard::BusinessFoundCard(UiKit& kit, const AppModel& model, const Bu
         column->addLayout(line.row);
         lines_.append(line);
     }
-    if (quiet) {
-        review_ = new QLButton(QStringLiteral("Review"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::regular, false}, content);
-        column->addWidget(review_, 0, Qt::AlignLeft);
-    } else {
-        review_ = new QLInkCapsuleButton(QStringLiteral("Review"), content);
-        review_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        column->addWidget(review_);
-    }
+    // Quiet or not, Review spans the card's width: only its look changes.
+    if (quiet) review_ = new QLButton(QStringLiteral("Review"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::regular, false}, content);
+    else review_ = new QLInkCapsuleButton(QStringLiteral("Review"), content);
+    review_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    column->addWidget(review_);
     review_->setObjectName(QStringLiteral("business.review"));
     // Each press of Review is felt, then opens the review.
     connect(review_, &QAbstractButton::clicked, this, [&kit, onReview] {

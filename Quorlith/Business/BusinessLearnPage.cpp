@@ -1,7 +1,10 @@
 #include "Quorlith/Business/BusinessLearnPage.h"
 
 #include "Quorlith/Business/BusinessLearnSection.h"
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/ScrollColumn.h"
+
+#include <QPainter>
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -12,7 +15,11 @@ BusinessLearnPage::BusinessLearnPage(BusinessNeeds needs, std::function<void()> 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const ScrollColumn scrolled =
-        makeScrollColumn(this, {.margins = {20, 8, 20, 40}, .maximumWidth = 680, .place = ScrollColumnLook::Place::centred});
+        makeScrollColumn(this, {.margins = {20, 8, 20, 40},
+                                .maximumWidth = 680,
+                                .place = ScrollColumnLook::Place::centred,
+                                .clearViewport = true,
+                                .clearContent = true});
     QWidget* column = scrolled.content;
     QVBoxLayout* columnLayout = scrolled.column;
     columnLayout->addWidget(new BusinessLearnSection(
@@ -20,6 +27,12 @@ BusinessLearnPage::BusinessLearnPage(BusinessNeeds needs, std::function<void()> 
         std::move(openReview), column));
     columnLayout->addStretch(1);
     layout->addWidget(scrolled.area);
+}
+
+void BusinessLearnPage::paintEvent(QPaintEvent*) {
+    // The page stands on the paper colour of the appearance in force, edge to edge.
+    QPainter painter(this);
+    painter.fillRect(rect(), Color::paper());
 }
 
 #include "moc_BusinessLearnPage.cpp"

@@ -10,4 +10,7 @@ class BusinessLearnPage final : public QWidget {
     Q_OBJECT
 public:
     BusinessLearnPage(BusinessNeeds needs, std::function<void()> openReview, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -43,7 +43,7 @@ BusinessReviewPage::BusinessReviewPage(BusinessStore& store, Haptics& haptics, c
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     const ScrollColumn scrolled = makeScrollColumn(
-        this, {.margins = {20, 12, 20, 24},
+        this, {.margins = {20, 0, 20, 24},
                .spacing = 0,
                .maximumWidth = reviewColumnWidth,
                .place = ScrollColumnLook::Place::centred,

@@ -3,6 +3,11 @@
 #include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QHashFunctions>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <type_traits>
+
 namespace {
 
 // A value that any JSON fills; null is no value.
@@ -17,6 +22,39 @@ template <class T>
 QList<T> lenientList(const JsonReader& reader, const QString& key) {
     const QJsonValue value = reader.value(key);
     return value.isArray() ? Json::decodeElements<T>(value.toArray()) : QList<T>{};
+}
+
+// Any JSON the way JSONValue compares it: a number by its value (0 and -0 alike), an array in order,
+// an object by its members (kept sorted by key, so their order never counts).
+size_t hashJson(const QJsonValue& value, size_t seed) {
+    switch (value.type()) {
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        return qHashMulti(seed, 1, number == 0 ? 0.0 : number);
+    }
+    case QJsonValue::String: return qHashMulti(seed, 2, value.toString());
+    case QJsonValue::Bool: return qHashMulti(seed, 3, value.toBool());
+    case QJsonValue::Array: {
+        seed = qHash(4, seed);
+        for (const QJsonValue& element : value.toArray()) seed = hashJson(element, seed);
+        return seed;
+    }
+    case QJsonValue::Object: {
+        seed = qHash(5, seed);
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) seed = hashJson(it.value(), qHash(it.key(), seed));
+        return seed;
+    }
+    default: return qHash(0, seed);
+    }
+}
+
+// An absent value hashes apart from every present one.
+template <class T>
+size_t hashOpt(const std::optional<T>& value, size_t seed) {
+    if (!value) return qHash(-1, seed);
+    if constexpr (std::is_same_v<T, JSONValue>) return hashJson(value->json(), qHash(1, seed));
+    else return qHash(*value, qHash(1, seed));
 }
 
 }  // namespace
@@ -149,4 +187,54 @@ QString BusinessProfileView::fillFromSummary(const QLocale& locale) const {
         parts.append(entry.title + QStringLiteral(", last read ") + LocaleText::monthDay(*read, locale));
     }
     return parts.isEmpty() ? QStringLiteral("Links, files or photos") : parts.join(QStringLiteral(". "));
+}
+
+size_t qHash(const BusinessSource& source, size_t seed) noexcept {
+    seed = hashOpt(source.kind, seed);
+    seed = hashOpt(source.ref, seed);
+    seed = hashOpt(source.label, seed);
+    return hashOpt(source.logo, seed);
+}
+
+size_t qHash(const BusinessField& field, size_t seed) noexcept {
+    seed = qHashMulti(seed, field.key, field.title);
+    seed = hashOpt(field.group, seed);
+    seed = hashOpt(field.value, seed);
+    seed = hashOpt(field.words, seed);
+    seed = hashOpt(field.source, seed);
+    return hashOpt(field.confirmedAt, seed);
+}
+
+size_t qHash(const BusinessProposal& proposal, size_t seed) noexcept {
+    seed = qHashMulti(seed, proposal.id, proposal.field);
+    seed = hashOpt(proposal.value, seed);
+    seed = hashOpt(proposal.source, seed);
+    seed = hashOpt(proposal.title, seed);
+    return hashOpt(proposal.words, seed);
+}
+
+size_t qHash(const BusinessProfileView::CheckLine& line, size_t seed) noexcept {
+    seed = hashOpt(line.field, seed);
+    seed = qHash(line.words, seed);
+    return hashOpt(line.source, seed);
+}
+
+size_t qHash(const BusinessProfileView::Document& document, size_t seed) noexcept {
+    seed = qHashMulti(seed, document.id, document.name);
+    return hashOpt(document.addedAt, seed);
+}
+
+size_t qHash(const BusinessProfileView::LinkResult& link, size_t seed) noexcept {
+    seed = qHash(link.url, seed);
+    seed = hashOpt(link.ok, seed);
+    seed = hashOpt(link.words, seed);
+    seed = hashOpt(link.action, seed);
+    return hashOpt(link.found, seed);
+}
+
+size_t qHash(const BusinessProfileView::FileResult& file, size_t seed) noexcept {
+    seed = qHash(file.name, seed);
+    seed = hashOpt(file.ok, seed);
+    seed = hashOpt(file.words, seed);
+    return hashOpt(file.found, seed);
 }

@@ -3,6 +3,7 @@
 #include "Quorlith/Wire/Json.h"
 
 #include <QLocale>
+#include <cstddef>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -145,3 +146,13 @@ struct BusinessProfileView {
     // Menu, last read Mar 5"); "Links, files or photos" when none has a readable date.
     [[nodiscard]] QString fillFromSummary(const QLocale& locale = QLocale()) const;
 };
+
+// Equal records hash alike, over every field, so they can key sets and tables. A value hashes as its
+// equality reads it: numbers by their numeric value, objects by their members in any order.
+[[nodiscard]] size_t qHash(const BusinessSource& source, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const BusinessField& field, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const BusinessProposal& proposal, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const BusinessProfileView::CheckLine& line, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const BusinessProfileView::Document& document, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const BusinessProfileView::LinkResult& link, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const BusinessProfileView::FileResult& file, size_t seed = 0) noexcept;

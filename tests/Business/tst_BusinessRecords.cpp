@@ -6,6 +6,7 @@
 #include "Quorlith/Wire/BusinessSources.h"
 #include "tests/support/TestMain.h"
 
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -66,6 +67,24 @@ private Q_SLOTS:
         QCOMPARE(p.filled, std::nullopt);  // a count given as text makes the whole meter absent
         const BusinessSource labelled{std::nullopt, std::nullopt, QStringLiteral("Site"), std::nullopt};
         QCOMPARE(labelled.toJson(), QJsonObject({{QStringLiteral("label"), QStringLiteral("Site")}}));
+    }
+
+    void equalRecordsHashAlike() {
+        // Values equal as JSONValue compares them (1 and 1.0, members in another order) key one set entry.
+        const BusinessProfileView a = profile(
+            R"({"fields":[{"key":"hours","title":"Hours","value":[{"open":"09:00","n":1}],"source":{"kind":"web"}}],)"
+            R"("proposals":[{"id":"p","field":"hours","value":{"a":1,"b":[2]}}],"links":[{"url":"u","found":2}]})");
+        const BusinessProfileView b = profile(
+            R"({"fields":[{"key":"hours","title":"Hours","value":[{"n":1.0,"open":"09:00"}],"source":{"kind":"web"}}],)"
+            R"("proposals":[{"id":"p","field":"hours","value":{"b":[2.0],"a":1}}],"links":[{"url":"u","found":2}]})");
+        QCOMPARE(a.fields, b.fields);
+        QCOMPARE(qHash(a.fields.first()), qHash(b.fields.first()));
+        QCOMPARE(qHash(a.proposals.first()), qHash(b.proposals.first()));
+        QCOMPARE(QSet<BusinessField>({a.fields.first(), b.fields.first()}).size(), 1);
+        QCOMPARE(qHash(a.links->first()), qHash(b.links->first()));
+        // An absent member and a present empty one are told apart.
+        const BusinessSource none{}, emptyLabel{std::nullopt, std::nullopt, QString(), std::nullopt};
+        QVERIFY(qHash(none) != qHash(emptyLabel));
     }
 
     void sections() {

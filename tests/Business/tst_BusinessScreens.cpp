@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QAbstractButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -223,6 +224,37 @@ private Q_SLOTS:
         QCOMPARE(row->share.value_or(-1), share);
         QCOMPARE(row->spoken, spoken);
         QVERIFY(!BusinessPage::filledRow(profile(R"({"filled":{"filled":3}})").filled));
+    }
+
+    // The field page's text field starts one line high and grows with its lines, up to ten.
+    void fieldTextGrowsWithItsLines() {
+        Rig rig;
+        BusinessFieldPage page(rig.store(), rig.world.kit().haptics(), BusinessField{QStringLiteral("tagline"), QStringLiteral("Tagline")}, true);
+        page.resize(600, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* text = page.findChild<QPlainTextEdit*>(QStringLiteral("businessfield.text"));
+        const int line = text->fontMetrics().lineSpacing();
+        QVERIFY2(text->height() < line * 2 + 20, qPrintable(QString::number(text->height())));
+        text->setPlainText(QStringLiteral("1\n2\n3\n4\n5"));
+        QVERIFY(waitUntil([&] { return text->height() >= line * 5; }));
+        text->setPlainText(QStringList(20, QStringLiteral("x")).join(QLatin1Char('\n')));
+        QVERIFY(waitUntil([&] { return text->height() >= line * 10; }));
+        QVERIFY(text->height() < line * 11 + 20);
+    }
+
+    // Quiet or not, "Review" spans the card's width; only its look changes.
+    void foundCardReviewSpansTheCard() {
+        Rig rig;
+        const BusinessProfileView found = profile(threeProposals);
+        for (const bool quiet : {true, false}) {
+            BusinessFoundCard card(rig.world.kit(), rig.account->model(), found, [] {}, quiet);
+            card.resize(480, card.sizeHint().height());
+            card.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&card));
+            QAbstractButton* review = card.reviewButton();
+            QVERIFY2(review->width() > card.width() / 2, quiet ? "quiet" : "ink");
+        }
     }
 
     void foundCardWords() {
