@@ -10,6 +10,7 @@
 #include "Quorlith/Bots/BotLookSheet.h"
 #include "Quorlith/Bots/StatusDot.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
@@ -327,18 +328,25 @@ void AgentDetailView::rebuildMenu() {
     // The menu's entries are made once and follow the bot: the menu may be open while the model
     // changes, and its entries must stay the ones under the pointer.
     if (!talkItem_) {
-        talkItem_ = menu_->addAction(QIcon(Glyphs::pixmap("bubble.left", 16, Color::ink(), devicePixelRatioF())),
-                                     QStringLiteral("Talk to this bot"));
+        talkItem_ = menu_->addAction(QStringLiteral("Talk to this bot"));
         connect(talkItem_, &QAction::triggered, this, &AgentDetailView::talk);
-        mainItem_ = menu_->addAction(QIcon(Glyphs::pixmap("star", 16, Color::ink(), devicePixelRatioF())), QString());
+        mainItem_ = menu_->addAction(QString());
         connect(mainItem_, &QAction::triggered, this, &AgentDetailView::makeMainBot);
-        auto* tipsItem = menu_->addAction(QIcon(Glyphs::pixmap("lightbulb", 16, Color::ink(), devicePixelRatioF())),
-                                          QStringLiteral("Show tips again"));
+        auto* tipsItem = menu_->addAction(QStringLiteral("Show tips again"));
         connect(tipsItem, &QAction::triggered, this, &AgentDetailView::showTipsAgain);
-        removeItem_ = menu_->addAction(QIcon(Glyphs::pixmap("trash", 16, Color::red(), devicePixelRatioF())),
-                                       QStringLiteral("Remove bot"));
+        removeItem_ = menu_->addAction(QStringLiteral("Remove bot"));
         removeItem_->setObjectName(QStringLiteral("bot.menu.remove"));
         connect(removeItem_, &QAction::triggered, this, &AgentDetailView::askRemove);
+        // The symbols in the ink of the appearance in force, also after a switch; removal in red.
+        const auto paint = [this, tipsItem] {
+            const qreal ratio = devicePixelRatioF();
+            talkItem_->setIcon(QIcon(Glyphs::pixmap("bubble.left", 16, Color::ink(), ratio)));
+            mainItem_->setIcon(QIcon(Glyphs::pixmap("star", 16, Color::ink(), ratio)));
+            tipsItem->setIcon(QIcon(Glyphs::pixmap("lightbulb", 16, Color::ink(), ratio)));
+            removeItem_->setIcon(QIcon(Glyphs::pixmap("trash", 16, Color::red(), ratio)));
+        };
+        paint();
+        new AppearanceWatch(menu_, paint);
     }
     const auto bot = agent();
     const bool isMain = model_.mainBotID() == agentId_;
@@ -401,12 +409,14 @@ QCoro::Task<> AgentDetailView::load() {
     QPointer<AgentDetailView> self(this);
     API api = api_;
     const QString path = QStringLiteral("/api/world/threads/") + API::encodePathSegment(agentId_);
-    // Loads are not merged: each writes its outcome when it ends, so the last to end decides.
+    // Loads may overlap: only the latest one asked for writes its outcome, so an older answer that lands
+    // late never replaces a newer one.
+    const int generation = ++generation_;
     std::optional<AgentThreadDetail> answer;
     try {
         answer = co_await api.get<AgentThreadDetail>(path, requestTimeout);
     } catch (const APIError& failure) {
-        if (!self) co_return;
+        if (!self || generation != self->generation_) co_return;
         if (failure.kind() == APIError::Kind::notFound) {
             self->error_.reset();
             self->missing_ = true;
@@ -414,10 +424,10 @@ QCoro::Task<> AgentDetailView::load() {
             self->error_ = failure.text();
         }
     } catch (const Failure& failure) {
-        if (!self) co_return;
+        if (!self || generation != self->generation_) co_return;
         self->error_ = failure.text();
     }
-    if (!self) co_return;
+    if (!self || generation != self->generation_) co_return;
     if (answer) {
         self->detail_ = std::move(answer);
         self->error_.reset();
@@ -474,7 +484,7 @@ void AgentDetailView::openRename() {
 QCoro::Task<> AgentDetailView::saveRename(QString typed) {
     QPointer<AgentDetailView> self(this);
     const auto bot = agent();
-    if (!bot || renameRunning_) co_return;
+    if (!bot) co_return;
     const auto name = BotIdentityOps::acceptedName(typed);
     if (!name) {
         renameProblem_ = BotIdentityOps::nameRule;
@@ -482,10 +492,11 @@ QCoro::Task<> AgentDetailView::saveRename(QString typed) {
         Q_EMIT stateChanged();
         co_return;
     }
-    renameRunning_ = true;
+    // Each save runs on its own: a later one is sent too, and a late failure takes back only its own showing.
+    ++renamesRunning_;
     const auto failure = co_await BotIdentityOps::rename(api_, QPointer<AppModel>(&model_), *bot, *name);
     if (!self) co_return;
-    renameRunning_ = false;
+    --renamesRunning_;
     if (failure)
         renameProblem_ = renameFailed + *failure;
     else

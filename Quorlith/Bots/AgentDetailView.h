@@ -77,7 +77,7 @@ public:
     [[nodiscard]] QList<Pane> offeredPanes() const;
 
     [[nodiscard]] const std::optional<QString>& renameProblem() const { return renameProblem_; }
-    [[nodiscard]] bool renameRunning() const { return renameRunning_; }
+    [[nodiscard]] bool renameRunning() const { return renamesRunning_ > 0; }
     [[nodiscard]] bool removeBusy() const { return removeBusy_; }
     [[nodiscard]] const std::optional<QString>& removeProblem() const { return removeProblem_; }
 
@@ -144,8 +144,9 @@ private:
     std::optional<AgentThreadDetail> detail_;
     std::optional<QString> error_;
     bool missing_ = false;
+    int generation_ = 0;
     std::optional<QString> renameProblem_;
-    bool renameRunning_ = false;
+    int renamesRunning_ = 0;
     bool removeBusy_ = false;
     std::optional<QString> removeProblem_;
 

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -61,6 +62,9 @@ AgentNotesPane::AgentNotesPane(API api, QString agentId, std::function<QCoro::Ta
     field_->setAccessibleName(prompt);
     field_->setTabChangesFocus(true);
     field_->setFrameShape(QFrame::NoFrame);
+    // The composer's 10 above and below are measured from the text itself.
+    field_->document()->setDocumentMargin(0);
+    field_->setContentsMargins(0, 0, 0, 0);
     field_->setFont(QLFont::body());
     field_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     field_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

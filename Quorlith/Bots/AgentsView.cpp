@@ -183,10 +183,10 @@ void AgentsView::showEvent(QShowEvent* event) {
 }
 
 QCoro::Task<> AgentsView::load() {
-    return runLoad(this);
+    return runLoad(this, ++generation_);
 }
 
-QCoro::Task<> AgentsView::runLoad(QPointer<AgentsView> view) {
+QCoro::Task<> AgentsView::runLoad(QPointer<AgentsView> view, int generation) {
     if (!view) co_return;
     // The model lives in the account session, which outlives this screen's requests.
     QPointer<AppModel> model(&view->model_);
@@ -200,8 +200,9 @@ QCoro::Task<> AgentsView::runLoad(QPointer<AgentsView> view) {
         // Silent: the rows keep what they showed.
     }
     if (!view) co_return;
-    // Loads may overlap; each answer that arrives replaces the threads, so the last to end stands.
-    if (items) {
+    // Loads may overlap: only the latest one asked for writes its threads, so an older answer that lands
+    // late never replaces a newer one.
+    if (items && generation == view->generation_) {
         QHash<QString, AgentThread> threads;
         for (const AgentThread& thread : *items) {
             if (!threads.contains(thread.agentId)) threads.insert(thread.agentId, thread);

@@ -68,7 +68,7 @@ protected:
 private:
     struct RowInputs;
     struct Row;
-    static QCoro::Task<> runLoad(QPointer<AgentsView> view);
+    static QCoro::Task<> runLoad(QPointer<AgentsView> view, int generation);
     void scheduleRebuild();
     void rebuild();
     void serveOpenAgent();
@@ -96,4 +96,5 @@ private:
     bool loaded_ = false;
     bool shownOnce_ = false;
     bool rebuildQueued_ = false;
+    int generation_ = 0;
 };

@@ -1,7 +1,9 @@
 #include "Quorlith/Bots/NoticeDetailView.h"
 
 #include "Quorlith/Bots/AgentFigures.h"
+#include "Quorlith/Bots/BarButton.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLText.h"
@@ -71,12 +73,7 @@ NoticeDetailView::NoticeDetailView(AgentEvent event, QString mainBotName, std::f
     outer->setSpacing(12);
 
     auto* bar = new QHBoxLayout;
-    auto* back = new QToolButton(this);
-    back->setObjectName(QStringLiteral("notice.back"));
-    back->setAutoRaise(true);
-    back->setAccessibleName(QStringLiteral("Back"));
-    back->setToolTip(QStringLiteral("Back (Esc)"));
-    back->setIcon(QIcon(Glyphs::pixmap("chevron.left", 16, Color::ink(), devicePixelRatioF())));
+    auto* back = barButton("chevron.left", QStringLiteral("Back"), QStringLiteral("notice.back"), this, QStringLiteral("Back (Esc)"));
     connect(back, &QToolButton::clicked, this, &NoticeDetailView::closeRequested);
     bar->addWidget(back);
     bar->addWidget(new QLText(navigationTitle, QLFont::headline(), QLText::Tone::primary, 1, this), 1);
@@ -93,7 +90,10 @@ NoticeDetailView::NoticeDetailView(AgentEvent event, QString mainBotName, std::f
     const bool failed = event_.outcome == QStringLiteral("failed");
     auto* mark = new QLGlyph(failed ? SymbolName("exclamationmark.circle.fill") : SymbolName("bell.fill"), 17, false, body);
     mark->setObjectName(QStringLiteral("notice.mark"));
-    mark->setColor(AgentFigures::color(failed ? AgentFigures::Tint::red : AgentFigures::Tint::blue));
+    // Red and blue as the appearance in force has them, also after a switch.
+    const auto tint = [mark, failed] { mark->setColor(AgentFigures::color(failed ? AgentFigures::Tint::red : AgentFigures::Tint::blue)); };
+    tint();
+    new AppearanceWatch(mark, tint);
     label->addWidget(mark, 0, Qt::AlignTop);
     auto* summary = new QLText(tidyServerText(event_.summary, mainBotName), QLFont::body(QFont::DemiBold), QLText::Tone::primary, 0, body);
     summary->setObjectName(QStringLiteral("notice.summary"));

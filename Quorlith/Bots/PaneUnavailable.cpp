@@ -1,6 +1,7 @@
 #include "Quorlith/Bots/PaneUnavailable.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -15,7 +16,9 @@ PaneUnavailable::PaneUnavailable(SymbolName symbol, const QString& title, const 
     layout->setContentsMargins(16, 24, 16, 24);
     layout->setSpacing(8);
     auto* glyph = new QLGlyph(symbol, 34, false, this);
+    // In the secondary colour of the appearance in force, also after a switch.
     glyph->setColor(Color::secondary());
+    new AppearanceWatch(glyph, [glyph] { glyph->setColor(Color::secondary()); });
     layout->addWidget(glyph, 0, Qt::AlignHCenter);
     title_ = new QLText(title, QLFont::title2(QFont::Bold), QLText::Tone::primary, 0, this);
     title_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -176,7 +176,7 @@ private Q_SLOTS:
         QTRY_COMPARE(w.service().count("POST", seen), 1);
     }
 
-    void ofTwoOverlappingLoadsTheLastToEndDecides() {
+    void anOlderLoadEndingLateTakesNothingBack() {
         DetailWorld w;
         w.service().on("POST", seen, FakeService::Response::json("{}"));
         // The first load's answer is held; a second load answers at once; then the first ends.
@@ -190,13 +190,15 @@ private Q_SLOTS:
             return first;
         });
         AgentDetailView view(*w.account, w.world.kit(), w.router, "finance");
-        view.startLoad();
+        QCoro::Task<> older = view.load();
         QTRY_COMPARE(calls->load(), 1);
         await(view.load());
         QCOMPARE(view.detail()->events.size(), 1);
         gate->open();
-        QTRY_COMPARE(view.detail()->events.size(), 3);
-        QCOMPARE(view.logsPane()->model()->rowCount(), 3);
+        await(std::move(older));
+        // The answer to the load asked first landed last: the newer one stays.
+        QCOMPARE(view.detail()->events.size(), 1);
+        QCOMPARE(view.logsPane()->model()->rowCount(), 1);
     }
 
     void aBotThatIsNotListed() {
@@ -400,14 +402,15 @@ private Q_SLOTS:
         view.saveRename("First");
         QVERIFY(view.renameRunning());
         QTRY_COMPARE(renaming->waiting(), 1);
-        view.saveRename("Second");  // ignored while the first runs
+        view.saveRename("Second");  // sent too, while the first runs
+        QTRY_COMPARE(renaming->waiting(), 2);
         AgentIdentityOverride newer;
         newer.name = "Chosen elsewhere";
         w.model().setOverrides({{"finance", newer}});
         QVERIFY(view.renameRunning());
         renaming->release();
         QTRY_VERIFY(!view.renameRunning());
-        QCOMPARE(w.service().count("PUT", identity), 1);
+        QCOMPARE(w.service().count("PUT", identity), 2);
         QCOMPARE(w.model().overrides().value("finance"), newer);
         QVERIFY(view.renameProblem()->startsWith(AgentDetailView::renameFailed));
     }

@@ -34,6 +34,7 @@
 #include "tests/support/TestPreferences.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QGraphicsOpacityEffect>
 #include <QSignalSpy>
 #include <QLabel>
@@ -154,10 +155,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!fade->isEnabled() && check->glyphSize() == qreal(QLFont::body(QFont::DemiBold).pixelSize()));  // settled (a spring may overshoot first)
         QCOMPARE(check->size(), box);
         QVERIFY(!row.spinner()->isVisible());
+        auto* button = row.findChild<QAbstractButton*>("botchoice.button");
+        QVERIFY(QAccessible::queryAccessibleInterface(button)->state().selected);  // the picked option reads as selected
 
         row.setPicked(false);
         QVERIFY(check->isVisible() && fade->isEnabled());  // on its way out
         QTRY_VERIFY(!check->isVisible());
+        QVERIFY(!QAccessible::queryAccessibleInterface(button)->state().selected);
 
         row.setPicked(true);
         QTRY_VERIFY(!fade->isEnabled() && check->glyphSize() == qreal(QLFont::body(QFont::DemiBold).pixelSize()));

@@ -117,7 +117,13 @@ private Q_SLOTS:
         auto* play = page->findChild<QAbstractButton*>("botvoice.play");
         QVERIFY(!play->isEnabled());
         int placeholders = 0;
-        for (auto* placeholder : page->findChildren<BotChoiceRow*>("botvoice.placeholder")) placeholders += !replaced(placeholder);
+        for (auto* placeholder : page->findChildren<BotChoiceRow*>("botvoice.placeholder")) {
+            if (replaced(placeholder)) continue;
+            ++placeholders;
+            // Shapes in place of the words, and no click or keyboard stop.
+            QVERIFY(placeholder->redacted() && !placeholder->isEnabled());
+            QCOMPARE(placeholder->lineText()->color().alpha(), 0);
+        }
         QCOMPARE(placeholders, 4);
         QCOMPARE(page->findChild<QLText*>("botvoice.line")->text(), QStringLiteral("Hi, this is Ada. I will keep it short."));
         QTRY_COMPARE(listing->waiting(), 1);

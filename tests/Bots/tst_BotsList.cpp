@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QPointer>
 #include <QTest>
+#include <QToolButton>
 
 #include <atomic>
 
@@ -164,10 +165,14 @@ private Q_SLOTS:
         QCOMPARE(count->color().name(), QStringLiteral("#ff9500"));
         QCOMPARE(centre(dot).name(), QStringLiteral("#ff9500"));
         QVERIFY(starRange().first < 180);
+        auto* plus = view->findChild<QToolButton*>(QStringLiteral("agents.plus"));
+        QVERIFY(plus);
+        const QImage lightPlus = plus->icon().pixmap(16).toImage();
 
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
         settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
         QVERIFY(settings.dark());
+        QVERIFY(plus->icon().pixmap(16).toImage() != lightPlus);  // the bar's symbols take the dark ink
         QCOMPARE(count->color().name(), QStringLiteral("#ff9f0a"));
         QCOMPARE(centre(dot).name(), QStringLiteral("#ff9f0a"));
         QVERIFY(starRange().second > 100);
@@ -287,7 +292,7 @@ private Q_SLOTS:
         QVERIFY(row("b9"));
     }
 
-    void overlappingLoadsEndWithTheLastAnswer() {
+    void anOlderLoadEndingLateTakesNothingBack() {
         bots->serveBots(R"([{"id":"b1","name":"Nova","status":"on"}])");
         open();
         // The first load's threads are held; a second load answers at once; then the first ends.
@@ -310,7 +315,8 @@ private Q_SLOTS:
         QCOMPARE(textOf(row("b1"), QStringLiteral("agents.description")), QStringLiteral("Ended first"));
         gate->open();
         QTRY_COMPARE(loaded.count(), 2);
-        QTRY_COMPARE(textOf(row("b1"), QStringLiteral("agents.description")), QStringLiteral("Ended last"));
+        // The answer to the load asked first landed last: the newer one stays.
+        QCOMPARE(textOf(row("b1"), QStringLiteral("agents.description")), QStringLiteral("Ended first"));
     }
 };
 

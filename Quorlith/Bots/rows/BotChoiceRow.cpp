@@ -1,5 +1,6 @@
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -8,7 +9,9 @@
 #include "Quorlith/Design/Typography.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -146,5 +149,35 @@ void BotChoiceRow::updateMark() {
     // The spinner replaces the mark at once; otherwise the mark comes and goes with its transition.
     moveCheck(!busy_ && picked_ ? 1.0 : 0.0, !busy_ && isVisible());
     // The picked option reads as selected to assistive technology.
-    button_->setAccessibleDescription(picked_ ? QStringLiteral("selected") : QString());
+    button_->setShownSelected(picked_);
+}
+
+void BotChoiceRow::setRedacted(bool redacted) {
+    if (redacted_ == redacted) return;
+    redacted_ = redacted;
+    // The words stay in the layout, so the row keeps a real row's size, but they are not drawn.
+    const std::optional<QColor> hidden = redacted ? std::optional<QColor>(QColor(Qt::transparent)) : std::nullopt;
+    title_->setColor(hidden);
+    line_->setColor(hidden);
+    update();
+}
+
+void BotChoiceRow::paintEvent(QPaintEvent*) {
+    if (!redacted_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    // The faint ink of a placeholder, read at each paint so that it follows the appearance.
+    QColor shade = Color::ink();
+    shade.setAlphaF(0.16);
+    painter.setBrush(shade);
+    // Each shape covers its words' letters, not the line's air above and below them.
+    for (const QLText* text : {title_, line_}) {
+        if (!text->isVisible() || text->text().isEmpty()) continue;
+        const QFontMetricsF metrics(text->font());
+        const qreal inset = (metrics.height() - metrics.capHeight()) / 2;
+        const QPointF at = text->mapTo(this, QPoint());
+        const qreal width = std::min<qreal>(metrics.horizontalAdvance(text->text()), text->width());
+        painter.drawRoundedRect(QRectF(at.x(), at.y() + inset * 0.6, width, metrics.height() - inset * 1.2), 3, 3);
+    }
 }

@@ -34,12 +34,18 @@ public:
     void setLine(const std::optional<QString>& line);
     void setPicked(bool picked);
     void setBusy(bool busy);
+    // A stand-in row while the real ones are on their way: shapes where its words would stand.
+    void setRedacted(bool redacted);
+    [[nodiscard]] bool redacted() const { return redacted_; }
     [[nodiscard]] bool picked() const { return picked_; }
     [[nodiscard]] bool busy() const { return busy_; }
     [[nodiscard]] QLRowButton* button() const { return button_; }
     [[nodiscard]] QLText* lineText() const { return line_; }
     [[nodiscard]] QWidget* checkMark() const;
     [[nodiscard]] QWidget* spinner() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void updateMark();
@@ -59,4 +65,5 @@ private:
     bool checkScales_ = true;
     bool picked_ = false;
     bool busy_ = false;
+    bool redacted_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
@@ -47,7 +48,9 @@ void BotLearnedPage::rebuild() {
         items, [](const BotPageView::Learned& item) -> QString { return item.rowID(); },
         [this, &show](const BotPageView::Learned& item) {
             auto* bulb = new QLGlyph(SymbolName("lightbulb"), 15, false);
+            // In the secondary colour of the appearance in force, also after a switch.
             bulb->setColor(Color::secondary());
+            new AppearanceWatch(bulb, [bulb] { bulb->setColor(Color::secondary()); });
             auto* label = new QLRow(item.sentence, std::nullopt, 2, QFont::Normal, bulb, nullptr);
             auto* button = new QLRowButton(label);
             button->setObjectName(QStringLiteral("botlearned.row.") + item.rowID());

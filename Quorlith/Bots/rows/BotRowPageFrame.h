@@ -24,6 +24,7 @@ public:
                     QWidget* parent = nullptr);
 
     static constexpr int maxWidth = 680;
+    static constexpr int spacing = 16;  // between the column's parts
 
     // The page's rows go here, stacked with no space between them.
     [[nodiscard]] QVBoxLayout* content() const { return content_; }

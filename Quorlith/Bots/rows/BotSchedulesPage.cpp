@@ -2,6 +2,7 @@
 
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
@@ -21,6 +22,12 @@ namespace {
 const QString helpSome = QStringLiteral("I work on my own at these times. Pause one to skip it.");
 const QString helpNone = QStringLiteral("I work when asked. Tell me when to work on my own and I will set it up.");
 const char* scheduleProperty = "scheduleID";
+
+// A symbol in a colour of the appearance in force, also after a switch.
+void followAppearance(QLGlyph* glyph, QColor (*color)()) {
+    glyph->setColor(color());
+    new AppearanceWatch(glyph, [glyph, color] { glyph->setColor(color()); });
+}
 }  // namespace
 
 BotSchedulesPage::BotSchedulesPage(BotPageStore& store, BotChatHandOver handOver, QWidget* parent)
@@ -51,7 +58,7 @@ public:
         line->setContentsMargins(0, 12, 0, 12);
         line->setSpacing(12);
         auto* mark = new QLGlyph(SymbolName("calendar"), 15, false, this);
-        mark->setColor(Color::secondary());
+        followAppearance(mark, &Color::secondary);
         mark->setFixedWidth(24);
         mark->setContentsMargins(0, 2, 0, 0);
         line->addWidget(mark, 0, Qt::AlignTop);
@@ -65,8 +72,8 @@ public:
         texts->addWidget(task_);
         line->addLayout(texts, 1);
         line->addSpacing(8);
+        // Its tint is the ink, read at each paint so that it follows the appearance.
         toggle_ = new QLSwitch(this);
-        toggle_->setTint(Color::ink());
         QObject::connect(toggle_, &QAbstractButton::clicked, this, std::move(toggled));
         line->addWidget(toggle_, 0, Qt::AlignTop);
         column->addLayout(line);
@@ -123,13 +130,13 @@ void BotSchedulesPage::makeAddRow() {
     addLine->setContentsMargins(0, 0, 0, 0);
     addLine->setSpacing(12);
     auto* bubble = new QLGlyph(SymbolName("text.bubble"), 15, false);
-    bubble->setColor(Color::secondary());
+    followAppearance(bubble, &Color::secondary);
     bubble->setFixedWidth(24);
     addLine->addWidget(bubble, 0, Qt::AlignVCenter);
     addLine->addWidget(new QLText(QStringLiteral("Add by talking"), QLFont::body(), QLText::Tone::primary, 1), 1,
                        Qt::AlignVCenter);
     auto* chevron = new QLGlyph(SymbolName("chevron.right"), 10, false);
-    chevron->setColor(Color::tertiary());
+    followAppearance(chevron, &Color::tertiary);
     addLine->addWidget(chevron, 0, Qt::AlignVCenter);
     auto* add = new QLRowButton(label);
     add->setObjectName(QStringLiteral("botschedule.addByTalking"));

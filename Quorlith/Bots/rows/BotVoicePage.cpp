@@ -16,7 +16,6 @@
 #include "Quorlith/VoiceCore/VoiceRing.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -282,6 +281,8 @@ void BotVoicePage::rebuild() {
     styleBox_->setVisible(hasVoice);
     if (hasVoice) showStyles();
     frame_->setProblem(problem_);
+    // The page's parts stand 24 apart, the problem line at the bottom too (the frame keeps 16).
+    frame_->content()->setContentsMargins(0, 0, 0, problem_ ? 24 - BotRowPageFrame::spacing : 0);
 }
 
 void BotVoicePage::buildVoiceList(QWidget* box) {
@@ -370,9 +371,7 @@ void BotVoicePage::showVoices() {
             case Choice::Kind::placeholder: {
                 row->setObjectName(QStringLiteral("botvoice.placeholder"));
                 row->setEnabled(false);
-                auto* faint = new QGraphicsOpacityEffect(row);
-                faint->setOpacity(0.3);
-                row->setGraphicsEffect(faint);
+                row->setRedacted(true);
                 break;
             }
             }
