@@ -123,13 +123,28 @@ struct Place {
 class TestAutomationScreens : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The plus shows only while the service is on record as keeping saved jobs: not before any answer,
+    // not once it is known to lack them, and again when they come back.
+    void thePlusFollowsTheRecordOfSavedJobs() {
+        Place p;
+        QVERIFY(p.page);
+        QVERIFY(!p.page->plusButton()->isVisibleTo(p.page));
+        ServerFeatures& features = p.world.account()->features();
+        features.record(ServerFeatures::Feature::automations, false);
+        QVERIFY(!p.page->plusButton()->isVisibleTo(p.page));
+        features.record(ServerFeatures::Feature::automations, true);
+        QVERIFY(p.page->plusButton()->isVisibleTo(p.page));
+        features.record(ServerFeatures::Feature::automations, false);
+        QVERIFY(!p.page->plusButton()->isVisibleTo(p.page));
+    }
+
     // Pushed on another page's stack (Settings' Automations), the page shows one bar: the stack's,
     // naming it and holding Processes and the plus; its own title line gives way. As a place it keeps
     // its own line with both.
     void pushedOnAStackItShowsOneBar() {
         Place p;
         QVERIFY(p.page);
-        QVERIFY(p.page->plusButton()->isVisibleTo(p.page));
+        QTRY_VERIFY_WITH_TIMEOUT(p.page->plusButton()->isVisibleTo(p.page), QLTest::waitMs);
         auto* actions = find<QWidget>(p.page, QStringLiteral("automations.actions"));
         QVERIFY(actions && actions->parentWidget()->isVisibleTo(p.page));
         delete p.page;
