@@ -800,12 +800,13 @@ private Q_SLOTS:
         QTRY_COMPARE(running0->waiting(), 1);
         QVERIFY(p.world.account()->repeatJobs().busy().contains(QStringLiteral("j0")));
         QVERIFY(running());
-        QCOMPARE(QApplication::focusWidget(), runNow);
+        QVERIFY(!runNow->isEnabled());
         runNow->click();  // a second press while it runs sends nothing
         running0->release();
         QTRY_VERIFY(p.world.account()->repeatJobs().busy().isEmpty());
         QCOMPARE(p.world.service().count(QStringLiteral("POST"), list + QStringLiteral("/j0")), 1);
         QTRY_VERIFY(resting());
+        QVERIFY(runNow->isEnabled());
         QCOMPARE(find<QAbstractButton>(detail, QStringLiteral("repeatJob.on")), on);
         QCOMPARE(find<QLButton>(detail, QStringLiteral("repeatJob.runNow")), runNow);
         QCOMPARE(QApplication::focusWidget(), runNow);
