@@ -187,16 +187,16 @@ private Q_SLOTS:
                                  }()),
                                  QLTest::waitMs);
         // A button shows its glyph drawn in the ink in force.
-        const auto inkOf = [](QAbstractButton* button, SymbolName glyph) {
-            const QImage shown = button->icon().pixmap(QSize(18, 18)).toImage().convertToFormat(QImage::Format_ARGB32);
-            const QImage white = Glyphs::pixmap(glyph, 18, Qt::white, 1).toImage().convertToFormat(QImage::Format_ARGB32);
-            const QImage black = Glyphs::pixmap(glyph, 18, Qt::black, 1).toImage().convertToFormat(QImage::Format_ARGB32);
+        const auto inkOf = [](QAbstractButton* button, SymbolName glyph, int side = 18) {
+            const QImage shown = button->icon().pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage white = Glyphs::pixmap(glyph, side, Qt::white, 1).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage black = Glyphs::pixmap(glyph, side, Qt::black, 1).toImage().convertToFormat(QImage::Format_ARGB32);
             return shown == white ? QStringLiteral("white") : shown == black ? QStringLiteral("black") : QStringLiteral("other");
         };
         const auto plusInk = [&] { return inkOf(p.page->plusButton(), "plus"); };
         QAbstractButton* routineMenu = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((routineMenu = find<QAbstractButton>(p.page, QStringLiteral("routine.menu.r0"))), QLTest::waitMs);
-        const auto menuInk = [&] { return inkOf(routineMenu, "ellipsis.circle"); };
+        const auto menuInk = [&] { return inkOf(routineMenu, "ellipsis.circle", QLFont::title3().pixelSize()); };
         QCOMPARE(menuInk(), QStringLiteral("black"));
         const QString lightPlus = plusInk();
         QCOMPARE(lightPlus, QStringLiteral("black"));
