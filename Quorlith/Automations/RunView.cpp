@@ -220,8 +220,10 @@ void RunView::makeSteerBox() {
     send_->setAccessibleName(QStringLiteral("Send"));
     send_->setToolTip(QStringLiteral("Send"));
     send_->setAutoRaise(true);
-    send_->setIcon(QIcon(Glyphs::pixmap("arrow.up.circle.fill", 22, Color::ink(), devicePixelRatioF())));
-    send_->setIconSize(QSize(22, 22));
+    // The symbol in the title-2 size.
+    const int sendSide = QLFont::title2().pixelSize();
+    send_->setIcon(QIcon(Glyphs::pixmap("arrow.up.circle.fill", sendSide, Color::ink(), devicePixelRatioF())));
+    send_->setIconSize(QSize(sendSide, sendSide));
     send_->setEnabled(false);
     connect(field, &QPlainTextEdit::textChanged, this, [this, field] {
         steer_ = field->toPlainText();
@@ -425,7 +427,7 @@ void RunView::render() {
             auto* button = new QLButton(proof.label, QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false});
             button->setSymbol(SymbolName("checkmark.seal"));
             button->setEnabled(web);
-            if (web) connect(button, &QAbstractButton::clicked, this, [url] { openExternalLink(url); });
+            if (web) connect(button, &QAbstractButton::clicked, this, [url] { openExternalLink(canonicalAppURL(url)); });
             return button;
         },
         [](QWidget*, qsizetype) {});
