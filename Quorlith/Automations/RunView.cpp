@@ -341,7 +341,8 @@ void RunView::act(const QString& action) {
     if (acting_) return;
     acting_ = true;
     said_.reset();
-    if (action == QLatin1String("pause")) paused_ = true;
+    // Pause and Stop show the run paused at once; a failure puts it back.
+    if (action == QLatin1String("pause") || action == QLatin1String("stop")) paused_ = true;
     render();
     [](QPointer<RunView> self, API api, QString word, QString jobId, std::optional<QString> routineId, QString title) -> QCoro::Task<> {
         std::optional<QString> failure;
@@ -353,11 +354,10 @@ void RunView::act(const QString& action) {
         if (!self) co_return;
         self->acting_ = false;
         if (failure) {
-            if (word == QLatin1String("pause")) self->paused_ = false;
+            if (word != QLatin1String("resume")) self->paused_ = false;
             self->said_ = failure;
         } else {
-            // A stopped run shows the record's own state from now on, never "Paused" with "Resume".
-            if (word != QLatin1String("pause")) self->paused_ = false;
+            if (word == QLatin1String("resume")) self->paused_ = false;
             self->said_ = word == QLatin1String("pause") ? QStringLiteral("Paused.")
                           : word == QLatin1String("stop") ? QStringLiteral("Stopped.")
                                                           : QStringLiteral("Resumed.");
