@@ -28,7 +28,9 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QShortcut>
+#include <QSizePolicy>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -85,8 +87,18 @@ AutomationsView::AutomationsView(Navigator& window, AccountSession& account, QWi
     new AppearanceWatch(plus_, paintPlus);
     plus_->setIconSize(QSize(18, 18));
     connect(plus_, &QToolButton::clicked, this, &AutomationsView::addAutomation);
-    // Shown unless the service is known to lack automations.
-    new NeedsServer(*plus_, account.features(), ServerFeatures::Feature::automations);
+    // Shown only once the service has answered for its saved jobs (the repeat jobs section reads them).
+    {
+        QSizePolicy policy = plus_->sizePolicy();
+        policy.setRetainSizeWhenHidden(false);
+        plus_->setSizePolicy(policy);
+        ServerFeatures& features = account.features();
+        const auto gate = [plus = QPointer<QToolButton>(plus_), features = QPointer<ServerFeatures>(&features)] {
+            if (plus && features) plus->setVisible(features->isOffered(ServerFeatures::Feature::automations));
+        };
+        connect(&features, &ServerFeatures::changed, plus_, gate);
+        gate();
+    }
     actionsLine->addWidget(plus_);
     barLine->addWidget(actions);
     setProperty(NavStack::toolbarItemProperty, QVariant::fromValue<QWidget*>(actions));

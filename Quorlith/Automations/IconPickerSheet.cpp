@@ -3,6 +3,8 @@
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/BotFace/LookPickers.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/ScrollColumn.h"
 
@@ -28,12 +30,15 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        // The symbol in the title-3 size; the chosen cell's ring of 2 inside its edge, corners of 14.
+        const qreal side = QLFont::title3(QFont::DemiBold).pixelSize();
         if (const std::optional<SymbolName> name = SymbolName::find(symbol_))
-            Glyphs::paint(painter, QRectF(14, 14, 24, 24), *name, Color::ink());
+            Glyphs::paint(painter, QRectF(QRectF(rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side)), *name, Color::ink());
         if (isChecked() || hasFocus()) {
-            QPen pen(isChecked() ? Color::ink() : Color::secondary(), 2);
+            QPen pen(isChecked() ? adaptiveLabel() : Color::secondary(), 2);
             painter.setPen(pen);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 13));
         }
     }
 

@@ -7,6 +7,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/FormSheetBar.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/GrowingField.h"
@@ -14,7 +15,7 @@
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/NavStack.h"
-#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLRow.h"
@@ -60,11 +61,15 @@ namespace {
 
 QLText* caption(const QString& text) { return new QLText(text, QLFont::subheadline(QFont::DemiBold), QLText::Tone::secondary, 1); }
 
-// The icon tile: the symbol in white on its colour, 84 x 84 with rounded corners, a pencil badge.
+// The icon tile: the symbol in white, the large-title size, on its colour in an 84 x 84 square with
+// continuous corners of 24; a pencil badge (caption size, 6 around it) on a glass disc, its centre
+// 6 right of and 6 below the tile's corner. The margin keeps the badge inside and the tile centred.
 class IconTile final : public QToolButton {
 public:
+    static constexpr qreal margin = 17;
+    static constexpr qreal side = 84;
     explicit IconTile(QWidget* parent) : QToolButton(parent) {
-        setFixedSize(96, 96);
+        setFixedSize(int(side + 2 * margin), int(side + 2 * margin));
         setAccessibleName(QStringLiteral("Icon and color"));
         setToolTip(QStringLiteral("Icon and color"));
         setFocusPolicy(Qt::StrongFocus);
@@ -79,25 +84,31 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF tile(4, 4, 84, 84);
+        const QRectF tile(margin, margin, side, side);
         const QColor base = colorFromHex(hex_);
         QLinearGradient gradient(tile.topLeft(), tile.bottomLeft());
         gradient.setColorAt(0, base.lighter(115));
         gradient.setColorAt(1, base);
         painter.setPen(Qt::NoPen);
         painter.setBrush(gradient);
-        painter.drawRoundedRect(tile, 24, 24);
+        painter.drawPath(continuousRoundedRect(tile, 24));
+        const qreal glyph = QLFont::largeTitle(QFont::DemiBold).pixelSize();
         if (const std::optional<SymbolName> name = SymbolName::find(icon_))
-            Glyphs::paint(painter, tile.adjusted(24, 24, -24, -24), *name, Qt::white);
-        const QRectF badge(tile.right() - 16, tile.bottom() - 16, 24, 24);
+            Glyphs::paint(painter, QRectF(tile.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), *name, Qt::white);
+        const qreal pencil = QLFont::caption(QFont::Bold).pixelSize();
+        const qreal radius = pencil / 2 + 6;
+        const QPointF centre = tile.bottomRight() + QPointF(6, 6);
+        const QRectF badge(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
         painter.setBrush(Color::paper());
+        painter.drawEllipse(badge);
+        painter.setBrush(Color::withOpacity(Color::ink(), 0.06));
         painter.setPen(QPen(Color::separator(), 1));
         painter.drawEllipse(badge);
         Glyphs::paint(painter, badge.adjusted(6, 6, -6, -6), "pencil", Color::ink());
         if (hasFocus()) {
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(Color::ink(), 2));
-            painter.drawRoundedRect(tile.adjusted(-2, -2, 2, 2), 26, 26);
+            painter.drawPath(continuousRoundedRect(tile.adjusted(-2, -2, 2, 2), 26));
         }
     }
 
@@ -460,7 +471,7 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     column->addWidget(errorLine_);
     column->addStretch(1);
 
-    createButton_ = new QLButton(QStringLiteral("Create"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::compact, false}, this);
+    createButton_ = new QLInkCapsuleButton(QStringLiteral("Create"), this);
     createButton_->setObjectName(QStringLiteral("newAutomation.create"));
     connect(createButton_, &QAbstractButton::clicked, this, &NewAutomationSheet::create);
     setProperty(NavStack::toolbarItemProperty, QVariant::fromValue<QWidget*>(createButton_));
@@ -771,7 +782,19 @@ void NewAutomationSheet::create() {
             co_return;
         }
         if (outcome.road == Road::saved && onCreated) onCreated();
-        if (outcome.road == Road::chat && toChat) toChat(outcome.text);
+        if (outcome.road == Road::chat && toChat) {
+            // After a turned-down save the time, window and hours are read as they stand now; the
+            // trigger, name, instructions, bot and channels stay as they were when Create was pressed.
+            if (outcome.fellBack && self) {
+                AutomationDraft now = draft;
+                now.time = self->time_;
+                now.fromHour = self->fromHour_;
+                now.toHour = self->toHour_;
+                toChat(AutomationCreate::chatText(now));
+            } else {
+                toChat(outcome.text);
+            }
+        }
         if (self) {
             self->saving_ = false;
             if (leave) leave();

@@ -24,7 +24,7 @@ class QMenu;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QLButton;
+class QLInkCapsuleButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -168,5 +168,5 @@ private:
     QWidget* botStrip_;
     QWidget* errorLine_;
     QLText* errorText_;
-    QLButton* createButton_;
+    QLInkCapsuleButton* createButton_;
 };

@@ -119,9 +119,9 @@ void NewAutomationSheet::makeTrigger(QWidget* area) {
 
     triggerRow_ = new QWidget(area);
     auto* line = new QHBoxLayout(triggerRow_);
-    line->setContentsMargins(0, 6, 0, 0);
+    line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
-    triggerMark_ = new QLGlyph("clock", 16, false);
+    triggerMark_ = new QLGlyph("clock", QLFont::body(QFont::DemiBold).pixelSize(), false);
     triggerMark_->setFixedWidth(28);
     line->addWidget(triggerMark_);
     auto* texts = new QVBoxLayout;
@@ -143,7 +143,7 @@ void NewAutomationSheet::makeTrigger(QWidget* area) {
 
     hoursLine_ = new QWidget(area);
     auto* hours = new QHBoxLayout(hoursLine_);
-    hours->setContentsMargins(0, 0, 0, 6);
+    hours->setContentsMargins(0, 0, 0, 0);
     auto picker = [&](const QString& label, bool first) {
         auto* box = new QComboBox;
         box->setObjectName(first ? QStringLiteral("newAutomation.from") : QStringLiteral("newAutomation.to"));
@@ -155,7 +155,7 @@ void NewAutomationSheet::makeTrigger(QWidget* area) {
         });
         return box;
     };
-    hours->addWidget(new QLText(QStringLiteral("From"), QLFont::subheadline(), QLText::Tone::primary, 1));
+    // Menu pickers show their choice; "From" and "To" are their names.
     fromBox_ = picker(QStringLiteral("From"), true);
     hours->addWidget(fromBox_);
     hours->addWidget(new QLText(QStringLiteral("to"), QLFont::subheadline(), QLText::Tone::secondary, 1));
@@ -166,11 +166,12 @@ void NewAutomationSheet::makeTrigger(QWidget* area) {
 
     whenLine_ = new QWidget(area);
     auto* line2 = new QHBoxLayout(whenLine_);
-    line2->setContentsMargins(0, 0, 0, 6);
+    line2->setContentsMargins(0, 0, 0, 0);
     line2->addWidget(new QLText(QStringLiteral("When"), QLFont::subheadline(), QLText::Tone::primary, 1));
     when_ = new QDateTimeEdit(time_);
     when_->setObjectName(QStringLiteral("newAutomation.when"));
     when_->setAccessibleName(QStringLiteral("When"));
+    when_->setFont(QLFont::subheadline());
     // Hours and minutes as the user's locale writes them; a schedule has no seconds.
     when_->setLocale(LocaleText::writing());
     // Editing the time of day keeps the day; the sentence follows at once.
@@ -185,6 +186,8 @@ void NewAutomationSheet::makeTrigger(QWidget* area) {
 }
 
 void NewAutomationSheet::renderTrigger() {
+    // A chosen trigger's column stands 6 clear above and below; the add menu has no such space.
+    triggerArea_->layout()->setContentsMargins(0, trigger_ ? 6 : 0, 0, trigger_ ? 6 : 0);
     addTrigger_->setVisible(!trigger_);
     triggerRow_->setVisible(trigger_.has_value());
     const bool hourly = trigger_ == AutomationTrigger::hourly;

@@ -17,6 +17,7 @@
 #include "Quorlith/Stores/Automations/RepeatJobsStore.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -189,8 +190,7 @@ void RepeatJobDetailView::makePage() {
     form_->addSection(QStringLiteral("Steps"), {steps_},
                       QStringLiteral("Code steps run the same way every time. Only the judgment step reads with a model, the one picked in Settings, Models."));
 
-    // While the job runs, Run now shows a spinner in place of its label. It stays enabled so the
-    // keyboard stays on it (a disabled button drops the focus); a press then does nothing.
+    // While the job runs, Run now shows a spinner in place of its label and cannot be pressed.
     runNow_ = new QLButton(QStringLiteral("Run now"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false});
     runNow_->setSymbol(SymbolName("play.fill"));
     runNow_->setObjectName(QStringLiteral("repeatJob.runNow"));
@@ -302,6 +302,17 @@ void RepeatJobDetailView::render() {
     const bool running = store_->busy().contains(job.id);
     runNow_->setOverlay(running ? QLButton::Overlay::spinner : QLButton::Overlay::none);
     runNow_->setLabelOpacity(running ? 0 : 1);
+    // A disabled button would hand the keyboard to its neighbour and scroll the page to it; instead the
+    // keyboard waits, and comes back to Run now when the run ends unless the person went elsewhere.
+    if (running && runNow_->hasFocus()) {
+        runNowHadFocus_ = true;
+        runNow_->clearFocus();
+    }
+    runNow_->setEnabled(!running);
+    if (!running && runNowHadFocus_) {
+        runNowHadFocus_ = false;
+        if (!QApplication::focusWidget()) runNow_->setFocus(Qt::OtherFocusReason);
+    }
 
     noRuns_->setVisible(job.runs.isEmpty());
     runs_->setVisible(!job.runs.isEmpty());

@@ -61,6 +61,7 @@ private:
     QLSwitch* on_ = nullptr;
     KeyedRows* steps_ = nullptr;
     QLButton* runNow_ = nullptr;
+    bool runNowHadFocus_ = false;  // Run now had the keyboard when a run made it unpressable
     QLText* noRuns_ = nullptr;
     VirtualColumn* runs_ = nullptr;
     QWidget* errorSection_ = nullptr;

@@ -112,11 +112,12 @@ public:
         const bool mine = busy == job.id;
         if (mine != hourglass_ || menuButton_->icon().isNull()) {
             hourglass_ = mine;
-            menuButton_->setIcon(QIcon(Glyphs::pixmap(mine ? SymbolName("hourglass") : SymbolName("ellipsis.circle"), 18, Color::ink(),
+            const int side = QLFont::title3().pixelSize();
+            menuButton_->setIcon(QIcon(Glyphs::pixmap(mine ? SymbolName("hourglass") : SymbolName("ellipsis.circle"), side, Color::ink(),
                                                       devicePixelRatioF())));
+            menuButton_->setIconSize(QSize(side, side));
         }
-        // One action at a time: a second "Run now" would start the routine twice.
-        menuButton_->setEnabled(!busy);
+        // The menu stays open to a second action while one runs; the hourglass names the latest.
         resume_->setVisible(!on);
         pause_->setVisible(on);
     }

@@ -34,7 +34,7 @@ public:
     [[nodiscard]] static QString secondaryLine(const ScheduleJob& job);
 
     static inline const QString notSetUp = QStringLiteral("Routines are not set up on this workspace yet.");
-    static inline const QString readFailed = QStringLiteral("Could not read the routines. Press F5 to refresh.");
+    static inline const QString readFailed = QStringLiteral("Could not read the routines. Press F5 to try again.");
 
 Q_SIGNALS:
     void changed();

@@ -220,8 +220,10 @@ void RunView::makeSteerBox() {
     send_->setAccessibleName(QStringLiteral("Send"));
     send_->setToolTip(QStringLiteral("Send"));
     send_->setAutoRaise(true);
-    send_->setIcon(QIcon(Glyphs::pixmap("arrow.up.circle.fill", 22, Color::ink(), devicePixelRatioF())));
-    send_->setIconSize(QSize(22, 22));
+    // The symbol in the title-2 size.
+    const int sendSide = QLFont::title2().pixelSize();
+    send_->setIcon(QIcon(Glyphs::pixmap("arrow.up.circle.fill", sendSide, Color::ink(), devicePixelRatioF())));
+    send_->setIconSize(QSize(sendSide, sendSide));
     send_->setEnabled(false);
     connect(field, &QPlainTextEdit::textChanged, this, [this, field] {
         steer_ = field->toPlainText();
@@ -339,7 +341,8 @@ void RunView::act(const QString& action) {
     if (acting_) return;
     acting_ = true;
     said_.reset();
-    if (action == QLatin1String("pause")) paused_ = true;
+    // Pause and Stop show the run paused at once; a failure puts it back.
+    if (action == QLatin1String("pause") || action == QLatin1String("stop")) paused_ = true;
     render();
     [](QPointer<RunView> self, API api, QString word, QString jobId, std::optional<QString> routineId, QString title) -> QCoro::Task<> {
         std::optional<QString> failure;
@@ -351,11 +354,10 @@ void RunView::act(const QString& action) {
         if (!self) co_return;
         self->acting_ = false;
         if (failure) {
-            if (word == QLatin1String("pause")) self->paused_ = false;
+            if (word != QLatin1String("resume")) self->paused_ = false;
             self->said_ = failure;
         } else {
-            // A stopped run shows the record's own state from now on, never "Paused" with "Resume".
-            if (word != QLatin1String("pause")) self->paused_ = false;
+            if (word == QLatin1String("resume")) self->paused_ = false;
             self->said_ = word == QLatin1String("pause") ? QStringLiteral("Paused.")
                           : word == QLatin1String("stop") ? QStringLiteral("Stopped.")
                                                           : QStringLiteral("Resumed.");
@@ -425,7 +427,7 @@ void RunView::render() {
             auto* button = new QLButton(proof.label, QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false});
             button->setSymbol(SymbolName("checkmark.seal"));
             button->setEnabled(web);
-            if (web) connect(button, &QAbstractButton::clicked, this, [url] { openExternalLink(url); });
+            if (web) connect(button, &QAbstractButton::clicked, this, [url] { openExternalLink(canonicalAppURL(url)); });
             return button;
         },
         [](QWidget*, qsizetype) {});

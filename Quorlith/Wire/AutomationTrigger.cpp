@@ -103,7 +103,8 @@ QString summary(AutomationTrigger trigger, const QDateTime& time, int from, int 
     case AutomationTrigger::monthly:
         return QStringLiteral("On day ") + QString::number(date.day()) + QStringLiteral(" of each month at ") + timeText(time, locale);
     case AutomationTrigger::annually:
-        return QStringLiteral("Every ") + locale.toString(date, QStringLiteral("MMMM d")) + QStringLiteral(" at ") + timeText(time, locale);
+        return QStringLiteral("Every ") + LocaleText::skeleton(time, QStringLiteral("MMMMd"), locale, time.timeZone())
+               + QStringLiteral(" at ") + timeText(time, locale);
     case AutomationTrigger::newLead: return QStringLiteral("When a lead comes in");
     case AutomationTrigger::missedCall: return QStringLiteral("When a call goes unanswered");
     case AutomationTrigger::newEmail: return QStringLiteral("When an email arrives in a connected inbox");
@@ -114,9 +115,11 @@ QString summary(AutomationTrigger trigger, const QDateTime& time, int from, int 
 }
 
 std::optional<QString> localCron(AutomationTrigger trigger, const QDateTime& time) {
-    const QString m = QString::number(time.time().minute());
-    const QString h = QString::number(time.time().hour());
-    const QDate date = time.date();
+    // A moment without a time or a date reads as 09:00 on Monday 1 January.
+    const QTime clock = time.time().isValid() ? time.time() : QTime(9, 0);
+    const QDate date = time.date().isValid() ? time.date() : QDate(2024, 1, 1);
+    const QString m = QString::number(clock.minute());
+    const QString h = QString::number(clock.hour());
     switch (trigger) {
     case AutomationTrigger::daily: return m + u' ' + h + QStringLiteral(" * * *");
     case AutomationTrigger::weekdays: return m + u' ' + h + QStringLiteral(" * * 1-5");

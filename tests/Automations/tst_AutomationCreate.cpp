@@ -119,6 +119,8 @@ private Q_SLOTS:
         const Outcome<AutomationCreate::Outcome> outcome = await(AutomationCreate::create(f.api, &store, morningCheck()));
         QVERIFY(outcome.ok());
         QCOMPARE(int(outcome.value->road), road);
+        // Only a turned-down save lets the form write the sentence afresh.
+        QCOMPARE(outcome.value->fellBack, road == int(AutomationCreate::Outcome::Road::chat));
         QCOMPARE(f.service.count(QStringLiteral("POST"), path), 1);
         // Only a save reloads the shared list.
         QCOMPARE(f.service.count(QStringLiteral("GET"), path), road == int(AutomationCreate::Outcome::Road::saved) ? 1 : 0);
@@ -133,6 +135,7 @@ private Q_SLOTS:
         draft.trigger = AutomationTrigger::once;
         const Outcome<AutomationCreate::Outcome> outcome = await(AutomationCreate::create(f.api, nullptr, draft));
         QCOMPARE(int(outcome.value->road), int(AutomationCreate::Outcome::Road::chat));
+        QVERIFY(!outcome.value->fellBack);
         QVERIFY(f.service.requests().isEmpty());
     }
 };

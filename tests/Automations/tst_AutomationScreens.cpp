@@ -123,13 +123,28 @@ struct Place {
 class TestAutomationScreens : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The plus shows only while the service is on record as keeping saved jobs: not before any answer,
+    // not once it is known to lack them, and again when they come back.
+    void thePlusFollowsTheRecordOfSavedJobs() {
+        Place p;
+        QVERIFY(p.page);
+        QVERIFY(!p.page->plusButton()->isVisibleTo(p.page));
+        ServerFeatures& features = p.world.account()->features();
+        features.record(ServerFeatures::Feature::automations, false);
+        QVERIFY(!p.page->plusButton()->isVisibleTo(p.page));
+        features.record(ServerFeatures::Feature::automations, true);
+        QVERIFY(p.page->plusButton()->isVisibleTo(p.page));
+        features.record(ServerFeatures::Feature::automations, false);
+        QVERIFY(!p.page->plusButton()->isVisibleTo(p.page));
+    }
+
     // Pushed on another page's stack (Settings' Automations), the page shows one bar: the stack's,
     // naming it and holding Processes and the plus; its own title line gives way. As a place it keeps
     // its own line with both.
     void pushedOnAStackItShowsOneBar() {
         Place p;
         QVERIFY(p.page);
-        QVERIFY(p.page->plusButton()->isVisibleTo(p.page));
+        QTRY_VERIFY_WITH_TIMEOUT(p.page->plusButton()->isVisibleTo(p.page), QLTest::waitMs);
         auto* actions = find<QWidget>(p.page, QStringLiteral("automations.actions"));
         QVERIFY(actions && actions->parentWidget()->isVisibleTo(p.page));
         delete p.page;
@@ -172,16 +187,16 @@ private Q_SLOTS:
                                  }()),
                                  QLTest::waitMs);
         // A button shows its glyph drawn in the ink in force.
-        const auto inkOf = [](QAbstractButton* button, SymbolName glyph) {
-            const QImage shown = button->icon().pixmap(QSize(18, 18)).toImage().convertToFormat(QImage::Format_ARGB32);
-            const QImage white = Glyphs::pixmap(glyph, 18, Qt::white, 1).toImage().convertToFormat(QImage::Format_ARGB32);
-            const QImage black = Glyphs::pixmap(glyph, 18, Qt::black, 1).toImage().convertToFormat(QImage::Format_ARGB32);
+        const auto inkOf = [](QAbstractButton* button, SymbolName glyph, int side = 18) {
+            const QImage shown = button->icon().pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage white = Glyphs::pixmap(glyph, side, Qt::white, 1).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage black = Glyphs::pixmap(glyph, side, Qt::black, 1).toImage().convertToFormat(QImage::Format_ARGB32);
             return shown == white ? QStringLiteral("white") : shown == black ? QStringLiteral("black") : QStringLiteral("other");
         };
         const auto plusInk = [&] { return inkOf(p.page->plusButton(), "plus"); };
         QAbstractButton* routineMenu = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((routineMenu = find<QAbstractButton>(p.page, QStringLiteral("routine.menu.r0"))), QLTest::waitMs);
-        const auto menuInk = [&] { return inkOf(routineMenu, "ellipsis.circle"); };
+        const auto menuInk = [&] { return inkOf(routineMenu, "ellipsis.circle", QLFont::title3().pixelSize()); };
         QCOMPARE(menuInk(), QStringLiteral("black"));
         const QString lightPlus = plusInk();
         QCOMPARE(lightPlus, QStringLiteral("black"));
@@ -785,12 +800,13 @@ private Q_SLOTS:
         QTRY_COMPARE(running0->waiting(), 1);
         QVERIFY(p.world.account()->repeatJobs().busy().contains(QStringLiteral("j0")));
         QVERIFY(running());
-        QCOMPARE(QApplication::focusWidget(), runNow);
+        QVERIFY(!runNow->isEnabled());
         runNow->click();  // a second press while it runs sends nothing
         running0->release();
         QTRY_VERIFY(p.world.account()->repeatJobs().busy().isEmpty());
         QCOMPARE(p.world.service().count(QStringLiteral("POST"), list + QStringLiteral("/j0")), 1);
         QTRY_VERIFY(resting());
+        QVERIFY(runNow->isEnabled());
         QCOMPARE(find<QAbstractButton>(detail, QStringLiteral("repeatJob.on")), on);
         QCOMPARE(find<QLButton>(detail, QStringLiteral("repeatJob.runNow")), runNow);
         QCOMPARE(QApplication::focusWidget(), runNow);

@@ -8,6 +8,7 @@
 #include "Quorlith/Work/ThinkingOrbs.h"
 #include "tests/Automations/AutomationFixture.h"
 #include "tests/Chat/ManualClock.h"
+#include "tests/support/Waits.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
@@ -123,6 +124,32 @@ private Q_SLOTS:
         const auto outcome = await(RunActions::post(f.api, QStringLiteral("r-1"), QStringLiteral("run")));
         QVERIFY(outcome.value->has_value());
         QVERIFY(!outcome.value->value().isEmpty());
+    }
+
+    // Stop shows the run paused before its answer and keeps it so; a refused stop puts it back.
+    void stopShowsPausedUntilItIsRefused_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("pausedAfter");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("stopped") << 200 << true << "Stopped.";
+        QTest::newRow("refused") << 500 << false << "";
+    }
+    void stopShowsPausedUntilItIsRefused() {
+        QFETCH(int, status);
+        QFETCH(bool, pausedAfter);
+        QFETCH(QString, said);
+        RunPage p;
+        const auto held = FakeService::hold();
+        p.f.service.on(QStringLiteral("POST"), jobPath, FakeService::Response::json(status == 200 ? "{}" : R"({"error":"Nope."})", status).held(held));
+        p.view->act(QStringLiteral("stop"));
+        QVERIFY(p.view->paused());
+        QTRY_COMPARE_WITH_TIMEOUT(held->waiting(), 1, QLTest::waitMs);
+        QVERIFY(p.view->paused());
+        held->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!p.view->acting(), QLTest::waitMs);
+        QCOMPARE(p.view->paused(), pausedAfter);
+        if (!said.isEmpty()) QCOMPARE(p.view->said().value_or(QString()), said);
+        else QVERIFY(!p.view->said().value_or(QString()).isEmpty());
     }
 
     void stateWords_data() {

@@ -77,7 +77,7 @@ QCoro::Task<Outcome> create(API api, QPointer<RepeatJobsStore> store, Automation
         const bool lacksRoute = refused->kind() == APIError::Kind::notFound || refused->kind() == APIError::Kind::notOnServer ||
                                 (refused->kind() == APIError::Kind::server &&
                                  (refused->status() == 404 || refused->status() == 405 || refused->status() == 501));
-        if (lacksRoute) co_return Outcome{Outcome::Road::chat, chatText(draft)};
+        if (lacksRoute) co_return Outcome{Outcome::Road::chat, chatText(draft), true};
         co_return Outcome{Outcome::Road::failed, refused->text()};
     }
     if (failure) co_return Outcome{Outcome::Road::failed, *failure};

@@ -47,6 +47,9 @@ struct Outcome {
     enum class Road { saved, chat, failed };
     Road road = Road::failed;
     QString text;  // the chat text, or the failure's sentence
+    // The chat road was taken after the service turned the job down for want of saved jobs; the
+    // sentence of when it runs may then be written afresh from the form's time as it stands now.
+    bool fellBack = false;
 };
 
 // Sends the job (nothing is sent on the chat road); after a save the shared list is reloaded before
