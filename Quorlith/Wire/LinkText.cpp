@@ -5,6 +5,22 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+namespace {
+
+// Letters of a host label, counted by code point: a combining mark belongs to the letter it follows
+// (many scripts write their names with them), and a letter beyond the first plane is one letter.
+bool isLetterOrMark(char32_t c) { return QChar::isLetter(c) || QChar::isMark(c); }
+bool isAlphanumeric(char32_t c) { return isLetterOrMark(c) || QChar::isNumber(c); }
+
+template <class Test>
+bool allOf(const QString& text, Test test) {
+    for (const char32_t c : text.toUcs4())
+        if (!test(c)) return false;
+    return true;
+}
+
+}  // namespace
+
 QStringList splitLinks(const QString& text) {
     QStringList links;
     QString piece;
@@ -38,14 +54,11 @@ bool looksLikeWebAddress(const QString& link) {
     if (labels.size() < 2) return false;
     for (const QString& label : labels) {
         if (label.isEmpty()) return false;
-        for (const QChar c : label)
-            if (!c.isLetterOrNumber() && c != QLatin1Char('-')) return false;
+        if (!allOf(label, [](char32_t c) { return isAlphanumeric(c) || c == U'-'; })) return false;
     }
     const QString& last = labels.last();
-    if (last.size() < 2) return false;
-    for (const QChar c : last)
-        if (!c.isLetter()) return false;
-    return true;
+    if (last.toUcs4().size() < 2) return false;
+    return allOf(last, isLetterOrMark);
 }
 
 QString webAddressText(const QString& link) {

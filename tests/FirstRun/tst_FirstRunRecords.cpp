@@ -130,7 +130,9 @@ private Q_SLOTS:
         QCOMPARE(splitLinks(QStringLiteral("a.com, b.com")), QStringList({QStringLiteral("a.com"), QStringLiteral("b.com")}));
         QCOMPARE(splitLinks(QStringLiteral("a.com,b.com\nc.com")).size(), 3);
         QCOMPARE(splitLinks(QStringLiteral("   ")), QStringList());
-        for (const char* yes : {"HTTPS://Shop.Example.com/menu?x=1", "www.b-c.co.uk", "café.fr"})
+        for (const char* yes : {"HTTPS://Shop.Example.com/menu?x=1", "www.b-c.co.uk", "café.fr",
+                                // combining marks and a letter past the first plane are letters too
+                                "हिन्दी.भारत", "shop.\xF0\x90\x90\x80\xF0\x90\x90\x81"})
             QVERIFY2(looksLikeWebAddress(QString::fromUtf8(yes)), yes);
         for (const char* no : {"a.com:8080", "me@a.com", "localhost", "1.2.3.4", "a.c", "a.c0m", "a..com", "a_b.com", "a .com", ""})
             QVERIFY2(!looksLikeWebAddress(QString::fromUtf8(no)), no);
@@ -199,6 +201,7 @@ private Q_SLOTS:
         QTest::newRow("social website") << "" << "instagram.com/@harbor" << QStringList() << "" << "harbor";
         QTest::newRow("host only link keeps www") << "" << "" << QStringList{QStringLiteral("www.x.org")} << "" << "www.x.org";
         QTest::newRow("line break") << "" << "shop.com\n" << QStringList() << "" << "";
+        QTest::newRow("no-break spaces trimmed") << "" << QString::fromUtf8("\u00A0shop.com\u3000") << QStringList() << "https://shop.com" << "shop.com";
     }
     void pendingLabels() {
         QFETCH(QString, business);

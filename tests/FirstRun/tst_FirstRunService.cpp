@@ -211,6 +211,11 @@ private Q_SLOTS:
                                               << QByteArray("<meta name=description content=x><meta name='description' content='plain'>"
                                                             "<meta property='og:description' content=\"It's ours\">")
                                               << "" << "It's ours" << root;
+        QTest::newRow("name before content wins wherever it stands")
+            << 200 << QByteArray("<meta content='later' name='description'><meta name='description' content='first'>") << "" << "first" << root;
+        QTest::newRow("a later title when the first is too long")
+            << 200 << QByteArray("<title>" + QByteArray(201, 'a') + "</title><svg><title>Logo</title></svg>") << "Logo" << "" << root;
+        QTest::newRow("href before rel is no icon link") << 200 << QByteArray("<link href='i.png' rel='icon'>") << "" << "" << root;
         QTest::newRow("relative icon") << 200 << QByteArray("<link rel=\"icon\" href=\"img/i.png\">") << "" << "" << "/site/img/i.png";
         QTest::newRow("data icon is never fetched") << 200 << QByteArray("<link rel='apple-touch-icon' href='data:image/png;base64,AA'>")
                                                    << "" << "" << root;

@@ -85,8 +85,14 @@ std::optional<Tag> nextTag(QStringView page, qsizetype from) {
 
 bool blank(QChar c) { return c.isSpace() || c == QLatin1Char('/'); }
 
-// The value of the attribute `name` in a tag's inner text, when it is there and quoted.
-std::optional<QStringView> attribute(QStringView inner, QLatin1String name) {
+// The value of the attribute `name` in a tag's inner text, when it is there and quoted, and where in
+// the inner text its name stands.
+struct Attribute {
+    QStringView value;
+    qsizetype at = 0;
+};
+
+std::optional<Attribute> attribute(QStringView inner, QLatin1String name) {
     qsizetype at = 0;
     while (at < inner.size()) {
         while (at < inner.size() && blank(inner.at(at))) ++at;
@@ -109,50 +115,68 @@ std::optional<QStringView> attribute(QStringView inner, QLatin1String name) {
             // Unquoted values are read past but not taken: the page is guessed at, not rendered.
             while (at < inner.size() && !inner.at(at).isSpace()) ++at;
         }
-        if (value && found.compare(name, Qt::CaseInsensitive) == 0) return value;
+        if (value && found.compare(name, Qt::CaseInsensitive) == 0) return Attribute{*value, nameStart};
     }
     return std::nullopt;
 }
 
 bool named(QStringView tag, QLatin1String name) { return tag.compare(name, Qt::CaseInsensitive) == 0; }
 
-// The content of a meta tag named (or with the property) `name`, when it says something.
-std::optional<QString> metaContent(const Tag& tag, const QString& name) {
+// The content of a meta tag named (or with the property) `name`, when it says something, and whether
+// the name stands before the content (the usual order).
+struct MetaValue {
+    QString content;
+    bool nameFirst = true;
+};
+
+std::optional<MetaValue> metaContent(const Tag& tag, const QString& name) {
     if (!named(tag.name, QLatin1String("meta"))) return std::nullopt;
-    std::optional<QStringView> key = attribute(tag.inner, QLatin1String("name"));
-    if (!key || key->compare(name, Qt::CaseInsensitive) != 0) key = attribute(tag.inner, QLatin1String("property"));
-    if (!key || key->compare(name, Qt::CaseInsensitive) != 0) return std::nullopt;
-    const std::optional<QStringView> content = attribute(tag.inner, QLatin1String("content"));
-    if (!content || content->isEmpty()) return std::nullopt;
-    return decodeEntities(content->toString());
+    std::optional<Attribute> key = attribute(tag.inner, QLatin1String("name"));
+    if (!key || key->value.compare(name, Qt::CaseInsensitive) != 0) key = attribute(tag.inner, QLatin1String("property"));
+    if (!key || key->value.compare(name, Qt::CaseInsensitive) != 0) return std::nullopt;
+    const std::optional<Attribute> content = attribute(tag.inner, QLatin1String("content"));
+    if (!content || content->value.isEmpty()) return std::nullopt;
+    return MetaValue{decodeEntities(content->value.toString()), key->at < content->at};
 }
+
+// The first meta tag with the name before its content wins over any with the content first, wherever
+// those stand on the page; among each kind the first counts.
+struct MetaSearch {
+    QString name;
+    std::optional<QString> nameFirst;
+    std::optional<QString> contentFirst;
+
+    void look(const Tag& tag) {
+        if (nameFirst) return;
+        const std::optional<MetaValue> found = metaContent(tag, name);
+        if (!found) return;
+        if (found->nameFirst) nameFirst = found->content;
+        else if (!contentFirst) contentFirst = found->content;
+    }
+    [[nodiscard]] std::optional<QString> value() const { return nameFirst ? nameFirst : contentFirst; }
+};
 
 constexpr qsizetype maxTitle = 200;
 
 }  // namespace
 
 std::optional<QString> meta(const QString& name, const QString& page) {
-    for (std::optional<Tag> tag = nextTag(page, 0); tag; tag = nextTag(page, tag->end))
-        if (std::optional<QString> found = metaContent(*tag, name)) return found;
-    return std::nullopt;
+    MetaSearch search{name, std::nullopt, std::nullopt};
+    for (std::optional<Tag> tag = nextTag(page, 0); tag && !search.nameFirst; tag = nextTag(page, tag->end)) search.look(*tag);
+    return search.value();
 }
 
 Result parse(const QByteArray& body, const QUrl& url) {
     const QString page = decodePage(body);
-    const QString ogAbout = QStringLiteral("og:description");
-    const QString plainAbout = QStringLiteral("description");
-    const QString siteNameKey = QStringLiteral("og:site_name");
+    MetaSearch siteName{QStringLiteral("og:site_name"), std::nullopt, std::nullopt};
+    MetaSearch og{QStringLiteral("og:description"), std::nullopt, std::nullopt};
+    MetaSearch plain{QStringLiteral("description"), std::nullopt, std::nullopt};
     std::optional<QString> title;
-    std::optional<QString> siteName;
-    std::optional<QString> og;
-    std::optional<QString> plain;
     std::optional<QString> href;
-    bool titleSeen = false;
     for (std::optional<Tag> tag = nextTag(page, 0); tag; tag = nextTag(page, tag->end)) {
         if (named(tag->name, QLatin1String("title"))) {
-            if (titleSeen) continue;
-            titleSeen = true;
-            // The title element's text, when it is plain text of at most 200 characters.
+            if (title) continue;
+            // The first title element whose text is plain text of 1 to 200 characters.
             const qsizetype close = page.indexOf(QLatin1Char('<'), tag->end);
             const qsizetype length = close - tag->end;
             if (close >= 0 && length >= 1 && length <= maxTitle &&
@@ -162,20 +186,21 @@ Result parse(const QByteArray& body, const QUrl& url) {
         }
         if (named(tag->name, QLatin1String("link"))) {
             if (href) continue;
-            const std::optional<QStringView> rel = attribute(tag->inner, QLatin1String("rel"));
-            if (!rel || (rel->compare(QLatin1String("icon"), Qt::CaseInsensitive) != 0 &&
-                         rel->compare(QLatin1String("apple-touch-icon"), Qt::CaseInsensitive) != 0))
+            // An icon link names its rel before its href.
+            const std::optional<Attribute> rel = attribute(tag->inner, QLatin1String("rel"));
+            if (!rel || (rel->value.compare(QLatin1String("icon"), Qt::CaseInsensitive) != 0 &&
+                         rel->value.compare(QLatin1String("apple-touch-icon"), Qt::CaseInsensitive) != 0))
                 continue;
-            const std::optional<QStringView> link = attribute(tag->inner, QLatin1String("href"));
-            if (link && !link->isEmpty()) href = link->toString();
+            const std::optional<Attribute> link = attribute(tag->inner, QLatin1String("href"));
+            if (link && link->at > rel->at && !link->value.isEmpty()) href = link->value.toString();
             continue;
         }
-        if (!siteName) siteName = metaContent(*tag, siteNameKey);
-        if (!og) og = metaContent(*tag, ogAbout);
-        if (!plain) plain = metaContent(*tag, plainAbout);
+        siteName.look(*tag);
+        og.look(*tag);
+        plain.look(*tag);
     }
     Result result;
-    result.about = og ? og : plain;
+    result.about = og.value() ? og.value() : plain.value();
     if (href) {
         const QUrl relative(*href);
         if (relative.isValid()) result.icon = url.resolved(relative);
@@ -185,7 +210,7 @@ Result parse(const QByteArray& body, const QUrl& url) {
         const QUrl root = url.resolved(QUrl(QStringLiteral("/apple-touch-icon.png")));
         result.icon = root.isValid() ? std::optional<QUrl>(root) : std::nullopt;
     }
-    result.title = siteName ? siteName : title;
+    result.title = siteName.value() ? siteName.value() : title;
     return result;
 }
 

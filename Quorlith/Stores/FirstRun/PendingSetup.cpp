@@ -1,6 +1,7 @@
 #include "Quorlith/Stores/FirstRun/PendingSetup.h"
 
 #include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Wire/FirstRunRecords.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QDir>
@@ -138,8 +139,9 @@ BusinessSources PendingSetup::loadFiles(const QString& dataFolder) const {
     return sources;
 }
 
+// The typed texts are trimmed of blanks (any space separator and the tab) but never of line breaks.
 std::optional<QUrl> PendingSetup::websiteURL() const {
-    QString text = trimSpacesAndTabs(website);
+    QString text = trimBlanks(website);
     if (text.isEmpty() || isSocialOrMapsLink(text)) return std::nullopt;
     if (!text.contains(QLatin1String("://"))) text.prepend(QStringLiteral("https://"));
     const QUrl url(text, QUrl::StrictMode);
@@ -149,10 +151,10 @@ std::optional<QUrl> PendingSetup::websiteURL() const {
 
 QStringList PendingSetup::linkURLs() const {
     QStringList result;
-    const QString site = trimSpacesAndTabs(website);
+    const QString site = trimBlanks(website);
     if (!site.isEmpty() && isSocialOrMapsLink(site)) result.append(site);
     for (const QString& link : links.value_or(QStringList())) {
-        const QString trimmed = trimSpacesAndTabs(link);
+        const QString trimmed = trimBlanks(link);
         if (!trimmed.isEmpty()) result.append(trimmed);
     }
     return result;
@@ -163,7 +165,7 @@ bool PendingSetup::hasSomethingToRead() const {
 }
 
 std::optional<QString> PendingSetup::businessLabel() const {
-    const QString name = trimSpacesAndTabs(business);
+    const QString name = trimBlanks(business);
     if (!name.isEmpty()) return name;
     if (const std::optional<QUrl> url = websiteURL()) {
         QString host = url->host(QUrl::FullyEncoded);
