@@ -110,7 +110,10 @@ QCoro::Task<Result> exchange(QNetworkAccessManager* manager, RequestScope* scope
     if (reply->hasRawHeader("ETag")) result.etag = reply->rawHeader("ETag");
     if (reply->hasRawHeader("Date")) result.date = reply->rawHeader("Date");
     result.timedOut = *timedOut;
-    if (!result.isHttp) result.transportError = reply->errorString();
+    if (!result.isHttp) {
+        result.transportError = reply->errorString();
+        result.transportCode = reply->error();
+    }
     reply->deleteLater();
     co_return result;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QByteArray>
-#include <QObject>
+#include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QObject>
 #include <QPointer>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
@@ -41,6 +42,7 @@ struct Result {
     bool timedOut = false;          // the idle timeout fired
     bool tooLarge = false;          // the body passed maxAnswerBytes: it was cut off and is empty here
     QString transportError;         // set when there was no HTTP answer
+    QNetworkReply::NetworkError transportCode = QNetworkReply::NoError;  // likewise, what kind of failure
 };
 
 // The log's line for an exchange that got no HTTP answer: the address without its query or user info

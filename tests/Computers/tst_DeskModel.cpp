@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 namespace {
 
@@ -372,22 +374,44 @@ private Q_SLOTS:
         }
     }
 
-    void noNetwork() {
+    // No HTTP answer: a dropped connection reads as the general sentence; anything else says what
+    // the network said.
+    void noAnswer_data() {
+        QTest::addColumn<bool>("hangsUp");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("connection dropped") << true << QStringLiteral("No connection. Check your internet and try again.");
+        QTest::newRow("nothing listens") << false << QStringLiteral("Connection refused");
+    }
+    void noAnswer() {
+        QFETCH(bool, hangsUp);
+        QFETCH(QString, problem);
         AppWorld world;
         AccountSession* account = world.signIn();
         QVERIFY(account);
         Desk desk(world.context());
         desk.attach(*account);
-        // The service moves to a port where nothing listens once the sign-in is in hand.
+        // Once the sign-in is in hand the service moves to a server that closes every connection
+        // unanswered, or to a port where nothing listens.
+        QTcpServer hangUp;
+        QObject::connect(&hangUp, &QTcpServer::newConnection, &hangUp, [&hangUp] {
+            while (QTcpSocket* socket = hangUp.nextPendingConnection()) {
+                socket->close();
+                socket->deleteLater();
+            }
+        });
+        if (hangsUp) QVERIFY(hangUp.listen(QHostAddress::LocalHost));
+        const int port = hangsUp ? int(hangUp.serverPort()) : closedPort();
         DeskModel::Needs needs{world.context().standardPreferences(), world.context().secrets(), world.context().tokens(),
-                               world.context().network(), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())),
+                               world.context().network(), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)),
                                desk.status, desk.permissions};
         DeskModel offline(std::move(needs));
         offline.setRunner(&account->runner());
-        // The person reads the general sentence; the log says where and why.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(R"(^request to http://127\.0\.0\.1:\d+/\S+ failed: .*refused)")));
+        // The log says where and why.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(R"(^request to http://127\.0\.0\.1:\d+/\S+ failed: )")));
         QVERIFY(await(offline.connect()).ok());
-        QCOMPARE(offline.problem(), std::optional<QString>(QStringLiteral("No connection. Check your internet and try again.")));
+        QCOMPARE(offline.problem(), std::optional<QString>(problem));
+        QVERIFY(!offline.connecting());
+        QVERIFY(!offline.connected());
     }
 
     void disconnectPaths_data() {
@@ -438,7 +462,13 @@ private Q_SLOTS:
         QCOMPARE(world.service().requests(QStringLiteral("POST"), revokePath).size(), revoke ? 1 : 0);
         const auto selfRevokes = world.service().requests(QStringLiteral("POST"), selfRevokePath);
         QCOMPARE(selfRevokes.size(), selfRevoke ? 1 : 0);
-        if (selfRevoke) QCOMPARE(selfRevokes.first().header(QStringLiteral("authorization")), QStringLiteral("Bearer qlm_old"));
+        if (selfRevoke) {
+            // The machine token alone: no body, no business, no content type.
+            QCOMPARE(selfRevokes.first().header(QStringLiteral("authorization")), QStringLiteral("Bearer qlm_old"));
+            QVERIFY(selfRevokes.first().body.isEmpty());
+            QVERIFY(!selfRevokes.first().hasHeader(QStringLiteral("content-type")));
+            QVERIFY(!selfRevokes.first().hasHeader(QStringLiteral("x-quorlith-business")));
+        }
         QTRY_VERIFY(!world.secrets().items().contains(tokenKey));
         QVERIFY(!world.context().standardPreferences().contains(DeskModel::machineKey));
         QCOMPARE(desk.model.folders().size(), 1);  // the grants stay

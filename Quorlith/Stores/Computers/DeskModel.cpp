@@ -55,6 +55,19 @@ std::optional<QString> utf8Text(const QByteArray& bytes) {
     return text;
 }
 
+// What the problem line says when the connect got no answer: the general sentence when this computer
+// is off the network or the connection dropped on the way, else what the network itself said.
+QString connectTransportText(const Network::Result& result) {
+    if (result.timedOut) return APIError::timeout().text();
+    switch (result.transportCode) {
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::RemoteHostClosedError: return noConnectionText;
+    default: break;
+    }
+    return result.transportError.isEmpty() ? APIError::network().text() : result.transportError;
+}
+
 // Two sign-ins are one account when their addresses are the same, whatever their case.
 bool sameAccount(const QString& one, const QString& other) {
     return one.trimmed().compare(other.trimmed(), Qt::CaseInsensitive) == 0;
@@ -65,8 +78,8 @@ struct Refusal {
     QString text;
 };
 
-// A service request with the user's access token, outside the common routine: no repeat, and a 401
-// does not end the sign-in. Nothing is sent when the path would leave the service.
+// A service request with a bearer token (the user's access token; the machine token for the
+// self-revoke), outside the common routine: no repeat, and a 401 does not end the sign-in. Nothing is sent when the path would leave the service.
 QNetworkRequest userRequest(const QUrl& base, const QString& path, const QString& token,
                             const std::optional<QString>& business, bool json) {
     const std::optional<QUrl> url = Network::resolve(base, path);
@@ -402,7 +415,7 @@ QCoro::Task<> DeskModel::connect() {
         if (!self) co_return;
         if (!result.isHttp) {
             qCWarning(lcDesk).noquote() << Network::transportFailure(request.url(), result);
-            throw Refusal(result.timedOut ? APIError::timeout().text() : noConnectionText);
+            throw Refusal(connectTransportText(result));
         }
         const int status = result.status;
         if (status < 200 || status > 299) {
@@ -439,13 +452,8 @@ QCoro::Task<> DeskModel::connect() {
         if (refusal) {
             // Nothing of the connection is kept; the registration just made is taken back with its
             // own token so it does not linger on the service.
-            if (MacRunner* runner = runner_) {
-                MacRunner::Config config;
-                config.api = serviceBase_;
-                config.machine = created.machine;
-                config.token = created.token;
-                co_await runner->post(config, selfRevokePath, QJsonObject(), requestSeconds);
-            }
+            const QNetworkRequest takeBack = userRequest(serviceBase_, selfRevokePath, created.token, std::nullopt, false);
+            co_await Network::exchange(&network_, nullptr, takeBack, "POST", std::nullopt, requestSeconds);
             throw Refusal(*refusal);
         }
         if (!self) co_return;
@@ -509,20 +517,18 @@ QCoro::Task<> DeskModel::selfRevoke() {
     const Keychain::ReadResult item = co_await Keychain::read(&secrets_, tokenItem);
     if (!self) co_return;
     const std::optional<QString> token = item.found() ? utf8Text(item.data) : std::nullopt;
-    MacRunner* runner = runner_;
-    if (!token || !runner) {
+    if (!token) {
         forgetMachine();
         setProblem(unreachableText);
         co_return;
     }
-    MacRunner::Config config;
-    config.api = serviceBase_;
-    config.machine = machineName_.value_or(QString());
-    config.token = *token;
-    const MacRunner::Answer answer = co_await runner->post(config, selfRevokePath, QJsonObject(), requestSeconds);
+    // The machine token alone, no body: the service knows the machine by its token.
+    const QNetworkRequest request = userRequest(serviceBase_, selfRevokePath, *token, std::nullopt, false);
+    const Network::Result result = co_await Network::exchange(&network_, nullptr, request, "POST", std::nullopt, requestSeconds);
     if (!self) co_return;
+    if (!result.isHttp) qCWarning(lcDesk).noquote() << Network::transportFailure(request.url(), result);
     forgetMachine();
-    const bool settled = (answer.status >= 200 && answer.status <= 299) || answer.status == 401;
+    const bool settled = result.isHttp && ((result.status >= 200 && result.status <= 299) || result.status == 401);
     if (!settled) setProblem(unreachableText);
 }
 
