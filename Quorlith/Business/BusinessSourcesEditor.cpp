@@ -36,7 +36,8 @@ QLUnderlinedField* linkField(const QString& placeholder, const QString& name, co
     field->setObjectName(name);
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(accessible);
-    field->setMinimumHeight(40);
+    // 10 of room above and below the text, the hairline on the bottom edge.
+    field->setTextMargins(0, 10, 0, 10);
     return field;
 }
 
