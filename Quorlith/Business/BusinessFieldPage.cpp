@@ -117,6 +117,7 @@ void BusinessFieldPage::fill() {
     sourceLine_->setVisible(!label.isEmpty());
     if (field_.key == QLatin1String("hours")) {
         hours_ = BusinessFieldValues::hoursFrom(field_.value);
+        lastDivider_->setVisible(!hours_.isEmpty());
         rows_->setItems(
             hours_, [](const BusinessFieldValues::Day& day) { return day.id; }, [this](const BusinessFieldValues::Day& day) { return makeDayRow(day); },
             [](QWidget* row, const BusinessFieldValues::Day& day) {
@@ -141,6 +142,10 @@ void BusinessFieldPage::makeEditor(QVBoxLayout* editor, QWidget* holder) {
         rows_ = new KeyedRows(KeyedRows::Look{.spacing = 0, .dividerInset = 0}, holder);
         rows_->setObjectName(QStringLiteral("businessfield.rows"));
         editor->addWidget(rows_);
+        // The rows keep hairlines between them; the last row has its own under it as well.
+        lastDivider_ = new QLRowDivider(0, holder);
+        lastDivider_->setObjectName(QStringLiteral("businessfield.lastDivider"));
+        editor->addWidget(lastDivider_);
         if (field_.key == QLatin1String("services")) {
             auto* add = new QLTextButton(QStringLiteral("Add a service"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, holder);
             add->setObjectName(QStringLiteral("businessfield.addService"));
@@ -237,6 +242,7 @@ void BusinessFieldPage::showServices() {
             if (price->text() != service.price) price->setText(service.price);
             row->findChild<QLSwitch*>(QStringLiteral("businessfield.service.share"))->setChecked(service.share);
         });
+    lastDivider_->setVisible(!services_.isEmpty());
 }
 
 void BusinessFieldPage::removeService(const QUuid& id) {

@@ -56,6 +56,7 @@ private:
     QLText* title_;
     QLText* sourceLine_;
     KeyedRows* rows_ = nullptr;
+    QWidget* lastDivider_ = nullptr;
     QPlainTextEdit* text_ = nullptr;
     QLText* failure_;
     QLTextButton* saveButton_;

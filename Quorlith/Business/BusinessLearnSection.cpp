@@ -59,6 +59,8 @@ BusinessLearnSection::BusinessLearnSection(BusinessNeeds needs, QString intro, b
     layout->addWidget(problem_);
     // What the last read said: its words, a block per link that failed, its note.
     auto* resultsHolder = new QWidget(this);
+    results_ = resultsHolder;
+    resultsHolder->setObjectName(QStringLiteral("learn.results"));
     auto* results = new QVBoxLayout(resultsHolder);
     results->setContentsMargins(0, 0, 0, 0);
     results->setSpacing(8);
@@ -147,6 +149,8 @@ void BusinessLearnSection::render() {
     const std::optional<QString> note = read ? read->note : std::nullopt;
     readNote_->setText(note.value_or(QString()));
     readNote_->setVisible(note.has_value());
+    // The block stands only while the last read has something to show: an empty one would leave a gap.
+    results_->setVisible(words.has_value() || !failed.isEmpty() || note.has_value());
 
     const std::optional<BusinessProfileView>& profile = store.profile();
     QStringList cards;

@@ -44,6 +44,7 @@ private:
     BusinessSourcesEditor* editor_;
     QLCapsuleButton* read_;
     QLText* problem_;
+    QWidget* results_ = nullptr;
     QLText* readWords_;
     KeyedRows* linkProblems_;
     QLText* readNote_;

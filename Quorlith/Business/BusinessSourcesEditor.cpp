@@ -36,7 +36,12 @@ QLUnderlinedField* linkField(const QString& placeholder, const QString& name, co
     field->setObjectName(name);
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(accessible);
-    field->setMinimumHeight(40);
+    // No box: 10 of room above and below the text, the hairline on the bottom edge.
+    field->setFrame(false);
+    QPalette clear = field->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(clear);
+    field->setTextMargins(0, 10, 0, 10);
     return field;
 }
 

@@ -134,24 +134,46 @@ BusinessProfileView::FileResult BusinessProfileView::FileResult::fromJson(const 
             r.optInteger(QStringLiteral("found"))};
 }
 
+QString BusinessProfileView::key(K k) {
+    switch (k) {
+    case K::header: return QStringLiteral("header");
+    case K::filled: return QStringLiteral("filled");
+    case K::fields: return QStringLiteral("fields");
+    case K::toCheck: return QStringLiteral("toCheck");
+    case K::proposals: return QStringLiteral("proposals");
+    case K::documents: return QStringLiteral("documents");
+    case K::fillFrom: return QStringLiteral("fillFrom");
+    case K::empty: return QStringLiteral("empty");
+    case K::emptyWords: return QStringLiteral("emptyWords");
+    case K::words: return QStringLiteral("words");
+    case K::found: return QStringLiteral("found");
+    case K::links: return QStringLiteral("links");
+    case K::files: return QStringLiteral("files");
+    case K::note: return QStringLiteral("note");
+    case K::problems: return QStringLiteral("problems");
+    }
+    return {};
+}
+
 BusinessProfileView BusinessProfileView::fromJson(const QJsonValue& value) {
     const JsonReader r(value);
     BusinessProfileView profile;
-    profile.header = r.looseString(QStringLiteral("header"));
-    profile.filled = r.looseRecord<Filled>(QStringLiteral("filled"));
-    profile.fields = lenientList<BusinessField>(r, QStringLiteral("fields"));
-    profile.toCheck = r.looseRecord<ToCheck>(QStringLiteral("toCheck"));
-    profile.proposals = lenientList<BusinessProposal>(r, QStringLiteral("proposals"));
-    profile.documents = lenientList<Document>(r, QStringLiteral("documents"));
-    profile.fillFrom = lenientList<FillFrom>(r, QStringLiteral("fillFrom"));
-    profile.empty = r.looseBool(QStringLiteral("empty"));
-    profile.emptyWords = r.looseString(QStringLiteral("emptyWords"));
-    profile.words = r.looseString(QStringLiteral("words"));
-    profile.found = r.looseInteger(QStringLiteral("found"));
-    profile.links = r.looseElements<LinkResult>(QStringLiteral("links"));
-    profile.files = r.looseElements<FileResult>(QStringLiteral("files"));
-    profile.note = r.looseString(QStringLiteral("note"));
-    profile.problems = r.looseStrings(QStringLiteral("problems"));
+    // Key by key in the order of K, each on its own.
+    profile.header = r.looseString(key(K::header));
+    profile.filled = r.looseRecord<Filled>(key(K::filled));
+    profile.fields = lenientList<BusinessField>(r, key(K::fields));
+    profile.toCheck = r.looseRecord<ToCheck>(key(K::toCheck));
+    profile.proposals = lenientList<BusinessProposal>(r, key(K::proposals));
+    profile.documents = lenientList<Document>(r, key(K::documents));
+    profile.fillFrom = lenientList<FillFrom>(r, key(K::fillFrom));
+    profile.empty = r.looseBool(key(K::empty));
+    profile.emptyWords = r.looseString(key(K::emptyWords));
+    profile.words = r.looseString(key(K::words));
+    profile.found = r.looseInteger(key(K::found));
+    profile.links = r.looseElements<LinkResult>(key(K::links));
+    profile.files = r.looseElements<FileResult>(key(K::files));
+    profile.note = r.looseString(key(K::note));
+    profile.problems = r.looseStrings(key(K::problems));
     return profile;
 }
 

@@ -131,6 +131,10 @@ struct BusinessProfileView {
     std::optional<QString> note;
     std::optional<QStringList> problems;
 
+    // The profile's keys, one per field above and in their order; `key` gives each one's JSON name.
+    enum class K { header, filled, fields, toCheck, proposals, documents, fillFrom, empty, emptyWords, words, found, links, files, note, problems };
+    [[nodiscard]] static QString key(K k);
+
     // Fails only when the value is no JSON object.
     static BusinessProfileView fromJson(const QJsonValue& value);
     friend bool operator==(const BusinessProfileView&, const BusinessProfileView&) = default;

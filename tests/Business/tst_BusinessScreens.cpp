@@ -339,6 +339,9 @@ private Q_SLOTS:
         Rig rig;
         BusinessLearnSection section(rig.needs, QStringLiteral("Intro"), true, {});
         QVERIFY(!section.readButton()->isEnabled());
+        // No read yet: no results block, so no empty gap under the buttons.
+        QWidget* results = section.findChild<QWidget*>(QStringLiteral("learn.results"));
+        QVERIFY(results && !results->isVisibleTo(&section));
         QTest::keyClicks(section.findChild<QLineEdit*>(QStringLiteral("learn.website")), QStringLiteral("   "));
         QVERIFY(!section.readButton()->isEnabled());
         QTest::keyClicks(section.findChild<QLineEdit*>(QStringLiteral("learn.website")), QStringLiteral("instagram.com/harbor"));
@@ -354,6 +357,7 @@ private Q_SLOTS:
         reading->release();
         QVERIFY(waitUntil([&] { return section.findChild<QWidget*>(QStringLiteral("learn.linkProblem")) != nullptr; }));
         QCOMPARE(rig.service().requests(POST, BusinessStore::readPath).last().body, QByteArray(R"({"links":["instagram.com/harbor"]})"));
+        QVERIFY(results->isVisibleTo(&section));
 
         section.tellInChat();
         QCOMPARE(rig.router.askDraft(), std::optional<QString>(QStringLiteral("Here is what my business does: ")));
@@ -453,6 +457,9 @@ private Q_SLOTS:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QCOMPARE(page.value().toArray().size(), 2);
+        // A hairline under the last row too, not only between rows.
+        QWidget* lastDivider = page.findChild<QWidget*>(QStringLiteral("businessfield.lastDivider"));
+        QVERIFY(lastDivider && lastDivider->isVisible());
         const QList<QLSwitch*> shares = page.findChildren<QLSwitch*>();
         QVERIFY(!shares.isEmpty());
         Q_EMIT shares.first()->customContextMenuRequested(QPoint(2, 2));
@@ -466,6 +473,7 @@ private Q_SLOTS:
         menu->close();
         QCOMPARE(page.value().toArray().size(), 1);
         QCOMPARE(page.value().toArray().first().toObject().value("name").toString(), QStringLiteral("Latte"));
+        QVERIFY(lastDivider->isVisible());
     }
 };
 
