@@ -152,7 +152,7 @@ void ComputerLiveView::setupContent() {
                                                 "chat to do something on the computer and watch it live."),
                                  QLFont::footnote(), QLText::Tone::tertiary, 0, empty);
     emptyHint->setAlignment(Qt::AlignHCenter);
-    auto* machinesButton = new QLButton(QStringLiteral("Machines and runs"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, empty);
+    auto* machinesButton = new QLCapsuleButton(QLCapsuleButton::Look::glass, QStringLiteral("Machines and runs"), empty);
     machinesButton->setObjectName(QStringLiteral("live.machines"));
     emptyLayout->addWidget(emptySymbol, 0, Qt::AlignHCenter);
     emptyLayout->addWidget(emptyText_);

@@ -339,6 +339,7 @@ void ComputerView::build() {
         QWidget* health = ConnectSheetParts::label(SymbolName("checkmark.circle.fill"), QString(), std::nullopt, QStringLiteral("computer.health"));
         healthGlyph_ = health->findChild<QLGlyph*>();
         healthWords_ = health->findChild<QLText*>(QStringLiteral("computer.health"));
+        healthWords_->setFont(QLFont::subheadline());
         column->addWidget(health);
         lastSeen_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1, row);
         lastSeen_->setObjectName(QStringLiteral("computer.lastSeen"));
@@ -368,8 +369,18 @@ void ComputerView::build() {
         for (QWidget* step : ConnectSheetParts::steps({QStringLiteral("Tell your bot the outcome you want."),
                                                         QStringLiteral("It splits the work into steps and runs them here in the background, "
                                                                        "with helpers you can see."),
-                                                        QStringLiteral("Steer it, answer only when it asks, or start the next job.")}))
+                                                        QStringLiteral("Steer it, answer only when it asks, or start the next job.")})) {
+            // They stand as the section's footer: in the footer's words.
+            for (QLText* words : step->findChildren<QLText*>()) {
+                words->setFont(QLFont::footnote());
+                words->setColor(Color::inkSecondary());
+            }
+            for (QLGlyph* glyph : step->findChildren<QLGlyph*>()) {
+                glyph->setGlyphSize(QLFont::footnote().pixelSize());
+                glyph->setColor(Color::inkSecondary());
+            }
             stepsLayout->addWidget(step);
+        }
         statusParts_.append(form_->addSection(std::nullopt, {outcome, steps}));
     }
     // What runs now keeps its hidden rows and its last failure: it is made once, like the rest.

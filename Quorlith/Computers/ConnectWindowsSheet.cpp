@@ -42,6 +42,8 @@ ConnectWindowsSheet::ConnectWindowsSheet(API api, QWidget* parent, Clock clock, 
     connect(name_, &QLineEdit::returnPressed, this, &ConnectWindowsSheet::getLine);
     connect(name_, &QLineEdit::textChanged, this, &ConnectWindowsSheet::showState);
     connect(watch_, &MachineWatch::listed, this, &ConnectWindowsSheet::seen);
+    // Each look at the computers first reads the clock: a line that ran out by then sends nothing.
+    connect(watch_, &MachineWatch::passing, this, &ConnectWindowsSheet::tick);
     tick_.setInterval(tickMs);
     connect(&tick_, &QTimer::timeout, this, &ConnectWindowsSheet::tick);
     tick_.start();
@@ -76,10 +78,11 @@ void ConnectWindowsSheet::setPhase(Phase phase) {
     phase_ = phase;
     // While waiting the sheet's clock moves with each look at the computers; otherwise each second.
     tick_.setInterval(phase == Phase::waiting ? pollMs_ : tickMs_);
-    if (phase == Phase::waiting) watch_->start();
-    else watch_->stop();
+    if (phase != Phase::waiting) watch_->stop();
     if (phase == Phase::online && haptics_) haptics_->success();
     Q_EMIT phaseChanged(phase);
+    // Last: its first look may find the line already run out and move the phase on.
+    if (phase == Phase::waiting) watch_->start();
 }
 
 void ConnectWindowsSheet::getLine() {
@@ -183,6 +186,7 @@ void ConnectWindowsSheet::setupContent() {
 
     name_->setObjectName(QStringLiteral("windows.name"));
     name_->setPlaceholderText(QStringLiteral("Office PC"));
+    name_->setAccessibleName(QStringLiteral("Office PC"));
     get_ = new QLTextButton(QStringLiteral("Get the install line"), QLTextButtonStyle{});
     get_->setObjectName(QStringLiteral("windows.get"));
     connect(get_, &QAbstractButton::clicked, this, &ConnectWindowsSheet::getLine);

@@ -7,6 +7,7 @@
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Service/RequestScope.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -151,6 +152,7 @@ void DeskSessionView::setupContent() {
     openingText_->setObjectName(QStringLiteral("desk.openingText"));
     openingHint_ = whiteLabel(QStringLiteral("The first time takes a few seconds."), 60, opening);
     openingHint_->setObjectName(QStringLiteral("desk.settingUpHint"));
+    openingHint_->setFont(QLFont::footnote());
     openingColumn->addWidget(openingText_);
     openingColumn->addWidget(openingHint_);
     auto* spinner = new QLSpinner(opening, 20);

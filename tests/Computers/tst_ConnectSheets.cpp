@@ -241,7 +241,8 @@ private Q_SLOTS:
         sheet.setHaptics(&haptics);
         QVERIFY(!button(&sheet, QStringLiteral("windows.get"))->isEnabled());
         sheet.nameField()->setText(QStringLiteral(" Office PC\n"));
-        QSignalSpy phases(&sheet, &ConnectWindowsSheet::phaseChanged);
+        QList<ConnectWindowsSheet::Phase> phases;
+        connect(&sheet, &ConnectWindowsSheet::phaseChanged, this, [&phases](ConnectWindowsSheet::Phase phase) { phases.append(phase); });
         sheet.nameField()->returnPressed();
         QVERIFY(sheet.nameField()->isEnabled());  // still editable while its line is made
         QVERIFY(sheet.findChild<QLTextButton*>(QStringLiteral("windows.get"))->busy());
@@ -335,6 +336,27 @@ private Q_SLOTS:
         QCOMPARE(sheet.phase(), ConnectWindowsSheet::Phase::waiting);
         f.now = f.now.addSecs(301);
         QTRY_COMPARE(sheet.phase(), ConnectWindowsSheet::Phase::expired);
+    }
+
+    // A line that has run out by the service's own clock when it arrives: the first look at the
+    // computers finds it expired and asks nothing.
+    void windowsLineAlreadyRunOutAsksNothing() {
+        SheetFixture f;
+        FakeService::Response line =
+            FakeService::Response::json(R"({"commands":{"windows":"line"},"expiresAt":"2026-03-01T09:49:00Z"})");
+        line.headers.append({QByteArray("Date"), QByteArray("Sun, 01 Mar 2026 09:50:00 GMT")});
+        f.service.on("POST", codesPath, line);
+        f.service.on("GET", machinesPath, FakeService::Response::json(machines(QStringLiteral("PC"), true)));
+        ConnectWindowsSheet sheet(f.api(), nullptr, [&f] { return f.now; }, 20, 20);
+        QList<ConnectWindowsSheet::Phase> phases;
+        connect(&sheet, &ConnectWindowsSheet::phaseChanged, this, [&phases](ConnectWindowsSheet::Phase phase) { phases.append(phase); });
+        sheet.nameField()->setText(QStringLiteral("PC"));
+        sheet.getLine();
+        QTRY_COMPARE(sheet.phase(), ConnectWindowsSheet::Phase::expired);
+        // Announced in the order it moved: the last word is that it ran out.
+        QVERIFY(phases.last() == ConnectWindowsSheet::Phase::expired);
+        QCOMPARE(f.service.count("POST", codesPath), 1);
+        QCOMPARE(f.service.count("GET", machinesPath), 0);
     }
 
     void serverCommand_data() {

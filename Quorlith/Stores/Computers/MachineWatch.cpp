@@ -28,6 +28,8 @@ QSet<QString> MachineWatch::onlineNames(const QList<WorldMachine>& machines, con
 
 void MachineWatch::pass() {
     if (!running_ || inFlight_) return;
+    Q_EMIT passing();
+    if (!running_) return;
     inFlight_ = true;
     [](QPointer<MachineWatch> self, API api) -> QCoro::Task<> {
         std::optional<QList<WorldMachine>> machines;

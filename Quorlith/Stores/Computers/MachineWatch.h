@@ -22,6 +22,8 @@ public:
     [[nodiscard]] static QSet<QString> onlineNames(const QList<WorldMachine>& machines, const std::optional<QString>& platform = std::nullopt);
 
 Q_SIGNALS:
+    // Just before a read goes out; a receiver that stops the watch here keeps that read from going.
+    void passing();
     void listed(const QList<WorldMachine>& machines);
 
 private:
