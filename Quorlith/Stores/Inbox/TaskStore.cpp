@@ -4,7 +4,9 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <utility>
 #include <QPointer>
+#include <QThreadPool>
 #include <qcoro/qcorofuture.h>
 
 namespace {
@@ -100,15 +102,22 @@ QCoro::Task<> TaskStore::load() {
     // The list let go here (the answer, or the list it replaces) was freed into the decoding worker's
     // part of the heap; thousands of tasks are worth giving back.
     const bool large = answer && answer->size() >= largeList;
+    // Thousands of tasks are hundreds of thousands of strings: the list let go is freed on the pool
+    // (where nothing else holds it), not while the window waits.
+    std::optional<QList<QLTask>> letGo;
     if (answer && !same) {
-        self->tasks_ = std::move(*answer);
+        letGo = std::exchange(self->tasks_, std::move(*answer));
         answer.reset();
         Q_EMIT self->changed();
-    } else if (!wasLoaded || oldError != self->error_) {
-        Q_EMIT self->changed();
+    } else {
+        letGo = std::move(answer);
+        if (!wasLoaded || oldError != self->error_) Q_EMIT self->changed();
     }
     answer.reset();
-    if (large) API::releaseFreedMemoryLater();
+    if (large) {
+        QThreadPool::globalInstance()->start([gone = std::move(letGo)]() mutable { gone.reset(); });
+        API::releaseFreedMemoryLater();
+    }
 }
 
 QCoro::Task<std::optional<QString>> TaskStore::create(TaskNewBody body) {
