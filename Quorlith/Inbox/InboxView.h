@@ -146,6 +146,12 @@ private:
         QDate day;
     };
     std::optional<DerivedFrom> derivedFrom_;
+    // Lists of thousands are derived on the pool (tens of milliseconds the window need not wait for);
+    // the screen stays as it was until they land, and only the newest derivation lands.
+    static constexpr qsizetype deriveInPlaceBelow = 1000;
+    std::optional<DerivedFrom> deriving_;
+    quint64 deriveGeneration_ = 0;
+    static QCoro::Task<> deriveOnPool(QPointer<InboxView> self, DerivedFrom from, quint64 generation);
     // The Inbox section's to-dos (those that need the owner, then the rest), made with the lists.
     QList<QLTask> inboxSectionTasks_;
     // Approvals that left the waiting list (answered elsewhere, run out) whose cards a person is at.

@@ -35,6 +35,7 @@
 #include "Quorlith/Inbox/TaskDetailView.h"
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Platform/OnPool.h"
 #include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
@@ -64,6 +65,7 @@
 #include <QVariantAnimation>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <qcoro/qcorofuture.h>
 
 #include <utility>
 
@@ -256,6 +258,30 @@ QList<Approval> InboxView::inboxSectionApprovals() {
     return items;
 }
 
+QCoro::Task<> InboxView::deriveOnPool(QPointer<InboxView> self, DerivedFrom from, quint64 generation) {
+    struct Derived {
+        InboxLists lists;
+        QList<QLTask> inboxSection;
+    };
+    try {
+        // Made outside the co_await: a capturing lambda inside one is miscompiled by GCC 12.
+        QFuture<Derived> deriving = onPool([from] {
+            Derived derived{InboxLists::derive(from.tasks, from.approvals, from.query, from.day), {}};
+            derived.inboxSection = derived.lists.needsYouTasks + derived.lists.inboxTasks;
+            return derived;
+        });
+        Derived derived = co_await deriving;
+        // A newer derivation, or a return to the lists shown, replaced this one.
+        if (!self || self->deriveGeneration_ != generation) co_return;
+        self->lists_ = std::move(derived.lists);
+        self->inboxSectionTasks_ = std::move(derived.inboxSection);
+        self->derivedFrom_ = std::move(from);
+        self->deriving_.reset();
+        self->render();
+    } catch (...) {
+    }
+}
+
 void InboxView::render() {
     InboxModel& inbox = needs_.inbox;
     const AppModel& model = needs_.cards.model;
@@ -263,11 +289,28 @@ void InboxView::render() {
     const QList<QLTask>& tasks = inbox.tasks().tasks();
     // The store keeps its list when an answer brings the same tasks, so that comparison is one of
     // pointers; the approvals are compared record by record (a couple of hundred at most).
-    if (!derivedFrom_ || derivedFrom_->day != day || derivedFrom_->query != query_ || !(derivedFrom_->tasks == tasks) ||
-        !(derivedFrom_->approvals == inbox.approvals())) {
+    const auto from = [&](const std::optional<DerivedFrom>& d) {
+        return d && d->day == day && d->query == query_ && d->tasks == tasks && d->approvals == inbox.approvals();
+    };
+    if (from(derivedFrom_)) {
+        // Back to what is shown (words typed and taken back): a derivation under way is let go.
+        if (deriving_) {
+            deriving_.reset();
+            ++deriveGeneration_;
+        }
+    } else if (tasks.size() + inbox.approvals().size() < deriveInPlaceBelow) {
+        deriving_.reset();
+        ++deriveGeneration_;
         lists_ = InboxLists::derive(tasks, inbox.approvals(), query_, day);
         derivedFrom_ = DerivedFrom{tasks, inbox.approvals(), query_, day};
         inboxSectionTasks_ = lists_.needsYouTasks + lists_.inboxTasks;
+    } else {
+        if (!from(deriving_)) {
+            deriving_ = DerivedFrom{tasks, inbox.approvals(), query_, day};
+            deriveOnPool(this, *deriving_, ++deriveGeneration_);
+        }
+        // Rendered once the lists land, so the sections never show a moment of lists that are gone.
+        return;
     }
     const bool tasksOn = inbox.tasksOn();
     addButton_->setVisible(tasksOn && !inbox.showsProblem());

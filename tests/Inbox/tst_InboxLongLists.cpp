@@ -10,11 +10,13 @@
 #include "tests/Inbox/InboxScreenWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/Waits.h"
 
 #include <QAccessible>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -163,6 +165,40 @@ private Q_SLOTS:
             return row ? row->mapTo(port, QPoint(0, row->height() / 2)).y() : -1;
         };
         QTRY_VERIFY2(std::abs(centre() - port->height() / 2) < 40, qPrintable(QString::number(centre())));
+    }
+
+    // Thousands of to-dos are sorted into their sections off the window's thread: a sorting that newer
+    // words replaced, or words taken back before it came, never lands over the lists shown.
+    void aReplacedSortingNeverLands() {
+        InboxScreenWorld w;
+        QList<QJsonObject> tasks;
+        for (int i = 0; i < 1500; ++i) tasks.append(taskJson(QStringLiteral("t%1").arg(i)));
+        w.serve(tasks, {});
+        InboxView view(w.needs());
+        view.resize(1000, 820);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.inboxTasks()->ids().size(), 1500);
+        // Every sorting under way has ended and its answer has been taken.
+        const auto landed = [] {
+            const bool done = QThreadPool::globalInstance()->waitForDone(QLTest::waitMs);
+            QCoreApplication::processEvents();
+            return done;
+        };
+        // Typed and taken back before any sorting came: the screen stays as it was.
+        for (const char* words : {"1", "12", "1", ""}) view.searchField()->setText(QString::fromLatin1(words));
+        QVERIFY(landed());
+        QCOMPARE(view.inboxTasks()->ids().size(), 1500);
+        QCOMPARE(view.lists().activeCount, 1500);
+        // Of words typed one after another, the last one's sorting shows ("12": t12, t112, t120-t129,
+        // t212 ... and t1200-t1299).
+        for (const char* words : {"1", "12"}) view.searchField()->setText(QString::fromLatin1(words));
+        QTRY_VERIFY(view.lists().activeCount != 1500);
+        QVERIFY(landed());
+        qsizetype twelve = 0;
+        for (int i = 0; i < 1500; ++i) twelve += QString::number(i).contains(QLatin1String("12"));
+        QCOMPARE(view.lists().activeCount, twelve);
+        QCOMPARE(view.inboxTasks()->ids().size(), twelve);
     }
 
     // With thousands of to-dos and hundreds of cards, the first fill shows as it is, and only rows that

@@ -45,6 +45,27 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 1);
     }
 
+    // A list of thousands is compared off the window's thread, with the same outcome: the same list
+    // announces nothing, one task changed at its end is taken.
+    void aLongListIsComparedAsAShortOne() {
+        InboxNet w;
+        TaskStore store(w.api);
+        QList<QJsonObject> tasks;
+        for (qsizetype i = 0; i < TaskStore::largeList; ++i) tasks.append(taskJson(QStringLiteral("t%1").arg(i)));
+        w.service.on("GET", list, FakeService::Response::json(taskList(tasks)));
+        QVERIFY(await(store.load()).ok());
+        QSignalSpy changed(&store, &TaskStore::changed);
+        QVERIFY(await(store.load()).ok());
+        QCOMPARE(changed.size(), 0);
+
+        tasks.last() = taskJson(tasks.last()["id"].toString(), {{"title", "Renamed"}});
+        w.service.on("GET", list, FakeService::Response::json(taskList(tasks)));
+        QVERIFY(await(store.load()).ok());
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(store.tasks().last().title, QStringLiteral("Renamed"));
+        QCOMPARE(store.tasks().size(), TaskStore::largeList);
+    }
+
     void theNewestLoadWins() {
         InboxNet w;
         TaskStore store(w.api);

@@ -1,8 +1,13 @@
 #include "Quorlith/Stores/Inbox/TaskStore.h"
 
+#include "Quorlith/Platform/OnPool.h"
+
 #include <QLocale>
 #include <algorithm>
+#include <utility>
 #include <QPointer>
+#include <QThreadPool>
+#include <qcoro/qcorofuture.h>
 
 namespace {
 
@@ -77,6 +82,19 @@ QCoro::Task<> TaskStore::load() {
         failure = failureWords(std::current_exception());
     }
     if (!self || generation != self->generation_) co_return;
+    // A reload mostly brings the list shown: thousands of tasks are compared on the pool, not while
+    // the window waits.
+    bool same = false;
+    if (answer && answer->size() >= largeList && answer->size() == self->tasks_.size()) {
+        const QList<QLTask> held = self->tasks_;
+        QFuture<bool> comparing = onPool([held, fresh = *answer] { return held == fresh; });
+        same = co_await comparing;
+        if (!self || generation != self->generation_) co_return;
+        // The list changed here meanwhile (a task made or edited): the answer replaces it.
+        if (self->tasks_.constData() != held.constData()) same = false;
+    } else if (answer) {
+        same = *answer == self->tasks_;
+    }
     const bool wasLoaded = self->loaded_;
     const std::optional<QString> oldError = self->error_;
     self->loaded_ = true;
@@ -84,15 +102,22 @@ QCoro::Task<> TaskStore::load() {
     // The list let go here (the answer, or the list it replaces) was freed into the decoding worker's
     // part of the heap; thousands of tasks are worth giving back.
     const bool large = answer && answer->size() >= largeList;
-    if (answer && *answer != self->tasks_) {
-        self->tasks_ = std::move(*answer);
+    // Thousands of tasks are hundreds of thousands of strings: the list let go is freed on the pool
+    // (where nothing else holds it), not while the window waits.
+    std::optional<QList<QLTask>> letGo;
+    if (answer && !same) {
+        letGo = std::exchange(self->tasks_, std::move(*answer));
         answer.reset();
         Q_EMIT self->changed();
-    } else if (!wasLoaded || oldError != self->error_) {
-        Q_EMIT self->changed();
+    } else {
+        letGo = std::move(answer);
+        if (!wasLoaded || oldError != self->error_) Q_EMIT self->changed();
     }
     answer.reset();
-    if (large) API::releaseFreedMemoryLater();
+    if (large) {
+        QThreadPool::globalInstance()->start([gone = std::move(letGo)]() mutable { gone.reset(); });
+        API::releaseFreedMemoryLater();
+    }
 }
 
 QCoro::Task<std::optional<QString>> TaskStore::create(TaskNewBody body) {

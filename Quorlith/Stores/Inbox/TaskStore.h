@@ -24,7 +24,8 @@ class TaskStore final : public QObject {
 public:
     static inline const QString listPath = QStringLiteral("/api/world/tasks");
     static constexpr double timeout = 20;
-    // From this many tasks a read's freed memory is handed back to the system.
+    // From this many tasks a read is compared with the list on the pool, and its freed memory is handed
+    // back to the system.
     static constexpr qsizetype largeList = 2000;
 
     explicit TaskStore(API api, QObject* parent = nullptr);
