@@ -16,6 +16,7 @@
 #include "Quorlith/Mind/WorkspaceSectionEditor.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Views/MainBotLoading.h"
+#include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QClipboard>
@@ -32,16 +33,6 @@
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcBusinessView, "com.kovsolutions.quorlith.mind.business", QtInfoMsg)
-
-namespace {
-
-QString numberText(qint64 number) {
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return locale.toString(number);
-}
-
-}  // namespace
 
 BusinessView::BusinessView(API api, UiKit& kit, const AppModel& model, QWidget* parent) : QWidget(parent), api_(std::move(api)) {
     setObjectName(QStringLiteral("business.page"));
@@ -254,7 +245,7 @@ void BusinessView::showSection(QWidget* card, const WorkspaceDoc::Section& secti
         card->layout()->addWidget(count);
         count->show();
     }
-    count->setText(numberText(*section.chars) + QStringLiteral(" of ") + numberText(*section.max));
+    count->setText(LocaleText::grouped(*section.chars) + QStringLiteral(" of ") + LocaleText::grouped(*section.max));
 }
 
 QWidget* BusinessView::card(const WorkspaceDoc::Section& section) {

@@ -1,15 +1,10 @@
 #include "Quorlith/Mind/MindPageText.h"
 
+#include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Wire/MindLabels.h"
 #include "Quorlith/Wire/ServerText.h"
 
 namespace MindPageText {
-
-QString grouped(qint64 number, const QLocale& locale) {
-    QLocale copy = locale;
-    copy.setNumberOptions(copy.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return copy.toString(number);
-}
 
 QString sentence(const State& state, const QLocale& locale) {
     if (state.failed && !state.brain) return QStringLiteral("I could not read what I know right now.");
@@ -17,7 +12,7 @@ QString sentence(const State& state, const QLocale& locale) {
         const qint64 n = *state.brain->factCount;
         if (n == 0) return QStringLiteral("I do not know anything yet.");
         if (n == 1) return QStringLiteral("I know 1 thing about the business.");
-        return QStringLiteral("I know ") + grouped(n, locale) + (state.brain->capped ? QStringLiteral("+") : QString()) +
+        return QStringLiteral("I know ") + LocaleText::grouped(n, locale) + (state.brain->capped ? QStringLiteral("+") : QString()) +
                QStringLiteral(" things about the business.");
     }
     if (state.loaded) return QStringLiteral("I do not know anything yet.");
@@ -40,7 +35,7 @@ std::optional<QString> statusLine(const State& state, const QDateTime& now, cons
     if (state.needsLook) {
         const qsizetype k = *state.needsLook;
         if (k == 1) parts.append(QStringLiteral("1 needs a look."));
-        else if (k > 1) parts.append(grouped(k, locale) + QStringLiteral(" need a look."));
+        else if (k > 1) parts.append(LocaleText::grouped(k, locale) + QStringLiteral(" need a look."));
     }
     if (parts.isEmpty()) return std::nullopt;
     return parts.join(QLatin1Char(' '));
@@ -74,7 +69,7 @@ QString orbitLabel(const OrbitGraph& graph, const QLocale& locale) {
         if (mark == OrbitGraph::Mark::note || mark == OrbitGraph::Mark::doc) ++notes;
         else if (mark == OrbitGraph::Mark::bot) ++bots;
     }
-    return QStringLiteral("Orbit. ") + grouped(notes, locale) + QStringLiteral(" notes around ") + QString::number(bots) +
+    return QStringLiteral("Orbit. ") + LocaleText::grouped(notes, locale) + QStringLiteral(" notes around ") + QString::number(bots) +
            QStringLiteral(" bots. Opens full screen.");
 }
 

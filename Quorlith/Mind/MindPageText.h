@@ -45,9 +45,6 @@ inline constexpr int searchLimit = 20;
 // The graph card for assistive technology: "Orbit. 45 notes around 3 bots. Opens full screen."
 [[nodiscard]] QString orbitLabel(const OrbitGraph& graph, const QLocale& locale = QLocale());
 
-// A count with the locale's grouping ("1,234").
-[[nodiscard]] QString grouped(qint64 number, const QLocale& locale = QLocale());
-
 inline const QString emptyInvitation =
     QStringLiteral("Tell me about the business in chat and I will remember it, or bring in notes you already have.");
 inline const QString nothingByThatName = QStringLiteral("Nothing by that name.");

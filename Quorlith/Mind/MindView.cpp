@@ -3,8 +3,8 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLRow.h"
@@ -14,11 +14,11 @@
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Mind/BusinessView.h"
 #include "Quorlith/Mind/MindBotsView.h"
 #include "Quorlith/Mind/MindRoster.h"
 #include "Quorlith/Navigation/Navigator.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Stores/AccountSession.h"
@@ -27,6 +27,7 @@
 #include "Quorlith/Stores/Mind/GraphCache.h"
 #include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Stores/Mind/NeedsLook.h"
+#include "Quorlith/Wire/LocaleText.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -609,10 +610,10 @@ void MindView::render() {
     expand_->raise();
 
     const std::optional<qint64> facts = brain_ ? brain_->factCount : std::nullopt;
-    rollCount(notesCount_, facts ? MindPageText::grouped(*facts) : QString(), power);
+    rollCount(notesCount_, facts ? LocaleText::grouped(*facts) : QString(), power);
     notesCount_->setVisible(facts.has_value());
     if (account_) {
-        rollCount(botsCount_, MindPageText::grouped(MindRoster::of(account_->model()).count()), power);
+        rollCount(botsCount_, LocaleText::grouped(MindRoster::of(account_->model()).count()), power);
         // Skills are a door once the service is recorded as offering the bots' tools (any read of the
         // tool belt, from the bot page, the Computer screen or the settings, records it).
         const bool skills = account_->features().isOffered(ServerFeatures::Feature::tools);
@@ -620,7 +621,7 @@ void MindView::render() {
         skillsDivider_->setVisible(skills);
     }
     const std::optional<qint64> skillCount = brain_ ? brain_->skillCount : std::nullopt;
-    rollCount(skillsCount_, skillCount ? MindPageText::grouped(*skillCount) : QString(), power);
+    rollCount(skillsCount_, skillCount ? LocaleText::grouped(*skillCount) : QString(), power);
     skillsCount_->setVisible(skillCount.has_value());
 }
 

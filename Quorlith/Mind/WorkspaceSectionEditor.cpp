@@ -6,6 +6,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Design/UnsavedTextGuard.h"
+#include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>
@@ -77,9 +78,7 @@ bool WorkspaceSectionEditor::dirty() const { return text() != section_.textOrEmp
 
 QString WorkspaceSectionEditor::countLine() const {
     if (!section_.max) return {};
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return locale.toString(qint64(graphemeCount(text()))) + QStringLiteral(" of ") + locale.toString(*section_.max);
+    return LocaleText::grouped(qint64(graphemeCount(text()))) + QStringLiteral(" of ") + LocaleText::grouped(*section_.max);
 }
 
 void WorkspaceSectionEditor::render() {

@@ -8,6 +8,7 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Notes/NotesPaper.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Wire/LocaleText.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -20,18 +21,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// A count in the user's number format, with its digit grouping also where the locale would leave it
-// out by default (1,234 rather than 1234).
-QString grouped(qint64 number) {
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return locale.toString(number);
-}
-
-}  // namespace
-
 const QList<BringInNotes::Source>& BringInNotes::sourceChoices() {
     static const QList<Source> choices = {{QStringLiteral("markdown"), QStringLiteral("A folder of notes")},
                                           {QStringLiteral("chatgpt_memory"), QStringLiteral("ChatGPT memory, exported")},
@@ -40,7 +29,7 @@ const QList<BringInNotes::Source>& BringInNotes::sourceChoices() {
 }
 
 QString BringInNotes::answerLine(const ImportAnswer& answer, bool wrote) {
-    const auto n = [](const std::optional<qint64>& v) { return grouped(v.value_or(0)); };
+    const auto n = [](const std::optional<qint64>& v) { return LocaleText::grouped(v.value_or(0)); };
     if (wrote) {
         QString line = QStringLiteral("Brought in ") + n(answer.written) + QStringLiteral(" notes.");
         if (answer.summary) line += QLatin1Char(' ') + *answer.summary;
@@ -162,10 +151,10 @@ void BringInNotes::setupContent() {
 
 void BringInNotes::refresh() {
     pickButton_->setText(files_.isEmpty() ? QStringLiteral("Pick files or a folder")
-                                          : grouped(files_.size()) + QStringLiteral(" files picked"));
+                                          : LocaleText::grouped(files_.size()) + QStringLiteral(" files picked"));
     pickButton_->setEnabled(!working_ && !reading_);
     progress_->setVisible(reading_);
-    progress_->setText(QStringLiteral("Reading files: ") + grouped(readCount_));
+    progress_->setText(QStringLiteral("Reading files: ") + LocaleText::grouped(readCount_));
     leftOutLine_->setVisible(!leftOut_.isEmpty());
     leftOutLine_->setText(leftOut_.join(QLatin1Char('\n')));
     resultLine_->setVisible(result_.has_value());

@@ -63,6 +63,12 @@ QString usd(double amount, const QLocale& locale, std::optional<int> fractionDig
     return U_FAILURE(status) ? QString() : fromIcu(text);
 }
 
+QString grouped(qint64 number, const QLocale& locale) {
+    QLocale copy = locale;
+    copy.setNumberOptions(copy.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return copy.toString(number);
+}
+
 QString percent(double fraction, const QLocale& locale) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::number::FormattedNumber formatted = icu::number::NumberFormatter::withLocale(icu::Locale(localeId(locale).constData()))

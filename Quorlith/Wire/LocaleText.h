@@ -20,6 +20,10 @@ namespace LocaleText {
 // "%42" in tr_TR).
 [[nodiscard]] QString percent(double fraction, const QLocale& locale = QLocale());
 
+// A count with the locale's digit grouping, also where the locale would leave it out by default
+// ("1,234" rather than "1234").
+[[nodiscard]] QString grouped(qint64 number, const QLocale& locale = QLocale());
+
 // A moment written from an ICU skeleton ("MMMd", "EEEjmm") in the locale and the time zone.
 [[nodiscard]] QString skeleton(const QDateTime& moment, const QString& skeleton, const QLocale& locale = QLocale(),
                                const QTimeZone& zone = QTimeZone::systemTimeZone());
