@@ -396,7 +396,6 @@ void ChatTimelineView::keeperChanged() {
     pill_->setCalm(QLMotion::reduceMotion());
     if (keeper_->pillShown() != pill_->shownWanted())
         qCDebug(lcChatScreen) << (keeper_->pillShown() ? "jump pill shown" : "jump pill hidden");
-    // (The platform's blur on the pill's way in and out has no form here.)
     pill_->setShown(keeper_->pillShown(), &kit_.lowPower());
     if (pill_->isVisible()) {
         pill_->resize(pill_->sizeHint());

@@ -174,9 +174,10 @@ void HomeView::renderInsights(const std::optional<WorldHome>& home) {
     for (const BriefInsight& insight : insights)
         if (insight.action) insightPrompts_.insert(insight.id, insight.action->prompt);
     const auto moodOf = [](const BriefInsight& insight) {
-        return insight.mood == QLatin1String("win")    ? QColor(0x34, 0xC7, 0x59)
+        // The kit's green, red and orange of the appearance in force.
+        return insight.mood == QLatin1String("win")    ? Color::positive()
                : insight.mood == QLatin1String("loss") ? Color::red()
-                                                        : QColor(0xFF, 0x95, 0x00);
+                                                        : Color::caution();
     };
     const auto showInsight = [&moodOf](QWidget* row, const BriefInsight& insight) {
         const QColor mood = moodOf(insight);

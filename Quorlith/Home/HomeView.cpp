@@ -568,8 +568,10 @@ void HomeView::renderHero() {
     if (brief.stripe) key << brief.stripe->state << brief.stripe->line.value_or(QString());
     key << brief.risks.value_or(QStringList());
     const QString joined = key.join(QChar(0x1f));
-    if (!briefCard_ || joined != briefKey_) {
+    const BotLook look = model.mainBotLook();
+    if (!briefCard_ || joined != briefKey_ || look != briefLook_) {
         briefKey_ = joined;
+        briefLook_ = look;
         QWidget* card = briefCard(brief);
         briefHolder_->layout()->addWidget(card);
         if (briefCard_) retireWidget(briefCard_, card);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/BotFace/BotMotion.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Stores/Work/HomeRules.h"
@@ -189,6 +190,7 @@ private:
     bool briefShown_ = false;  // the brief card is open, or on its way in
     QWidget* briefCard_ = nullptr;
     QString briefKey_;
+    BotLook briefLook_;  // the main bot's face on the card, kept apart: a look has no text form
     QString businessKey_;
     QWidget* placeholder_ = nullptr;
     QWidget* sections_ = nullptr;
