@@ -290,7 +290,8 @@ QCoro::Task<> AskStore::load() {
     const QString chatKey = cacheKey(asked.chatId);
     const quint64 read = self->reads_[chatKey].order.leave();
     try {
-        answer = co_await api.get<AskThreadView>(path, self->timeouts_.read);
+        // The whole thread, thousands of messages in a large workspace: decoded off the GUI thread.
+        answer = co_await api.getDecodedOffThread<AskThreadView>(path, self->timeouts_.read);
     } catch (const APIError& error) {
         apiFailure = error;
         failureText = error.text();
