@@ -309,6 +309,7 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     nameSection->addWidget(caption(QStringLiteral("Automation name")));
     // A frameless field on a separator hairline, 10 above and below its text.
     name_ = new QLUnderlinedField(QLUnderlinedField::Line::hairline, body);
+    name_->setFrame(false);
     name_->setTextMargins(0, 10, 0, 10);
     name_->setObjectName(QStringLiteral("newAutomation.name"));
     name_->setAccessibleName(QStringLiteral("Automation name"));
