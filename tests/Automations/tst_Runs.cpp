@@ -1,5 +1,6 @@
 #include "Quorlith/Automations/RunView.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Stores/Automations/RepeatJobsStore.h"
 #include "Quorlith/Stores/Automations/RunActions.h"
@@ -14,6 +15,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -269,6 +271,42 @@ private Q_SLOTS:
         QVERIFY(symbol);
         QCOMPARE(symbol->name().toString(), QStringLiteral("xmark.octagon.fill"));
         QVERIFY(symbol->isVisible());
+    }
+
+    // Proof shows only with an item; a web address is a link, anything else the label alone.
+    void proofShowsItsItemsAndLinksOnlyWebAddresses_data() {
+        QTest::addColumn<QString>("proof");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<QStringList>("plain");
+        QTest::newRow("absent") << "" << false << QStringList() << QStringList();
+        QTest::newRow("empty") << R"(,"proof":[])" << false << QStringList() << QStringList();
+        QTest::newRow("mixed") << R"(,"proof":[{"kind":"link","label":"Invoice sent","url":"https://shop.test/i/1"},{"kind":"link","label":"Odd","url":"http://[bad"},)"
+                                  R"j({"kind":"link","label":"Script","url":"javascript:alert(1)"},{"kind":"note","label":"Bare"}])j"
+                               << true << QStringList{"Invoice sent"} << QStringList{"Odd", "Script", "Bare"};
+    }
+    void proofShowsItsItemsAndLinksOnlyWebAddresses() {
+        QFETCH(QString, proof);
+        QFETCH(bool, shown);
+        QFETCH(QStringList, links);
+        QFETCH(QStringList, plain);
+        RunPage page;
+        page.answer(QStringLiteral(R"({"id":"j-1","kind":"run","title":"Weekly report","state":"done","steps":[],"cursor":0%1})").arg(proof).toUtf8());
+        page.view->show();
+        QTRY_VERIFY_WITH_TIMEOUT(page.view->live().has_value(), QLTest::waitMs);
+        const auto showing = [&](const QString& text) {
+            for (QLText* t : page.view->findChildren<QLText*>())
+                if (t->text() == text && t->isVisibleTo(page.view)) return true;
+            for (QLabel* t : page.view->findChildren<QLabel*>())  // a section's heading
+                if (t->text() == text && t->isVisibleTo(page.view)) return true;
+            return false;
+        };
+        QCOMPARE(showing(QStringLiteral("Proof it is done")), shown);
+        QStringList buttons;
+        for (QLButton* b : page.view->findChildren<QLButton*>())
+            if (b->isVisibleTo(page.view) && !QStringList({"Pause", "Stop", "Resume"}).contains(b->text())) buttons.append(b->text());
+        QCOMPARE(buttons, links);
+        for (const QString& label : plain) QVERIFY2(showing(label), qPrintable(label));
     }
 
     // Steps come in by number: a repeated step keeps its first text, later ones are put in order, the
