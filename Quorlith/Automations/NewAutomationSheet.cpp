@@ -97,8 +97,9 @@ protected:
             Glyphs::paint(painter, QRectF(tile.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), *name, Qt::white);
         const qreal pencil = QLFont::caption(QFont::Bold).pixelSize();
         const qreal radius = pencil / 2 + 6;
-        const QPointF centre = tile.bottomRight() + QPointF(6, 6);
-        const QRectF badge(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
+        // The badge's own bottom trailing corner stands 6 right and 6 below the tile's.
+        const QPointF corner = tile.bottomRight() + QPointF(6, 6);
+        const QRectF badge(corner - QPointF(2 * radius, 2 * radius), QSizeF(2 * radius, 2 * radius));
         painter.setBrush(Color::paper());
         painter.drawEllipse(badge);
         painter.setBrush(Color::withOpacity(Color::ink(), 0.06));
@@ -308,6 +309,7 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     nameSection->addWidget(caption(QStringLiteral("Automation name")));
     // A frameless field on a separator hairline, 10 above and below its text.
     name_ = new QLUnderlinedField(QLUnderlinedField::Line::hairline, body);
+    name_->setFrame(false);
     name_->setTextMargins(0, 10, 0, 10);
     name_->setObjectName(QStringLiteral("newAutomation.name"));
     name_->setAccessibleName(QStringLiteral("Automation name"));

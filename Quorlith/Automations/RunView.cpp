@@ -2,6 +2,7 @@
 
 #include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/GrowingField.h"
 #include "Quorlith/Design/KeyedRows.h"
@@ -21,12 +22,44 @@
 #include "Quorlith/Work/ThinkingOrbs.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QSet>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <tuple>
+
+// The state word in a tinted capsule with continuous corners: the colour at 15 % behind, the text in it.
+class RunStateCapsule final : public QWidget {
+public:
+    RunStateCapsule() {
+        auto* inset = new QHBoxLayout(this);
+        inset->setContentsMargins(8, 3, 8, 3);
+        word_ = new QLText(QString(), QLFont::caption(QFont::DemiBold), QLText::Tone::primary, 1);
+        inset->addWidget(word_);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+    [[nodiscard]] QLText* word() const { return word_; }
+    void paint(const QString& text, const QColor& color) {
+        word_->setText(text);
+        word_->setColor(color);
+        fill_ = color;
+        fill_.setAlphaF(0.15f);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(continuousCapsule(QRectF(rect())), fill_);
+    }
+
+private:
+    QLText* word_;
+    QColor fill_;
+};
 
 namespace {
 QColor toneColor(const QString& tone) {
@@ -35,25 +68,6 @@ QColor toneColor(const QString& tone) {
     if (tone == QLatin1String("red")) return Color::red();
     if (tone == QLatin1String("orange")) return Color::caution();
     return Color::secondary();
-}
-
-// The state word in a tinted capsule; `paintCapsule` sets its text and colour.
-void paintCapsule(QLText* word, const QString& text, const QColor& color) {
-    word->setText(text);
-    word->setColor(color);
-    QPalette palette = word->palette();
-    QColor fill = color;
-    fill.setAlphaF(0.15f);
-    palette.setColor(QPalette::Window, fill);
-    word->setPalette(palette);
-}
-
-QLText* capsule() {
-    auto* word = new QLText(QString(), QLFont::caption(QFont::DemiBold), QLText::Tone::primary, 1);
-    word->setContentsMargins(8, 3, 8, 3);
-    word->setAutoFillBackground(true);
-    word->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    return word;
 }
 
 // One step: its mark (a check, or the thinking orb while it is the step being worked on), its text and
@@ -133,9 +147,10 @@ void RunView::makePage() {
     column->addWidget(titleText_);
     auto* stateLine = new QHBoxLayout;
     stateLine->setSpacing(8);
-    stateWord_ = capsule();
+    stateCapsule_ = new RunStateCapsule;
+    stateWord_ = stateCapsule_->word();
     stateWord_->setObjectName(QStringLiteral("run.state"));
-    stateLine->addWidget(stateWord_);
+    stateLine->addWidget(stateCapsule_, 0, Qt::AlignVCenter);
     started_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1);
     stateLine->addWidget(started_);
     stateLine->addStretch(1);
@@ -155,6 +170,7 @@ void RunView::makePage() {
     resume_ = addButton("play.circle", QStringLiteral("Resume"), QStringLiteral("resume"));
     pause_ = addButton("pause.circle", QStringLiteral("Pause"), QStringLiteral("pause"));
     stop_ = addButton("stop.circle", QStringLiteral("Stop"), QStringLiteral("stop"));
+    stop_->setDestructiveRole(true);
     buttons->addStretch(1);
     column->addLayout(buttons);
     form_->addSection(std::nullopt, {head});
@@ -193,9 +209,6 @@ void RunView::makePage() {
 
     // The steer box, only while the run waits or works.
     steerSection_ = form_->addSection(std::nullopt, {steerBox_});
-    saidNote_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0);
-    saidNote_->setObjectName(QStringLiteral("run.said"));
-    saidSection_ = form_->addSection(std::nullopt, {saidNote_});
     errorNote_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0);
     errorNote_->setObjectName(QStringLiteral("run.error"));
     errorSection_ = form_->addSection(std::nullopt, {errorNote_});
@@ -350,7 +363,7 @@ void RunView::act(const QString& action) {
         else if (word == QLatin1String("stop"))
             failure = jobId.isEmpty() ? std::optional<QString>(QStringLiteral("This run cannot be stopped from here."))
                                       : co_await JobRequests::sendAction(api, jobId, QStringLiteral("cancel"));
-        else failure = co_await RunActions::pause(api, routineId, title);
+        else failure = co_await RunActions::pause(api, routineId, jobId, title);
         if (!self) co_return;
         self->acting_ = false;
         if (failure) {
@@ -383,8 +396,8 @@ void RunView::render() {
 
     titleText_->setText(shownTitle());
     const StateWord word = stateWord(live ? std::optional<QString>(live->state) : std::nullopt);
-    if (paused_) paintCapsule(stateWord_, QStringLiteral("Paused"), Color::caution());
-    else paintCapsule(stateWord_, word.text, toneColor(word.tone));
+    if (paused_) stateCapsule_->paint(QStringLiteral("Paused"), Color::caution());
+    else stateCapsule_->paint(word.text, toneColor(word.tone));
     const bool started = live && live->claimedAt;
     started_->setText(started ? QStringLiteral("Started ") + relativeDateText(live->claimedAt) : QString());
     started_->setVisible(started);
@@ -424,19 +437,27 @@ void RunView::render() {
             const QUrl url = proof.url ? QUrl(*proof.url, QUrl::StrictMode) : QUrl();
             // Bot-made links open only when they are web addresses; anything else stays plain text.
             const bool web = url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
-            auto* button = new QLButton(proof.label, QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false});
-            button->setSymbol(SymbolName("checkmark.seal"));
-            button->setEnabled(web);
-            if (web) connect(button, &QAbstractButton::clicked, this, [url] { openExternalLink(canonicalAppURL(url)); });
-            return button;
+            if (web) {
+                auto* button = new QLButton(proof.label, QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::compact, false});
+                button->setSymbol(SymbolName("checkmark.seal"));
+                connect(button, &QAbstractButton::clicked, this, [url] { openExternalLink(canonicalAppURL(url)); });
+                return button;
+            }
+            // Without a link: the label alone, the seal and the words.
+            auto* label = new QWidget;
+            label->setAccessibleName(proof.label);
+            auto* line = new QHBoxLayout(label);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(6);
+            line->addWidget(new QLGlyph("checkmark.seal", 15, false, label), 0, Qt::AlignTop);
+            line->addWidget(new QLText(proof.label, QLFont::body(), QLText::Tone::primary, 0, label), 1);
+            return label;
         },
         [](QWidget*, qsizetype) {});
     proofSection_->setVisible(!proofs.isEmpty());
 
     steerFooter_->setText(said_.value_or(QStringLiteral("Change the plan while it works. Your bot passes it to the run and tells you what changed.")));
     steerSection_->setVisible(waiting);
-    saidNote_->setText(said_.value_or(QString()));
-    saidSection_->setVisible(!waiting && said_);
     errorNote_->setText(error_.value_or(QString()));
     errorSection_->setVisible(error_.has_value());
     Q_EMIT changed();

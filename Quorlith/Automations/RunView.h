@@ -16,6 +16,7 @@ class QLText;
 class QPlainTextEdit;
 class QLButton;
 class RepeatJobsStore;
+class RunStateCapsule;
 class QToolButton;
 class QLineEdit;
 class QVBoxLayout;
@@ -106,6 +107,7 @@ private:
 
     QLForm* form_ = nullptr;
     QLText* titleText_ = nullptr;
+    RunStateCapsule* stateCapsule_ = nullptr;
     QLText* stateWord_ = nullptr;
     QLText* started_ = nullptr;
     QLSpinner* actingSpinner_ = nullptr;
@@ -119,8 +121,6 @@ private:
     QWidget* proofSection_ = nullptr;
     KeyedRows* proofRows_ = nullptr;
     QWidget* steerSection_ = nullptr;
-    QWidget* saidSection_ = nullptr;
-    QLText* saidNote_ = nullptr;
     QWidget* errorSection_ = nullptr;
     QLText* errorNote_ = nullptr;
     QWidget* steerBox_ = nullptr;

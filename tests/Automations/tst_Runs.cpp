@@ -1,5 +1,6 @@
 #include "Quorlith/Automations/RunView.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Stores/Automations/RepeatJobsStore.h"
 #include "Quorlith/Stores/Automations/RunActions.h"
@@ -14,6 +15,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -21,7 +23,8 @@
 namespace {
 const QString routines = QStringLiteral("/api/world/schedules");
 const QByteArray twoRoutines =
-    R"({"state":"ok","jobs":[{"id":"r-report","name":"weekly report"},{"id":"r-sales","name":"Weekly Sales"},{"name":"no id"}]})";
+    R"({"state":"ok","jobs":[{"id":"r-report","name":"weekly report"},{"id":"r-sales","name":"Weekly Sales"},{"name":"no id"},)"
+    R"({"id":"r-blank","name":""},{"id":"r-week","name":"Weekly"}]})";
 const QString jobPath = QStringLiteral("/api/world/home-jobs/j-1");
 
 QByteArray job(const char* state, const char* steps = "") {
@@ -65,29 +68,39 @@ class TestRuns : public QObject {
 private Q_SLOTS:
     void pauseFindsItsRoutine_data() {
         QTest::addColumn<QString>("routineId");
+        QTest::addColumn<QString>("jobId");
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("reads");
         QTest::addColumn<QString>("posted");  // empty: nothing posted
+        QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("said");    // empty: success
-        QTest::newRow("by routine id") << "r-1" << "Anything" << 0 << "/api/world/schedules/r-1" << "";
-        QTest::newRow("exact name in other case") << "" << "weekly sales " << 1 << "/api/world/schedules/r-sales" << "";
-        QTest::newRow("exact id") << "" << "R-REPORT" << 1 << "/api/world/schedules/r-report" << "";
-        // A routine whose name only appears inside the title is another routine: nothing is paused.
-        QTest::newRow("name inside the title") << "" << "Send the weekly report now" << 1 << ""
-                                               << "This run cannot be paused from here.";
-        QTest::newRow("blank title") << "" << "  \n" << 0 << "" << "This run cannot be paused from here.";
+        const QString cancel = QStringLiteral("/api/world/home-jobs/j-1");
+        QTest::newRow("by routine id") << "r-1" << "j-1" << "Anything" << 0 << "/api/world/schedules/r-1" << "pause" << "";
+        QTest::newRow("exact name in other case") << "" << "j-1" << "weekly sales " << 1 << "/api/world/schedules/r-sales" << "pause" << "";
+        QTest::newRow("exact id") << "" << "j-1" << "R-REPORT" << 1 << "/api/world/schedules/r-report" << "pause" << "";
+        QTest::newRow("name inside the title") << "" << "j-1" << "Send the weekly report now" << 1 << "/api/world/schedules/r-report"
+                                               << "pause" << "";
+        QTest::newRow("two inexact: the first") << "" << "j-1" << "eekly" << 1 << "/api/world/schedules/r-report" << "pause" << "";
+        QTest::newRow("a later exact beats them") << "" << "j-1" << "WEEKLY" << 1 << "/api/world/schedules/r-week" << "pause" << "";
+        QTest::newRow("no routine: the job is cancelled") << "" << "j-1" << "Tidy the inbox" << 1 << cancel << "cancel" << "";
+        QTest::newRow("blank title: the job is cancelled") << "" << "j-1" << "  \n" << 0 << cancel << "cancel" << "";
+        QTest::newRow("no routine, no job") << "" << "" << "  \n" << 0 << "" << "" << "This run cannot be paused from here.";
     }
     void pauseFindsItsRoutine() {
         QFETCH(QString, routineId);
+        QFETCH(QString, jobId);
         QFETCH(QString, title);
         QFETCH(int, reads);
         QFETCH(QString, posted);
+        QFETCH(QString, action);
         QFETCH(QString, said);
         AutomationFixture f;
         f.service.on(QStringLiteral("GET"), routines, FakeService::Response::json(twoRoutines));
-        for (const char* id : {"r-1", "r-sales", "r-report"})
+        for (const char* id : {"r-1", "r-sales", "r-report", "r-week", "r-blank"})
             f.service.on(QStringLiteral("POST"), routines + u'/' + QLatin1String(id), FakeService::Response::empty(204));
-        const auto outcome = await(RunActions::pause(f.api, routineId.isEmpty() ? std::nullopt : std::optional(routineId), title));
+        f.service.on(QStringLiteral("POST"), jobPath, FakeService::Response::json("{}"));
+        const auto outcome =
+            await(RunActions::pause(f.api, routineId.isEmpty() ? std::nullopt : std::optional(routineId), jobId, title));
         QVERIFY(outcome.ok());
         QCOMPARE(outcome.value->value_or(QString()), said);
         QCOMPARE(f.service.count(QStringLiteral("GET"), routines), reads);
@@ -96,7 +109,19 @@ private Q_SLOTS:
         for (const FakeService::Request& r : posts)
             if (r.method == QLatin1String("POST")) postPaths.append(r.path);
         QCOMPARE(postPaths, posted.isEmpty() ? QStringList() : QStringList{posted});
-        if (!posted.isEmpty()) QCOMPARE(f.body(QStringLiteral("POST"), posted), QJsonObject({{"action", "pause"}}));
+        if (!posted.isEmpty()) QCOMPARE(f.body(QStringLiteral("POST"), posted), QJsonObject({{"action", action}}));
+    }
+
+    // Pausing a run that no routine made stops its job, and the page shows it paused.
+    void pauseWithoutARoutineCancelsTheJob() {
+        RunPage p;
+        p.f.service.on(QStringLiteral("GET"), routines, FakeService::Response::json(R"({"state":"ok","jobs":[]})"));
+        p.f.service.on(QStringLiteral("POST"), jobPath, FakeService::Response::json("{}"));
+        p.view->act(QStringLiteral("pause"));
+        QTRY_VERIFY_WITH_TIMEOUT(!p.view->acting(), QLTest::waitMs);
+        QCOMPARE(p.view->said().value_or(QString()), QStringLiteral("Paused."));
+        QVERIFY(p.view->paused());
+        QCOMPARE(p.f.body(QStringLiteral("POST"), jobPath), QJsonObject({{"action", "cancel"}}));
     }
 
     void resumeWithoutARoutineSaysSo() {
@@ -246,6 +271,42 @@ private Q_SLOTS:
         QVERIFY(symbol);
         QCOMPARE(symbol->name().toString(), QStringLiteral("xmark.octagon.fill"));
         QVERIFY(symbol->isVisible());
+    }
+
+    // Proof shows only with an item; a web address is a link, anything else the label alone.
+    void proofShowsItsItemsAndLinksOnlyWebAddresses_data() {
+        QTest::addColumn<QString>("proof");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<QStringList>("plain");
+        QTest::newRow("absent") << "" << false << QStringList() << QStringList();
+        QTest::newRow("empty") << R"(,"proof":[])" << false << QStringList() << QStringList();
+        QTest::newRow("mixed") << R"(,"proof":[{"kind":"link","label":"Invoice sent","url":"https://shop.test/i/1"},{"kind":"link","label":"Odd","url":"http://[bad"},)"
+                                  R"j({"kind":"link","label":"Script","url":"javascript:alert(1)"},{"kind":"note","label":"Bare"}])j"
+                               << true << QStringList{"Invoice sent"} << QStringList{"Odd", "Script", "Bare"};
+    }
+    void proofShowsItsItemsAndLinksOnlyWebAddresses() {
+        QFETCH(QString, proof);
+        QFETCH(bool, shown);
+        QFETCH(QStringList, links);
+        QFETCH(QStringList, plain);
+        RunPage page;
+        page.answer(QStringLiteral(R"({"id":"j-1","kind":"run","title":"Weekly report","state":"done","steps":[],"cursor":0%1})").arg(proof).toUtf8());
+        page.view->show();
+        QTRY_VERIFY_WITH_TIMEOUT(page.view->live().has_value(), QLTest::waitMs);
+        const auto showing = [&](const QString& text) {
+            for (QLText* t : page.view->findChildren<QLText*>())
+                if (t->text() == text && t->isVisibleTo(page.view)) return true;
+            for (QLabel* t : page.view->findChildren<QLabel*>())  // a section's heading
+                if (t->text() == text && t->isVisibleTo(page.view)) return true;
+            return false;
+        };
+        QCOMPARE(showing(QStringLiteral("Proof it is done")), shown);
+        QStringList buttons;
+        for (QLButton* b : page.view->findChildren<QLButton*>())
+            if (b->isVisibleTo(page.view) && !QStringList({"Pause", "Stop", "Resume"}).contains(b->text())) buttons.append(b->text());
+        QCOMPARE(buttons, links);
+        for (const QString& label : plain) QVERIFY2(showing(label), qPrintable(label));
     }
 
     // Steps come in by number: a repeated step keeps its first text, later ones are put in order, the

@@ -1,5 +1,7 @@
 #include "Quorlith/Stores/Automations/RunActions.h"
 
+#include "Quorlith/Stores/Work/JobRequests.h"
+
 #include <QUuid>
 
 namespace RunActions {
@@ -33,34 +35,41 @@ QCoro::Task<std::optional<QString>> findRoutineID(API api, QString title) {
     } catch (const Failure&) {
         co_return std::nullopt;
     }
-    for (const Lenient<ScheduleJob>& entry : view->jobs.value_or(QList<Lenient<ScheduleJob>>{})) {
-        if (!entry.value) continue;
-        if (entry.value->id.toLower() == key || entry.value->name.toLower() == key) co_return entry.value->id;
+    QList<ScheduleJob> entries;
+    for (const Lenient<ScheduleJob>& entry : view->jobs.value_or(QList<Lenient<ScheduleJob>>{}))
+        if (entry.value) entries.append(*entry.value);
+    // An exact id or name first, in the service's order; only then a name inside the title or the title
+    // inside a name.
+    for (const ScheduleJob& job : std::as_const(entries))
+        if (job.id.toLower() == key || job.name.toLower() == key) co_return job.id;
+    for (const ScheduleJob& job : std::as_const(entries)) {
+        // A routine without a name is inside every title: it is never a match by name.
+        const QString name = job.name.toLower();
+        if (!name.isEmpty() && (name.contains(key) || key.contains(name))) co_return job.id;
     }
     co_return std::nullopt;
 }
 
 namespace {
-QString cannotText(const QString& action) {
-    return action == QLatin1String("pause") ? QStringLiteral("This run cannot be paused from here.")
-                                            : QStringLiteral("This run cannot be resumed from here.");
-}
-
-QCoro::Task<std::optional<QString>> onRoutine(API api, std::optional<QString> routineId, QString title, QString action) {
-    std::optional<QString> id;
-    if (routineId && !routineId->isEmpty()) id = routineId;
-    if (!id) id = co_await findRoutineID(api, title);
-    if (!id) co_return std::optional<QString>(cannotText(action));
-    co_return co_await post(api, *id, action);
+// The routine named by id, else the one found by the run's title; none when neither is there.
+QCoro::Task<std::optional<QString>> routineFor(API api, std::optional<QString> routineId, QString title) {
+    if (routineId && !routineId->isEmpty()) co_return routineId;
+    co_return co_await findRoutineID(std::move(api), std::move(title));
 }
 }  // namespace
 
-QCoro::Task<std::optional<QString>> pause(API api, std::optional<QString> routineId, QString title) {
-    co_return co_await onRoutine(std::move(api), std::move(routineId), std::move(title), QStringLiteral("pause"));
+QCoro::Task<std::optional<QString>> pause(API api, std::optional<QString> routineId, QString jobId, QString title) {
+    const std::optional<QString> id = co_await routineFor(api, std::move(routineId), std::move(title));
+    if (id) co_return co_await post(api, *id, QStringLiteral("pause"));
+    // A run that belongs to no routine is stopped for good.
+    if (!jobId.isEmpty()) co_return co_await JobRequests::sendAction(api, jobId, QStringLiteral("cancel"));
+    co_return std::optional<QString>(QStringLiteral("This run cannot be paused from here."));
 }
 
 QCoro::Task<std::optional<QString>> resume(API api, std::optional<QString> routineId, QString title) {
-    co_return co_await onRoutine(std::move(api), std::move(routineId), std::move(title), QStringLiteral("resume"));
+    const std::optional<QString> id = co_await routineFor(api, std::move(routineId), std::move(title));
+    if (!id) co_return std::optional<QString>(QStringLiteral("This run cannot be resumed from here."));
+    co_return co_await post(api, *id, QStringLiteral("resume"));
 }
 
 QJsonObject steerBody(const QString& title, const QString& note, const QString& clientId) {
