@@ -169,6 +169,9 @@ void A2UIView::handle(const A2UIActionResult& result, const A2UIActionRequest& r
         failed_ = Failure{request, result.words};
         break;
     }
+    // What the answer brought back is shown with the answer's motion, the settled line giving way to
+    // "too old" as much as to the open card.
+    answerChange_ = true;
     render();
 }
 
@@ -191,6 +194,7 @@ void A2UIView::melt(QWidget* shown) {
 }
 
 void A2UIView::render() {
+    const bool answerChange = std::exchange(answerChange_, false);
     const std::optional<QString> line = settledLine();
     const bool open = !line && !isTooOld();
     // An open card keeps its components (and what the user is editing) unless the failure row changes.
@@ -256,7 +260,7 @@ void A2UIView::render() {
         }
         shown_->setProperty("failureShown", bool(failed_));
     }
-    const bool melts = shownOnce_ && open != shownOpen_;
+    const bool melts = shownOnce_ && (open != shownOpen_ || answerChange);
     shownOpen_ = open;
     shownOnce_ = true;
     layout_->addWidget(shown_);

@@ -97,4 +97,5 @@ private:
     QWidget* shown_ = nullptr;
     bool shownOpen_ = false;
     bool shownOnce_ = false;
+    bool answerChange_ = false;  // the next drawing shows what an answer brought back
 };

@@ -95,11 +95,16 @@ void MainBotPicker::rebuild() {
             input.size = 32;
             input.animated = false;
             line->addWidget(new BotView(kit_, input, content), 0, Qt::AlignVCenter);
-            line->addWidget(new QLText(choice.name, QLFont::body(), QLText::Tone::primary, 1, content), 1, Qt::AlignVCenter);
+            // The 36 is the label's own height; the row's 4-point margins come on top of it.
+            auto* name = new QLText(choice.name, QLFont::body(), QLText::Tone::primary, 1, content);
+            name->setMinimumHeight(36);
+            line->addWidget(name, 1, Qt::AlignVCenter);
             // The chosen row's checkmark at the size of the row's words.
             line->addWidget(new QLGlyph("checkmark", QLFont::body(QFont::DemiBold).pixelSize(), false, content), 0, Qt::AlignVCenter);
-            content->setMinimumHeight(36);
             auto* button = new QLRowButton(content);
+            // A plain button: the press shows no highlight behind the row.
+            QObject::disconnect(button, &QAbstractButton::pressed, button->highlight(), nullptr);
+            QObject::disconnect(button, &QAbstractButton::released, button->highlight(), nullptr);
             button->setObjectName(QStringLiteral("settings.mainbot.row"));
             button->setCheckable(true);
             const std::optional<QString> id = choice.id;

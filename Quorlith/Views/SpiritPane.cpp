@@ -1,6 +1,7 @@
 #include "Quorlith/Views/SpiritPane.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
@@ -11,6 +12,7 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Views/EditSpiritSheet.h"
+#include "Quorlith/Views/QLTip.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QFrame>
@@ -55,7 +57,12 @@ public:
         button->setAutoRaise(true);
         button->setAccessibleName(QStringLiteral("Forget"));
         button->setToolTip(QStringLiteral("Forget"));
-        button->setIcon(QIcon(Glyphs::pixmap("trash", 14, Color::red(), devicePixelRatioF())));
+        // The symbol at the body size, its red redrawn when the appearance turns.
+        const auto paintTrash = [button] {
+            button->setIcon(QIcon(Glyphs::pixmap("trash", QLFont::body().pixelSize(), Color::red(), button->devicePixelRatioF())));
+        };
+        paintTrash();
+        new AppearanceWatch(button, paintTrash);
         QObject::connect(button, &QToolButton::clicked, this, std::move(forget));
         line->addWidget(button, 0, Qt::AlignTop);
         rowLines->addLayout(line);
@@ -78,7 +85,7 @@ private:
 }  // namespace
 
 SpiritPane::SpiritPane(API api, QString agentID, QString botName, Preferences& preferences, QWidget* parent)
-    : QWidget(parent), api_(std::move(api)), agentID_(std::move(agentID)), botName_(std::move(botName)), tip_(preferences) {
+    : QWidget(parent), api_(std::move(api)), agentID_(std::move(agentID)), botName_(std::move(botName)), preferences_(preferences), tip_(preferences) {
     setObjectName(QStringLiteral("spirit.pane"));
     setupContent();
     render();
@@ -97,14 +104,9 @@ void SpiritPane::setupContent() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
 
-    // The tip.
-    tipView_ = new QFrame(this);
+    // The tip: the app's inline tip card, with no arrow.
+    tipView_ = new QLTipRow(preferences_, {SpiritTip::tip()}, this);
     tipView_->setObjectName(QStringLiteral("spirit.tip"));
-    auto* tipLines = new QVBoxLayout(tipView_);
-    tipLines->setContentsMargins(12, 10, 12, 10);
-    tipLines->setSpacing(2);
-    tipLines->addWidget(new QLText(SpiritTip::title, QLFont::headline(), QLText::Tone::primary, 0, tipView_));
-    tipLines->addWidget(new QLText(SpiritTip::message, QLFont::subheadline(), QLText::Tone::secondary, 0, tipView_));
     layout->addWidget(tipView_);
 
     // The spirit.
@@ -150,7 +152,7 @@ void SpiritPane::setupContent() {
     auto* offLine = new QHBoxLayout(offLabel_);
     offLine->setContentsMargins(0, 0, 0, 0);
     offLine->setSpacing(6);
-    auto* pause = new QLGlyph("pause.circle", 13, false, offLabel_);
+    auto* pause = new QLGlyph("pause.circle", QLFont::subheadline().pixelSize(), false, offLabel_);
     pause->setColor(Color::secondary());
     offLine->addWidget(pause);
     offLine->addWidget(new QLText(QStringLiteral("Memory is off for this business."), QLFont::subheadline(),
@@ -176,7 +178,6 @@ void SpiritPane::setBotName(const QString& name) {
 }
 
 void SpiritPane::render() {
-    tipView_->setVisible(tip_.shouldShow());
     editButton_->setEnabled(spirit_.has_value());
     const bool hasText = spirit_ && !spirit_->text.isEmpty();
     spiritText_->setVisible(hasText);
@@ -275,6 +276,8 @@ QCoro::Task<> SpiritPane::forget(QString slug) {
 EditSpiritSheet* SpiritPane::edit() {
     if (!spirit_) return nullptr;
     tip_.invalidate();
+    // Acted on: the card leaves now, not at the next showing.
+    if (tipView_->current()) tipView_->closeCurrent();
     render();
     QPointer<SpiritPane> self(this);
     sheet_ = new EditSpiritSheet(api_, botName_, *spirit_, [self](const QLSpirit& saved) {

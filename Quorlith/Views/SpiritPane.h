@@ -13,6 +13,7 @@
 class EditSpiritSheet;
 class Preferences;
 class QLText;
+class QLTipRow;
 class QLCapsuleButton;
 class KeyedRows;
 
@@ -62,6 +63,7 @@ private:
     API api_;
     QString agentID_;
     QString botName_;
+    Preferences& preferences_;
     SpiritTip tip_;
     std::optional<QLSpirit> spirit_;
     std::optional<QLMemoryView> memory_;
@@ -70,7 +72,7 @@ private:
     ReadOrder reads_;
     int showing_ = 0;  // bumped on every hide: a read of an earlier showing lands nowhere
 
-    QWidget* tipView_ = nullptr;
+    QLTipRow* tipView_ = nullptr;
     QLCapsuleButton* editButton_ = nullptr;
     QLText* spiritText_ = nullptr;
     QLText* changed_ = nullptr;

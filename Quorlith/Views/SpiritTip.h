@@ -3,6 +3,7 @@
 #include <QString>
 
 class Preferences;
+struct QLTip;
 
 // The in-app tip at the top of a spirit and memory pane: "Give your bot a Spirit". Shown while tips are
 // on ("quorlith.tips.show", missing counts as on) and until the owner first presses "Edit Spirit".
@@ -17,6 +18,8 @@ public:
     void invalidate();
     // Forgets that the tip was acted on.
     static void resetStore(Preferences& preferences);
+    // The tip as the app's inline tip card shows it.
+    [[nodiscard]] static QLTip tip();
 
     static inline const QString title = QStringLiteral("Give your bot a Spirit");
     static inline const QString message = QStringLiteral("Edit how it talks and what it remembers about you.");

@@ -19,6 +19,7 @@
 #include "tests/Cards/CardFixtures.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/Waits.h"
 
 #include <QAccessible>
 #include <QDateTimeEdit>
@@ -584,11 +585,20 @@ private Q_SLOTS:
     }
 
     void anExpiredAnswerTurnsTheCardTooOldForGood() {
-        world->service->on(QStringLiteral("POST"), actionPath, FakeService::Response::json("{}", 404));
+        const auto answering = FakeService::hold();
+        world->service->on(QStringLiteral("POST"), actionPath, FakeService::Response::json("{}", 404).held(answering));
         auto view = card(meetingCard());
         pick(*view, QStringLiteral("mon"));
         QTest::mouseClick(book(*view), Qt::LeftButton);
-        QTRY_COMPARE(shownLine(*view, QStringLiteral("card.expired")), QStringLiteral("This card is too old to answer."));
+        QTRY_COMPARE(answering->waiting(), 1);
+        QSignalSpy shown(view.get(), &A2UIView::shownChanged);
+        answering->release();
+        QVERIFY(shown.wait(QLTest::waitMs));
+        QCOMPARE(shownLine(*view, QStringLiteral("card.expired")), QStringLiteral("This card is too old to answer."));
+        // The settled line gives way with the answer's fade, which ends by itself.
+        auto* expired = view->findChild<A2UIQuietLine*>(QStringLiteral("card.expired"));
+        QVERIFY(expired->graphicsEffect());
+        QTRY_VERIFY(!expired->graphicsEffect());
         QVERIFY(!view->findChild<A2UIQuietLine*>(QStringLiteral("card.expired"))->hasSymbol());
         view->press(*view->surface().component(QStringLiteral("book")), view->data());
         QVERIFY(world->settle());

@@ -8,6 +8,7 @@
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Views/EditSpiritSheet.h"
+#include "Quorlith/Views/QLTip.h"
 #include "Quorlith/Views/SpiritPane.h"
 #include "Quorlith/Views/SpiritTip.h"
 #include "Quorlith/Wire/SpiritRecords.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -238,6 +240,7 @@ private Q_SLOTS:
     void tipShowsUntilActedOn() {
         AppWorld world;
         Preferences& preferences = world.context().preferences();
+        SpiritTip::resetStore(preferences);  // the panes shown before had their one showing of it
         SpiritTip tip(preferences);
         QVERIFY(tip.shouldShow());
         tip.invalidate();
@@ -246,6 +249,49 @@ private Q_SLOTS:
         QVERIFY(tip.shouldShow());
         preferences.setFlag(SpiritTip::showKey, false);
         QVERIFY(!tip.shouldShow());
+    }
+
+    // The pane's tip is the app's tip card: on screen once, gone with the tips' switch or "Edit Spirit".
+    void paneTipIsTheAppCard() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        QVERIFY(account);
+        Preferences& preferences = world.context().preferences();
+        world.service().on("GET", "/api/world/spirit", FakeService::Response::json(spiritJson));
+        world.service().on("GET", "/api/world/memory", FakeService::Response::json(memoryJson));
+        SpiritTip::resetStore(preferences);
+        preferences.remove(SpiritTip::showKey);
+        {
+            SpiritPane pane(account->api(), QStringLiteral("nova"), QStringLiteral("Nova"), preferences);
+            QSignalSpy loaded(&pane, &SpiritPane::loaded);
+            pane.show();
+            QVERIFY(loaded.wait(QLTest::waitMs));
+            auto* tip = pane.findChild<QLTipRow*>("spirit.tip");
+            QVERIFY(tip && tip->isVisible() && tip->current());
+            QCOMPARE(tip->current()->title, SpiritTip::title);
+            QCOMPARE(tip->closeButton()->accessibleName(), QStringLiteral("Close tip"));
+            preferences.setFlag(SpiritTip::showKey, false);
+            QVERIFY(!tip->isVisible());
+            preferences.setFlag(SpiritTip::showKey, true);
+        }
+        // Shown once: the next pane has no tip.
+        SpiritPane again(account->api(), QStringLiteral("nova"), QStringLiteral("Nova"), preferences);
+        again.show();
+        QVERIFY(!again.findChild<QLTipRow*>("spirit.tip")->isVisible());
+
+        // Acting on it with "Edit Spirit" takes it away at once, and for good.
+        SpiritTip::resetStore(preferences);
+        SpiritPane fresh(account->api(), QStringLiteral("nova"), QStringLiteral("Nova"), preferences);
+        QSignalSpy loaded(&fresh, &SpiritPane::loaded);
+        fresh.show();
+        QVERIFY(loaded.wait(QLTest::waitMs));
+        auto* tip = fresh.findChild<QLTipRow*>("spirit.tip");
+        QVERIFY(tip->isVisible());
+        EditSpiritSheet* sheet = fresh.edit();
+        QVERIFY(sheet);
+        QVERIFY(!tip->isVisible());
+        QVERIFY(!SpiritTip(preferences).shouldShow());
+        sheet->close();
     }
 };
 

@@ -13,6 +13,7 @@
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/BotFace/UiKit.h"
@@ -644,6 +645,13 @@ private Q_SLOTS:
         QVERIFY(rows.at(2)->hasFocus());
         QVERIFY(static_cast<QAbstractButton*>(rows.at(2))->isChecked());
         QVERIFY(!static_cast<QAbstractButton*>(rows.at(0))->isChecked());
+        // Plain rows: a press lights nothing behind the row; the name alone is 36 high, inside the margins.
+        auto* row = static_cast<QLRowButton*>(rows.at(2));  // the chosen one: the release changes nothing
+        QTest::mousePress(row, Qt::LeftButton, {}, row->rect().center());
+        QVERIFY(!row->highlight()->property("level").isValid());
+        QTest::mouseRelease(row, Qt::LeftButton, {}, row->rect().center());
+        QCOMPARE(row->findChild<QLText*>()->height(), 36);
+        QCOMPARE(row->height(), 44);
         picker.pick(0);
         // Each change of the main bot is felt, from here or elsewhere; the same choice again is not.
         QCOMPARE(haptics.selectionCount(), 5);
