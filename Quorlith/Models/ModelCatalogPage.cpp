@@ -452,8 +452,7 @@ void ModelCatalogPage::markDone() {
 }
 
 void ModelCatalogPage::closeNow() {
-    if (options_.back) options_.back();
-    else if (options_.close) options_.close();
+    if (options_.close) options_.close();
     else window()->close();
 }
 

@@ -38,7 +38,6 @@ public:
         ModelStore* models = nullptr;                // handed to the makers' pages
         std::function<void(CatalogPick)> onPicked;   // after a pick was kept
         std::function<void()> close;                 // none: the page closes its window
-        std::function<void()> back;                  // where a kept pick returns, before `close` (no Close button)
         bool inPopover = false;                      // own search bar, narrower margins, no Close button
         MakerModelsPage::ConnectSheet connectSheet;  // the makers' pages open it
         Haptics* haptics = nullptr;                  // the selection feedback of each pick, here and on a maker's page

@@ -371,29 +371,6 @@ private Q_SLOTS:
         QCOMPARE(w.f.lastBody("PUT", path), (QJsonObject{{"scope", "bot"}, {"id", "b1"}, {"pick", "auto"}}));
     }
 
-    // Pushed from a bot's page: no model store and no close, so no Close button; a kept pick still goes
-    // back the way it came, and the window stays.
-    void pushedWithoutClose() {
-        World w;
-        w.f.service.on("GET", path, FakeService::Response::json(bytes(catalogJson())));
-        w.f.service.on("PUT", path, FakeService::Response::json(bytes(catalogJson())));
-        int backs = 0;
-        ModelCatalogPage::Options options;
-        options.scope = ModelScope::bot("b1", "Nova");
-        options.onPicked = [&w](CatalogPick pick) { w.picked.append(pick); };
-        options.back = [&backs] { ++backs; };
-        w.page = std::make_unique<ModelCatalogPage>(*w.f.catalog, std::move(options));
-        w.page->resize(ModelCatalogPage::popoverWidth, 640);
-        w.page->show();
-        QVERIFY(w.loaded());
-        QVERIFY(find(w.page.get(), "models.title"));
-        QVERIFY(!w.page->findChild<QWidget*>("models.close"));
-        find<QAbstractButton>(w.page.get(), "models.auto")->click();
-        QTRY_COMPARE(w.picked.size(), 1);
-        QTRY_COMPARE(backs, 1);
-        QVERIFY(w.page->isVisible());
-    }
-
     // A change of the current pick fades the checkmarks of the picking rows in and out with the tap
     // motion; a maker row's checkmark comes and goes at once.
     void checkmarksFadeOnPickingRows() {

@@ -24,6 +24,7 @@ BotPage::CatalogPage catalogPage(Navigator& window, AccountSession& account) {
                                                                 std::function<void()> close) -> QWidget* {
         ModelCatalogPage::Options options;
         options.scope = scope;
+        options.models = &account.models();
         if (navigator) {
             options.connectSheet = connectSheetByRoute(*navigator);
             options.haptics = &navigator->kit().haptics();
@@ -31,8 +32,7 @@ BotPage::CatalogPage catalogPage(Navigator& window, AccountSession& account) {
         options.onPicked = [picked = std::move(picked)](CatalogPick) {
             if (picked) picked();
         };
-        // Pushed on the bot's page: no Close of its own (the page's back leads out); a kept pick goes back.
-        options.back = std::move(close);
+        options.close = std::move(close);
         return new ModelCatalogPage(account.modelCatalog(), std::move(options));
     };
 }
