@@ -481,9 +481,10 @@ void ComputerView::rebuild() {
     emptySection_->setVisible(!status && loader_->loaded());
     if (!status && loader_->loaded()) setFooter(emptySection_, loader_->error());
     for (QWidget* part : std::as_const(statusParts_)) part->setVisible(status.has_value());
-    // The tools list is asked elsewhere too (the settings sheet, a bot's page): the link waits until
-    // the service has been seen to offer it.
-    toolsSection_->setVisible(status.has_value() && account_->features().isOffered(ServerFeatures::Feature::tools));
+    // Only the tools page behind this link (and the same page opened from a bot's tools) reads the tools
+    // list, so the link shows until the service has been seen without tools: waiting for it to be seen
+    // offering them would hide the link for anyone who starts here.
+    toolsSection_->setVisible(status.has_value() && !account_->features().isMissing(ServerFeatures::Feature::tools));
     if (status) {
         updateStatus(*status);
         setFooter(statusSection_, loader_->error());

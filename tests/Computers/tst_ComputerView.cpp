@@ -293,13 +293,14 @@ private Q_SLOTS:
         QVERIFY2(std::is_sorted(order.begin(), order.end()) && order.first() >= 0, qPrintable(QDebug::toString(order)));
         QVERIFY(std::adjacent_find(order.begin(), order.end()) == order.end());
 
-        // The tools link waits for the service to be seen offering tools, and goes when it is seen without.
+        // The tools link shows until the service is seen without tools (only the page behind it reads
+        // them), and comes back once they are seen offered.
         auto* tools = view.findChild<QWidget*>(QStringLiteral("computer.toolBelt"));
-        QVERIFY(!tools->isVisible());
-        world->context().account()->features().record(ServerFeatures::Feature::tools, true);
-        QTRY_VERIFY(tools->isVisible());
+        QVERIFY(tools->isVisible());
         world->context().account()->features().record(ServerFeatures::Feature::tools, false);
         QTRY_VERIFY(!tools->isVisible());
+        world->context().account()->features().record(ServerFeatures::Feature::tools, true);
+        QTRY_VERIFY(tools->isVisible());
         // The screen carries its settings gear, also where it is pushed without its place around it.
         auto* gear = view.findChild<QAbstractButton*>(QStringLiteral("computer.settings"));
         QVERIFY(gear && gear->isVisible());
