@@ -420,13 +420,16 @@ private Q_SLOTS:
         Haptics haptics;
         SignInAgainButton control(f.api(), "Studio", "codex-cli", nullptr, 5, 120);
         control.setHaptics(&haptics);
+        // The follower of the job lives under the application and lets itself go once the job ends.
+        const qsizetype followers = QCoreApplication::instance()->children().size();
         control.signIn();
         QTRY_VERIFY(!control.loading());
         QCOMPARE(haptics.successCount(), 1);
         QVERIFY(!control.findChild<QAbstractButton*>("signIn.again")->isVisibleTo(&control));
         QVERIFY(!control.findChild<QAbstractButton*>("signIn.open")->isVisibleTo(&control));
         QCOMPARE(shown(&control, "signIn.words"), QStringLiteral("Signed in."));
-        QTest::qWait(30);
+        // Once the follower is gone nothing can ask again.
+        QTRY_COMPARE(QCoreApplication::instance()->children().size(), followers);
         QCOMPARE(f.service.count("GET", signInPath), 2);
         QCOMPARE(haptics.successCount(), 1);
     }
