@@ -8,16 +8,8 @@
 #
 #   bench/inbox_scale.sh build/rel/Quorlith/Quorlith build/rel/standin/quorlith-standin [TASKS,APPROVALS,MESSAGES] [RUNS]
 set -euo pipefail
-if [ -z "${QL_BENCH_INSIDE:-}" ]; then
-  export QL_BENCH_INSIDE=1
-  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" "$0" "$@"
-fi
-size=${3:-20000,2000,20000}
-runs=${4:-3}
-export QL_BENCH_STANDIN_ARGS="--demo-size $size"
 bench_name="inbox scale bench"
-. "$(cd "$(dirname "$0")" && pwd)/lib/warm_app.sh" "$1" "$2"
-load() { printf 'machine load (1, 5, 15 min) %s: %s\n' "$1" "$(cut -d' ' -f1-3 /proc/loadavg)"; }
+. "$(cd "$(dirname "$0")" && pwd)/lib/scale_bench.sh" "$@"
 rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 # worst_since LINE: the longest stall in the Inbox logged after that line of the log (0: none).
 worst_since() {
