@@ -238,9 +238,9 @@ QCoro::Task<API::ConditionalAnswer> API::sendIfChanged(QString path, std::option
         if (result.etag) answer.etag = QString::fromUtf8(*result.etag);
         co_return answer;
     }
+    // Every other status, 403, 404 and 409 included, is the service failing this read: the graph's
+    // caller tells only a missing route (above) from the rest.
     const std::optional<QString> said = ServerMessages::serverMessage(result.body, result.status);
-    // A plain 404 is its own case, so a caller can tell a route that is gone from a failing one.
-    if (result.status == 404) throw APIError::notFound(said.value_or(Fallback::notFound));
     throw APIError::server(result.status, said.value_or(Fallback::forStatus(result.status)));
 }
 

@@ -89,8 +89,8 @@ public:
     // A conditional read: sends "If-None-Match" with the tag when one is given and asks past any local
     // cache. The answer is none exactly when the service said "not modified" (the tag then is the one
     // sent); otherwise the decoded answer and the answer's "ETag" (none without one). 401, a missing
-    // route and 404 fail as in `request` (`unauthorized`, `notOnServer`, `notFound`); every other failure
-    // status is `server`. Sent once.
+    // route fail as in `request` (`unauthorized`, `notOnServer`); every other failure status, 403, 404
+    // and 409 among them, is `server`. Sent once.
     template <class T>
     struct IfChanged {
         std::optional<T> answer;

@@ -132,6 +132,31 @@ private Q_SLOTS:
         QCOMPARE(service->count("GET", firstPage), 1);
     }
 
+    void conditionalFailureIsTheServersWithItsWords_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("404 with words") << 404 << QByteArray(R"({"error":"No graph here yet."})") << QStringLiteral("No graph here yet.");
+        QTest::newRow("403 bare") << 403 << QByteArray("{}") << QStringLiteral("The server could not do that right now. Try again.");
+        QTest::newRow("409 bare") << 409 << QByteArray("{}") << QStringLiteral("The server could not do that right now. Try again.");
+        QTest::newRow("429") << 429 << QByteArray("{}") << QStringLiteral("Too many tries in a row. Wait a minute and try again.");
+        QTest::newRow("503") << 503 << QByteArray("{}") << QStringLiteral("That part of quorlith is not set up yet.");
+    }
+    void conditionalFailureIsTheServersWithItsWords() {
+        // The conditional read has no cases of its own for 403, 404 and 409: each is the service failing.
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        service->on("GET", compactPath, Response::json(body, status));
+        API api(service->base(), tokens.get(), net->links());
+        const auto outcome = await(api.getIfChanged<OrbitGraph>(compactPath, std::nullopt, 45));
+        const auto error = outcome.errorAs<APIError>();
+        QVERIFY(error);
+        QCOMPARE(int(error->kind()), int(APIError::Kind::server));
+        QCOMPARE(error->status(), status);
+        QCOMPARE(error->text(), text);
+    }
+
     void compactFailureKeepsTheHeldGraph() {
         service->onSequence("GET", compactPath, {tagged(compactOf({"a"}), "\"v1\""), Response::json(R"({"error":"down"})", 500)});
         QVERIFY(load());
