@@ -359,6 +359,10 @@ void OrbitCanvasView::pinch(QNativeGestureEvent* event) {
         camera.fling(0, 0, s);
         camera.settle();
         break;
+    case Qt::SmartZoomNativeGesture:
+        // A two-finger double tap: in on a far view, back out on a near one.
+        engine_.zoom(camera.zoom > 1.5 ? 0.5 : 2, event->position());
+        break;
     default:
         break;
     }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 QHash<QString, SavedOrbitPositions::Point> SavedOrbitPositions::load() { return positions_.load(); }
 
@@ -226,20 +227,19 @@ void OrbitScene::applyPulses() {
 void OrbitScene::perform(const OrbitRequest& request) {
     const QPointF centre(engine_->size.width() / 2, engine_->size.height() / 2);
     switch (request.ask) {
-    case OrbitRequest::Ask::flyTo:
-        engine_->fly(request.node, std::nullopt);
+    case OrbitRequest::Ask::fly:
+        // An index the graph cannot hold is no node: nothing flies.
+        if (request.node >= 0 && request.node <= std::numeric_limits<int>::max()) engine_->fly(int(request.node), std::nullopt);
         break;
-    case OrbitRequest::Ask::zoomIn:
-        engine_->zoom(OrbitRequest::zoomInFactor, centre);
-        break;
-    case OrbitRequest::Ask::zoomOut:
-        engine_->zoom(OrbitRequest::zoomOutFactor, centre);
+    case OrbitRequest::Ask::zoom:
+        engine_->zoom(request.factor, centre);
         break;
     case OrbitRequest::Ask::fit:
         engine_->fit(true);
         break;
     }
 }
+
 
 void OrbitScene::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

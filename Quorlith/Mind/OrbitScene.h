@@ -28,15 +28,18 @@ class UiKit;
 // graph. `n` is the host's counter, raised for every ask, so asking the same thing twice is still a
 // new value; the scene acts on every new value, never on the one present when it first shows.
 struct OrbitRequest {
-    enum class Ask { flyTo, zoomIn, zoomOut, fit };
+    // fly: to the node `node` of the scene's graph; zoom: by `factor` about the view's centre; fit: the
+    // whole drawn graph.
+    enum class Ask { fly, zoom, fit };
     Ask ask = Ask::fit;
-    int node = -1;  // flyTo: the node's index in the scene's graph
-    int n = 0;
+    qint64 node = -1;
+    double factor = 1;
+    qint64 n = 0;  // the host's counter, one up for every request: the same ask twice is two requests
     friend bool operator==(const OrbitRequest&, const OrbitRequest&) = default;
 
-    // The factors of zoomIn and zoomOut, the keyboard's steps.
-    static constexpr double zoomInFactor = 1.6;
-    static constexpr double zoomOutFactor = 0.625;
+    [[nodiscard]] static OrbitRequest flyTo(qint64 node, qint64 n) { return {Ask::fly, node, 1, n}; }
+    [[nodiscard]] static OrbitRequest zoomBy(double factor, qint64 n) { return {Ask::zoom, -1, factor, n}; }
+    [[nodiscard]] static OrbitRequest fitAll(qint64 n) { return {Ask::fit, -1, 1, n}; }
 };
 
 // What a host shows in its scene; it hands a whole new value whenever its own state changes and the

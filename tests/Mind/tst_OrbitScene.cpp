@@ -18,6 +18,8 @@
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QWheelEvent>
 #include <QTest>
 #include <cmath>
@@ -164,7 +166,7 @@ private Q_SLOTS:
     // Only new request values are carried out, and none that was there when the scene first showed.
     void requests() {
         OrbitSceneInputs inputs = interactiveInputs(OrbitDemo::graph(20));
-        inputs.request = OrbitRequest{OrbitRequest::Ask::zoomIn, -1, 3};
+        inputs.request = OrbitRequest::zoomBy(1.6, 3);
         SceneRig rig(inputs);
         rig.camera.fitted = true;
         rig.camera.userMoved = true;
@@ -178,16 +180,16 @@ private Q_SLOTS:
             return rig.camera.target;
         };
         const double zoom = rig.camera.zoom;
-        const auto first = ask({OrbitRequest::Ask::zoomIn, -1, 4});
+        const auto first = ask(OrbitRequest::zoomBy(1.6, 4));
         QVERIFY(first && std::fabs(first->zoom - zoom * 1.6) < 1e-9);
-        QVERIFY(ask({OrbitRequest::Ask::zoomIn, -1, 5}));
-        QVERIFY(!ask({OrbitRequest::Ask::zoomIn, -1, 5}));
-        const auto out = ask({OrbitRequest::Ask::zoomOut, -1, 6});
+        QVERIFY(ask(OrbitRequest::zoomBy(1.6, 5)));
+        QVERIFY(!ask(OrbitRequest::zoomBy(1.6, 5)));
+        const auto out = ask(OrbitRequest::zoomBy(0.625, 6));
         QVERIFY(out && std::fabs(out->zoom - zoom * 0.625) < 1e-9);
-        QVERIFY(ask({OrbitRequest::Ask::fit, -1, 7}));
-        const auto fly = ask({OrbitRequest::Ask::flyTo, 3, 8});
+        QVERIFY(ask(OrbitRequest::fitAll(7)));
+        const auto fly = ask(OrbitRequest::flyTo(3, 8));
         QVERIFY(fly && fly->zoom >= 3);
-        QVERIFY(!ask({OrbitRequest::Ask::flyTo, 999, 9}));
+        QVERIFY(!ask(OrbitRequest::flyTo(999, 9)));
     }
 
     // A fitted framing follows the window; one the user zoomed stays; the same size does nothing.
@@ -320,6 +322,31 @@ private Q_SLOTS:
         QVERIFY(rig.camera.target);
         QCOMPARE(rig.camera.target->zoom, 1.0);
         QVERIFY(!rig.camera.userMoved);
+    }
+
+    // A two-finger double tap zooms in by 2 up to zoom 1.5 and out by half above it, about the pointer.
+    void smartZoom_data() {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<double>("target");
+        QTest::newRow("at 1.5 in") << 1.5 << 3.0;
+        QTest::newRow("at 1.6 out") << 1.6 << 0.8;
+    }
+    void smartZoom() {
+        QFETCH(double, zoom);
+        QFETCH(double, target);
+        SceneRig rig(interactiveInputs(graphOf({node("a"), node("b")})));
+        QVERIFY(rig.show());
+        rig.place({{-50, 0}, {50, 0}});
+        QWidget* canvas = rig.scene->canvas();
+        rig.engine().reduceMotion = false;
+        rig.camera.target.reset();
+        rig.camera.zoom = zoom;
+        QNativeGestureEvent event(Qt::SmartZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(200, 200),
+                                  QPointF(200, 200), canvas->mapToGlobal(QPointF(200, 200)), 0, QPointF());
+        QApplication::sendEvent(canvas, &event);
+        QVERIFY(rig.camera.target);
+        QVERIFY(std::fabs(rig.camera.target->zoom - target) < 1e-9);
+        QVERIFY(rig.camera.userMoved);
     }
 
     // Frames: none while parked, 20 for the idle drift, the display's rate while anything moves (30
