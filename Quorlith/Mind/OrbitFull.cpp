@@ -59,18 +59,30 @@ private:
     qreal opacity_ = 1;
 };
 
-// An icon over the graph keeps a halo in the page colour, so it reads over nodes and links.
+// An icon over the graph keeps a halo in the page colour, so it reads over nodes and links: a shadow
+// of radius 3 around the symbol, and one of radius 6 around the two, each on a widget of its own (a
+// widget takes one effect). The symbol in the title-3 size, in the 44-point click area.
 QLIconButton* topButton(SymbolName symbol, const QString& label, const char* name, std::function<void()> action, QWidget* parent) {
-    auto* button = new QLIconButton(symbol, label, QLIconSize::regular, false, QLButtonPhase::idle(), std::nullopt, std::move(action), parent);
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(QString::fromLatin1(name) + QStringLiteral(".halo"));
+    holder->setFocusPolicy(Qt::NoFocus);
+    holder->resize(QLIconButton::side, QLIconButton::side);
+    auto* button = new QLIconButton(symbol, label, QLIconSize::regular, false, QLButtonPhase::idle(), std::nullopt, std::move(action), holder);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(label);
+    button->setSymbolBase(QLFont::title3(QFont::DemiBold).pixelSize());
+    button->setGeometry(0, 0, QLIconButton::side, QLIconButton::side);
     // A click leaves the keys with the view; Tab still reaches the button.
     button->setFocusPolicy(Qt::TabFocus);
-    auto* halo = new QGraphicsDropShadowEffect(button);
-    halo->setOffset(0, 0);
-    halo->setBlurRadius(6);
-    halo->setColor(Color::paper());
-    button->setGraphicsEffect(halo);
+    const auto halo = [](QWidget* on, qreal radius) {
+        auto* shadow = new QGraphicsDropShadowEffect(on);
+        shadow->setOffset(0, 0);
+        shadow->setBlurRadius(radius);
+        shadow->setColor(Color::paper());
+        on->setGraphicsEffect(shadow);
+    };
+    halo(button, 3);
+    halo(holder, 6);
     return button;
 }
 
@@ -280,7 +292,7 @@ void OrbitFull::syncScene() {
     inputs.pulses = pulses_;
     if (state_.request) {
         const auto& ask = *state_.request;
-        inputs.request = OrbitRequest{ask.kind == OrbitFullState::Ask::Kind::fit ? OrbitRequest::Ask::fit : OrbitRequest::Ask::flyTo, ask.node, ask.n};
+        inputs.request = ask.kind == OrbitFullState::Ask::Kind::fit ? OrbitRequest::fitAll(ask.n) : OrbitRequest::flyTo(ask.node, ask.n);
     }
     inputs.forces = state_.forces;
     inputs.active = true;
@@ -355,8 +367,7 @@ void OrbitFull::syncPanels() {
         QLTransition::arrive(needs_, QLTransition::Far{}, QLMotion::spring(0.25, 1.0), &kit_.lowPower());
         connect(needs_, &NeedsLookCard::changed, this, &OrbitFull::placeOverlays);
     } else if (!state_.looking && needs_) {
-        needs_->hide();
-        needs_->deleteLater();
+        letGo(needs_.data());
         needs_.clear();
     }
     const OrbitGraph::Node* node = state_.looking ? nullptr : state_.selectedNode();
@@ -376,10 +387,20 @@ void OrbitFull::syncPanels() {
         });
         replay_->show();
     } else if (!state_.replay && replay_) {
-        replay_->hide();
-        replay_->deleteLater();
+        letGo(replay_.data());
         replay_.clear();
     }
+}
+
+void OrbitFull::letGo(QWidget* panel) {
+    // A card or bar that closes sinks to the bottom edge as it fades, on the panels' spring, and is
+    // deleted once it has gone; the keyboard comes back to the view at once.
+    if (QWidget* focused = QApplication::focusWidget(); focused && (focused == panel || panel->isAncestorOf(focused))) setFocus();
+    panelTops_.remove(panel);
+    QPointer<QWidget> going(panel);
+    QLTransition::leave(panel, QLTransition::Far{.edge = Qt::BottomEdge}, QLMotion::spring(0.25, 1.0), &kit_.lowPower(), [going] {
+        if (going) going->deleteLater();
+    });
 }
 
 QDialog* OrbitFull::sheet(const std::function<QWidget*(QWidget* parent)>& content, const QString& title, const char* name,
@@ -487,10 +508,10 @@ void OrbitFull::placeOverlays() {
 
     // Top: Close on the left, Search and settings on the right; 8 in from the sides, 4 down.
     const int side = QLIconButton::side;
-    closeButton_->setGeometry(8, 4, side, side);
-    settingsButton_->setGeometry(width() - 8 - side, 4, side, side);
-    searchButton_->setGeometry(width() - 8 - side - 4 - side, 4, side, side);
-    for (QWidget* button : {closeButton_, searchButton_, settingsButton_}) button->raise();
+    closeButton_->parentWidget()->setGeometry(8, 4, side, side);
+    settingsButton_->parentWidget()->setGeometry(width() - 8 - side, 4, side, side);
+    searchButton_->parentWidget()->setGeometry(width() - 8 - side - 4 - side, 4, side, side);
+    for (QWidget* button : {closeButton_, searchButton_, settingsButton_}) button->parentWidget()->raise();
 
     // Bottom: the panels in one centred column, 10 apart, 12 in from the sides and 8 up.
     const int available = std::max(0, width() - 24);

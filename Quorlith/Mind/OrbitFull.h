@@ -68,6 +68,7 @@ private:
     void syncScene();
     void syncPanels();
     // Shows or hides a bottom panel; one that comes fades in as it rises.
+    void letGo(QWidget* panel);
     void showPanel(QWidget* panel, bool wanted);
     void syncSheets();
     void placeOverlays();

@@ -4,6 +4,8 @@
 
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Graph/OrbitCamera.h"
 #include "Quorlith/Graph/OrbitNodeCard.h"
 #include "Quorlith/Graph/OrbitOutline.h"
@@ -28,6 +30,7 @@
 #include <QSlider>
 #include "Quorlith/Design/QLForm.h"
 #include <QDialog>
+#include <QGraphicsDropShadowEffect>
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
@@ -111,7 +114,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!panel->isVisible());
         QCOMPARE(full->state().selected(), std::optional<int>(0));
         QCOMPARE(full->scene()->inputs().selected, std::optional<int>(0));
-        QCOMPARE(full->scene()->inputs().request, (std::optional<OrbitRequest>(OrbitRequest{OrbitRequest::Ask::flyTo, 0, 1})));
+        QCOMPARE(full->scene()->inputs().request, (std::optional<OrbitRequest>(OrbitRequest::flyTo(0, 1))));
         auto* card = child<OrbitNodeCard>(*full, "orbit.card");
         QVERIFY(card->isVisible());
         QCOMPARE(card->name(), QStringLiteral("Pricing plan"));
@@ -216,6 +219,7 @@ private Q_SLOTS:
         QCOMPARE(full->scene()->inputs().hidden, (QSet<int>{0, 1, 2}));
         QCOMPARE(full->scene()->inputs().request->ask, OrbitRequest::Ask::fit);
         child<QAbstractButton>(*bar, "orbit.replay.done")->click();
+        QVERIFY(QLTransition::running(bar));
         QTRY_VERIFY(!child<OrbitReplayBar>(*full, "orbit.replay"));
         QVERIFY(full->scene()->inputs().hidden.isEmpty());
 
@@ -257,6 +261,17 @@ private Q_SLOTS:
         }
         QVERIFY2(reached.contains("orbit.close") && reached.contains("orbit.search") && reached.contains("orbit.settings"),
                  qPrintable(QStringList(reached.values()).join(',')));
+        // Each top symbol in the title-3 size, over a halo of two shadows in the page colour (3 and 6 wide).
+        for (const char* name : {"orbit.close", "orbit.search", "orbit.settings"}) {
+            auto* button = child<QLIconButton>(*full, name);
+            QCOMPARE(button->symbolPointSize(), QLIconButton::opticalScale(button->systemName()) * QLFont::title3().pixelSize());
+            const auto* inner = qobject_cast<QGraphicsDropShadowEffect*>(button->graphicsEffect());
+            const auto* outer = qobject_cast<QGraphicsDropShadowEffect*>(button->parentWidget()->graphicsEffect());
+            QVERIFY(inner && outer);
+            QCOMPARE(inner->blurRadius(), 3.0);
+            QCOMPARE(outer->blurRadius(), 6.0);
+            QCOMPARE(outer->color(), Color::paper());
+        }
 
         child<QAbstractButton>(*full, "orbit.settings")->click();
         child<QAbstractButton>(*full, "orbit.list")->click();
@@ -309,6 +324,8 @@ private Q_SLOTS:
         child<QAbstractButton>(*card, "needslook.next")->click();
         child<QAbstractButton>(*card, "needslook.close")->click();
         QVERIFY(!full->state().looking);
+        // It goes on the panels' spring too, and only then is let go.
+        QVERIFY(QLTransition::running(card));
         QTRY_VERIFY(!child<NeedsLookCard>(*full, "needslook.card"));
         QVERIFY(child<OrbitNodeCard>(*full, "orbit.card")->isVisible());
     }
@@ -338,7 +355,7 @@ private Q_SLOTS:
         const auto full = open(QStringLiteral("ops"));
         QVERIFY(!full->state().selected());
         QTRY_COMPARE(full->state().selected(), std::optional<int>(4));
-        QCOMPARE(full->scene()->inputs().request->ask, OrbitRequest::Ask::flyTo);
+        QCOMPARE(full->scene()->inputs().request->ask, OrbitRequest::Ask::fly);
         QCOMPARE(full->scene()->inputs().request->node, 4);
     }
 
