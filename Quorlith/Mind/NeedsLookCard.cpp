@@ -45,7 +45,7 @@ NeedsLookCard::NeedsLookCard(API api, OrbitGraph graph, QList<NeedsLook::Item> i
     finishedColumn->setSpacing(10);
     auto* done = new QLText(QStringLiteral("Everything checks out."), QLFont::headline(), QLText::Tone::primary, 0, finished_);
     done->setObjectName(QStringLiteral("needslook.done"));
-    auto* close = new QLOutlineCapsuleButton(QStringLiteral("Done"), finished_);
+    auto* close = new QLCapsuleButton(QLCapsuleButton::Look::glass, QStringLiteral("Done"), finished_);
     close->setObjectName(QStringLiteral("needslook.close"));
     connect(close, &QAbstractButton::clicked, this, [this] {
         if (hooks_.close) hooks_.close();
@@ -58,9 +58,7 @@ NeedsLookCard::NeedsLookCard(API api, OrbitGraph graph, QList<NeedsLook::Item> i
     auto* column = new QVBoxLayout(current_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    QFont counterFont = QLFont::footnote();
-    counterFont.setStyleHint(QFont::Monospace);
-    counter_ = new QLText(QString(), counterFont, QLText::Tone::secondary, 1, current_);
+    counter_ = new QLText(QString(), QLFont::monospacedDigits(QLFont::footnote()), QLText::Tone::secondary, 1, current_);
     counter_->setObjectName(QStringLiteral("needslook.step"));
     title_ = new QLText(QString(), QLFont::headline(), QLText::Tone::primary, 3, current_);
     title_->setObjectName(QStringLiteral("needslook.title"));
@@ -88,10 +86,10 @@ NeedsLookCard::NeedsLookCard(API api, OrbitGraph graph, QList<NeedsLook::Item> i
     button(new QLInkCapsuleButton(QStringLiteral("Link them"), current_), "needslook.link", [this, item] {
         if (step_ < items_.size()) decide(item(), QStringLiteral("accept"));
     });
-    button(new QLOutlineCapsuleButton(QStringLiteral("Not related"), current_), "needslook.dismiss", [this, item] {
+    button(new QLCapsuleButton(QLCapsuleButton::Look::glass, QStringLiteral("Not related"), current_), "needslook.dismiss", [this, item] {
         if (step_ < items_.size()) decide(item(), QStringLiteral("dismiss"));
     });
-    button(new QLOutlineCapsuleButton(QStringLiteral("Open note"), current_), "needslook.open", [this, item] {
+    button(new QLCapsuleButton(QLCapsuleButton::Look::glass, QStringLiteral("Open note"), current_), "needslook.open", [this, item] {
         if (step_ < items_.size() && hooks_.open) hooks_.open(graph_.nodes.at(item().node));
     });
     row->addStretch(1);

@@ -2,7 +2,9 @@
 // of item, stepping to the end, "Link them" with a missing suggestion or a failure, and "Still true"
 // with its one note key.
 
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/NeedsLookCard.h"
 #include "tests/Graph/OrbitFixtures.h"
 #include "tests/support/FakeService.h"
@@ -141,6 +143,11 @@ private Q_SLOTS:
         const auto made = card(reviewGraph());
         QCOMPARE(focused, QList<int>{0});
         QCOMPARE(shown(*made, "needslook.step"), QStringLiteral("1 of 3"));
+        QCOMPARE(made->findChild<QLText*>(QStringLiteral("needslook.step"))->textFont(), QLFont::monospacedDigits(QLFont::footnote()));
+        // The quiet actions on the kit's glass, the one that settles in ink.
+        for (const char* name : {"needslook.open", "needslook.dismiss", "needslook.close"})
+            QCOMPARE(made->findChild<QLCapsuleButton*>(QString::fromLatin1(name))->look(), QLCapsuleButton::Look::glass);
+        QCOMPARE(made->findChild<QLCapsuleButton*>(QStringLiteral("needslook.confirm"))->look(), QLCapsuleButton::Look::ink);
         button(*made, "needslook.next")->click();
         QCOMPARE(focused, (QList<int>{0, 1}));
         button(*made, "needslook.next")->click();
