@@ -1,6 +1,7 @@
 #include "Quorlith/Design/Glyphs.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QFile>
@@ -100,12 +101,8 @@ QRectF centredSquare(const QRectF& box) {
 }
 
 // A capsule standing upright in a rectangle.
-QPainterPath capsule(const QRectF& rect) {
-    QPainterPath path;
-    const qreal radius = qMin(rect.width(), rect.height()) / 2;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
+// The mark's eyes: capsules with continuous corners.
+QPainterPath capsule(const QRectF& rect) { return continuousCapsule(rect); }
 
 }
 
@@ -230,8 +227,7 @@ void BotMark::paint(QPainter& painter, const QRectF& box, bool filled, bool plus
         const qreal headHeight = (filled ? 0.78 : 0.72) * size;
         const qreal radius = qMin(0.34 * size, qMin(headWidth, headHeight) / 2);
         const QRectF head(middle - QPointF(headWidth / 2, headHeight / 2), QSizeF(headWidth, headHeight));
-        QPainterPath headPath;
-        headPath.addRoundedRect(head, radius, radius);
+        const QPainterPath headPath = continuousRoundedRect(head, radius);
         if (filled) {
             group.fillPath(headPath, color);
         } else {

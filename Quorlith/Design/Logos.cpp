@@ -1,6 +1,7 @@
 #include "Quorlith/Design/Logos.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/PressScale.h"
@@ -359,13 +360,13 @@ void LogoView::paint(QPainter& painter, const QRectF& square, const QString& id,
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Tiles round their corners continuously, at 0.22 of the side.
     const qreal corner = 0.22 * square.width();
     switch (logoLook(name)) {
     case LogoLook::fallback: Glyphs::paint(painter, inset(square, 0.12), fallbackSymbol, Color::secondary()); break;
     case LogoLook::templated: Glyphs::paintImage(painter, inset(square, 0.08), logoImageResource(*name), Color::primary()); break;
     case LogoLook::whiteTile: {
-        QPainterPath tile;
-        tile.addRoundedRect(square, corner, corner);
+        const QPainterPath tile = continuousRoundedRect(square, corner);
         painter.fillPath(tile, Qt::white);
         Glyphs::paintImage(painter, inset(square, 0.14), logoImageResource(*name), std::nullopt);
         break;
@@ -373,15 +374,13 @@ void LogoView::paint(QPainter& painter, const QRectF& square, const QString& id,
     case LogoLook::brandTile: {
         // The mark in white on the brand's colour; a black mark in the paper colour on an ink tile.
         const std::optional<QColor> tint = brandTint(baseOf(*name));
-        QPainterPath tile;
-        tile.addRoundedRect(square, corner, corner);
+        const QPainterPath tile = continuousRoundedRect(square, corner);
         painter.fillPath(tile, tint.value_or(Color::ink()));
         Glyphs::paintImage(painter, inset(square, 0.18), logoImageResource(*name), tint ? QColor(Qt::white) : Color::paper());
         break;
     }
     case LogoLook::colourTile: {
-        QPainterPath tile;
-        tile.addRoundedRect(square, corner, corner);
+        const QPainterPath tile = continuousRoundedRect(square, corner);
         painter.setClipPath(tile);
         Glyphs::paintImage(painter, square, logoImageResource(*name), std::nullopt);
         break;

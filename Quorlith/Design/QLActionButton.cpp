@@ -12,7 +12,10 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <numbers>
 
 QLActionButton::QLActionButton(QLButtonStyle style, bool destructiveRole, QLActionWork action,
                                std::function<void()> onSuccess, QLActionLabel label, QWidget* parent)
@@ -92,13 +95,28 @@ void QLActionButton::finish(const std::optional<QString>& failure) {
     // The checkmark comes in from 0.6 of its size as the label fades out, on the phase's spring.
     const QPointer<QLActionButton> self(this);
     const bool moves = QLTransition::drive(button_, QLTransition::Transition::swap, QLMotion::spring(0.2, 1.0), nullptr, true,
-                                           [self](qreal progress, bool) {
+                                           [self](qreal progress, bool done) {
                                                if (!self || !self->phase_.is(QLButtonPhase::Case::success)) return;
                                                self->checkShare_ = progress;
                                                self->checkScale_ = 0.6 + 0.4 * progress;
                                                self->refreshLabel();
+                                               if (done) self->bounceCheck();
                                            });
     if (!moves) checkScale_ = 1.0;
+}
+
+void QLActionButton::bounceCheck() {
+    // Once in, the checkmark bounces: it swells a little and settles, as a symbol's bounce does.
+    // Symbol effects stay still under the desktop's reduce-motion setting.
+    if (QLMotion::systemReduceMotion()) return;
+    const QPointer<QLActionButton> self(this);
+    QLTransition::drive(button_, QLTransition::Transition::swap, QLMotion::easeInOut(bounceSeconds), nullptr, true,
+                        [self](qreal progress, bool done) {
+                            if (!self || !self->phase_.is(QLButtonPhase::Case::success)) return;
+                            const qreal p = std::clamp(progress, 0.0, 1.0);
+                            self->checkScale_ = done ? 1.0 : 1.0 + bounceDepth * std::sin(std::numbers::pi * p);
+                            self->refreshLabel();
+                        });
 }
 
 void QLActionButton::endSuccess() {
@@ -120,6 +138,10 @@ void QLActionButton::endSuccess() {
 void QLActionButton::setPhase(QLButtonPhase phase) {
     if (phase == phase_) return;
     phase_ = std::move(phase);
+    // While the work runs and its checkmark shows the button takes no clicks: a press there neither
+    // dims nor shrinks it, and the click goes to what lies beneath.
+    button_->setAttribute(Qt::WA_TransparentForMouseEvents,
+                          phase_.is(QLButtonPhase::Case::loading) || phase_.is(QLButtonPhase::Case::success));
     if (!phase_.is(QLButtonPhase::Case::idle)) checkLeaving_ = false;
     const bool failed = phase_.is(QLButtonPhase::Case::failure);
     const bool wasShown = !failureText_->isHidden();

@@ -54,6 +54,9 @@ public:
 
     static constexpr int spinnerDelayMs = 150;
     static constexpr int successMs = 900;
+    // The checkmark's bounce once it is in: how long, and by how much of its size it swells.
+    static constexpr double bounceSeconds = 0.3;
+    static constexpr qreal bounceDepth = 0.2;
 
     [[nodiscard]] const QLButtonPhase& phase() const { return phase_; }
     [[nodiscard]] bool spinnerShown() const { return spinner_; }
@@ -72,6 +75,7 @@ private:
     void setSpinner(bool shown);
     void finish(const std::optional<QString>& failure);
     void endSuccess();
+    void bounceCheck();
     void refreshLabel();
     static QCoro::Task<> work(QPointer<QLActionButton> self, QLActionWork action, std::function<void()> onSuccess);
 

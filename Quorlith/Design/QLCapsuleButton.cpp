@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/BusyLabel.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/PressScale.h"
@@ -17,11 +18,8 @@
 
 namespace {
 
-QPainterPath capsulePath(const QRectF& rect) {
-    QPainterPath path;
-    path.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
-    return path;
-}
+// The capsule's outline, with continuous corners: drawn, stroked and clicked alike.
+QPainterPath capsulePath(const QRectF& rect) { return continuousCapsule(rect); }
 
 }
 

@@ -359,6 +359,9 @@ QCoro::Task<> API::upload(QString path, QByteArray data, QString fileName, QStri
     body += "\r\n--" + boundary + "--\r\n";
 
     request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+    // The business goes last, after the form's type: set again, a header moves to the end.
+    if (const QByteArray business = request.rawHeader("x-quorlith-business"); !business.isEmpty())
+        request.setRawHeader("x-quorlith-business", business);
 
     const Network::Result result = co_await checkedExchange(api, request, "POST", body, timeout);
     if (result.status >= 200 && result.status <= 299) co_return;

@@ -200,6 +200,8 @@ private Q_SLOTS:
         QTest::mouseClick(button.button(), Qt::LeftButton);
         QCOMPARE(*runs, 1);
         QVERIFY(button.phase().is(QLButtonPhase::Case::loading));
+        // While it runs the button takes no clicks at all (no press look either).
+        QVERIFY(button.button()->testAttribute(Qt::WA_TransparentForMouseEvents));
         // Quick work never shows the spinner.
         QTRY_VERIFY(button.phase().is(QLButtonPhase::Case::success));
         QVERIFY(!button.spinnerShown());
@@ -208,16 +210,23 @@ private Q_SLOTS:
         const std::optional<QLTransition::Run> check = QLTransition::lastRun(button.button());
         QVERIFY(check && check->moves && check->animation.isSpring);
         QCOMPARE(check->animation.response, 0.2);
+        QVERIFY(button.button()->testAttribute(Qt::WA_TransparentForMouseEvents));
         // Clicks during success are refused; onSuccess comes once, after about 0.9 s.
         QTest::mouseClick(button.button(), Qt::LeftButton);
         QCOMPARE(*runs, 1);
         QCOMPARE(successes, 0);
         QElapsedTimer clock;
         clock.start();
+        // Once in, the checkmark bounces on a short curve of its own.
+        QTRY_VERIFY_WITH_TIMEOUT(QLTransition::lastRun(button.button())->animation.durationMs ==
+                                         int(QLActionButton::bounceSeconds * 1000) &&
+                                     !QLTransition::lastRun(button.button())->animation.isSpring,
+                                 QLTest::waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(successes, 1, QLTest::waitMs);
         QVERIFY(clock.elapsed() > 700);
         // Back at rest means the work's task has ended: onSuccess can never come a second time.
         QVERIFY(button.phase().is(QLButtonPhase::Case::idle));
+        QVERIFY(!button.button()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QCOMPARE(successes, 1);
     }
 
