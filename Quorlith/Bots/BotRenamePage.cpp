@@ -36,6 +36,7 @@ BotRenamePage::BotRenamePage(API api, AppModel& model, QString agentID, std::fun
     field_->setPlaceholderText(QStringLiteral("Name"));
     field_->setAccessibleName(QStringLiteral("Name"));
     field_->setFont(QLFont::title3());
+    field_->setFrame(false);
     field_->setTextMargins(0, 10, 0, 10);
     connect(field_, &QLineEdit::textChanged, this, &BotRenamePage::refreshButton);
     connect(field_, &QLineEdit::returnPressed, this, &BotRenamePage::save);
