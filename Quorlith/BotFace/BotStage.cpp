@@ -45,6 +45,13 @@ void runIgnoringResult(QLActionWork work) {
 
 }  // namespace
 
+// The line and the detail under the bot: one element to assistive technologies, read as its words.
+class BotStageWords final : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
 // Draws the button area faded and scaled about its centre while it arrives.
 class BotStage::ButtonsArrival final : public QGraphicsEffect {
 public:
@@ -103,11 +110,11 @@ BotStage::BotStage(UiKit& kit, Input input, QWidget* parent)
     botHolder_->setFixedSize(side, side);
     stack->addWidget(botHolder_, 0, Qt::AlignHCenter);
 
-    words_ = new QWidget(content_);
+    words_ = new BotStageWords(content_);
     auto* wordStack = new QVBoxLayout(words_);
     wordStack->setContentsMargins(0, 0, 0, 0);
     wordStack->setSpacing(6);
-    wordStack->addWidget(makeLabel(input_.line, QLFont::system(15, QFont::DemiBold), words_));
+    wordStack->addWidget(makeLabel(input_.line, QLFont::title3(QFont::DemiBold), words_));
     if (input_.detail) {
         QLabel* detail = makeLabel(*input_.detail, QLFont::subheadline(), words_);
         detail->setMaximumWidth(300);
@@ -412,3 +419,5 @@ void BotStage::released() {
     lastTouch_ = kit_.frames().now();
     updateBotInput();
 }
+
+#include "BotStage.moc"

@@ -56,6 +56,8 @@ public:
     [[nodiscard]] bool risen() const { return risen_; }
     [[nodiscard]] bool textShown() const { return textShown_; }
     [[nodiscard]] bool buttonShown() const { return buttonShown_; }
+    // The line and the detail, one element to assistive technologies.
+    [[nodiscard]] QWidget* words() const { return words_; }
     // How the button area is drawn as it arrives: faded in from 0 and grown from 0.96 (1 when calm).
     [[nodiscard]] double buttonsOpacity() const;
     [[nodiscard]] double buttonsScale() const;

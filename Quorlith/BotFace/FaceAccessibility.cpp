@@ -34,11 +34,11 @@ public:
     }
 };
 
-// The placeholder is one element that reads its words (or "Loading"); the bot and the line under it
-// are not read on their own.
-class BotLoadingAccessible final : public QAccessibleWidget {
+// One element that reads its words: the loading placeholder (its words, or "Loading") and the
+// stage's line with its detail; the parts inside are not read on their own.
+class OneTextAccessible final : public QAccessibleWidget {
 public:
-    explicit BotLoadingAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+    explicit OneTextAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -59,7 +59,8 @@ public:
 QAccessibleInterface* faceFactory(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     if (className == QLatin1String("BotView")) return new BotViewAccessible(static_cast<BotView*>(object));
-    if (className == QLatin1String("BotLoading")) return new BotLoadingAccessible(static_cast<QWidget*>(object));
+    if (className == QLatin1String("BotLoading") || className == QLatin1String("BotStageWords"))
+        return new OneTextAccessible(static_cast<QWidget*>(object));
     if (className == QLatin1String("BotLookCell")) return new LookCellAccessible(static_cast<BotLookCell*>(object));
     return nullptr;
 }

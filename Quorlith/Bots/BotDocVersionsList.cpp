@@ -77,12 +77,11 @@ BotDocVersionsList::BotDocVersionsList(QList<BotDoc::Version> versions, QWidget*
 }
 
 void BotDocVersionsList::setVersions(const QList<BotDoc::Version>& versions) {
-    // Kept by version number (by place for a version without one), so a reload leaves the list, its
-    // scroll and the rows as they are and only brings changed dates up to date.
+    // A row is its place in the list (two versions may carry one number): a reload leaves the list,
+    // its scroll and the rows as they are and only brings their words up to date.
     QStringList keys;
     keys.reserve(versions.size());
-    for (qsizetype i = 0; i < versions.size(); ++i)
-        keys.append(versions.at(i).version ? QString::number(*versions.at(i).version) : QStringLiteral("at:%1").arg(i));
+    for (qsizetype i = 0; i < versions.size(); ++i) keys.append(QString::number(i));
     rows_->sync(
         keys,
         [&versions](qsizetype i) -> QWidget* {

@@ -23,6 +23,7 @@
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
@@ -184,7 +185,7 @@ void BotPage::setupContent() {
     nameRow->setContentsMargins(0, 0, 0, 0);
     nameRow->setSpacing(6);
     nameRow->addStretch();
-    nameText_ = new QLText(QString(), QLFont::system(26, QFont::Bold), QLText::Tone::primary, 2, nameLine);
+    nameText_ = new QLText(QString(), QLFont::largeTitle(QFont::Bold), QLText::Tone::primary, 2, nameLine);
     nameText_->setAlignment(Qt::AlignHCenter);
     nameRow->addWidget(nameText_);
     badge_ = new MainBotBadge(17, false, nameLine);
@@ -585,6 +586,7 @@ QCoro::Task<> BotPage::runDelete(QPointer<BotPage> page, API api, QPointer<AppMo
     const auto removed = [page] {
         if (!page) return;
         page->deletePhase_ = QLButtonPhase::success();
+        page->kit_.haptics().impact(Haptics::Impact::Light, 1.0);
         page->refresh();
     };
     try {

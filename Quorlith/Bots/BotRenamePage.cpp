@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLUnderlinedField.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Bots/BotIdentityOps.h"
@@ -29,13 +30,14 @@ BotRenamePage::BotRenamePage(API api, AppModel& model, QString agentID, std::fun
     setProperty(NavStack::toolbarItemProperty, QVariant::fromValue<QWidget*>(saveButton_));
 
     column->addWidget(new QLText(prompt, QLFont::subheadline(), QLText::Tone::secondary, 0, this));
-    field_ = new QLineEdit(this);
+    // Frameless, 10 above and below its text, the separator hairline along its bottom edge.
+    field_ = new QLUnderlinedField(QLUnderlinedField::Line::hairline, this);
     field_->setObjectName(QStringLiteral("botname.field"));
     field_->setPlaceholderText(QStringLiteral("Name"));
     field_->setAccessibleName(QStringLiteral("Name"));
-    field_->setFont(QLFont::system(15));
+    field_->setFont(QLFont::title3());
     field_->setFrame(false);
-    field_->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid palette(mid); padding: 10px 0; }"));
+    field_->setTextMargins(0, 10, 0, 10);
     connect(field_, &QLineEdit::textChanged, this, &BotRenamePage::refreshButton);
     connect(field_, &QLineEdit::returnPressed, this, &BotRenamePage::save);
     column->addWidget(field_);

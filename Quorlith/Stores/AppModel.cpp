@@ -48,6 +48,8 @@ AppModel::AppModel(API api, Preferences& preferences, const FaceStore* faces, Bo
       pages_(pages),
       mainBotKey_(AccountPreferences::forBusiness(mainBotPreference, api_.business())) {
     mainBotID_ = preferences_.string(mainBotKey_);
+    // A look carries its stored face, so a change of the codes is a change of the looks.
+    if (faces_) connect(faces_, &FaceStore::changed, this, &AppModel::changed);
     readSnapshots();
 }
 

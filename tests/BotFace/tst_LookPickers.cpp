@@ -2,6 +2,7 @@
 #include "Quorlith/BotFace/BotStage.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/LookPickers.h"
+#include "Quorlith/Design/Typography.h"
 #include "tests/support/KitTest.h"
 #include "tests/support/TestMain.h"
 
@@ -297,6 +298,17 @@ private Q_SLOTS:
             in.action = action;
         }
         return in;
+    }
+
+    void wordsReadAsOneElement() {
+        BotStage stage(*kit, input(true));
+        QAccessibleInterface* words = QAccessible::queryAccessibleInterface(stage.words());
+        QVERIFY(words);
+        QCOMPARE(words->childCount(), 0);  // the line and the detail are not read again on their own
+        QCOMPARE(words->text(QAccessible::Name),
+                 QStringLiteral("I work better with a team. Make your first bot.\nOnly bots you make show up here."));
+        const auto* line = stage.words()->findChildren<QLabel*>().first();
+        QCOMPARE(line->font(), QLFont::title3(QFont::DemiBold));
     }
 
     void entranceRevealsInOrderThenNudgesThreeTimes() {

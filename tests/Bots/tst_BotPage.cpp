@@ -5,6 +5,7 @@
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Models/ModelCatalogPage.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Wire/OrbitGraph.h"
@@ -629,6 +630,7 @@ private Q_SLOTS:
         QCOMPARE(botPage->findChild<QAbstractButton*>(QStringLiteral("botpage.delete"))->text(), QStringLiteral("Deleting"));
         QTRY_VERIFY(botPage->deletePhase().is(QLButtonPhase::Case::failure));
         QVERIFY(botPage->deletePhase().sentence().startsWith(QStringLiteral("Ledger was not deleted. ")));
+        QCOMPARE(bots->kit().haptics().lightImpactCount(), 0);  // only a removal that went through is felt
         QVERIFY(botPage->findChild<QWidget*>(QStringLiteral("botpage.delete.problem"))->isVisible());
         QCOMPARE(view.stack()->depth(), 1);
 
@@ -640,6 +642,7 @@ private Q_SLOTS:
                            FakeService::Response::json(R"({"enabled":true,"agents":[]})").held(reloaded));
         botPage->deleteBot();
         QTRY_VERIFY(botPage->deletePhase().is(QLButtonPhase::Case::success));
+        QCOMPARE(bots->kit().haptics().lightImpactCount(), 1);
         QCOMPARE(bots->model().mainBotID(), std::nullopt);
         QTRY_VERIFY(reloaded->waiting() >= 1);
         QCOMPARE(view.stack()->depth(), 1);

@@ -61,6 +61,28 @@ private Q_SLOTS:
         BotDocVersionsList one({BotDoc::Version{}});
         QCOMPARE(one.findChildren<QLRowDivider*>().size(), 0);
     }
+
+    // A row is its place in the list: two versions under one number are two rows, and a reload that
+    // brings the list in another order shows it in that order.
+    void rowsAreKeptByPlace() {
+        const BotDoc::Version second{2, std::nullopt, QStringLiteral("2020-01-02T10:00:00Z")};
+        const BotDoc::Version first{1, std::nullopt, std::nullopt};
+        BotDocVersionsList list({second, second, first});
+        const auto titles = [&list] {
+            QStringList texts;
+            for (int i = 0;; ++i) {
+                auto* row = list.findChild<QWidget*>(QStringLiteral("versions.row.%1").arg(i));
+                if (!row) return texts;
+                texts << row->findChildren<QLText*>().first()->text();
+            }
+        };
+        QCOMPARE(titles(), (QStringList{"Version 2", "Version 2", "Version 1"}));
+        QCOMPARE(list.findChildren<QLRowDivider*>().size(), 2);
+        list.setVersions({first, second});
+        QCOMPARE(titles(), (QStringList{"Version 1", "Version 2"}));
+        QVERIFY(!list.findChild<QWidget*>(QStringLiteral("versions.row.0"))->findChild<QLText*>(QStringLiteral("versions.when")));
+        QVERIFY(list.findChild<QWidget*>(QStringLiteral("versions.row.1"))->findChild<QLText*>(QStringLiteral("versions.when")));
+    }
 };
 
 QL_TEST(TestBotPageDoc)

@@ -590,16 +590,18 @@ private Q_SLOTS:
         page.show();
         QTRY_VERIFY(page.versionsList());
         BotDocVersionsList* list = page.versionsList();
-        QWidget* second = list->rows()->row(QStringLiteral("2"));
+        // Rows are kept by their place in the list: the second place's row stays, with new words.
+        QWidget* second = list->rows()->row(QStringLiteral("1"));
         QVERIFY(second && !second->findChild<QLText*>(QStringLiteral("versions.when")));
         page.hide();
         page.show();
         QTRY_COMPARE(list->rows()->count(), 3);
         QCOMPARE(page.versionsList(), list);
-        QCOMPARE(list->rows()->row(QStringLiteral("2")), second);
+        QCOMPARE(list->rows()->row(QStringLiteral("1")), second);
         QCOMPARE(list->rows()->madeCount(), 3);
+        QCOMPARE(second->findChildren<QLText*>().first()->text(), QStringLiteral("Version 2"));
         QVERIFY(second->findChild<QLText*>(QStringLiteral("versions.when")));
-        QCOMPARE(list->rows()->keys(), (QStringList{"3", "2", "1"}));
+        QCOMPARE(list->rows()->keys(), (QStringList{"0", "1", "2"}));
     }
 
     void computerPicks() {

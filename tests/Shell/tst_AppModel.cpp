@@ -1,3 +1,4 @@
+#include "Quorlith/BotFace/FaceStore.h"
 #include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Wire/ChatRecords.h"
@@ -127,6 +128,18 @@ private Q_SLOTS:
         model->setOverrides({{QStringLiteral("fernhook"), over}});
         look = model->lookForKey(QStringLiteral("fernhook"));
         QCOMPARE(look, (BotLook{BotShapeKind::circle, QStringLiteral("#22D3EE"), std::nullopt}));
+    }
+
+    void aChangeOfTheFacesRedrawsTheLooks() {
+        FaceStore faces(preferences.app());
+        faces.setCodes({});
+        const AppModel model(net.api(service->base(), &tokens), preferences.app(), &faces);
+        QSignalSpy changed(&model, &AppModel::changed);
+        faces.setCodes({{QStringLiteral("k"), QStringLiteral("f1.round.smile")}});
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(model.lookForKey(QStringLiteral("k")).face == (BotFace{BotEyeStyle::round, BotMouth::smile, BotWear::none}));
+        faces.setCodes({{QStringLiteral("k"), QStringLiteral("f1.round.smile")}});  // the same codes: no redraw
+        QCOMPARE(changed.count(), 1);
     }
 
     void mainBotLookWithoutMainAgent() {
