@@ -16,6 +16,9 @@
 
 namespace {
 
+// Marks a widget that assistive technology announces as a heading.
+constexpr char headingProperty[] = "qlAccessibleHeading";
+
 // A section header's title: a heading, named by its text.
 class HeadingAccessible final : public QAccessibleWidget {
 public:
@@ -158,6 +161,7 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
     } else if (className == QLatin1String("QLSpinner")) {
         return new SpinnerAccessible(static_cast<QLSpinner*>(object));
     }
+    if (object->property(headingProperty).toBool()) return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Heading);
     return nullptr;
 }
 
@@ -166,6 +170,16 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
 namespace KitAccessibility {
 
 void install() { QAccessible::installFactory(kitFactory); }
+
+void markHeading(QWidget* widget) {
+    if (!widget) return;
+    install();
+    widget->setProperty(headingProperty, true);
+    // A description made before the mark (a name set at construction makes one) is dropped, so the
+    // next one asked for is the heading's.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget); made && made->role() != QAccessible::Heading)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
 
 }
 

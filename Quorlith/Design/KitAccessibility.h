@@ -14,6 +14,9 @@ class QAbstractButton;
 // control made on its own in a test is described the same way. Qt keeps a factory only once.
 namespace KitAccessibility {
 void install();
+// Has assistive technology announce `widget` as a heading, named by its accessible name (a section's
+// title drawn by a plain text widget). Set before the widget is first shown to a screen reader.
+void markHeading(QWidget* widget);
 }
 
 // A kit button as assistive technology sees it: a push button, or a check box when it is checkable,

@@ -3,6 +3,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/KitAccessibility.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLChevron.h"
@@ -54,7 +55,9 @@ QString capitalizedWords(const QString& text) {
 
 QLText* pickerSectionHeader(const QString& text) {
     auto* header = new QLText(text, QLFont::headline(), QLText::Tone::primary, 1);
+    header->setObjectName(QStringLiteral("picker.header"));
     header->setContentsMargins(0, 14, 0, 4);
+    KitAccessibility::markHeading(header);
     return header;
 }
 
@@ -155,6 +158,8 @@ public:
         header->layout()->addWidget(new LogoView(engine.logoKey(), 22, "puzzlepiece.extension", header));
         auto* titles = new QVBoxLayout;
         title_ = new QLText(QString(), QLFont::headline(), QLText::Tone::primary, 1, header);
+        title_->setObjectName(QStringLiteral("picker.engine.title"));
+        KitAccessibility::markHeading(title_);
         titles->addWidget(title_);
         second_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1, header);
         titles->addWidget(second_);

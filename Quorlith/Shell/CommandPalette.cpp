@@ -1,6 +1,7 @@
 #include "Quorlith/Shell/CommandPalette.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
@@ -79,9 +80,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (picked_) {
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()), 8, 8);
-            painter.fillPath(shape, Color::withOpacity(palette().color(QPalette::Highlight), 0.16));
+            painter.fillPath(continuousRoundedRect(QRectF(rect()), 8), Color::withOpacity(palette().color(QPalette::Highlight), 0.16));
         }
         const QRectF inner = QRectF(rect()).adjusted(12, 8, -12, -8);
         const QRectF glyphBox(inner.left(), inner.center().y() - 8, 20, 16);
@@ -180,7 +179,7 @@ void CommandPalette::setupContent() {
     field_->setPlaceholderText(placeholder);
     field_->setAccessibleName(placeholder);
     field_->setFrame(false);
-    field_->setFont(QLFont::system(15));
+    field_->setFont(QLFont::title3());
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     field_->installEventFilter(this);

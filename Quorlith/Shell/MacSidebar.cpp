@@ -6,6 +6,7 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/MindCell.h"
@@ -186,10 +187,22 @@ void MacSidebar::setupContent() {
     list->onMenu = [this](QListWidgetItem* item, QPoint at) { showChatMenu(item, at); };
 
     // The Settings block pinned below the list.
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("color: rgba(128,128,128,0.25); background: rgba(128,128,128,0.25);"));
+    // A hairline at half the separators' strength, in the appearance in force when it is drawn.
+    class FaintDivider final : public QWidget {
+    public:
+        explicit FaintDivider(QWidget* parent) : QWidget(parent) {
+            setFixedHeight(1);
+            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter painter(this);
+            painter.fillRect(rect(), Color::withOpacity(Color::separator(), 0.5));
+        }
+    };
+    auto* divider = new FaintDivider(this);
+    divider->setObjectName(QStringLiteral("sidebar.settings.divider"));
     column->addWidget(divider);
 
     class SettingsButton final : public QAbstractButton {
@@ -206,8 +219,8 @@ void MacSidebar::setupContent() {
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
             if (property("highlighted").toBool()) {
-                painter.setBrush(QColor(91, 108, 255, 36));
-                painter.drawRoundedRect(QRectF(rect()), 8, 8);
+                painter.setBrush(Color::withOpacity(palette().color(QPalette::Highlight), 0.14));
+                painter.drawPath(continuousRoundedRect(QRectF(rect()), 8));
             }
             if (ring) {
                 FocusRing::paint(painter, QRectF(rect()), 8, palette());

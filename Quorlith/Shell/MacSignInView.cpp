@@ -50,7 +50,7 @@ MacSignInView::MacSignInView(Session& session, WebAuthSession& web, QWidget* par
 
     auto* words = new QVBoxLayout;
     words->setSpacing(6);
-    auto* welcome = line(QStringLiteral("Welcome to quorlith"), QLFont::system(26, QFont::Bold), this);
+    auto* welcome = line(QStringLiteral("Welcome to quorlith"), QLFont::largeTitle(QFont::Bold), this);
     welcome->setObjectName(QStringLiteral("signin.title"));
     title_ = welcome;
     words->addWidget(welcome);

@@ -7,6 +7,7 @@
 #include "Quorlith/Stores/AppContext.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/WindowCompositing.h"
@@ -52,9 +53,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath card;
         if (!opaque_) {
-            card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+            const QPainterPath card = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius);
             painter.fillPath(card, Color::withOpacity(Color::paper(), 0.97));
             painter.setPen(QPen(Color::separator(), 1));
             painter.drawPath(card);
@@ -64,7 +64,7 @@ protected:
         painter.fillRect(rect(), QColor(paper.red(), paper.green(), paper.blue()));
         // The hairline's colour laid over the page colour, so no pixel of it is see-through.
         const QColor edge = Color::laidOver(Color::separator(), paper);
-        card.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius - 1, cornerRadius - 1);
+        const QPainterPath card = continuousRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius - 1);
         painter.setPen(QPen(edge, 1));
         painter.drawPath(card);
     }
@@ -113,9 +113,7 @@ void QuickAskPanel::shape() {
         clearMask();
         return;
     }
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    setMask(QRegion(card.toFillPolygon().toPolygon()));
+    setMask(QRegion(continuousRoundedRect(QRectF(rect()), cornerRadius).toFillPolygon().toPolygon()));
 }
 
 void QuickAskPanel::keyPressEvent(QKeyEvent* event) {

@@ -33,7 +33,7 @@ namespace {
 constexpr int faceSize = 30;
 constexpr int maxFieldLines = 4;
 
-QFont fieldFont() { return QLFont::system(15); }
+QFont fieldFont() { return QLFont::title3(); }
 
 }
 

@@ -40,8 +40,9 @@ KeyEntrySheet::Field KeyEntrySheet::makeField(const QString& key, const QString&
     edit->setAccessibleName(label);
     if (secret) edit->setEchoMode(QLineEdit::Password);
     connect(edit, &QLineEdit::textEdited, this, [this, key](const QString& text) { setValue(key, text); });
+    // The paste control is a symbol alone inside a bordered capsule (at this size, a circle).
     auto* pasteButton = new QLIconButton(
-        "doc.on.clipboard", QStringLiteral("Paste"), QLIconSize::small, false, QLButtonPhase::idle(), std::nullopt,
+        "doc.on.clipboard", QStringLiteral("Paste"), QLIconSize::small, true, QLButtonPhase::idle(), std::nullopt,
         [this, key] {
             const QString text = QApplication::clipboard()->text();
             if (!text.isNull()) paste(key, text);

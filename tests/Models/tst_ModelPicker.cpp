@@ -89,6 +89,18 @@ private Q_SLOTS:
         QCOMPARE(sheet.findChild<QWidget*>("picker.engine.key:openai")->findChildren<QLText*>("picker.family").size(), 2);
         QVERIFY(sheet.findChild<QWidget*>("picker.model.key:openai.o3")->findChild<QWidget*>("picker.new"));
 
+        // The engines' titles and the section headers are headings to a screen reader.
+        const auto heading = [](QWidget* widget) {
+            QAccessibleInterface* face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+            return face && face->role() == QAccessible::Heading ? face->text(QAccessible::Name) : QString();
+        };
+        QCOMPARE(heading(sheet.findChild<QWidget*>("picker.engine.key:openai")->findChild<QWidget*>("picker.engine.title")),
+                 QStringLiteral("OpenAI"));
+        QStringList headers;
+        for (QWidget* header : sheet.findChildren<QWidget*>("picker.header")) headers << heading(header);
+        headers.sort();
+        QCOMPARE(headers, (QStringList{"Connect an AI", "Not ready"}));
+
         // Not ready: shown with words even for a blank reason.
         QVERIFY(sheet.findChild<QWidget*>("picker.notReady.sub:codex-cli@Attic"));
         QVERIFY(!sheet.findChild<QWidget*>("picker.model.sub:codex-cli@Attic.gpt-5"));

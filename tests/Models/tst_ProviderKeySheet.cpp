@@ -1,3 +1,4 @@
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Models/ProviderKeySheet.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
@@ -59,6 +60,9 @@ private Q_SLOTS:
         QVERIFY(save->isEnabled());
         sheet.paste("baseUrl", " \n\t");
         QVERIFY(!save->isEnabled());
+        // Each field's paste control is its symbol inside a bordered capsule.
+        for (const char* name : {"key.paste.token", "key.paste.baseUrl"})
+            QVERIFY2(sheet.findChild<QLIconButton*>(name)->glass(), name);
     }
 
     void docsLinkOnlyForWebAddresses() {
