@@ -2,6 +2,7 @@
 #include "Quorlith/ChatScreen/ChatButton.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
@@ -55,7 +56,7 @@ private:
     QLText* words_;
 };
 
-// One capsule of glass: a translucent fill and a hairline.
+// One capsule of the kit's glass (a faint wash of ink in a hairline ring), with continuous corners.
 class GlassRow final : public QWidget {
 public:
     using QWidget::QWidget;
@@ -64,12 +65,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath capsule;
-        capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-        QColor fill = Color::paper();
-        fill.setAlphaF(0.85);
-        painter.fillPath(capsule, fill);
+        const QPainterPath capsule = continuousCapsule(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.fillPath(capsule, Color::withOpacity(Color::ink(), 0.06));
         painter.setPen(QPen(Color::separator(), 1));
         painter.drawPath(capsule);
     }

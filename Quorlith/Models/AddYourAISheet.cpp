@@ -17,6 +17,7 @@
 #include "Quorlith/Models/UseSubscriptionSheet.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -176,7 +177,8 @@ AddYourAISheet::AddYourAISheet(const API& api, ModelStore& store, std::function<
 
     // Step two: the providers that take a key, following the store.
     keyStep_ = new QWidget;
-    auto* keyLayout = new QVBoxLayout(keyStep_);
+    // The spinner lies over the list's middle, however the sheet is sized.
+    auto* keyLayout = new QGridLayout(keyStep_);
     keyLayout->setContentsMargins(0, 0, 0, 0);
     // The rows take the keyboard; the step around them only scrolls.
     const ScrollColumn scrolled =
@@ -185,9 +187,10 @@ AddYourAISheet::AddYourAISheet(const API& api, ModelStore& store, std::function<
     keyRows_->setObjectName(QStringLiteral("addAI.keyRows"));
     scrolled.column->addWidget(keyRows_);
     scrolled.column->addStretch(1);
-    keyLayout->addWidget(scrolled.area);
+    keyLayout->addWidget(scrolled.area, 0, 0);
     keySpinner_ = new QLSpinner(keyStep_, 24);
     keySpinner_->setObjectName(QStringLiteral("addAI.loading"));
+    keyLayout->addWidget(keySpinner_, 0, 0, Qt::AlignCenter);
     steps_->addWidget(keyStep_);
 
     subscriptionStep_ = new QWidget;
@@ -246,7 +249,6 @@ void AddYourAISheet::refreshKeyRows() {
         },
         [](QLRowButton* button, const ModelProviderRow& row) { presentKeyRow(button, row); });
     keySpinner_->setVisible(!store_.loaded());
-    keySpinner_->move((keyStep_->width() - keySpinner_->width()) / 2, (keyStep_->height() - keySpinner_->height()) / 2);
     keySpinner_->raise();
 }
 

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -73,7 +74,7 @@ QList<RoutingPick> targetPicks(const QList<RoutingEdits::Choice>& choices) {
 }
 
 // Brings a menu's picks (its actions that carry an id) to `picks`, in their order, kept by id, so a
-// menu that shows keeps its place. Actions without an id ("Default" and its separator) stay first.
+// menu that shows keeps its place. Actions without an id stay first.
 void syncMenuPicks(QMenu* menu, const QList<RoutingPick>& picks, const std::function<void(const QString&)>& pick) {
     QHash<QString, QAction*> had;
     QList<QAction*> kept;
@@ -223,11 +224,9 @@ public:
         auto* header = new QHBoxLayout;
         title_ = new QLText(QString(), QLFont::body(QFont::Medium), QLText::Tone::primary, 1);
         header->addWidget(title_, 1);
-        // "Default" first takes the primary back to the service's default.
+        // The choices alone: a rule's primary is replaced, never taken back to the default here.
         primary_ = routingMenuButton(this, QLFont::body());
         primary_->setObjectName(QStringLiteral("routing.primary"));
-        primary_->popup()->addAction(QStringLiteral("Default"), primary_, [editor, scope, key] { editor->clearPrimary(scope, key); });
-        primary_->popup()->addSeparator();
         header->addWidget(primary_);
         layout->addLayout(header);
 
@@ -588,9 +587,6 @@ void RoutingEditor::edit(Edit&& change) {
 void RoutingEditor::choosePrimary(Scope scope, const QString& key, const QString& engine) {
     edit([&](RoutingRules& rules) { RoutingEdits::choosePrimary(rules, scope, key, engine); });
 }
-void RoutingEditor::clearPrimary(Scope scope, const QString& key) {
-    edit([&](RoutingRules& rules) { RoutingEdits::clearPrimary(rules, scope, key); });
-}
 void RoutingEditor::addBackup(Scope scope, const QString& key, const QString& engine) {
     edit([&](RoutingRules& rules) { RoutingEdits::addBackup(rules, scope, key, engine); });
 }
@@ -689,12 +685,20 @@ void RoutingEditor::render() {
 
     const bool firstLoad = !view_ && !loadProblem_;
     loading_->setVisible(firstLoad);
-    if (firstLoad) {
-        loading_->adjustSize();
-        loading_->move((form_->width() - loading_->width()) / 2, (form_->height() - loading_->height()) / 2);
-        loading_->raise();
-    }
+    if (firstLoad) placeLoading();
     Q_EMIT changed();
+}
+
+void RoutingEditor::placeLoading() {
+    loading_->adjustSize();
+    loading_->move((form_->width() - loading_->width()) / 2, (form_->height() - loading_->height()) / 2);
+    loading_->raise();
+}
+
+void RoutingEditor::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The placeholder lies over the middle of the list at every size.
+    if (loading_->isVisibleTo(this)) placeLoading();
 }
 
 void RoutingEditor::renderSave() {

@@ -60,7 +60,6 @@ public:
 
     // The screen's edits (each changes the working copy only, then shows it).
     void choosePrimary(RoutingEdits::Scope scope, const QString& key, const QString& engine);
-    void clearPrimary(RoutingEdits::Scope scope, const QString& key);
     void addBackup(RoutingEdits::Scope scope, const QString& key, const QString& engine);
     void moveUp(RoutingEdits::Scope scope, const QString& key, int index);
     void removeBackup(RoutingEdits::Scope scope, const QString& key, int index);
@@ -77,6 +76,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     [[nodiscard]] QStringList botNames() const;
@@ -89,6 +89,8 @@ private:
     void setPhase(QLButtonPhase phase);
     void makeForm();
     void render();
+    // Lays the first load's placeholder over the middle of the list.
+    void placeLoading();
     void renderSave();
 
     API api_;

@@ -251,7 +251,7 @@ private Q_SLOTS:
     void stopThatNeverArrivesIsSaid_data() {
         QTest::addColumn<bool>("postFails");
         QTest::newRow("the post failed: no service id") << true;
-        QTest::newRow("the stop failed twice") << false;
+        QTest::newRow("the stop failed") << false;
     }
     void stopThatNeverArrivesIsSaid() {
         QFETCH(bool, postFails);
@@ -273,7 +273,39 @@ private Q_SLOTS:
             return !store().localNotes().isEmpty();
         }));
         QCOMPARE(store().localNotes().first().text, QStringLiteral("The stop did not reach quorlith, so the bot may still be working on this reply."));
-        QCOMPARE(world->sent("POST", stopPath).size(), postFails ? 0 : 2);
+        // Asked once, never again.
+        QCOMPARE(world->sent("POST", stopPath).size(), postFails ? 0 : 1);
+    }
+
+    // A post that does not name its reply within 5 s: the stop gives up and sends nothing, even
+    // when the post is answered later.
+    void stopGivesUpAfterFiveSeconds() {
+        world->service->on(QStringLiteral("POST"), stopPath, FakeService::Response::empty(204));
+        const auto posting = FakeService::hold();
+        world->service->on(QStringLiteral("POST"), threadPath, FakeService::Handler([posting](const FakeService::Request& r) {
+                               const QString client = bodyOf(r).value(QStringLiteral("clientId")).toString();
+                               return FakeService::Response::json(jsonBytes({{QStringLiteral("stored"), true},
+                                                                            {QStringLiteral("userMessage"), wireMessage("svc-q", 5, "user", "done", "Go",
+                                                                                                                        {{QStringLiteral("clientId"), client}})},
+                                                                            {QStringLiteral("assistantMessage"), wireMessage("svc-a", 6, "assistant", "working", "")}}))
+                                   .held(posting);
+                           }));
+        store().send(AskStore::Turn{QStringLiteral("Go")});
+        store().stop();
+        QVERIFY(waitUntil([&] { return posting->waiting() == 1; }));
+        for (int wait = 0; wait < 19; ++wait) {
+            QCOMPARE(world->clock.nextAlarmDelay(), 250);
+            world->clock.advance(250);
+            QVERIFY(world->settle());
+        }
+        QVERIFY(store().localNotes().isEmpty());  // still waiting at 4.75 s
+        world->clock.advance(250);
+        QVERIFY(waitUntil([&] { return !store().localNotes().isEmpty(); }));
+        QCOMPARE(world->clock.nextAlarmDelay(), -1);
+        posting->release();
+        QVERIFY(waitUntil([&] { return !store().sending(); }));
+        QVERIFY(world->settle());
+        QVERIFY(world->sent("POST", stopPath).isEmpty());
     }
 };
 

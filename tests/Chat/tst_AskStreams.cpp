@@ -343,20 +343,25 @@ private Q_SLOTS:
         world->service->clearRequests();
         world->clock.advance(300);
         QVERIFY(waitUntil([&] { return world->clock.nextAlarmDelay() == -1; }));
-        world->clock.advance(AskStore::fastPollCeilingMs);
+        world->clock.advance(3 * 60 * 1000);
         QCOMPARE(world->clock.nextAlarmDelay(), -1);
         QVERIFY(world->settle());
         QVERIFY(world->sent("GET", threadPath).isEmpty());
-        // Back in the foreground the cadence goes on from a full interval; the reply stuck in
-        // "working" has had its few minutes of fast catch-ups, so the live feed's pace holds.
+        // Back in the foreground the cadence goes on from a full interval: the reply is still being
+        // written, however long it has been, so every 0.3 s.
         store().setForeground(true);
-        QCOMPARE(world->clock.nextAlarmDelay(), 15000);
+        QCOMPARE(world->clock.nextAlarmDelay(), 300);
         QVERIFY(world->settle());
         QVERIFY(world->sent("GET", threadPath).isEmpty());
-        world->clock.advance(15000);
+        world->clock.advance(300);
         QVERIFY(waitUntil([&] { return world->sent("GET", threadPath).size() == 1; }));
-        // Hidden and shown again before the wait ends: still one catch-up per interval.
+        // Once it is done, the live feed's pace holds again.
+        QVERIFY(waitUntil([&] { return world->clock.nextAlarmDelay() == 300; }));
+        store().apply({chatMessage("w", 12, "assistant", "done", "")}, false);
+        world->clock.advance(300);
+        QVERIFY(waitUntil([&] { return world->sent("GET", threadPath).size() == 2; }));
         QVERIFY(waitUntil([&] { return world->clock.nextAlarmDelay() == 15000; }));
+        // Hidden and shown again before the wait ends: still one catch-up per interval.
         store().setForeground(false);
         store().setForeground(true);
         QCOMPARE(world->clock.nextAlarmDelay(), 15000);

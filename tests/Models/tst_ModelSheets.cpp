@@ -233,6 +233,26 @@ private Q_SLOTS:
         QCOMPARE(sheet.keyRowList()->madeCount(), made);
     }
 
+    // Until the store has loaded, the key step shows the rows it has (the custom server's alone) under
+    // a spinner that stays in the list's middle when the sheet is resized.
+    void keyStepSpinnerWhileTheStoreLoads() {
+        AddYourAISheet sheet(world->account()->api(), world->account()->models(), [] {});
+        sheet.resize(480, 560);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        sheet.setPath(AddYourAISheet::Path::key);
+        QVERIFY(!world->account()->models().loaded());
+        QVERIFY(sheet.findChild<QAbstractButton*>("addAI.provider.openai-compatible"));
+        auto* spinner = sheet.findChild<QWidget*>("addAI.loading");
+        QVERIFY(spinner && spinner->isVisible());
+        for (const QSize size : {QSize(480, 560), QSize(640, 720)}) {
+            sheet.resize(size);
+            QTRY_COMPARE(sheet.size(), size);
+            const QWidget* step = spinner->parentWidget();
+            QTRY_VERIFY((spinner->geometry().center() - step->rect().center()).manhattanLength() <= 2);
+        }
+    }
+
     void addAISteps() {
         world->service().on("GET", "/api/world/machines", FakeService::Response::json(R"({"machines":[{"name":"Studio","online":true}]})"));
         world->service().on("POST", "/api/world/home-base/engines/sign-in", FakeService::Response::json("{}"));

@@ -270,13 +270,15 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(editor->phase(), QLButtonPhase::idle(), QLTest::waitMs);
         QTRY_VERIFY(saveButton() && saveButton()->text() == QString("Save routing"));
 
-        // The menus drive the same edits: "Default" takes the primary back, a bot's "Remove" drops its rule.
+        // The menus drive the same edits: the primary's menu holds the choices alone (nothing takes it
+        // back to "Default") and a pick replaces it; a bot's "Remove" drops its rule.
         QTRY_VERIFY(editor->findChild<QWidget*>("routing.kind.chat"));
         QMenu* primary = editor->findChild<QWidget*>("routing.kind.chat")->findChild<QLMenuButton*>("routing.primary")->popup();
-        QCOMPARE(primary->actions().first()->text(), QString("Default"));
-        QCOMPARE(primary->actions()[3]->text(), QString("Claude Code on Studio\tNot ready"));
-        primary->actions().first()->trigger();
-        QVERIFY(!editor->rules().kinds["chat"].primary.has_value());
+        QCOMPARE(primary->actions()[1]->text(), QString("Claude Code on Studio\tNot ready"));
+        for (const QAction* action : primary->actions()) QVERIFY(action->text() != QLatin1String("Default") && !action->isSeparator());
+        QCOMPARE(primary->actions().size(), editor->choices().size());
+        primary->actions()[1]->trigger();
+        QCOMPARE(editor->rules().kinds["chat"].primary->engine, editor->choices()[1].id);
         QAction* removeBot = editor->findChild<QWidget*>("routing.bot.b1")->findChild<QAction*>("routing.removeBot");
         removeBot->trigger();
         QVERIFY(!editor->rules().bots.contains("b1"));
@@ -357,6 +359,25 @@ private Q_SLOTS:
         QVERIFY(editor->rules().kinds.contains("voice"));
         QTRY_VERIFY(editor->findChild<QWidget*>("routing.problem"));
         QCOMPARE(editor->saved(), 0);
+    }
+
+    // The first load's placeholder lies over the middle of the list at every size until the answer.
+    void firstLoadPlaceholderStaysCentred() {
+        const auto held = FakeService::hold();
+        world->service().on("GET", "/api/world/models/routing",
+                            FakeService::Response::json(R"({"routing":{},"taskKinds":["chat"]})").held(held));
+        editor = std::make_unique<RoutingEditor>(session->api(), session->model(), world->kit());
+        editor->resize(600, 900);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        QWidget* loading = editor->findChild<QWidget*>("routing.loading");
+        QVERIFY(loading && loading->isVisible());
+        for (const QSize size : {QSize(600, 900), QSize(820, 640)}) {
+            editor->resize(size);
+            QTRY_VERIFY((loading->geometry().center() - loading->parentWidget()->rect().center()).manhattanLength() <= 2);
+        }
+        held->release();
+        QTRY_VERIFY(!loading->isVisible());
     }
 
     // A reload does not replace unsaved edits; a failed refresh keeps the sections under its problem.

@@ -28,6 +28,8 @@ namespace {
 const QString chatPreference = QStringLiteral("quorlith.ask.chat.v1");
 constexpr int refreshIndicatorMs = 250;
 constexpr int stopWaitMs = 250;
+// How many waits a stop gives the post to name its reply (5 s in all).
+constexpr int stopWaitTries = 20;
 
 // Reads and decodes the launch snapshot of a thread path away from the GUI thread.
 QCoro::Task<std::optional<AskThreadView>> readThreadSnapshot(QString key) {
@@ -661,28 +663,26 @@ QCoro::Task<> AskStore::stopOnServer(QString replyId, qint64 replySeq) {
     const API api = api_;
     const double timeout = timeouts_.read;
     QString id = replyId;
-    // A placeholder has no id the service knows: wait for the post to name it, for as long as it runs.
-    while (ThreadMerge::isLocalRow(id)) {
+    // A placeholder has no id the service knows: wait a bounded while for the post to name it. A post
+    // that ended without naming it never will.
+    for (int tries = 0; tries < stopWaitTries && ThreadMerge::isLocalRow(id); ++tries) {
+        if (!self->sender_->posting(replyId)) break;
+        co_await sleepOn(self->clock_, stopWaitMs);
+        if (!self || !self->sameAccount(asked)) co_return;
         for (auto it = self->rowAlias_.cbegin(); it != self->rowAlias_.cend(); ++it)
             if (it.value() == replyId) {
                 id = it.key();
                 break;
             }
-        if (!ThreadMerge::isLocalRow(id) || !self->sender_->posting(replyId)) break;
-        co_await sleepOn(self->clock_, stopWaitMs);
-        if (!self || !self->sameAccount(asked)) co_return;
     }
 
     bool delivered = false;
     if (!ThreadMerge::isLocalRow(id)) {
         self->live_->markStopped(id);
-        // Tried twice; a service that has no stop at all is not asked again.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            const StopOutcome outcome = co_await postStop(api, id, timeout);
-            if (!self || !self->sameAccount(asked)) co_return;
-            if (outcome == StopOutcome::delivered) delivered = true;
-            if (outcome != StopOutcome::failed) break;
-        }
+        // Asked once; whatever comes back, the reply stays stopped here.
+        const StopOutcome outcome = co_await postStop(api, id, timeout);
+        if (!self || !self->sameAccount(asked)) co_return;
+        delivered = outcome == StopOutcome::delivered;
     }
     if (!delivered && self->sameChat(asked))
         self->addLocalNote(stopNotDelivered, QStringLiteral("exclamationmark.triangle"), replySeq);
@@ -745,7 +745,6 @@ void AskStore::clearForAccount() {
     catchingUp_ = false;
     nextPick_.reset();
     eventsLive_ = false;
-    poller_->forgetWorkingReply();
     setMessages({});
     Q_EMIT changed();
     if (wasPolling) pollWhileOpen();

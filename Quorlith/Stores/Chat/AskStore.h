@@ -220,8 +220,8 @@ public:
 
     // --- Stopping --------------------------------------------------------------------------------
     // Freezes the running reply at the text shown and asks the service to stop it. Concurrency:
-    // parallel; each stop works on the reply it found. The request waits for the reply's service id
-    // while its post runs, is tried twice, and a stop that never got through says so in the chat.
+    // parallel; each stop works on the reply it found. The request waits up to 5 s for the reply's
+    // service id while its post runs, is made once, and a stop that never got through says so in the chat.
     void stop();
 
     // --- Timeline --------------------------------------------------------------------------------
@@ -235,9 +235,6 @@ public:
     static inline const QString cardNotSent = QStringLiteral("That did not send. Try again.");
     static inline const QString cardNoConnection = QStringLiteral("That did not send. Check your connection and try again.");
     static inline const QString attachedImageWords = QStringLiteral("(see the attached image)");
-
-    // How long a reply may stay "working" before the poll loop stops catching up every 0.3 s.
-    static constexpr int fastPollCeilingMs = 3 * 60 * 1000;
 
 Q_SIGNALS:
     // An observed field changed.

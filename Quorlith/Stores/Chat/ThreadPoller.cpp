@@ -42,25 +42,9 @@ void ThreadPoller::stop() {
     }
 }
 
-int ThreadPoller::intervalMs() {
-    // A reply being written is caught up every 0.3 s, but one stuck in "working" (its job died) only
-    // for a few minutes; after that the normal cadence holds.
-    std::optional<QString> reply;
-    const QList<AskThreadMessage>& messages = store_.messages_;
-    for (auto it = messages.crbegin(); it != messages.crend(); ++it)
-        if (it->isWorking()) {
-            reply = it->id;
-            break;
-        }
-    if (reply) {
-        if (reply != fastReply_) {
-            fastReply_ = reply;
-            fastSince_ = store_.clock_.now();
-        }
-        if (fastSince_.msecsTo(store_.clock_.now()) < AskStore::fastPollCeilingMs) return pollWorkingMs;
-    } else {
-        fastReply_.reset();
-    }
+int ThreadPoller::intervalMs() const {
+    // A reply being written is caught up every 0.3 s, live feed or not; a live feed carries the rest.
+    if (store_.hasWorkingMessage()) return pollWorkingMs;
     return store_.eventsLive_ ? pollLiveMs : pollIdleMs;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -12,8 +11,8 @@ class ChatAlarm;
 class ThreadFeed;
 
 // Keeps the open chat current while its screen shows: the thread event feed, and a poll loop that
-// catches the chat up (every 0.3 s while a reply is being written, for at most a few minutes of one
-// reply; every 15 s while the feed is live; else every 2 s) and reads the chat list again once it
+// catches the chat up (every 0.3 s while a reply is being written; every 15 s while the feed is live;
+// else every 2 s) and reads the chat list again once it
 // is older than 30 s. While the window is in the background nothing is fetched and no timer runs: the
 // loop waits for the foreground and then takes up its cadence with a full interval.
 //
@@ -29,12 +28,10 @@ public:
     void halt();
     // The store's window came back to the foreground: a loop waiting for it goes on.
     void foregroundReturned();
-    // Forgets which reply was being caught up fast (the account changed).
-    void forgetWorkingReply() { fastReply_.reset(); }
     [[nodiscard]] ThreadFeed* feed() const { return feed_; }
 
     // The wait before the next catch-up.
-    [[nodiscard]] int intervalMs();
+    [[nodiscard]] int intervalMs() const;
 
 private:
     QCoro::Task<> loop(quint64 generation);
@@ -43,6 +40,4 @@ private:
     quint64 generation_ = 0;
     QPointer<ChatAlarm> alarm_;
     QPointer<ThreadFeed> feed_;
-    std::optional<QString> fastReply_;
-    QDateTime fastSince_;
 };
