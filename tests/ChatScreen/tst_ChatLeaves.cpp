@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -335,6 +336,24 @@ private Q_SLOTS:
         QVERIFY(answer.value->businesses.at(0) != answer.value->businesses.at(1));
         QCOMPARE(answer.value->businesses.at(0).id, answer.value->businesses.at(1).id);
         QCOMPARE(answer.value->businesses.at(0).initials, std::optional<QString>(QStringLiteral("HP")));
+    }
+
+    // Cards hash over all five fields: equal cards alike, a card differing in any one field apart.
+    void businessCardsHashOverEveryField() {
+        const BusinessCard card{"b1", "Harbor", "Coffee", "#aa3300", "HP"};
+        QCOMPARE(qHash(card, 7), qHash(BusinessCard(card), 7));
+        QList<BusinessCard> others(5, card);
+        others[0].id = "b2";
+        others[1].name = "Annex";
+        others[2].line = QString();
+        others[3].color = std::nullopt;
+        others[4].initials = "HA";
+        for (const BusinessCard& other : others) {
+            QVERIFY(other != card);
+            QVERIFY(qHash(other, 7) != qHash(card, 7));
+        }
+        const QSet<BusinessCard> set{card, card, others[1]};
+        QCOMPARE(set.size(), 2);
     }
 };
 
