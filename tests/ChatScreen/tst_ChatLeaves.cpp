@@ -129,6 +129,14 @@ private Q_SLOTS:
         hero.show();
         QTRY_COMPARE(hero.progress(), 1.0);
         QCOMPARE(hero.faceOffset(), 0.0);
+
+        // The launch argument asks the same of it as the desktop's setting.
+        world->kit->desktop().setReduceMotionOverride(false);
+        qApp->setProperty(DesktopSettings::launchReduceMotionProperty, true);
+        EmptyAsk launched(*world->kit, *world->model, std::nullopt);
+        qApp->setProperty(DesktopSettings::launchReduceMotionProperty, false);
+        QCOMPARE(launched.faceOffset(), 0.0);
+        QCOMPARE(launched.faceScale(), 1.0);
     }
 
     void followsTheApplicationsState() {
