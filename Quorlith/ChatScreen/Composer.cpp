@@ -429,7 +429,7 @@ void Composer::refreshUnlock() {
     const std::optional<QString>& problem = modes_.unlockProblem();
     unlock_->setText(problem.value_or(QString()));
     unlock_->setVisible(problem.has_value());
-    // Shown for 4 s, then cleared; a new problem starts the wait again.
+    // Cleared 4 s after it came; a problem that takes its place while it shows ends with it.
     if (problem) {
         if (!unlockTimer_->isActive()) unlockTimer_->start();
     } else {
