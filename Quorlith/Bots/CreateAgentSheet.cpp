@@ -12,7 +12,7 @@ CreateAgentSheet::CreateAgentSheet(UiKit& kit, AppModel& model, API api, std::op
     setObjectName(QStringLiteral("sheet.createBot"));
     setWindowTitle(QStringLiteral("New bot"));
     QLSheetCard::dress(*this);
-    resize(560, 680);
+    setMinimumSize(560, 680);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<CreateAgentSheet> self(this);

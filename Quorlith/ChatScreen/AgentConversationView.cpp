@@ -131,7 +131,7 @@ AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
-        auto* glyph = new QLGlyph(symbol, 12, false, row);
+        auto* glyph = new QLGlyph(symbol, QLFont::footnote().pixelSize(), false, row);
         glyph->setColor(color);
         layout->addWidget(glyph, 0, Qt::AlignTop);
         label = new QLabel(row);
@@ -153,9 +153,14 @@ AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router
     noteHolder_->hide();
     lines->addWidget(noteHolder_);
 
-    loadingFace_ = makeMainBotLoading(kit_, model_, 56, this);
+    // The loading face 120 below the top, in the middle; its place goes with it.
+    loadingPlace_ = new QWidget(this);
+    auto* loadingLayout = new QVBoxLayout(loadingPlace_);
+    loadingLayout->setContentsMargins(0, 120, 0, 0);
+    loadingFace_ = makeMainBotLoading(kit_, model_, 56, loadingPlace_);
     loadingFace_->setObjectName(QStringLiteral("bot.loading"));
-    lines->addWidget(loadingFace_, 0, Qt::AlignHCenter | Qt::AlignTop);
+    loadingLayout->addWidget(loadingFace_, 0, Qt::AlignHCenter | Qt::AlignTop);
+    lines->addWidget(loadingPlace_);
 
     setUpList();
     column->addWidget(list_, 1);
@@ -369,7 +374,7 @@ void AgentConversationView::render() {
     }
     noteHolder_->setVisible(ownNote_.has_value());
     if (noteArrives) note_->arrive(&kit_.lowPower());
-    loadingFace_->setVisible(loading());
+    loadingPlace_->setVisible(loading());
     // The list's edits bring its widgets' rows to the items; the rows that stay are set in place.
     updateItems();
     schedulePlaceRows();

@@ -132,6 +132,8 @@ public:
     static constexpr int workingPollMs = 800;
     static constexpr int idlePollMs = 2000;
     static constexpr double timeout = 20;
+    // The space between the conversation's rows.
+    static constexpr int rowSpacing = 16;
 
     // The screen sent, queued or retried: the keeper goes back to following the newest row.
     void followSend();
@@ -253,6 +255,7 @@ private:
     QElapsedTimer keeperClock_;
     ListKeeping* keeping_ = nullptr;
     JumpPill* pill_ = nullptr;
+    QWidget* loadingPlace_ = nullptr;
     QWidget* loadingFace_ = nullptr;
     QLabel* problemLine_ = nullptr;
     // The conversation's own note, a status line made anew when the note changes.

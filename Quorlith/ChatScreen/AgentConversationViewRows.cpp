@@ -41,6 +41,8 @@ void AgentConversationView::setUpList() {
     list_->setObjectName(QStringLiteral("bot.timeline"));
     list_->setModel(spoken_);
     delegate_ = new ChatRowDelegate(*rows_, model_, store_.live(), this);
+    // A bot's own conversation stands its rows closer than the main chat.
+    delegate_->setRowSpacing(rowSpacing);
     // The rows with a widget are drawn by it; the delegate paints the others.
     delegate_->setRowWidgets([this, alive](int row) -> QWidget* {
         // Asked for every row at every layout: looked up in place, no copy of the row's entry.
@@ -200,7 +202,7 @@ bool AgentConversationView::placeRow(int row) {
     // The list follows its widgets when rows move, and releases (deletes later) those of rows it
     // removes: a widget not at its row any more is such a one, and is made anew.
     if (shown.widget && list_->indexWidget(index) != shown.widget) shown = {};
-    const QMargins margins(ChatRowDelegate::sidePadding, ChatRowDelegate::gapAbove(row), ChatRowDelegate::sidePadding, 0);
+    const QMargins margins(ChatRowDelegate::sidePadding, ChatRowDelegate::gapAbove(row, rowSpacing), ChatRowDelegate::sidePadding, 0);
     if (shown.widget) {
         // A kept row may have come to the top, or left it.
         if (shown.widget->layout()->contentsMargins() != margins) shown.widget->layout()->setContentsMargins(margins);

@@ -252,7 +252,8 @@ void AskView::setupContent() {
     area->setContentsMargins(0, 0, 0, 8);
     area->setSpacing(0);
     cardsLayout_ = new QVBoxLayout;
-    cardsLayout_->setContentsMargins(16, 0, 16, 0);
+    // 16 either side and 8 below each card; with no card the empty layout takes no room.
+    cardsLayout_->setContentsMargins(16, 0, 16, 8);
     cardsLayout_->setSpacing(8);
     area->addLayout(cardsLayout_);
     QPointer<AskView> self(this);

@@ -1,6 +1,7 @@
 #include "Quorlith/ChatScreen/AttachmentThumb.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -13,7 +14,8 @@ namespace {
 constexpr int removeTarget = 32;
 constexpr qreal corner = 12;
 constexpr int chipPadding = 10;
-constexpr int chipSymbol = 14;
+// The chip's symbol at its words' size.
+int chipSymbol() { return QLFont::caption().pixelSize(); }
 constexpr int chipGap = 4;
 }
 
@@ -44,7 +46,7 @@ QSize AttachmentThumb::sizeHint() const {
     int width = side;
     if (!image_) {
         const QFontMetrics metrics(QLFont::caption());
-        width = chipPadding + chipSymbol + chipGap + metrics.horizontalAdvance(file_.name) + chipPadding;
+        width = chipPadding + chipSymbol() + chipGap + metrics.horizontalAdvance(file_.name) + chipPadding;
     }
     return {width + overhang, side + overhang};
 }
@@ -62,8 +64,7 @@ void AttachmentThumb::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF preview = previewRect();
-    QPainterPath shape;
-    shape.addRoundedRect(preview, corner, corner);
+    const QPainterPath shape = continuousRoundedRect(preview, corner);
     // The remove glyph's cross is cut out of its disc: the background colour under it makes the cross
     // that colour, whatever the thumbnail behind, so it stands out of the label-coloured disc in either
     // appearance. Drawn last, over the preview, just inside the disc.
@@ -89,8 +90,8 @@ void AttachmentThumb::paintEvent(QPaintEvent*) {
     // The chip: "doc" and the name on one line, outlined by a hairline inside the border.
     painter.setPen(QPen(Color::separator(), 0.5));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(preview.adjusted(0.25, 0.25, -0.25, -0.25), corner, corner);
-    const QRectF symbol(preview.left() + chipPadding, preview.center().y() - chipSymbol / 2.0, chipSymbol, chipSymbol);
+    painter.drawPath(continuousRoundedRect(preview.adjusted(0.25, 0.25, -0.25, -0.25), corner));
+    const QRectF symbol(preview.left() + chipPadding, preview.center().y() - chipSymbol() / 2.0, chipSymbol(), chipSymbol());
     QLGlyph::paint(painter, symbol, "doc", false, Color::primary());
     painter.setPen(Color::primary());
     painter.setFont(QLFont::caption());

@@ -40,7 +40,7 @@ void AttachmentsRow::sync() {
             thumb = new AttachmentThumb(a.file, [owner, id] {
                 if (owner) owner->remove(id);
             }, this);
-            made.append(thumb);
+            if (!a.quiet) made.append(thumb);
         }
         kept.insert(a.id, thumb);
     }

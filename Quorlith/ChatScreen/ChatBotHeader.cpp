@@ -126,11 +126,12 @@ void ChatBotHeader::setAttention(std::optional<QPointF> attention) {
 void ChatBotHeader::setShowFace(bool shown) {
     if (showFace_ == shown) return;
     showFace_ = shown;
-    // The face comes up out of 0.8 of its size as it fades in, and goes down the same way; its place
-    // stays either way. Its slot carries the transition: the face paints only itself, over nothing.
-    // A face drawn through the transition paints no backdrop of its own (drawn into the transition's
-    // picture, the backdrop would stand as a square around it); it takes it back once settled.
-    const QLTransition::Far small{0.8, Qt::AlignCenter, {}, std::nullopt};
+    // The face comes up out of 0.8 of its size as it fades in and sharpens from a blur, and goes down
+    // and blurs the same way; its place stays either way. Its slot carries the transition: the face
+    // paints only itself, over nothing. A face drawn through the transition paints no backdrop of its
+    // own (drawn into the transition's picture, the backdrop would stand as a square around it); it
+    // takes it back once settled.
+    const QLTransition::Far small{0.8, Qt::AlignCenter, {}, std::nullopt, 6};
     face_->setBackdrop({});
     if (shown) {
         face_->setVisible(true);

@@ -1,6 +1,7 @@
 #include "Quorlith/ChatScreen/ChatHeaderIcon.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/PressScale.h"
@@ -69,10 +70,8 @@ QRectF insetRect(const QRectF& rect, qreal inset) {
 }
 
 QPainterPath path(const QRectF& rect, qreal inset) {
-    const QRectF r = insetRect(rect, inset);
-    QPainterPath shape;
-    shape.addRoundedRect(r, r.height() / 2, r.height() / 2);
-    return shape;
+    // Half the height round, with continuous corners.
+    return continuousCapsule(insetRect(rect, inset));
 }
 
 }

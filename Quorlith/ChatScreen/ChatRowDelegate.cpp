@@ -188,14 +188,14 @@ bool ChatRowDelegate::measure(const QStyleOptionViewItem& option, const QModelIn
     return height != guess;
 }
 
-int ChatRowDelegate::gapAbove(int row) { return row == 0 ? topPadding : rowSpacing; }
+int ChatRowDelegate::gapAbove(int row, int spacing) { return row == 0 ? topPadding : spacing; }
 
 QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const int width = rowWidth(option);
     const int row = index.row();
     if (QWidget* widget = widgetAt_ ? widgetAt_(row) : nullptr)
         return {width, widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height()};
-    const int gap = row == 0 ? topPadding : rowSpacing;
+    const int gap = gapAbove(row, spacing_);
     switch (rows_.kindAt(row)) {
     case ChatTimelineModel::RowKind::earlier: return {width, gap + 44};
     case ChatTimelineModel::RowKind::skeleton: return {width, gap + (rows_.shownEntries() == 0 ? 2 : 1) * 64};
@@ -249,7 +249,7 @@ QString ChatRowDelegate::noteText(const AppModel& model, const QString& text) {
 void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const int row = index.row();
     if (widgetAt_ && widgetAt_(row)) return;  // the row's widget draws it
-    const int gap = row == 0 ? topPadding : rowSpacing;
+    const int gap = gapAbove(row, spacing_);
     const QRect rect = option.rect.adjusted(0, gap, 0, 0);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

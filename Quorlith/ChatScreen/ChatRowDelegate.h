@@ -48,14 +48,18 @@ public:
     // The message rows that have a widget of their own (the rows in view): the delegate leaves them
     // unpainted and takes their height from the widget.
     void setRowWidgets(std::function<QWidget*(int row)> widgetAt) { widgetAt_ = std::move(widgetAt); }
-    // The space above a row.
-    [[nodiscard]] static int gapAbove(int row);
+    // The space above a row: the top padding over the first, `spacing` between rows.
+    [[nodiscard]] static int gapAbove(int row, int spacing = rowSpacing);
+    // The space between rows this delegate lays out (the chat's 22 unless told).
+    void setRowSpacing(int spacing) { spacing_ = spacing; }
+    [[nodiscard]] int rowSpacingShown() const { return spacing_; }
 
     static constexpr int sidePadding = 16;
     static constexpr int rowSpacing = 22;
     static constexpr int userMaxWidth = 520;
 
 private:
+    int spacing_ = rowSpacing;
     struct Geometry {
         QRect speaker;
         QRect body;

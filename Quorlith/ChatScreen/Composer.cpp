@@ -271,7 +271,7 @@ void Composer::setupContent() {
     stop_ = new ComposerGlyphButton(QStringLiteral("composer.stop"), QStringLiteral("Stop"), SymbolName("stop.fill"),
                                     {11, QFont::Bold, 1.4}, ComposerGlyphButton::Shape::ringedCircle, {44, 44}, inputRow_);
     connect(stop_, &QAbstractButton::clicked, this, &Composer::stopReply);
-    stopPlace_ = new ComposerSlot(stop_, 0.01, &kit_.lowPower(), inputRow_);
+    stopPlace_ = new ComposerSlot(stop_, 0.00001, &kit_.lowPower(), inputRow_);
     input->addWidget(stopPlace_, 0, Qt::AlignBottom);
     talk_ = new QLIconButton("mic", QStringLiteral("Talk"), QLIconSize::small, true, QLButtonPhase::idle(), std::nullopt,
                              [this] { toggleDictation(); }, inputRow_);
@@ -429,7 +429,7 @@ void Composer::refreshUnlock() {
     const std::optional<QString>& problem = modes_.unlockProblem();
     unlock_->setText(problem.value_or(QString()));
     unlock_->setVisible(problem.has_value());
-    // Shown for 4 s, then cleared; a new problem starts the wait again.
+    // Cleared 4 s after it came; a problem that takes its place while it shows ends with it.
     if (problem) {
         if (!unlockTimer_->isActive()) unlockTimer_->start();
     } else {

@@ -103,7 +103,7 @@ QCoro::Task<int> ComposerAttachments::addPhotos(QList<QUrl> urls) {
             skipped << name;
             continue;
         }
-        append({nextPhotoName(files()), QStringLiteral("image/jpeg"), QString::fromLatin1(jpeg->toBase64())});
+        append({nextPhotoName(files()), QStringLiteral("image/jpeg"), QString::fromLatin1(jpeg->toBase64())}, true);
         ++added;
     }
     setNote(skipped);
@@ -229,8 +229,8 @@ QString ComposerAttachments::nextPhotoName(const QList<AskTurnBody::File>& files
     return QStringLiteral("Photo %1.jpg").arg(qMax<qsizetype>(files.size(), highest) + 1);
 }
 
-void ComposerAttachments::append(AskTurnBody::File file) {
-    attachments_.append({QUuid::createUuid(), std::move(file)});
+void ComposerAttachments::append(AskTurnBody::File file, bool quiet) {
+    attachments_.append({QUuid::createUuid(), std::move(file), quiet});
     Q_EMIT changed();
 }
 

@@ -27,6 +27,8 @@ public:
     struct Attachment {
         QUuid id;
         AskTurnBody::File file;
+        // Shown at once, without the arrival (the photos of a pick, one after the other).
+        bool quiet = false;
     };
 
     explicit ComposerAttachments(QObject* parent = nullptr);
@@ -85,7 +87,8 @@ Q_SIGNALS:
     void focusField();
 
 private:
-    void append(AskTurnBody::File file);
+    // `quiet`: shown without the arrival.
+    void append(AskTurnBody::File file, bool quiet = false);
     void setNote(const QStringList& skipped);
 
     QList<Attachment> attachments_;

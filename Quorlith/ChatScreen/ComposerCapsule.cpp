@@ -1,6 +1,7 @@
 #include "Quorlith/ChatScreen/ComposerCapsule.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/Transitions.h"
 
 #include <QEvent>
@@ -104,8 +105,7 @@ void ComposerCapsule::resizeEvent(QResizeEvent* event) {
 void ComposerCapsule::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius);
     painter.fillPath(shape, Color::withOpacity(Color::paper(), 0.92));
     painter.setPen(QPen(Color::withOpacity(Color::ink(), 0.12), 1));
     painter.drawPath(shape);

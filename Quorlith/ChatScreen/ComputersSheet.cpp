@@ -47,7 +47,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QLGlyph::paint(painter, QRectF(0, 0, 24, 24), name_, false, adaptiveLabel());
-        const QRectF dot(24 - 8 + 3 - 4, 24 - 8 + 3 - 4, 8, 8);
+        // At the symbol's bottom-right corner, then 3 right and 3 down (inside the 28 x 28 widget).
+        const QRectF dot(24 - 8 + 3, 24 - 8 + 3, 8, 8);
         painter.setPen(QPen(adaptiveBackground(), 1.5));
         painter.setBrush(online_ ? Color::positive() : Color::neutral());
         painter.drawEllipse(dot);

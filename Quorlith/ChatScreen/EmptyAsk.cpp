@@ -27,7 +27,8 @@ EmptyAsk::EmptyAsk(UiKit& kit, AppModel& model, std::optional<QString> agentId, 
     : QWidget(parent), kit_(kit), model_(model), agentId_(std::move(agentId)) {
     setObjectName(QStringLiteral("chat.empty"));
     setAccessibleName(questionText);
-    reduceMotion_ = kit_.desktop().reduceMotion();
+    // The desktop's setting or the launch argument, as every motion of the kit reads it.
+    reduceMotion_ = QLMotion::reduceMotion();
 
     // Laid out by hand (place()): the face moves inside a box as tall as its way up, so nothing else
     // shifts while it rises; the question sits 18 px under the face's resting place, above the box.

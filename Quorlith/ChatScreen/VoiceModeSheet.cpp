@@ -71,7 +71,8 @@ protected:
         painter.setBrush(filled_ ? Color::primary() : Color::withOpacity(Color::primary(), 0.08));
         painter.setOpacity(isDown() ? 0.7 : 1.0);
         painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        const qreal side = 24;
+        // The symbol at the title-2 size.
+        const qreal side = QLFont::title2().pixelSize();
         const QRectF box(width() / 2.0 - side / 2, height() / 2.0 - side / 2, side, side);
         const QColor ink = filled_ ? adaptiveBackground() : Color::primary();
         if (!old_) {

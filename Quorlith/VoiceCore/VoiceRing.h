@@ -16,6 +16,8 @@ struct ResolvedPreset;
 enum class VoiceRingType { ring, mono };
 
 namespace VoiceRingTypes {
+// Every look, in order.
+inline constexpr VoiceRingType all[] = {VoiceRingType::ring, VoiceRingType::mono};
 [[nodiscard]] QString rawValue(VoiceRingType type);
 // Only "ring" and "mono" name a type.
 [[nodiscard]] std::optional<VoiceRingType> fromRaw(const QString& raw);

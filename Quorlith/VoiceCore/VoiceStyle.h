@@ -15,6 +15,8 @@ enum class VoiceState { idle, listening, speaking, processing };
 enum class VoiceTheme { automatic, dark, light };
 
 namespace VoiceStates {
+// Every state, in order.
+inline constexpr VoiceState all[] = {VoiceState::idle, VoiceState::listening, VoiceState::speaking, VoiceState::processing};
 // The words a screen reader hears: "Waiting", "Listening", "Speaking", "Thinking".
 [[nodiscard]] QString label(VoiceState state);
 [[nodiscard]] QString rawValue(VoiceState state);

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Wire/Json.h"
 
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -20,6 +21,8 @@ struct BusinessCard {
     static BusinessCard fromJson(const QJsonValue& json);
     friend bool operator==(const BusinessCard&, const BusinessCard&) = default;
 };
+// Over every field, as equality is.
+[[nodiscard]] size_t qHash(const BusinessCard& card, size_t seed = 0) noexcept;
 
 // The answer of GET /api/world/businesses.
 struct BusinessesView {

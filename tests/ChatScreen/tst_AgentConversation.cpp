@@ -151,7 +151,11 @@ private Q_SLOTS:
         world->service->on("POST", seenPath, FakeService::Response::json("{}"));
         auto view = open();
         QVERIFY(view->loading());
-        QVERIFY(view->findChild<QWidget*>(QStringLiteral("bot.loading"))->isVisible());
+        QWidget* loadingFace = view->findChild<QWidget*>(QStringLiteral("bot.loading"));
+        QVERIFY(loadingFace->isVisible());
+        // 120 below the top of the conversation's column (which starts 8 down), in the middle.
+        QTRY_COMPARE(loadingFace->mapTo(view.get(), QPoint(0, 0)).y(), 8 + 120);
+        QVERIFY(qAbs(loadingFace->mapTo(view.get(), QPoint(loadingFace->width() / 2, 0)).x() - view->width() / 2) <= 1);
 
         QTRY_COMPARE(world->service->count("POST", seenPath), 1);
         QCOMPARE(ids(view->items()), (QStringList{"mm1", "mm2", "ap1"}));

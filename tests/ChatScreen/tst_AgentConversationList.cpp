@@ -202,6 +202,25 @@ private Q_SLOTS:
         QTRY_COMPARE(probe.opensEnded(), probe.opensBegun());
     }
 
+    // The conversation's rows stand 16 apart (the main chat's 22), with or without a widget of their
+    // own: the painted rows' heights carry the same gap.
+    void itsRowsStandSixteenApart() {
+        world->service->on("GET", threadPath, FakeService::Response::json(threadAnswer(botThread(3), 3)));
+        world->service->on("GET", detailPath, detailWith({}));
+        auto view = open();
+        QTRY_VERIFY(view->rowWidget(QStringLiteral("mm3")) && rested(*view));
+        for (const QString& id : {QStringLiteral("mm2"), QStringLiteral("mm3")}) {
+            QWidget* row = view->rowWidget(id);
+            QVERIFY(row);
+            QCOMPARE(row->layout()->contentsMargins().top(), 16);
+        }
+        QAbstractItemModel* shown = view->list()->model();
+        const QRect second = view->list()->visualRect(shown->index(1, 0));
+        const QRect third = view->list()->visualRect(shown->index(2, 0));
+        QCOMPARE(third.top(), second.bottom() + 1);
+        QCOMPARE(view->rowWidget(QStringLiteral("mm3"))->geometry().top(), third.top());
+    }
+
     // The list is one stop: the arrows choose a row, Tab goes into the chosen row's controls and on
     // through the rows below, Shift+Tab comes back to the list.
     void theKeyboardGoesThroughTheRows() {

@@ -178,6 +178,10 @@ private Q_SLOTS:
         QTest::keyClick(view->composer()->field(), Qt::Key_Return);
         QPointer<QWidget> card = view->connectAICard();
         QVERIFY(card);
+        // 16 in from either side of the area, 8 above the composer.
+        QTRY_COMPARE(view->composer()->geometry().top() - card->geometry().bottom() - 1, 8);
+        QCOMPARE(card->geometry().left(), 16);
+        QCOMPARE(card->parentWidget()->width() - card->geometry().right() - 1, 16);
         std::optional<QLTransition::Run> run = QLTransition::lastRun(card);
         QVERIFY(run && run->transition == QLTransition::Transition::arrival && run->moves);
         QCOMPARE(run->animation.response, 0.4);

@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -128,6 +129,14 @@ private Q_SLOTS:
         hero.show();
         QTRY_COMPARE(hero.progress(), 1.0);
         QCOMPARE(hero.faceOffset(), 0.0);
+
+        // The launch argument asks the same of it as the desktop's setting.
+        world->kit->desktop().setReduceMotionOverride(false);
+        qApp->setProperty(DesktopSettings::launchReduceMotionProperty, true);
+        EmptyAsk launched(*world->kit, *world->model, std::nullopt);
+        qApp->setProperty(DesktopSettings::launchReduceMotionProperty, false);
+        QCOMPARE(launched.faceOffset(), 0.0);
+        QCOMPARE(launched.faceScale(), 1.0);
     }
 
     void followsTheApplicationsState() {
@@ -335,6 +344,24 @@ private Q_SLOTS:
         QVERIFY(answer.value->businesses.at(0) != answer.value->businesses.at(1));
         QCOMPARE(answer.value->businesses.at(0).id, answer.value->businesses.at(1).id);
         QCOMPARE(answer.value->businesses.at(0).initials, std::optional<QString>(QStringLiteral("HP")));
+    }
+
+    // Cards hash over all five fields: equal cards alike, a card differing in any one field apart.
+    void businessCardsHashOverEveryField() {
+        const BusinessCard card{"b1", "Harbor", "Coffee", "#aa3300", "HP"};
+        QCOMPARE(qHash(card, 7), qHash(BusinessCard(card), 7));
+        QList<BusinessCard> others(5, card);
+        others[0].id = "b2";
+        others[1].name = "Annex";
+        others[2].line = QString();
+        others[3].color = std::nullopt;
+        others[4].initials = "HA";
+        for (const BusinessCard& other : others) {
+            QVERIFY(other != card);
+            QVERIFY(qHash(other, 7) != qHash(card, 7));
+        }
+        const QSet<BusinessCard> set{card, card, others[1]};
+        QCOMPARE(set.size(), 2);
     }
 };
 

@@ -241,6 +241,28 @@ private Q_SLOTS:
         desktop.setDarkOverride(false);
     }
 
+    // Picked photos come into the row at once, one after the other; a pasted image arrives on the
+    // composer's short spring.
+    void pickedPhotosShowAtOncePastesArrive() {
+        ComposerAttachments attachments;
+        QWidget window;
+        auto* row = new AttachmentsRow(attachments, &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(await(attachments.addPhotos({file(QStringLiteral("p0.png"), pngBytes(10, 10)),
+                                              file(QStringLiteral("p1.png"), pngBytes(10, 10))})).value,
+                 std::optional<int>(2));
+        QCOMPARE(row->thumbs().size(), 2);
+        for (AttachmentThumb* thumb : row->thumbs()) QVERIFY(!QLTransition::lastRun(thumb));
+        QMimeData mime;
+        mime.setImageData(QImage::fromData(pngBytes(5, 5)));
+        QVERIFY(attachments.paste(&mime));
+        QCOMPARE(row->thumbs().size(), 3);
+        const std::optional<QLTransition::Run> run = QLTransition::lastRun(row->thumbs().last());
+        QVERIFY(run && run->transition == QLTransition::Transition::arrival);
+        if (!QLMotion::systemReduceMotion()) QCOMPARE(run->animation.response, 0.2);
+    }
+
     void theRowFollowsTheList() {
         ComposerAttachments attachments;
         QWidget window;
