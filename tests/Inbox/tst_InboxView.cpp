@@ -15,6 +15,7 @@
 #include "Quorlith/Inbox/InboxTaskRow.h"
 #include "Quorlith/Inbox/NewTaskSheet.h"
 #include "Quorlith/Design/QLSwitch.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Inbox/TaskDetailView.h"
 #include "Quorlith/Service/ServerFeatures.h"
@@ -173,6 +174,9 @@ private Q_SLOTS:
             QList<const QWidget*> parts{row->findChild<QLText*>(QStringLiteral("inbox.count"))->parentWidget()};
             if (auto* face = row->findChild<BotView*>()) parts << face;
             for (const QWidget* part : parts) QVERIFY2(std::abs(middle(part) - middle(title)) <= 1, name);
+            // The count keeps its digits' width; the chevron stands at the footnote's size.
+            QCOMPARE(row->findChild<QLText*>(QStringLiteral("inbox.count"))->textFont(), QLFont::monospacedDigits(QLFont::subheadline()));
+            QCOMPARE(row->findChild<QLGlyph*>(QStringLiteral("inbox.chevron"))->glyphSize(), qreal(QLFont::footnote(QFont::DemiBold).pixelSize()));
         }
     }
 
@@ -208,6 +212,7 @@ private Q_SLOTS:
 
         // The approvals are a read of their own: their card may come after the to-dos.
         QTRY_VERIFY(view.findChild<QAction*>("inbox.lookApproval.p1"));
+        QVERIFY(!view.findChild<QAction*>("inbox.lookApproval.p1")->icon().isNull());
         view.findChild<QAction*>("inbox.lookApproval.p1")->trigger();
         QCOMPARE(view.stack()->depth(), 1);
         QVERIFY(view.stack()->top()->findChild<QWidget*>() != nullptr);
