@@ -20,6 +20,7 @@
 #include "Quorlith/Inbox/TaskDetailView.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Wire/ServerText.h"
 #include "Quorlith/Views/OpsTaskRow.h"
 #include "Quorlith/Views/TaskRow.h"
 #include "tests/Approvals/ApprovalFixture.h"
@@ -235,6 +236,31 @@ private Q_SLOTS:
         QCOMPARE(InboxListView::whenLine(taskOf("t", extra)), line);
         QCOMPARE(InboxListView::emptyText("Logbook"), QStringLiteral("Finished work will show up here."));
         QCOMPARE(InboxListView::emptyText("Upcoming"), QStringLiteral("Nothing here."));
+    }
+
+    // How a Done row says it ended: the audit line first; a named decider's line says Approved or
+    // Skipped whatever else the status says; else the outcome's words, or "Done" for an unknown status.
+    void doneStatusLines_data() {
+        QTest::addColumn<QJsonObject>("extra");
+        QTest::addColumn<QString>("line");
+        const QString at = QStringLiteral("2026-03-02T09:41:00Z");
+        const QJsonObject sam{{"name", "Sam"}, {"device", "Studio"}, {"at", at}};
+        const QDateTime when = *parseISODate(at);
+        QTest::newRow("audit line over decider")
+            << QJsonObject{{"status", "approved"}, {"design", QJsonObject{{"auditLine", "Approved by Ana"}, {"decider", sam}}}} << "Approved by Ana";
+        QTest::newRow("decider, rejected") << QJsonObject{{"status", "rejected"}, {"design", QJsonObject{{"decider", sam}}}}
+                                           << decisionAuditLine("Skipped", QStringLiteral("Sam"), when, QStringLiteral("Studio"));
+        QTest::newRow("decider, expired") << QJsonObject{{"status", "expired"}, {"design", QJsonObject{{"decider", sam}}}}
+                                          << decisionAuditLine("Skipped", QStringLiteral("Sam"), when, QStringLiteral("Studio"));
+        QTest::newRow("decider, approved") << QJsonObject{{"status", "approved"}, {"design", QJsonObject{{"decider", sam}}}}
+                                           << decisionAuditLine("Approved", QStringLiteral("Sam"), when, QStringLiteral("Studio"));
+        QTest::newRow("expired, no design") << QJsonObject{{"status", "expired"}} << "Ran out with no answer. Nothing was done.";
+        QTest::newRow("unknown status") << QJsonObject{{"status", "weird"}} << "Done";
+    }
+    void doneStatusLines() {
+        QFETCH(QJsonObject, extra);
+        QFETCH(QString, line);
+        QCOMPARE(InboxDoneView::statusLine(Approval::fromJson(approvalJson("a1", extra))), line);
     }
 
     void newTaskSheetForm() {
