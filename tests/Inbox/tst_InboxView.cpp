@@ -15,6 +15,7 @@
 #include "Quorlith/Inbox/InboxTaskRow.h"
 #include "Quorlith/Inbox/NewTaskSheet.h"
 #include "Quorlith/Design/QLSwitch.h"
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Inbox/TaskDetailView.h"
@@ -304,6 +305,15 @@ private Q_SLOTS:
         QTest::keyClick(title, Qt::Key_Return, Qt::ShiftModifier);
         QTest::keyClicks(title, QStringLiteral("about the loan"));
         QCOMPARE(title->toPlainText(), QStringLiteral(" Call the bank \nabout the loan"));
+        // The failure line shows only once there is one; the sheet stays open with what was typed.
+        auto* error = sheet.findChild<QLText*>(QStringLiteral("newTask.error"));
+        QVERIFY(!error->isVisibleTo(&sheet));
+        w.service().on("POST", TaskStore::listPath, FakeService::Response::json(R"({"error":"No room for more tasks."})", 409));
+        QTest::keyClick(title, Qt::Key_Return);
+        QTRY_VERIFY(sheet.addButton()->isEnabled());
+        QCOMPARE(error->text(), QStringLiteral("No room for more tasks."));
+        QVERIFY(error->isVisibleTo(&sheet));
+        QCOMPARE(sheet.result(), int(QDialog::Rejected));
         w.service().on("POST", TaskStore::listPath, FakeService::Response::json(bytes(taskJson("t5"))));
         QTest::keyClick(title, Qt::Key_Return);
         QTRY_VERIFY(sheet.result() == QDialog::Accepted);
@@ -324,6 +334,12 @@ private Q_SLOTS:
         QVERIFY(!canceled.title()->strikeTone());
         QVERIFY(!TaskRow::facts(taskOf("t", {{"priority", "High"}})).contains("High"));
         QVERIFY(TaskRow::facts(taskOf("t", {{"priority", "high"}, {"runState", "claimed"}})).endsWith("Running"));
+        // Only the priority's "High" is orange, not a run state that reads the same.
+        TaskRow high(w.window->kit(), w.account->model(), taskOf("h", {{"priority", "high"}, {"runState", "high"}}));
+        QList<QColor> highColours;
+        for (const QLText* text : high.findChildren<QLText*>())
+            if (text->text() == QLatin1String("High")) highColours << text->color();
+        QCOMPARE(highColours, (QList<QColor>{Color::caution(), QLText::toneColor(QLText::Tone::secondary)}));
         QCOMPARE(done.assignee()->text(), w.account->model().botName(QStringLiteral("ghost")));
         OpsTaskItem item;
         item.kindWords = "A job";
