@@ -182,6 +182,28 @@ private Q_SLOTS:
         }
     }
 
+    // A title wider than its row takes a second line (broken at a word, the rest elided), one that
+    // fits keeps one; a narrower list makes the row taller.
+    void aLongTitleTakesTwoLines() {
+        InboxScreenWorld w;
+        const QString longTitle = QStringLiteral("Call the plumber about the leak under the kitchen sink and ask for a quote before Friday");
+        w.serve({taskJson("short", {{"title", "Buy milk"}}), taskJson("long", {{"title", longTitle}})}, {});
+        InboxView view(w.needs());
+        view.resize(800, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        InboxTaskList* list = view.inboxTasks();
+        QTRY_VERIFY(list->indexOf("long").isValid());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int one = list->rowHeight(list->indexOf("short"));
+        const int wide = list->rowHeight(list->indexOf("long"));
+        view.resize(420, 900);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTRY_VERIFY(list->rowHeight(list->indexOf("long")) > one);
+        QCOMPARE(list->rowHeight(list->indexOf("short")), one);
+        QVERIFY(wide <= list->rowHeight(list->indexOf("long")));
+    }
+
     void rowsOpenPlacesAndPages() {
         InboxScreenWorld w;
         w.serve({taskJson("t1", {{"notes", "Ask about Thursday."}}), taskJson("d", {{"state", "done"}, {"doneAt", "2026-03-01T09:00:00Z"}})},
