@@ -26,13 +26,20 @@ constexpr int slotWidth = InboxTaskPainter::slotWidth;
 constexpr int faceSize = InboxTaskPainter::faceSize;
 constexpr int gap = 12;
 // The tick: base 22, light, growing with the text up to 1.4 times.
-const qreal tickGlyph = QLScaledGlyph{22, QFont::Light, 1.4, false}.size();
+qreal tickGlyph() {
+    static const qreal side = QLScaledGlyph{22, QFont::Light, 1.4, false}.size();
+    return side;
+}
 // The high-priority mark at the footnote's size (bold), 3 below the title's top.
-const int markSide = QLFont::footnote(QFont::Bold).pixelSize();
+int markSide() {
+    static const int side = QLFont::footnote(QFont::Bold).pixelSize();
+    return side;
+}
 constexpr qreal dividerInset = 36;
 
 struct Metrics {
     int title = QFontMetrics(QLFont::body()).height();
+    int titleLineSpacing = QFontMetrics(QLFont::body()).lineSpacing();
     int footnote = QFontMetrics(QLFont::footnote()).height();
 };
 const Metrics& metrics() {
@@ -43,11 +50,11 @@ const Metrics& metrics() {
 bool isHigh(const InboxTaskItem& item) { return item.task.priority == QLatin1String("high"); }
 
 // The room the title has across a row `width` wide.
-int titleRoom(const InboxTaskItem& item, int width) { return width - slotWidth - gap - (isHigh(item) ? markSide + gap : 0); }
+int titleRoom(const InboxTaskItem& item, int width) { return width - slotWidth - gap - (isHigh(item) ? markSide() + gap : 0); }
 
 int titleHeight(int lines) {
-    const QFontMetrics body(QLFont::body());
-    return lines > 1 ? body.lineSpacing() + body.height() : body.height();
+    const Metrics& m = metrics();
+    return lines > 1 ? m.titleLineSpacing + m.title : m.title;
 }
 
 int heightOf(const InboxTaskItem& item, int lines) {
@@ -166,7 +173,7 @@ void InboxTaskPainter::paintRow(QPainter* painter, const QStyleOptionViewItem& o
         const QPointF centre(box.left() + slotWidth / 2.0, top + slotWidth / 2.0);
         const auto drawGlyph = [&](bool ticked, qreal opacity, qreal scale) {
             if (opacity <= 0) return;
-            const QPixmap glyph = Glyphs::pixmap(ticked ? SymbolName("checkmark.circle.fill") : SymbolName("circle"), tickGlyph,
+            const QPixmap glyph = Glyphs::pixmap(ticked ? SymbolName("checkmark.circle.fill") : SymbolName("circle"), tickGlyph(),
                                                  ticked ? Color::ink() : Color::tertiary(), dpr);
             const QSizeF glyphSize = QSizeF(glyph.size()) / glyph.devicePixelRatio();
             painter->save();
@@ -209,8 +216,9 @@ void InboxTaskPainter::paintRow(QPainter* painter, const QStyleOptionViewItem& o
                           QFontMetrics(metaFont).elidedText(item.meta, Qt::ElideRight, width));
     }
     if (high) {
-        const QPixmap mark = Glyphs::pixmap("exclamationmark", markSide, Color::caution(), dpr);
-        painter->drawPixmap(QPointF(box.right() - markSide, textTop + 3), mark);
+        const int side = markSide();
+        const QPixmap mark = Glyphs::pixmap("exclamationmark", side, Color::caution(), dpr);
+        painter->drawPixmap(QPointF(box.right() - side, textTop + 3), mark);
     }
     if (item.problem) {
         const int y = box.top() + heightOf(item, lines) - padding - m.footnote;
