@@ -1,11 +1,14 @@
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Stores/Inbox/InboxModel.h"
 #include "Quorlith/Views/ApprovalActionsRow.h"
 #include "Quorlith/Views/ApprovalRules.h"
 
 #include <QContextMenuEvent>
+#include <QIcon>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -54,9 +57,11 @@ QList<ApprovalMenuEntry> InboxApprovalRow::menuEntries() const {
     }
     const QPointer<const InboxApprovalRow> self(this);
     const QString id = shown.id;
-    entries.append({QStringLiteral("Take a look"), QStringLiteral("inbox.lookApproval.") + shown.id, [self, id] {
+    entries.append({QStringLiteral("Take a look"), QStringLiteral("inbox.lookApproval.") + shown.id,
+                    [self, id] {
                         if (self && self->open_) self->open_(id);
-                    }});
+                    },
+                    SymbolName("arrow.up.right")});
     return entries;
 }
 
@@ -82,6 +87,7 @@ void InboxApprovalRow::contextMenuEvent(QContextMenuEvent* event) {
     for (const ApprovalMenuEntry& entry : menuEntries()) {
         QAction* action = menu->addAction(entry.label, this, entry.run);
         action->setObjectName(entry.objectName);
+        if (entry.symbol) action->setIcon(QIcon(Glyphs::pixmap(*entry.symbol, 14, Color::ink(), devicePixelRatioF())));
     }
     menu->popup(event->globalPos());
     event->accept();

@@ -71,8 +71,10 @@ QString InboxDoneView::statusLine(const Approval& approval) {
         const auto& decider = *approval.design->decider;
         std::optional<QDateTime> at = parseISODate(decider.at);
         if (!at) at = parseISODate(approval.decidedAt);
-        // The verb says how it ended (Approved, Skipped, Later, Answered, Ran out).
-        if (at) return decisionAuditLine(outcome ? outcome->word() : QStringLiteral("Skipped"), decider.name, *at, decider.device);
+        // A person decided it: approved, or else skipped.
+        if (at)
+            return decisionAuditLine(approval.status == QLatin1String("approved") ? QStringLiteral("Approved") : QStringLiteral("Skipped"),
+                                     decider.name, *at, decider.device);
     }
     if (!outcome) return QStringLiteral("Done");
     return outcome->words(parseISODate(approval.decidedAt));
@@ -308,7 +310,7 @@ QWidget* InboxDoneView::makeRow(const Approval& approval) {
     auto* title = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, row);
     title->setObjectName(QStringLiteral("done.title"));
     texts->addWidget(title);
-    auto* line = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, row);
+    auto* line = new QLText(QString(), QLFont::monospacedDigits(QLFont::footnote()), QLText::Tone::secondary, 0, row);
     line->setObjectName(QStringLiteral("done.line.") + approval.id);
     texts->addWidget(line);
     auto* saidLine = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, row);

@@ -11,6 +11,7 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Inbox/InboxModel.h"
 
+#include <QResizeEvent>
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
@@ -495,7 +496,7 @@ int InboxTaskList::rowHeight(const QModelIndex& index) const {
         const int across = viewport()->width() > 0 ? viewport()->width() : width();
         return open_->hasHeightForWidth() ? open_->heightForWidth(across) : open_->sizeHint().height();
     }
-    return InboxTaskPainter::paintedHeight(item);
+    return rowDelegate(this)->paintedHeight(item, viewport()->width() > 0 ? viewport()->width() : width());
 }
 
 QModelIndex InboxTaskList::indexOf(const QString& taskId) const {
@@ -637,8 +638,8 @@ bool InboxTaskList::eventFilter(QObject* watched, QEvent* event) {
 
 void InboxTaskList::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
-    // The opened row's height follows the width.
-    if (open_) fitHeight();
+    // The opened row's height follows the width, and so do titles that take a second line.
+    if (open_ || event->size().width() != event->oldSize().width()) fitHeight();
     refreshFaces();
 }
 

@@ -13,7 +13,9 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Inbox/InboxTaskModel.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -23,12 +25,21 @@ constexpr int padding = InboxTaskPainter::padding;
 constexpr int slotWidth = InboxTaskPainter::slotWidth;
 constexpr int faceSize = InboxTaskPainter::faceSize;
 constexpr int gap = 12;
-constexpr int tickGlyph = 22;
-constexpr int markSide = 12;
+// The tick: base 22, light, growing with the text up to 1.4 times.
+qreal tickGlyph() {
+    static const qreal side = QLScaledGlyph{22, QFont::Light, 1.4, false}.size();
+    return side;
+}
+// The high-priority mark at the footnote's size (bold), 3 below the title's top.
+int markSide() {
+    static const int side = QLFont::footnote(QFont::Bold).pixelSize();
+    return side;
+}
 constexpr qreal dividerInset = 36;
 
 struct Metrics {
     int title = QFontMetrics(QLFont::body()).height();
+    int titleLineSpacing = QFontMetrics(QLFont::body()).lineSpacing();
     int footnote = QFontMetrics(QLFont::footnote()).height();
 };
 const Metrics& metrics() {
@@ -36,11 +47,42 @@ const Metrics& metrics() {
     return shared;
 }
 
-int heightOf(const InboxTaskItem& item) {
+bool isHigh(const InboxTaskItem& item) { return item.task.priority == QLatin1String("high"); }
+
+// The room the title has across a row `width` wide.
+int titleRoom(const InboxTaskItem& item, int width) { return width - slotWidth - gap - (isHigh(item) ? markSide() + gap : 0); }
+
+int titleHeight(int lines) {
     const Metrics& m = metrics();
-    const int text = m.title + (item.meta.isEmpty() ? 0 : 2 + m.footnote);
+    return lines > 1 ? m.titleLineSpacing + m.title : m.title;
+}
+
+int heightOf(const InboxTaskItem& item, int lines) {
+    const Metrics& m = metrics();
+    const int text = titleHeight(lines) + (item.meta.isEmpty() ? 0 : 2 + m.footnote);
     const int top = std::max(text, item.botId ? faceSize + 1 : slotWidth);
     return padding + top + (item.problem ? 10 + m.footnote : 0) + padding;
+}
+
+// The title in at most two lines, broken at words, the second elided.
+void drawTitle(QPainter* painter, const QFont& font, const QString& title, const QRect& box, int lines) {
+    const QFontMetrics metrics(font);
+    if (lines < 2) {
+        painter->drawText(box, Qt::AlignLeft | Qt::AlignTop, metrics.elidedText(title, Qt::ElideRight, box.width()));
+        return;
+    }
+    QTextLayout layout(title, font);
+    layout.setTextOption(QTextOption(Qt::AlignLeft));
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (first.isValid()) first.setLineWidth(box.width());
+    layout.endLayout();
+    const int split = first.isValid() ? first.textStart() + first.textLength() : int(title.size());
+    const QString head = title.left(split).trimmed();
+    const QString rest = title.mid(split).trimmed();
+    painter->drawText(QRect(box.left(), box.top(), box.width(), metrics.height()), Qt::AlignLeft | Qt::AlignTop, head);
+    painter->drawText(QRect(box.left(), box.top() + metrics.lineSpacing(), box.width(), metrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                      metrics.elidedText(rest, Qt::ElideRight, box.width()));
 }
 
 }  // namespace
@@ -49,7 +91,39 @@ InboxTaskPainter::InboxTaskPainter(InboxTaskList* list, AppModel& model) : QStyl
 
 InboxTaskPainter::~InboxTaskPainter() = default;
 
-int InboxTaskPainter::paintedHeight(const InboxTaskItem& item) { return heightOf(item); }
+int InboxTaskPainter::titleAdvance(const QString& title) const {
+    if (const auto found = advances_.constFind(title); found != advances_.cend()) return *found;
+    const int advance = QFontMetrics(QLFont::body()).horizontalAdvance(title);
+    advances_.insert(title, advance);
+    return advance;
+}
+
+int InboxTaskPainter::titleLines(const InboxTaskItem& item, int width) const {
+    const int room = titleRoom(item, width);
+    // Thousands of titles are sized on every relayout: a sum of the characters' own advances
+    // settles all but those near the edge (kerning moves a line by a few points), which are
+    // measured whole, once.
+    if (charAdvances_.isEmpty()) {
+        const QFontMetrics body(QLFont::body());
+        charAdvances_.resize(256);
+        for (int c = 0; c < 256; ++c) charAdvances_[c] = body.horizontalAdvance(QChar(c));
+    }
+    int estimate = 0;
+    bool latin = true;
+    for (const QChar c : item.task.title) {
+        if (c.unicode() > 255) {
+            latin = false;
+            break;
+        }
+        estimate += charAdvances_.at(c.unicode());
+    }
+    constexpr int margin = 8;
+    if (latin && estimate + margin <= room) return 1;
+    if (latin && estimate - margin > room) return 2;
+    return titleAdvance(item.task.title) > room ? 2 : 1;
+}
+
+int InboxTaskPainter::paintedHeight(const InboxTaskItem& item, int width) const { return heightOf(item, titleLines(item, width)); }
 
 QRect InboxTaskPainter::faceRect(const QRect& box) {
     return {box.left() + (slotWidth - faceSize) / 2, box.top() + padding + 1, faceSize, faceSize};
@@ -99,7 +173,7 @@ void InboxTaskPainter::paintRow(QPainter* painter, const QStyleOptionViewItem& o
         const QPointF centre(box.left() + slotWidth / 2.0, top + slotWidth / 2.0);
         const auto drawGlyph = [&](bool ticked, qreal opacity, qreal scale) {
             if (opacity <= 0) return;
-            const QPixmap glyph = Glyphs::pixmap(ticked ? SymbolName("checkmark.circle.fill") : SymbolName("circle"), tickGlyph,
+            const QPixmap glyph = Glyphs::pixmap(ticked ? SymbolName("checkmark.circle.fill") : SymbolName("circle"), tickGlyph(),
                                                  ticked ? Color::ink() : Color::tertiary(), dpr);
             const QSizeF glyphSize = QSizeF(glyph.size()) / glyph.devicePixelRatio();
             painter->save();
@@ -121,33 +195,33 @@ void InboxTaskPainter::paintRow(QPainter* painter, const QStyleOptionViewItem& o
     }
 
     // The title and meta lines sit in the middle of the band the tick (or face) takes.
-    const int textHeight = m.title + (item.meta.isEmpty() ? 0 : 2 + m.footnote);
+    const int lines = titleLines(item, box.width());
+    const int titleTall = titleHeight(lines);
+    const int textHeight = titleTall + (item.meta.isEmpty() ? 0 : 2 + m.footnote);
     const int band = std::max(textHeight, item.botId ? faceSize + 1 : slotWidth);
     const int textTop = top + (band - textHeight) / 2;
-    const bool high = item.task.priority == QLatin1String("high");
+    const bool high = isHigh(item);
     const int textLeft = box.left() + slot + gap;
-    const int textRight = box.right() - (high ? markSide + gap : 0);
-    const int width = std::max(0, textRight - textLeft);
+    const int width = std::max(0, titleRoom(item, box.width()));
     QFont titleFont = QLFont::body();
     titleFont.setStrikeOut(item.ticked);
     painter->setFont(titleFont);
     painter->setPen(QLText::toneColor(item.ticked ? QLText::Tone::secondary : QLText::Tone::primary));
-    const QFontMetrics titleMetrics(titleFont);
-    painter->drawText(QRect(textLeft, textTop, width, m.title), Qt::AlignLeft | Qt::AlignVCenter,
-                      titleMetrics.elidedText(item.task.title, Qt::ElideRight, width));
+    drawTitle(painter, titleFont, item.task.title, QRect(textLeft, textTop, width, titleTall), lines);
     if (!item.meta.isEmpty()) {
         const QFont metaFont = QLFont::footnote();
         painter->setFont(metaFont);
         painter->setPen(QLText::toneColor(item.overdue ? QLText::Tone::red : QLText::Tone::secondary));
-        painter->drawText(QRect(textLeft, textTop + m.title + 2, width, m.footnote), Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(QRect(textLeft, textTop + titleTall + 2, width, m.footnote), Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(metaFont).elidedText(item.meta, Qt::ElideRight, width));
     }
     if (high) {
-        const QPixmap mark = Glyphs::pixmap("exclamationmark", markSide, QColor(0xFF, 0x95, 0x00), dpr);
-        painter->drawPixmap(QPointF(box.right() - markSide, textTop + 3), mark);
+        const int side = markSide();
+        const QPixmap mark = Glyphs::pixmap("exclamationmark", side, Color::caution(), dpr);
+        painter->drawPixmap(QPointF(box.right() - side, textTop + 3), mark);
     }
     if (item.problem) {
-        const int y = box.top() + heightOf(item) - padding - m.footnote;
+        const int y = box.top() + heightOf(item, lines) - padding - m.footnote;
         const QFont footFont = QLFont::footnote();
         painter->setFont(footFont);
         painter->setPen(QLText::toneColor(QLText::Tone::red));

@@ -4,6 +4,7 @@
 #include "Quorlith/BotFace/BotMotion.h"
 
 #include <QHash>
+#include <QList>
 #include <QPixmap>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -20,7 +21,7 @@ struct InboxTaskItem;
 // widget lays itself out:
 //
 //   | 12                                                        |
-//   | tick (or face) 24    | 12 | title (body)          | mark  |
+//   | tick (or face) 24    | 12 | title (body, 1-2 lines)| mark |
 //   |                      |    | 2, meta (footnote)    |       |
 //   |                      | 10, problem (footnote, red)         |
 //   | 12                                                        |
@@ -40,7 +41,10 @@ public:
     InboxTaskPainter(InboxTaskList* list, AppModel& model);
     ~InboxTaskPainter() override;
 
-    [[nodiscard]] static int paintedHeight(const InboxTaskItem& item);
+    // The row's height across `width`: a title wider than its room takes a second line.
+    [[nodiscard]] int paintedHeight(const InboxTaskItem& item, int width) const;
+    // How many lines the title takes across a row `width` wide (1 or 2).
+    [[nodiscard]] int titleLines(const InboxTaskItem& item, int width) const;
     // Where a row's face stands in its row's box.
     [[nodiscard]] static QRect faceRect(const QRect& box);
 
@@ -74,6 +78,11 @@ public:
     [[nodiscard]] bool faceMoves(const QString& botId) const { return moving_.contains(botId); }
 
 private:
+    // Each title's width in the body font, measured once: every relayout asks of thousands of rows.
+    [[nodiscard]] int titleAdvance(const QString& title) const;
+    mutable QHash<QString, int> advances_;
+    mutable QList<int> charAdvances_;
+
     struct Face {
         BotLook look;
         qreal dpr = 1;

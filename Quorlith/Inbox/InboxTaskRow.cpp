@@ -92,7 +92,7 @@ InboxTaskRow::InboxTaskRow(UiKit& kit, InboxModel& inbox, AppModel& model, QLTas
     top->addWidget(open_, 1);
 
     mark_ = new QLabel(this);
-    mark_->setPixmap(Glyphs::pixmap("exclamationmark", 12, QColor(0xFF, 0x95, 0x00), devicePixelRatioF()));
+    mark_->setPixmap(Glyphs::pixmap("exclamationmark", QLFont::footnote(QFont::Bold).pixelSize(), Color::caution(), devicePixelRatioF()));
     mark_->setContentsMargins(0, 3, 0, 0);
     mark_->setAccessibleName(QStringLiteral("High priority"));
     top->addWidget(mark_, 0, Qt::AlignTop);

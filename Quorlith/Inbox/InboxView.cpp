@@ -75,7 +75,7 @@ QWidget* chip(SymbolName glyph, QLText** words, QWidget* parent) {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
     auto* icon = new QLabel(holder);
-    icon->setPixmap(Glyphs::pixmap(glyph, 12, Color::secondary(), holder->devicePixelRatioF()));
+    icon->setPixmap(Glyphs::pixmap(glyph, QLFont::footnote(QFont::Medium).pixelSize(), Color::secondary(), holder->devicePixelRatioF()));
     line->addWidget(icon);
     *words = new QLText(QString(), QLFont::footnote(QFont::Medium), QLText::Tone::secondary, 1, holder);
     line->addWidget(*words);
@@ -88,11 +88,13 @@ QWidget* trailing(QWidget* parent) {
     auto* line = new QHBoxLayout(holder);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    auto* count = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 1, holder);
+    auto* count = new QLText(QString(), QLFont::monospacedDigits(QLFont::subheadline()), QLText::Tone::secondary, 1, holder);
     count->setObjectName(QStringLiteral("inbox.count"));
     line->addWidget(count, 0, Qt::AlignVCenter);
-    auto* chevron = new QLabel(holder);
-    chevron->setPixmap(Glyphs::pixmap("chevron.right", 10, Color::tertiary(), holder->devicePixelRatioF()));
+    // The chevron at the footnote's size (semibold), in the tertiary colour.
+    auto* chevron = new QLGlyph(SymbolName("chevron.right"), QLFont::footnote(QFont::DemiBold).pixelSize(), false, holder);
+    chevron->setObjectName(QStringLiteral("inbox.chevron"));
+    chevron->setColor(Color::tertiary());
     line->addWidget(chevron, 0, Qt::AlignVCenter);
     return holder;
 }
@@ -208,7 +210,8 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     auto* circle = new QLabel(fieldHolder);
     circle->setFixedWidth(24);
     circle->setObjectName(QStringLiteral("inbox.quick.circle"));
-    circle->setPixmap(Glyphs::pixmap("circle", 22, Color::tertiary(), devicePixelRatioF()));
+    // Base 22, light, growing with the text up to 1.4 times; it only marks the line as a to-do.
+    circle->setPixmap(Glyphs::pixmap("circle", QLScaledGlyph{22, QFont::Light, 1.4, false}.size(), Color::tertiary(), devicePixelRatioF()));
     fieldRow->addWidget(circle);
     // Grows downward as the words wrap; Return sends the to-do (the words stay one sentence).
     quickField_ = new QPlainTextEdit(fieldHolder);

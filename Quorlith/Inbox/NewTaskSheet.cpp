@@ -121,7 +121,8 @@ NewTaskSheet::NewTaskSheet(TaskStore& store, AppModel& model, QWidget* parent) :
         if (text->text() == noBotFooter) footer_ = text;
     error_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, form);
     error_->setObjectName(QStringLiteral("newTask.error"));
-    form->addSection(std::nullopt, {error_});
+    // Shown only with a failure to tell.
+    errorSection_ = form->addSection(std::nullopt, {error_});
     layout->addWidget(form, 1);
 
     QPointer<NewTaskSheet> self(this);
@@ -163,6 +164,8 @@ void NewTaskSheet::render() {
     add_->setEnabled(!saving_ && !blankTitle(title_->toPlainText()));
     due_->setVisible(hasDue_->isChecked());
     if (footer_) footer_->setText(footer());
+    QLForm::showRow(error_, !error_->text().isEmpty());
+    errorSection_->setVisible(QLForm::tidyHairlines(errorSection_));
 }
 
 void NewTaskSheet::cancel() {

@@ -65,6 +65,7 @@ private:
     QLPicker* priority_ = nullptr;
     QLText* footer_ = nullptr;
     QLText* error_ = nullptr;
+    QWidget* errorSection_ = nullptr;
     QLButton* add_ = nullptr;
     QLButton* cancel_ = nullptr;
     UnsavedTextGuard* guard_ = nullptr;

@@ -12,6 +12,7 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 
+#include <QIcon>
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -516,6 +517,7 @@ void ApprovalActionsRow::setMenuEntries(const QList<ApprovalMenuEntry>& entries)
     for (const ApprovalMenuEntry& entry : entries) {
         QAction* action = menu_->addAction(entry.label);
         action->setObjectName(entry.objectName);
+        if (entry.symbol) action->setIcon(QIcon(Glyphs::pixmap(*entry.symbol, 14, Color::ink(), devicePixelRatioF())));
         connect(action, &QAction::triggered, this, entry.run);
         entries_.append(action);
     }

@@ -60,4 +60,6 @@ struct ApprovalMenuEntry {
     QString label;
     QString objectName;
     std::function<void()> run;
+    // Drawn before the label in the menu, when given.
+    std::optional<SymbolName> symbol = std::nullopt;
 };

@@ -1,6 +1,7 @@
 #include "Quorlith/Views/TaskRow.h"
 
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -47,9 +48,13 @@ TaskRow::TaskRow(UiKit& kit, AppModel& model, QLTask task, QWidget* parent) : QW
         assignee_ = new QLText(QStringLiteral("Not assigned"), QLFont::caption(), QLText::Tone::secondary, 1, this);
     }
     line->addWidget(assignee_);
-    for (const QString& fact : facts(task)) {
-        auto* text = new QLText(fact, QLFont::caption(), QLText::Tone::secondary, 1, this);
-        if (fact == QLatin1String("High") && task.priority == QLatin1String("high")) text->setColor(QColor(0xFF, 0x95, 0x00));
+    // "High" stands right after the due day (or first without one); a run state whose words read
+    // "High" too stays secondary.
+    const QStringList shown = facts(task);
+    const qsizetype high = task.priority == QLatin1String("high") ? (TaskStore::dueDate(task.due) ? 1 : 0) : -1;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        auto* text = new QLText(shown.at(i), QLFont::caption(), QLText::Tone::secondary, 1, this);
+        if (i == high) text->setColor(Color::caution());
         line->addWidget(text);
     }
     line->addStretch(1);

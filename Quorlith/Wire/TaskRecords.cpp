@@ -154,6 +154,37 @@ QString runStateText(const QString& state) {
     return capitalizedWords(state);
 }
 
+namespace {
+
+// An absent optional hashes apart from a present empty text.
+size_t hashOptional(const std::optional<QString>& text, size_t seed) noexcept {
+    return qHashMulti(seed, text.has_value(), text.value_or(QString()));
+}
+
+}  // namespace
+
+size_t qHash(const QLLogEntry& entry, size_t seed) noexcept { return qHashMulti(seed, entry.at, entry.by, entry.kind, entry.text); }
+
+size_t qHash(const QLTask& task, size_t seed) noexcept {
+    seed = qHashMulti(seed, task.id, task.title, task.notes, task.priority, task.state, task.createdBy, task.createdAt);
+    for (const std::optional<QString>* text : {&task.due, &task.assigneeId, &task.homeJobId, &task.doneAt, &task.runState})
+        seed = hashOptional(*text, seed);
+    return qHashRange(task.log.cbegin(), task.log.cend(), seed);
+}
+
+size_t qHash(const QLTaskRunStep& step, size_t seed) noexcept { return qHashMulti(seed, step.n, step.at, step.text); }
+
+size_t qHash(const QLTaskRun& run, size_t seed) noexcept {
+    seed = qHashMulti(seed, run.jobId, run.state, qHashRange(run.steps.cbegin(), run.steps.cend()));
+    for (const std::optional<QString>* text : {&run.output, &run.error, &run.model, &run.startedAt, &run.finishedAt})
+        seed = hashOptional(*text, seed);
+    return seed;
+}
+
+size_t qHash(const QLTaskApproval& approval, size_t seed) noexcept {
+    return qHashMulti(seed, approval.id, approval.title, approval.status, approval.createdAt);
+}
+
 SettledPage::Page SettledPage::Page::fromJson(const QJsonValue& json) {
     const JsonReader r(json);
     return {r.optInteger(QStringLiteral("limit")), r.optString(QStringLiteral("next"))};

@@ -3,6 +3,7 @@
 #include "Quorlith/Wire/ApprovalRecords.h"
 #include "Quorlith/Wire/Json.h"
 
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -128,6 +129,13 @@ struct TaskActBody {
 [[nodiscard]] QString runStateText(const QString& state);
 // Every word with its first letter upper case and the rest lower case ("needs_you" -> "Needs_you").
 [[nodiscard]] QString capitalizedWords(const QString& text);
+
+// Hashes over every field, as the records' equality.
+[[nodiscard]] size_t qHash(const QLLogEntry& entry, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const QLTask& task, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const QLTaskRunStep& step, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const QLTaskRun& run, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const QLTaskApproval& approval, size_t seed = 0) noexcept;
 
 // One page of the settled approvals. Items are read one by one (a bad one is dropped); a page block
 // that does not read counts as none, so the list ends there.

@@ -118,17 +118,19 @@ private Q_SLOTS:
         w.clock.advance(2000);
         QCOMPARE(w.service().count("POST", taskPath("t1")), 0);
 
-        // Tick, untick, tick again: only the last tick commits, a full window after it.
+        // Tick, untick, tick again: each tick waits on its own, and the first wait to end finds the
+        // task ticked and sends; the later wait finds it sent and sends nothing more.
         w.inbox.toggleDone(task);
         w.clock.advance(1000);
         w.inbox.toggleDone(task);
         w.inbox.toggleDone(task);
-        w.clock.advance(1000);  // the first tick's window has ended: it must not commit
+        w.clock.advance(400);
         QCOMPARE(w.service().count("POST", taskPath("t1")), 0);
-        QVERIFY(w.inbox.checked().contains("t1"));
-        w.clock.advance(600);
+        w.clock.advance(200);  // the first tick's window has ended
         QTRY_COMPARE(w.service().count("POST", taskPath("t1")), 1);
         QTRY_VERIFY(w.inbox.checked().isEmpty());
+        w.clock.advance(2000);
+        QCOMPARE(w.service().count("POST", taskPath("t1")), 1);
         QCOMPARE(w.tasks.tasks().first().state, QStringLiteral("done"));
         QCOMPARE(w.inbox.successes(), 3);  // one for each tick, none for an untick
     }

@@ -15,10 +15,13 @@
 #include "Quorlith/Inbox/InboxTaskRow.h"
 #include "Quorlith/Inbox/NewTaskSheet.h"
 #include "Quorlith/Design/QLSwitch.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Inbox/TaskDetailView.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Wire/ServerText.h"
 #include "Quorlith/Views/OpsTaskRow.h"
 #include "Quorlith/Views/TaskRow.h"
 #include "tests/Approvals/ApprovalFixture.h"
@@ -173,7 +176,32 @@ private Q_SLOTS:
             QList<const QWidget*> parts{row->findChild<QLText*>(QStringLiteral("inbox.count"))->parentWidget()};
             if (auto* face = row->findChild<BotView*>()) parts << face;
             for (const QWidget* part : parts) QVERIFY2(std::abs(middle(part) - middle(title)) <= 1, name);
+            // The count keeps its digits' width; the chevron stands at the footnote's size.
+            QCOMPARE(row->findChild<QLText*>(QStringLiteral("inbox.count"))->textFont(), QLFont::monospacedDigits(QLFont::subheadline()));
+            QCOMPARE(row->findChild<QLGlyph*>(QStringLiteral("inbox.chevron"))->glyphSize(), qreal(QLFont::footnote(QFont::DemiBold).pixelSize()));
         }
+    }
+
+    // A title wider than its row takes a second line (broken at a word, the rest elided), one that
+    // fits keeps one; a narrower list makes the row taller.
+    void aLongTitleTakesTwoLines() {
+        InboxScreenWorld w;
+        const QString longTitle = QStringLiteral("Call the plumber about the leak under the kitchen sink and ask for a quote before Friday");
+        w.serve({taskJson("short", {{"title", "Buy milk"}}), taskJson("long", {{"title", longTitle}})}, {});
+        InboxView view(w.needs());
+        view.resize(800, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        InboxTaskList* list = view.inboxTasks();
+        QTRY_VERIFY(list->indexOf("long").isValid());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int one = list->rowHeight(list->indexOf("short"));
+        const int wide = list->rowHeight(list->indexOf("long"));
+        view.resize(420, 900);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTRY_VERIFY(list->rowHeight(list->indexOf("long")) > one);
+        QCOMPARE(list->rowHeight(list->indexOf("short")), one);
+        QVERIFY(wide <= list->rowHeight(list->indexOf("long")));
     }
 
     void rowsOpenPlacesAndPages() {
@@ -208,6 +236,7 @@ private Q_SLOTS:
 
         // The approvals are a read of their own: their card may come after the to-dos.
         QTRY_VERIFY(view.findChild<QAction*>("inbox.lookApproval.p1"));
+        QVERIFY(!view.findChild<QAction*>("inbox.lookApproval.p1")->icon().isNull());
         view.findChild<QAction*>("inbox.lookApproval.p1")->trigger();
         QCOMPARE(view.stack()->depth(), 1);
         QVERIFY(view.stack()->top()->findChild<QWidget*>() != nullptr);
@@ -230,6 +259,31 @@ private Q_SLOTS:
         QCOMPARE(InboxListView::whenLine(taskOf("t", extra)), line);
         QCOMPARE(InboxListView::emptyText("Logbook"), QStringLiteral("Finished work will show up here."));
         QCOMPARE(InboxListView::emptyText("Upcoming"), QStringLiteral("Nothing here."));
+    }
+
+    // How a Done row says it ended: the audit line first; a named decider's line says Approved or
+    // Skipped whatever else the status says; else the outcome's words, or "Done" for an unknown status.
+    void doneStatusLines_data() {
+        QTest::addColumn<QJsonObject>("extra");
+        QTest::addColumn<QString>("line");
+        const QString at = QStringLiteral("2026-03-02T09:41:00Z");
+        const QJsonObject sam{{"name", "Sam"}, {"device", "Studio"}, {"at", at}};
+        const QDateTime when = *parseISODate(at);
+        QTest::newRow("audit line over decider")
+            << QJsonObject{{"status", "approved"}, {"design", QJsonObject{{"auditLine", "Approved by Ana"}, {"decider", sam}}}} << "Approved by Ana";
+        QTest::newRow("decider, rejected") << QJsonObject{{"status", "rejected"}, {"design", QJsonObject{{"decider", sam}}}}
+                                           << decisionAuditLine("Skipped", QStringLiteral("Sam"), when, QStringLiteral("Studio"));
+        QTest::newRow("decider, expired") << QJsonObject{{"status", "expired"}, {"design", QJsonObject{{"decider", sam}}}}
+                                          << decisionAuditLine("Skipped", QStringLiteral("Sam"), when, QStringLiteral("Studio"));
+        QTest::newRow("decider, approved") << QJsonObject{{"status", "approved"}, {"design", QJsonObject{{"decider", sam}}}}
+                                           << decisionAuditLine("Approved", QStringLiteral("Sam"), when, QStringLiteral("Studio"));
+        QTest::newRow("expired, no design") << QJsonObject{{"status", "expired"}} << "Ran out with no answer. Nothing was done.";
+        QTest::newRow("unknown status") << QJsonObject{{"status", "weird"}} << "Done";
+    }
+    void doneStatusLines() {
+        QFETCH(QJsonObject, extra);
+        QFETCH(QString, line);
+        QCOMPARE(InboxDoneView::statusLine(Approval::fromJson(approvalJson("a1", extra))), line);
     }
 
     void newTaskSheetForm() {
@@ -273,6 +327,15 @@ private Q_SLOTS:
         QTest::keyClick(title, Qt::Key_Return, Qt::ShiftModifier);
         QTest::keyClicks(title, QStringLiteral("about the loan"));
         QCOMPARE(title->toPlainText(), QStringLiteral(" Call the bank \nabout the loan"));
+        // The failure line shows only once there is one; the sheet stays open with what was typed.
+        auto* error = sheet.findChild<QLText*>(QStringLiteral("newTask.error"));
+        QVERIFY(!error->isVisibleTo(&sheet));
+        w.service().on("POST", TaskStore::listPath, FakeService::Response::json(R"({"error":"No room for more tasks."})", 409));
+        QTest::keyClick(title, Qt::Key_Return);
+        QTRY_VERIFY(sheet.addButton()->isEnabled());
+        QCOMPARE(error->text(), QStringLiteral("No room for more tasks."));
+        QVERIFY(error->isVisibleTo(&sheet));
+        QCOMPARE(sheet.result(), int(QDialog::Rejected));
         w.service().on("POST", TaskStore::listPath, FakeService::Response::json(bytes(taskJson("t5"))));
         QTest::keyClick(title, Qt::Key_Return);
         QTRY_VERIFY(sheet.result() == QDialog::Accepted);
@@ -293,6 +356,12 @@ private Q_SLOTS:
         QVERIFY(!canceled.title()->strikeTone());
         QVERIFY(!TaskRow::facts(taskOf("t", {{"priority", "High"}})).contains("High"));
         QVERIFY(TaskRow::facts(taskOf("t", {{"priority", "high"}, {"runState", "claimed"}})).endsWith("Running"));
+        // Only the priority's "High" is orange, not a run state that reads the same.
+        TaskRow high(w.window->kit(), w.account->model(), taskOf("h", {{"priority", "high"}, {"runState", "high"}}));
+        QList<QColor> highColours;
+        for (const QLText* text : high.findChildren<QLText*>())
+            if (text->text() == QLatin1String("High")) highColours << text->color();
+        QCOMPARE(highColours, (QList<QColor>{Color::caution(), QLText::toneColor(QLText::Tone::secondary)}));
         QCOMPARE(done.assignee()->text(), w.account->model().botName(QStringLiteral("ghost")));
         OpsTaskItem item;
         item.kindWords = "A job";

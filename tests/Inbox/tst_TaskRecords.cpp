@@ -46,6 +46,24 @@ private Q_SLOTS:
         QCOMPARE(detail.approvals.first().id, QStringLiteral("a1"));
     }
 
+    // Hashes follow equality over every field: an absent due day and an empty one are two tasks.
+    void hashesFollowEquality() {
+        const QLTask task = QLTask::fromJson(taskJson("t1"));
+        QLTask copy = task;
+        QCOMPARE(qHash(copy), qHash(task));
+        copy.due = QString();
+        QVERIFY(copy != task);
+        QVERIFY(qHash(copy) != qHash(task));
+        copy = task;
+        copy.log.append(QLLogEntry{"x", "me", "note", "Hi"});
+        QVERIFY(qHash(copy) != qHash(task));
+        const QLTaskRun run{"j1", "done", {QLTaskRunStep{1, "x", "Read"}}, {}, {}, {}, {}, {}};
+        QLTaskRun other = run;
+        QCOMPARE(qHash(other), qHash(run));
+        other.steps.first().n = 2;
+        QVERIFY(qHash(other) != qHash(run));
+    }
+
     void bodiesCarryExactlyTheirKeys() {
         const TaskNewBody plain{"Buy milk", "", {}, "normal", {}};
         QCOMPARE(plain.toJson().keys(), (QStringList{"notes", "priority", "title"}));

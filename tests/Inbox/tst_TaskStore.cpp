@@ -93,15 +93,18 @@ private Q_SLOTS:
         QCOMPARE(objectOf(w.service.requests("POST", list).first().body),
                  (QJsonObject{{"title", "Buy milk"}, {"notes", ""}, {"priority", "normal"}}));
 
-        // A load that already brought the new task: it is replaced in place, not shown twice.
+        // A load that already brought the new task: the answer still goes first, the loaded copy stays
+        // until the next load.
         w.service.on("POST", list, FakeService::Response::json(bytes(taskJson("made", {{"title", "Made here"}}))));
         QVERIFY(await(store.create(TaskNewBody{"Made here", "", {}, "normal", {}})).ok());
-        QCOMPARE(store.tasks().size(), 3);
-        QCOMPARE(store.tasks().at(2).title, QStringLiteral("Made here"));
+        QCOMPARE(store.tasks().size(), 4);
+        QCOMPARE(store.tasks().at(0).title, QStringLiteral("Made here"));
+        QCOMPARE(store.tasks().at(3).id, QStringLiteral("made"));
+        QVERIFY(store.tasks().at(3).title != QStringLiteral("Made here"));
 
         w.service.on("POST", list, FakeService::Response::json(R"({"error":"No more tasks today, please."})", 429));
         QCOMPARE(*await(store.create(TaskNewBody{"x", "", {}, "normal", {}})).value, QStringLiteral("No more tasks today, please."));
-        QCOMPARE(store.tasks().size(), 3);
+        QCOMPARE(store.tasks().size(), 4);
         QCOMPARE(w.service.count("POST", list), 3);
     }
 

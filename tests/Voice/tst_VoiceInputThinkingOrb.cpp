@@ -62,6 +62,21 @@ private Q_SLOTS:
         QCOMPARE(OrbStates::forActivity(kind, given(tool), given(detail), writing), state);
     }
 
+    // Each state's name and spoken label, every state listed once, in order; a name that is no state
+    // reads as none.
+    void statesByNameAndLabel() {
+        const QStringList names{"solving", "searching", "listening", "connecting", "composing"};
+        const QStringList labels{"Thinking", "Searching", "Listening", "Connecting", "Writing"};
+        QCOMPARE(qsizetype(OrbStates::allCases.size()), names.size());
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const OrbState state = OrbStates::allCases.at(std::size_t(i));
+            QCOMPARE(OrbStates::rawValue(state), names.at(i));
+            QCOMPARE(OrbStates::fromRawValue(names.at(i)), std::optional(state));
+            QCOMPARE(OrbStates::label(state), labels.at(i));
+        }
+        QVERIFY(!OrbStates::fromRawValue(QStringLiteral("Solving")));
+    }
+
     void parameterSetsAndSpheres() {
         QCOMPARE(params(OrbState::solving, 40).base, 20.0);
         QCOMPARE(params(OrbState::solving, 40.5).base, 64.0);

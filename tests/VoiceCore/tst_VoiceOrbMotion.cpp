@@ -218,6 +218,14 @@ private Q_SLOTS:
         QCOMPARE(VoiceMoods::mood(VoiceOrbEmotion::calm), VoiceMood(0.6, 0.15, 1));
         QVERIFY(!VoiceMoods::emotion(QStringLiteral("Calm")));
         QCOMPARE(*VoiceMoods::accent(QStringLiteral("red")), VoiceAccent::red);
+        // Every case listed once, in order, each found again by its name.
+        const QStringList emotions{"positive", "negative", "calm"}, accents{"green", "red", "blue"};
+        for (std::size_t i = 0; i < 3; ++i) {
+            QCOMPARE(VoiceMoods::rawValue(VoiceMoods::allEmotions.at(i)), emotions.at(qsizetype(i)));
+            QCOMPARE(VoiceMoods::emotion(emotions.at(qsizetype(i))), std::optional(VoiceMoods::allEmotions.at(i)));
+            QCOMPARE(VoiceMoods::rawValue(VoiceMoods::allAccents.at(i)), accents.at(qsizetype(i)));
+            QCOMPARE(VoiceMoods::accent(accents.at(qsizetype(i))), std::optional(VoiceMoods::allAccents.at(i)));
+        }
     }
 
     void glowFollows() {

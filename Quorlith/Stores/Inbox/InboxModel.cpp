@@ -187,27 +187,24 @@ void InboxModel::toggleDone(const QLTask& task) {
         return;
     }
     checked_.insert(task.id);
-    const quint64 token = ++lastToken_;
-    tickTokens_.insert(task.id, token);
     ++successes_;
     Q_EMIT changed();
     QPointer<InboxModel> self(this);
     const QString id = task.id;
-    clock_.after(undoWindowMs, this, [self, id, token] { commitDone(self, id, token); });
+    // Each tick waits on its own: after an untick and a new tick within the window, the first wait to
+    // end finds the task ticked and sends.
+    clock_.after(undoWindowMs, this, [self, id] { commitDone(self, id); });
 }
 
-QCoro::Task<> InboxModel::commitDone(QPointer<InboxModel> self, QString id, quint64 token) {
-    // Only the newest tick of the task commits, and only while it is still ticked.
-    if (!self || !self->checked_.contains(id) || self->tickTokens_.value(id) != token) co_return;
+QCoro::Task<> InboxModel::commitDone(QPointer<InboxModel> self, QString id) {
+    if (!self || !self->checked_.contains(id)) co_return;
     // The body is made before the wait: a temporary inside a co_await expression is destroyed twice by
     // this compiler.
     const TaskActBody body{QStringLiteral("done"), {}, {}};
     const std::optional<QString> problem = co_await self->tasks_.act(id, body);
     if (!self) co_return;
-    if (self->tickTokens_.value(id) == token) {
-        self->checked_.remove(id);
-        self->tickTokens_.remove(id);
-    }
+    // Sent and answered: the tick leaves, whatever the answer (a refused one says why).
+    self->checked_.remove(id);
     if (problem)
         self->setAddProblem(problem);
     Q_EMIT self->changed();

@@ -109,7 +109,7 @@ Q_SIGNALS:
     void focusQuickLine();
 
 private:
-    static QCoro::Task<> commitDone(QPointer<InboxModel> self, QString id, quint64 token);
+    static QCoro::Task<> commitDone(QPointer<InboxModel> self, QString id);
     static QCoro::Task<> runHandTo(QPointer<InboxModel> self, QString id, QString botId);
     static QCoro::Task<> runDelete(QPointer<InboxModel> self, QString id);
     static QCoro::Task<> runSave(QPointer<InboxModel> self, TaskNewBody body);
@@ -135,8 +135,6 @@ private:
     std::optional<QString> addProblem_;
     QHash<QString, QString> rowProblems_;
     QSet<QString> checked_;
-    QHash<QString, quint64> tickTokens_;
-    quint64 lastToken_ = 0;
     int successes_ = 0;
     int saving_ = 0;  // saves under way
 };

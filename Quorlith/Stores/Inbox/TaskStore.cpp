@@ -3,7 +3,6 @@
 #include "Quorlith/Platform/OnPool.h"
 
 #include <QLocale>
-#include <algorithm>
 #include <utility>
 #include <QPointer>
 #include <QThreadPool>
@@ -129,12 +128,9 @@ QCoro::Task<std::optional<QString>> TaskStore::create(TaskNewBody body) {
         const QJsonValue json(body.toJson());
         QLTask made = co_await api.request<QLTask>(method, listPath, json, timeout);
         if (!self) co_return std::nullopt;
-        // A load that ran meanwhile may have brought the new task already: it is replaced, not doubled.
-        auto held = std::find_if(self->tasks_.begin(), self->tasks_.end(), [&made](const QLTask& task) { return task.id == made.id; });
-        if (held != self->tasks_.end())
-            *held = std::move(made);
-        else
-            self->tasks_.prepend(std::move(made));
+        // Put first as it came, without looking for its id: a load that already brought it leaves a
+        // second copy until the next load (the lists key rows by id and show the first).
+        self->tasks_.prepend(std::move(made));
         Q_EMIT self->changed();
         co_return std::nullopt;
     } catch (...) {

@@ -37,8 +37,8 @@ public:
     [[nodiscard]] std::optional<QLTask> task(const QString& id) const;
 
     QCoro::Task<> load();
-    // Makes the task; the answer goes first in the list, or in place of a task with its id that a load
-    // brought meanwhile. Nothing on success, else the failure's words.
+    // Makes the task; the answer goes first in the list (even when a load brought it already). Nothing
+    // on success, else the failure's words.
     QCoro::Task<std::optional<QString>> create(TaskNewBody body);
     // Applies the action; the answer replaces the first task with that id (dropped when there is none).
     QCoro::Task<std::optional<QString>> act(QString id, TaskActBody body);

@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/FrameClock.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/DesktopSettings.h"
 
 #include <QPainter>
@@ -90,22 +91,17 @@ void DictationWaveform::paint(QPainter& painter, QSizeF size, const WaveHistory&
     const double w = size.width();
     const double h = size.height();
     if (reduceMotion) {
+        // The track and its fill with continuous corners of radius 2.
         const QRectF track(0, (h - 4) / 2, w, 4);
-        QPainterPath trackPath;
-        trackPath.addRoundedRect(track, 2, 2);
-        painter.fillPath(trackPath, Color::withOpacity(Color::secondary(), 0.35));
-        QPainterPath fill;
-        fill.addRoundedRect(QRectF(0, track.y(), std::clamp(value, 0.0, 1.0) * w, 4), 2, 2);
-        painter.fillPath(fill, accent);
+        painter.fillPath(continuousRoundedRect(track, 2), Color::withOpacity(Color::secondary(), 0.35));
+        painter.fillPath(continuousRoundedRect(QRectF(0, track.y(), std::clamp(value, 0.0, 1.0) * w, 4), 2), accent);
         painter.restore();
         return;
     }
     const QList<QRectF> rects = barRects(history.samples, bars, w, h);
     const QColor ink = Color::withOpacity(dark ? QColor(Qt::white) : QColor(Qt::black), 0.85);
     for (qsizetype i = 0; i < rects.size(); ++i) {
-        QPainterPath bar;
-        bar.addRoundedRect(rects[i], 1.5, 1.5);
-        painter.fillPath(bar, i == rects.size() - 1 ? accent : ink);
+        painter.fillPath(continuousRoundedRect(rects[i], 1.5), i == rects.size() - 1 ? accent : ink);
     }
     painter.restore();
 }

@@ -73,7 +73,7 @@ QString rawValue(VoiceOrbEmotion emotion) {
     return QStringLiteral("calm");
 }
 std::optional<VoiceOrbEmotion> emotion(const QString& raw) {
-    for (VoiceOrbEmotion e : {VoiceOrbEmotion::positive, VoiceOrbEmotion::negative, VoiceOrbEmotion::calm})
+    for (const VoiceOrbEmotion e : allEmotions)
         if (rawValue(e) == raw) return e;
     return std::nullopt;
 }
@@ -94,7 +94,7 @@ QString rawValue(VoiceAccent accent) {
     return QStringLiteral("blue");
 }
 std::optional<VoiceAccent> accent(const QString& raw) {
-    for (VoiceAccent a : {VoiceAccent::green, VoiceAccent::red, VoiceAccent::blue})
+    for (const VoiceAccent a : allAccents)
         if (rawValue(a) == raw) return a;
     return std::nullopt;
 }

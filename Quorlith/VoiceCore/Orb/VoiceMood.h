@@ -35,6 +35,9 @@ enum class VoiceOrbEmotion { positive, negative, calm };
 enum class VoiceAccent { green, red, blue };
 
 namespace VoiceMoods {
+// Every emotion and every accent, in declaration order.
+inline constexpr std::array<VoiceOrbEmotion, 3> allEmotions{VoiceOrbEmotion::positive, VoiceOrbEmotion::negative, VoiceOrbEmotion::calm};
+inline constexpr std::array<VoiceAccent, 3> allAccents{VoiceAccent::green, VoiceAccent::red, VoiceAccent::blue};
 [[nodiscard]] VoiceMood mood(VoiceOrbEmotion emotion);
 [[nodiscard]] QString rawValue(VoiceOrbEmotion emotion);
 [[nodiscard]] std::optional<VoiceOrbEmotion> emotion(const QString& raw);

@@ -26,4 +26,21 @@ QString label(OrbState state) {
     return {};
 }
 
+QString rawValue(OrbState state) {
+    switch (state) {
+    case OrbState::solving: return QStringLiteral("solving");
+    case OrbState::searching: return QStringLiteral("searching");
+    case OrbState::listening: return QStringLiteral("listening");
+    case OrbState::connecting: return QStringLiteral("connecting");
+    case OrbState::composing: return QStringLiteral("composing");
+    }
+    return {};
+}
+
+std::optional<OrbState> fromRawValue(const QString& text) {
+    for (const OrbState state : allCases)
+        if (rawValue(state) == text) return state;
+    return std::nullopt;
+}
+
 }  // namespace OrbStates

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <array>
 #include <optional>
 
 // What a thinking orb shows a bot doing.
@@ -16,4 +17,10 @@ namespace OrbStates {
                                    bool writing);
 // The words a screen reader hears for the state ("Thinking", "Searching", ...).
 [[nodiscard]] QString label(OrbState state);
+// Every state, in declaration order.
+inline constexpr std::array<OrbState, 5> allCases{OrbState::solving, OrbState::searching, OrbState::listening, OrbState::connecting,
+                                                  OrbState::composing};
+// The state's name as text ("solving", ...), and back; nothing for a text that names no state.
+[[nodiscard]] QString rawValue(OrbState state);
+[[nodiscard]] std::optional<OrbState> fromRawValue(const QString& text);
 }  // namespace OrbStates
