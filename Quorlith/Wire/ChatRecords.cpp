@@ -5,6 +5,8 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMimeDatabase>
 
 namespace {
@@ -400,6 +402,32 @@ AskThreadMessage& AskThreadMessage::operator=(AskThreadMessage&&) noexcept = def
 AskThreadMessage::~AskThreadMessage() = default;
 bool operator==(const AskThreadMessage&, const AskThreadMessage&) = default;
 
+namespace {
+
+// Hashes a surface's JSON as its equality compares it: null and a missing value alike, numbers by
+// value, objects by key.
+size_t hashJson(const QJsonValue& v, size_t seed) {
+    switch (v.type()) {
+    case QJsonValue::Double: return qHashMulti(seed, 1, v.toDouble());
+    case QJsonValue::String: return qHashMulti(seed, 2, v.toString());
+    case QJsonValue::Bool: return qHashMulti(seed, 3, v.toBool());
+    case QJsonValue::Array: {
+        seed = qHash(4, seed);
+        for (const QJsonValue& element : v.toArray()) seed = hashJson(element, seed);
+        return seed;
+    }
+    case QJsonValue::Object: {
+        seed = qHash(5, seed);
+        const QJsonObject object = v.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) seed = hashJson(it.value(), qHash(it.key(), seed));
+        return seed;
+    }
+    default: return qHash(0, seed);
+    }
+}
+
+}
+
 size_t qHash(const ToolStep& t, size_t seed) noexcept {
     return qHashOptional(t.connectorId, qHashMulti(seed, t.toolName, t.displayName, t.logoUrl, t.verb));
 }
@@ -444,7 +472,7 @@ size_t qHash(const AskThreadMessage& m, size_t seed) noexcept {
     seed = qHashRange(m.cards.begin(), m.cards.end(), seed);
     seed = qHashRange(m.actions.begin(), m.actions.end(), seed);
     seed = qHashOptional(m.ui, seed);
-    seed = qHash(m.surfaces.size(), seed);
+    for (const JSONValue& surface : m.surfaces) seed = hashJson(surface.json(), seed);
     seed = qHashOptional(m.step, qHashOptional(m.stepTool, qHashOptional(m.toolsUsed, qHashOptional(m.jobId, seed))));
     seed = qHashOptional(m.modeChip, qHashOptional(m.modeNote, qHashOptional(m.quickPick, qHashOptional(m.logos, seed))));
     seed = qHashOptional(m.reaction, qHashOptional(m.reactionOnly, qHashOptional(m.hasContext, seed)));

@@ -189,8 +189,7 @@ struct AskThreadMessage {
     [[nodiscard]] bool isWorking() const { return state == workingState; }
 };
 
-// Every field takes part, as in their equality; a message's surfaces, kept as raw JSON, by their
-// number only (equal messages still hash alike).
+// Every field takes part, as in their equality.
 [[nodiscard]] size_t qHash(const ToolStep& step, size_t seed = 0) noexcept;
 [[nodiscard]] size_t qHash(const ChatMedia& media, size_t seed = 0) noexcept;
 [[nodiscard]] size_t qHash(const RanOn::Route::Computer& computer, size_t seed = 0) noexcept;

@@ -174,6 +174,10 @@ private Q_SLOTS:
         AskThreadMessage otherCard = one;
         otherCard.cards[0].faceId = true;
         QVERIFY(qHash(otherCard) != qHash(one));
+        // Surfaces by their JSON: 1 and 1.0 are one number, any other value differs.
+        const QByteArray surface = R"(,"surfaces":[{"root":"a","size":1}])";
+        QCOMPARE(qHash(message(surface)), qHash(message(R"(,"surfaces":[{"root":"a","size":1.0}])")));
+        QVERIFY(qHash(message(surface)) != qHash(message(R"(,"surfaces":[{"root":"a","size":2}])")));
         AskThreadMessage otherMedia = one;
         otherMedia.media[0].name = QStringLiteral("a.png");
         QVERIFY(qHash(otherMedia) != qHash(one));
