@@ -1,5 +1,6 @@
 #include "Quorlith/Wire/ApprovalRecords.h"
 #include "Quorlith/Wire/LocaleText.h"
+#include "Quorlith/Wire/RecordHash.h"
 
 #include "Quorlith/Wire/ServerText.h"
 
@@ -242,6 +243,17 @@ QString ApprovalDesign::progressWord() const {
     return QStringLiteral("Running");
 }
 
+const QStringList& ApprovalDesign::codingKeys() {
+    static const QStringList keys{
+        QStringLiteral("willDo"), QStringLiteral("found"),     QStringLiteral("preview"),
+        QStringLiteral("was"),    QStringLiteral("now"),       QStringLiteral("impact"),
+        QStringLiteral("risk"),   QStringLiteral("tools"),     QStringLiteral("requiresBiometric"),
+        QStringLiteral("undoWindowS"), QStringLiteral("state"), QStringLiteral("heldUntil"),
+        QStringLiteral("decider"), QStringLiteral("auditLine"), QStringLiteral("confirmation"),
+        QStringLiteral("takeBack")};
+    return keys;
+}
+
 Approval Approval::fromJson(const QJsonValue& json) {
     const JsonReader r(json);
     Approval a;
@@ -389,3 +401,74 @@ Approval& Approval::operator=(const Approval&) = default;
 Approval& Approval::operator=(Approval&&) noexcept = default;
 Approval::~Approval() = default;
 bool operator==(const Approval&, const Approval&) = default;
+
+size_t qHash(const ApprovalDecisionOption& o, size_t seed) noexcept {
+    return qHashOptional(o.detail, qHashMulti(seed, o.id, o.label));
+}
+
+size_t qHash(const ApprovalDecision::Answer& a, size_t seed) noexcept {
+    return qHashOptional(a.at, qHashOptional(a.by, qHashMulti(seed, a.optionId, a.label)));
+}
+
+size_t qHash(const ApprovalDecision& d, size_t seed) noexcept {
+    seed = qHashRange(d.options.begin(), d.options.end(), qHash(d.question, seed));
+    return qHashOptional(d.answer, seed);
+}
+
+size_t qHash(const ApprovalCard::Change& c, size_t seed) noexcept {
+    return qHashOptional(c.after, qHashOptional(c.before, qHash(c.summary, seed)));
+}
+
+size_t qHash(const ApprovalCard::Preview& p, size_t seed) noexcept {
+    return qHashOptional(p.title, qHashMulti(seed, p.kind, p.body));
+}
+
+size_t qHash(const ApprovalCard::Option& o, size_t seed) noexcept {
+    return qHashOptional(o.primary, qHashOptional(o.detail, qHashMulti(seed, o.id, o.label)));
+}
+
+size_t qHash(const ApprovalCard::Evidence& e, size_t seed) noexcept {
+    return qHashOptional(e.url, qHashOptional(e.value, qHashOptional(e.label, seed)));
+}
+
+size_t qHash(const ApprovalCard& c, size_t seed) noexcept {
+    seed = qHashOptional(c.source, qHash(c.finding, seed));
+    seed = qHashOptional(c.evidence, qHashOptional(c.preview, qHashOptional(c.change, seed)));
+    return qHashOptional(c.options, qHashOptional(c.impact, seed));
+}
+
+size_t qHash(const ApprovalDesign::Preview& p, size_t seed) noexcept {
+    return qHashOptional(p.body, qHashOptional(p.title, qHashOptional(p.kind, seed)));
+}
+
+size_t qHash(const ApprovalDesign::Risk& r, size_t seed) noexcept {
+    return qHashOptional(r.reversible, qHashOptional(r.line, qHashOptional(r.level, seed)));
+}
+
+size_t qHash(const ApprovalDesign::Decider& d, size_t seed) noexcept {
+    seed = qHashOptional(d.device, qHashOptional(d.email, qHashOptional(d.name, seed)));
+    return qHashOptional(d.biometric, qHashOptional(d.at, qHashOptional(d.deviceKind, seed)));
+}
+
+size_t qHash(const ApprovalDesign::Confirmation& c, size_t seed) noexcept {
+    return qHashOptional(c.botId, qHashOptional(c.question, qHashOptional(c.kind, seed)));
+}
+
+size_t qHash(const ApprovalDesign::TakeBack& t, size_t seed) noexcept {
+    return qHashOptional(t.line, qHashOptional(t.label, seed));
+}
+
+size_t qHash(const ApprovalDesign& d, size_t seed) noexcept {
+    seed = qHashOptional(d.was, qHashOptional(d.preview, qHashOptional(d.found, qHashOptional(d.willDo, seed))));
+    seed = qHashOptional(d.tools, qHashOptional(d.risk, qHashOptional(d.impact, qHashOptional(d.now, seed))));
+    seed = qHashOptional(d.heldUntil, qHashOptional(d.state, qHashOptional(d.undoWindowS, qHashOptional(d.requiresBiometric, seed))));
+    return qHashOptional(d.takeBack, qHashOptional(d.confirmation, qHashOptional(d.auditLine, qHashOptional(d.decider, seed))));
+}
+
+size_t qHash(const Approval& a, size_t seed) noexcept {
+    seed = qHashMulti(seed, a.id, a.agentId, a.actionClass, a.title, a.detail, a.dangerous, a.createdAt, a.status);
+    seed = qHashOptional(a.evidenceUrl, qHashOptional(a.expiresAt, qHashOptional(a.tier, seed)));
+    seed = qHashOptional(a.decidedBy, qHashOptional(a.snoozedUntil, qHashOptional(a.payloadHash, qHashOptional(a.approvalType, seed))));
+    seed = qHashOptional(a.sendsOnApprove, qHashOptional(a.card, qHashOptional(a.decision, qHashOptional(a.decidedAt, seed))));
+    return qHashOptional(a.design, qHashOptional(a.logos, seed));
+}

@@ -190,6 +190,9 @@ struct ApprovalDesign {
 
     // "Sending" for a previewed item that goes out or a 30-second undo window, else "Running".
     [[nodiscard]] QString progressWord() const;
+
+    // The declared keys of a design, in the order they are written.
+    [[nodiscard]] static const QStringList& codingKeys();
 };
 
 struct Approval {
@@ -237,6 +240,23 @@ struct Approval {
     // Whether it is a multiple-choice question (also with no options).
     [[nodiscard]] bool asksQuestion() const { return decision.has_value(); }
 };
+
+// Every field takes part, as in their equality.
+[[nodiscard]] size_t qHash(const ApprovalDecisionOption& option, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ApprovalDecision::Answer& answer, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ApprovalDecision& decision, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ApprovalCard::Change& change, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ApprovalCard::Preview& preview, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ApprovalCard::Option& option, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ApprovalCard::Evidence& evidence, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ApprovalCard& card, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ApprovalDesign::Preview& preview, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ApprovalDesign::Risk& risk, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ApprovalDesign::Decider& decider, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ApprovalDesign::Confirmation& confirmation, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ApprovalDesign::TakeBack& takeBack, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ApprovalDesign& design, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const Approval& approval, size_t seed = 0) noexcept;
 
 // What this device must sign before an approve goes through.
 struct ApprovalChallenge {

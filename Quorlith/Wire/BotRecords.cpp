@@ -1,5 +1,7 @@
 #include "Quorlith/Wire/BotRecords.h"
 
+#include "Quorlith/Wire/RecordHash.h"
+
 #include <QHash>
 
 AgentGuard AgentGuard::fromJson(const QJsonValue& json) {
@@ -60,6 +62,17 @@ QJsonObject Agent::toJson() const {
         .set(QStringLiteral("kind"), kind)
         .set(QStringLiteral("guard"), guard_)
         .object();
+}
+
+const QStringList& Agent::codingKeys() {
+    static const QStringList keys{
+        QStringLiteral("id"),          QStringLiteral("name"),           QStringLiteral("job"),
+        QStringLiteral("lane"),        QStringLiteral("status"),         QStringLiteral("lastRunAt"),
+        QStringLiteral("lastRunSummary"), QStringLiteral("claimedToday"), QStringLiteral("verifiedToday"),
+        QStringLiteral("verifiedRecorded"), QStringLiteral("budgetMonthlyUsd"), QStringLiteral("spentMonthUsd"),
+        QStringLiteral("spendKnown"),  QStringLiteral("role"),           QStringLiteral("schedule"),
+        QStringLiteral("kind"),        QStringLiteral("guard")};
+    return keys;
 }
 
 QString Agent::roleKey() const {
@@ -196,4 +209,34 @@ size_t qHash(const BotPrefill& prefill, size_t seed) {
     return qHashMulti(seed, prefill.template_, prefill.scheduleId.value_or(QString()), prefill.scheduleId.has_value(),
                       prefill.tools.value_or(QStringList()), prefill.tools.has_value(), prefill.actionsPerDay.value_or(0),
                       prefill.actionsPerDay.has_value());
+}
+
+size_t qHash(const AgentGuard& g, size_t seed) noexcept {
+    return qHashOptional(g.text, qHashOptional(g.maxActionsPerDay, qHashOptional(g.actionsToday, qHashOptional(g.tripped, seed))));
+}
+
+size_t qHash(const Agent& a, size_t seed) noexcept {
+    seed = qHashMulti(seed, a.id, a.name, a.status);
+    seed = qHashOptional(a.job, qHashOptional(a.lane, qHashOptional(a.lastRunAt, qHashOptional(a.lastRunSummary, seed))));
+    seed = qHashOptional(a.claimedToday, qHashOptional(a.verifiedToday, qHashOptional(a.verifiedRecorded, seed)));
+    seed = qHashOptional(a.budgetMonthlyUsd, qHashOptional(a.spentMonthUsd, qHashOptional(a.spendKnown, seed)));
+    return qHashOptional(a.role, qHashOptional(a.schedule, qHashOptional(a.guard_, qHashOptional(a.kind, seed))));
+}
+
+size_t qHash(const AgentEvent& e, size_t seed) noexcept {
+    seed = qHashMulti(seed, e.id, e.at, e.agentId, e.actionClass, e.summary, e.outcome);
+    seed = qHashOptional(e.evidenceUrl, qHashOptional(e.estimatedCostUsd, qHashOptional(e.durationMs, seed)));
+    return qHashOptional(e.detail, qHashOptional(e.handoffTo, seed));
+}
+
+size_t qHash(const StaffNote& n, size_t seed) noexcept {
+    return qHashMulti(seed, n.id, n.by, n.at, n.text);
+}
+
+size_t qHash(const AgentThread& t, size_t seed) noexcept {
+    return qHashOptional(t.lastEvent, qHashMulti(seed, t.agentId, t.pendingApprovals, t.unread));
+}
+
+size_t qHash(const AgentIdentityOverride& o, size_t seed) noexcept {
+    return qHashOptional(o.head, qHashOptional(o.name, qHashOptional(o.shape, qHashOptional(o.color, seed))));
 }

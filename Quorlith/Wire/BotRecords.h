@@ -50,6 +50,9 @@ struct Agent {
     // The key under which the bot's identity override and look are filed: the role in lower case
     // when there is one, else the id in lower case.
     [[nodiscard]] QString roleKey() const;
+
+    // The declared keys of a bot, in the order it is written ("kind" before "guard").
+    [[nodiscard]] static const QStringList& codingKeys();
 };
 
 // One logged action of a bot.
@@ -142,3 +145,11 @@ struct BotPrefill {
     friend bool operator==(const BotPrefill&, const BotPrefill&) = default;
 };
 size_t qHash(const BotPrefill& prefill, size_t seed = 0);
+
+// Every field takes part, as in their equality.
+[[nodiscard]] size_t qHash(const AgentGuard& guard, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const Agent& agent, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const AgentEvent& event, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const StaffNote& note, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const AgentThread& thread, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const AgentIdentityOverride& identity, size_t seed = 0) noexcept;

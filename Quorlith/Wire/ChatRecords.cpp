@@ -1,9 +1,12 @@
 #include "Quorlith/Wire/ChatRecords.h"
 
 #include "Quorlith/Wire/EngineTexts.h"
+#include "Quorlith/Wire/RecordHash.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMimeDatabase>
 
 namespace {
@@ -42,6 +45,51 @@ struct SurfaceJson {
     }
 };
 
+}
+
+const QStringList& ToolStep::codingKeys() {
+    static const QStringList keys{QStringLiteral("connectorId"), QStringLiteral("toolName"), QStringLiteral("displayName"), QStringLiteral("logoUrl"), QStringLiteral("verb")};
+    return keys;
+}
+
+const QStringList& ChatMedia::codingKeys() {
+    static const QStringList keys{QStringLiteral("kind"), QStringLiteral("url"), QStringLiteral("contentType"), QStringLiteral("name")};
+    return keys;
+}
+
+const QStringList& RanOn::codingKeys() {
+    static const QStringList keys{QStringLiteral("maker"), QStringLiteral("makerName"), QStringLiteral("model"), QStringLiteral("modelName"), QStringLiteral("route"), QStringLiteral("fallbackReason"), QStringLiteral("line")};
+    return keys;
+}
+
+const QStringList& RanOn::Route::codingKeys() {
+    static const QStringList keys{QStringLiteral("id"), QStringLiteral("kind"), QStringLiteral("title"), QStringLiteral("computer")};
+    return keys;
+}
+
+const QStringList& RanOn::Route::Computer::codingKeys() {
+    static const QStringList keys{QStringLiteral("id"), QStringLiteral("name")};
+    return keys;
+}
+
+const QStringList& AskActionCard::codingKeys() {
+    static const QStringList keys{QStringLiteral("action"), QStringLiteral("label"), QStringLiteral("approvalId"), QStringLiteral("optionId"), QStringLiteral("call"), QStringLiteral("faceId")};
+    return keys;
+}
+
+const QStringList& AskActionCard::Call::codingKeys() {
+    static const QStringList keys{QStringLiteral("method"), QStringLiteral("path"), QStringLiteral("body")};
+    return keys;
+}
+
+const QStringList& AskReplyAction::codingKeys() {
+    static const QStringList keys{QStringLiteral("kind"), QStringLiteral("id"), QStringLiteral("label"), QStringLiteral("path"), QStringLiteral("summary")};
+    return keys;
+}
+
+const QStringList& AskThreadView::codingKeys() {
+    static const QStringList keys{QStringLiteral("stored"), QStringLiteral("note"), QStringLiteral("threadId"), QStringLiteral("messages"), QStringLiteral("cursor")};
+    return keys;
 }
 
 ToolStep ToolStep::fromJson(const QJsonValue& json) {
@@ -237,6 +285,23 @@ AskThreadMessage AskThreadMessage::fromJson(const QJsonValue& json) {
     return m;
 }
 
+const QStringList& AskThreadMessage::codingKeys() {
+    static const QStringList keys{
+        QStringLiteral("id"),        QStringLiteral("seq"),          QStringLiteral("at"),
+        QStringLiteral("role"),      QStringLiteral("kind"),         QStringLiteral("title"),
+        QStringLiteral("body"),      QStringLiteral("employeeId"),   QStringLiteral("approvalId"),
+        QStringLiteral("cards"),     QStringLiteral("approvalStatus"), QStringLiteral("state"),
+        QStringLiteral("replyTo"),   QStringLiteral("actions"),      QStringLiteral("ui"),
+        QStringLiteral("updatedAt"), QStringLiteral("step"),         QStringLiteral("stepTool"),
+        QStringLiteral("toolsUsed"), QStringLiteral("jobId"),        QStringLiteral("homeJobId"),
+        QStringLiteral("modeChip"),  QStringLiteral("modeNote"),     QStringLiteral("quickPick"),
+        QStringLiteral("logos"),     QStringLiteral("reaction"),     QStringLiteral("reactionOnly"),
+        QStringLiteral("hasContext"), QStringLiteral("media"),       QStringLiteral("data"),
+        QStringLiteral("refs"),      QStringLiteral("ranOn"),        QStringLiteral("clientId"),
+        QStringLiteral("surfaces"),  QStringLiteral("threadId")};
+    return keys;
+}
+
 bool AskThreadMessage::showsInChat() const {
     if (role == QLatin1String("user")) return true;
     if (isWorking()) return true;
@@ -290,6 +355,16 @@ QJsonObject AskTurnBody::toJson() const {
         .object();
 }
 
+const QStringList& AskTurnBody::codingKeys() {
+    static const QStringList keys{QStringLiteral("message"), QStringLiteral("clientId"), QStringLiteral("attachments"), QStringLiteral("agentId"), QStringLiteral("engine"), QStringLiteral("model"), QStringLiteral("machine"), QStringLiteral("permissionMode"), QStringLiteral("effort"), QStringLiteral("pick"), QStringLiteral("sentAt"), QStringLiteral("maker"), QStringLiteral("threadId")};
+    return keys;
+}
+
+const QStringList& AskTurnStarted::codingKeys() {
+    static const QStringList keys{QStringLiteral("stored"), QStringLiteral("note"), QStringLiteral("duplicate"), QStringLiteral("userMessage"), QStringLiteral("assistantMessage"), QStringLiteral("cursor"), QStringLiteral("streams"), QStringLiteral("engineUsed"), QStringLiteral("fallbackFrom"), QStringLiteral("fallbackWhy")};
+    return keys;
+}
+
 AskTurnStarted AskTurnStarted::fromJson(const QJsonValue& json) {
     const JsonReader r(json);
     AskTurnStarted answer;
@@ -326,3 +401,82 @@ AskThreadMessage& AskThreadMessage::operator=(const AskThreadMessage&) = default
 AskThreadMessage& AskThreadMessage::operator=(AskThreadMessage&&) noexcept = default;
 AskThreadMessage::~AskThreadMessage() = default;
 bool operator==(const AskThreadMessage&, const AskThreadMessage&) = default;
+
+namespace {
+
+// Hashes a surface's JSON as its equality compares it: null and a missing value alike, numbers by
+// value, objects by key.
+size_t hashJson(const QJsonValue& v, size_t seed) {
+    switch (v.type()) {
+    case QJsonValue::Double: return qHashMulti(seed, 1, v.toDouble());
+    case QJsonValue::String: return qHashMulti(seed, 2, v.toString());
+    case QJsonValue::Bool: return qHashMulti(seed, 3, v.toBool());
+    case QJsonValue::Array: {
+        seed = qHash(4, seed);
+        for (const QJsonValue& element : v.toArray()) seed = hashJson(element, seed);
+        return seed;
+    }
+    case QJsonValue::Object: {
+        seed = qHash(5, seed);
+        const QJsonObject object = v.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) seed = hashJson(it.value(), qHash(it.key(), seed));
+        return seed;
+    }
+    default: return qHash(0, seed);
+    }
+}
+
+}
+
+size_t qHash(const ToolStep& t, size_t seed) noexcept {
+    return qHashOptional(t.connectorId, qHashMulti(seed, t.toolName, t.displayName, t.logoUrl, t.verb));
+}
+
+size_t qHash(const ChatMedia& m, size_t seed) noexcept {
+    return qHashOptional(m.name, qHashOptional(m.contentType, qHashMulti(seed, m.kind, m.url)));
+}
+
+size_t qHash(const RanOn::Route::Computer& c, size_t seed) noexcept {
+    return qHashOptional(c.name, qHashOptional(c.id, seed));
+}
+
+size_t qHash(const RanOn::Route& r, size_t seed) noexcept {
+    return qHashOptional(r.computer, qHashOptional(r.title, qHashOptional(r.kind, qHashOptional(r.id, seed))));
+}
+
+size_t qHash(const RanOn& r, size_t seed) noexcept {
+    seed = qHashOptional(r.model, qHashOptional(r.makerName, qHashOptional(r.maker, seed)));
+    return qHashOptional(r.line, qHashOptional(r.fallbackReason, qHashOptional(r.route, qHashOptional(r.modelName, seed))));
+}
+
+size_t qHash(const AskActionCard::Call& c, size_t seed) noexcept {
+    seed = qHashMulti(seed, c.method, c.path);
+    for (auto it = c.body.constKeyValueBegin(); it != c.body.constKeyValueEnd(); ++it)
+        seed = qHashMulti(seed, it->first, it->second);
+    return seed;
+}
+
+size_t qHash(const AskActionCard& c, size_t seed) noexcept {
+    seed = qHashMulti(seed, c.action, c.label, c.approvalId, c.faceId);
+    return qHashOptional(c.call, qHashOptional(c.optionId, seed));
+}
+
+size_t qHash(const AskReplyAction& a, size_t seed) noexcept {
+    seed = qHashMulti(seed, a.kind, a.label);
+    return qHashOptional(a.summary, qHashOptional(a.path, qHashOptional(a.id, seed)));
+}
+
+size_t qHash(const AskThreadMessage& m, size_t seed) noexcept {
+    seed = qHashMulti(seed, m.id, m.seq, m.at, m.role, m.kind, m.title, m.body, m.state, m.updatedAt);
+    seed = qHashOptional(m.employeeId, qHashOptional(m.approvalId, qHashOptional(m.approvalStatus, qHashOptional(m.replyTo, seed))));
+    seed = qHashRange(m.cards.begin(), m.cards.end(), seed);
+    seed = qHashRange(m.actions.begin(), m.actions.end(), seed);
+    seed = qHashOptional(m.ui, seed);
+    for (const JSONValue& surface : m.surfaces) seed = hashJson(surface.json(), seed);
+    seed = qHashOptional(m.step, qHashOptional(m.stepTool, qHashOptional(m.toolsUsed, qHashOptional(m.jobId, seed))));
+    seed = qHashOptional(m.modeChip, qHashOptional(m.modeNote, qHashOptional(m.quickPick, qHashOptional(m.logos, seed))));
+    seed = qHashOptional(m.reaction, qHashOptional(m.reactionOnly, qHashOptional(m.hasContext, seed)));
+    seed = qHashRange(m.media.begin(), m.media.end(), seed);
+    seed = qHashOptional(m.mediaJob, qHashOptional(m.mediaStatus, qHashOptional(m.ranOn, seed)));
+    return qHashOptional(m.clientId, qHashOptional(m.threadId, seed));
+}

@@ -21,6 +21,8 @@ struct ToolStep {
     static ToolStep fromJson(const QJsonValue& json);
     [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const ToolStep&, const ToolStep&) = default;
+    // The record's keys, in field order.
+    [[nodiscard]] static const QStringList& codingKeys();
 };
 
 // A picture or video a bot made for a message; identified by its url.
@@ -33,6 +35,8 @@ struct ChatMedia {
     static ChatMedia fromJson(const QJsonValue& json);
     [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const ChatMedia&, const ChatMedia&) = default;
+    // The record's keys, in field order.
+    [[nodiscard]] static const QStringList& codingKeys();
 };
 
 // Where an answer was run. Every field is optional; one of the wrong type fails the whole record.
@@ -44,6 +48,8 @@ struct RanOn {
 
             static Computer fromJson(const QJsonValue& json);
             friend bool operator==(const Computer&, const Computer&) = default;
+            // The record's keys, in field order.
+            [[nodiscard]] static const QStringList& codingKeys();
         };
         std::optional<QString> id;
         std::optional<QString> kind;
@@ -52,6 +58,8 @@ struct RanOn {
 
         static Route fromJson(const QJsonValue& json);
         friend bool operator==(const Route&, const Route&) = default;
+        // The record's keys, in field order.
+        [[nodiscard]] static const QStringList& codingKeys();
     };
 
     std::optional<QString> maker;
@@ -64,6 +72,8 @@ struct RanOn {
 
     static RanOn fromJson(const QJsonValue& json);
     friend bool operator==(const RanOn&, const RanOn&) = default;
+    // The record's keys, in field order.
+    [[nodiscard]] static const QStringList& codingKeys();
 
     // The footnote under an answer ("Ran on Claude 3.5 Sonnet, Studio."), given the maker and model
     // picked for the chat; nothing when it ran where the owner asked.
@@ -85,6 +95,8 @@ struct AskActionCard {
         static Call fromJson(const QJsonValue& json);
         [[nodiscard]] QJsonObject toJson() const;
         friend bool operator==(const Call&, const Call&) = default;
+        // The record's keys, in field order.
+        [[nodiscard]] static const QStringList& codingKeys();
     };
 
     QString action;  // "approve", "skip", "open", "answer", ...
@@ -97,6 +109,8 @@ struct AskActionCard {
     static AskActionCard fromJson(const QJsonValue& json);
     [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const AskActionCard&, const AskActionCard&) = default;
+    // The record's keys, in field order.
+    [[nodiscard]] static const QStringList& codingKeys();
 };
 
 // A reply action offered under a message.
@@ -110,6 +124,8 @@ struct AskReplyAction {
     static AskReplyAction fromJson(const QJsonValue& json);
     [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const AskReplyAction&, const AskReplyAction&) = default;
+    // The record's keys, in field order.
+    [[nodiscard]] static const QStringList& codingKeys();
 };
 
 // One message of a thread. Only a missing or mistyped "id" or "seq" fails it; every other field
@@ -165,10 +181,24 @@ struct AskThreadMessage {
 
     // Whether the message becomes a line of the chat.
     [[nodiscard]] bool showsInChat() const;
+    // The keys a message is read from, in the order they are read ("data" is read before "media"):
+    // every field but the two found only inside "data", plus "homeJobId", "data" and "refs".
+    [[nodiscard]] static const QStringList& codingKeys();
     // The state of a reply its bot is still writing.
     static constexpr QLatin1String workingState{"working"};
     [[nodiscard]] bool isWorking() const { return state == workingState; }
 };
+
+// Every field takes part, as in their equality.
+[[nodiscard]] size_t qHash(const ToolStep& step, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ChatMedia& media, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const RanOn::Route::Computer& computer, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const RanOn::Route& route, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const RanOn& ranOn, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const AskActionCard::Call& call, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const AskActionCard& card, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const AskReplyAction& action, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const AskThreadMessage& message, size_t seed = 0) noexcept;
 
 // A page of a thread; one message that fails fails the page.
 struct AskThreadView {
@@ -179,6 +209,8 @@ struct AskThreadView {
     qint64 cursor = 0;  // sent back as "since" for newer messages
 
     static AskThreadView fromJson(const QJsonValue& json);
+    // The record's keys, in field order.
+    [[nodiscard]] static const QStringList& codingKeys();
 };
 
 // One turn as the application posts it; written only.
@@ -211,6 +243,8 @@ struct AskTurnBody {
     std::optional<QString> threadId;
 
     [[nodiscard]] QJsonObject toJson() const;
+    // The body's keys, in the order of its fields.
+    [[nodiscard]] static const QStringList& codingKeys();
 };
 
 // The service's answer to a posted turn; read only.
@@ -228,6 +262,8 @@ struct AskTurnStarted {
     std::optional<QString> fallbackWhy;
 
     static AskTurnStarted fromJson(const QJsonValue& json);
+    // The answer's keys, in the order of its fields.
+    [[nodiscard]] static const QStringList& codingKeys();
 };
 
 // The note shown when another engine answered a turn than the one chosen. Picks are read with

@@ -1,5 +1,7 @@
 #include "Quorlith/Wire/ConnectorRecords.h"
 
+#include "Quorlith/Wire/RecordHash.h"
+
 ConnectorField ConnectorField::fromJson(const QJsonValue& json) {
     const JsonReader r(json);
     return {r.string(QStringLiteral("key")), r.string(QStringLiteral("label")), r.boolean(QStringLiteral("secret")),
@@ -79,4 +81,17 @@ QJsonObject OAuthTicket::toJson() const {
         .set(QStringLiteral("expiresAt"), expiresAt)
         .set(QStringLiteral("returnTo"), returnTo)
         .object();
+}
+
+size_t qHash(const ConnectorField& f, size_t seed) noexcept {
+    return qHashOptional(f.help, qHashOptional(f.placeholder, qHashMulti(seed, f.key, f.label, f.secret)));
+}
+
+size_t qHash(const ConnectorStatus& c, size_t seed) noexcept {
+    seed = qHashMulti(seed, c.id, c.name, c.category, c.kind, c.summary, c.state);
+    seed = qHashOptional(c.detail, qHashOptional(c.lastError, seed));
+    seed = qHashRange(c.fields.begin(), c.fields.end(), seed);
+    seed = qHashOptional(c.note, qHashOptional(c.access, qHashOptional(c.keyUrl, qHashOptional(c.docsUrl, seed))));
+    seed = qHashOptional(c.rank, qHashOptional(c.workspaceWords, qHashOptional(c.workspaceState, seed)));
+    return qHashOptional(c.public_, qHashOptional(c.available, seed));
 }

@@ -47,6 +47,10 @@ struct ConnectorStatus {
     friend bool operator==(const ConnectorStatus&, const ConnectorStatus&) = default;
 };
 
+// Every field takes part, in their order, as in their equality.
+[[nodiscard]] size_t qHash(const ConnectorField& field, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ConnectorStatus& connector, size_t seed = 0) noexcept;
+
 // The values the owner typed for a connector, by field key; written only ("values" is always
 // written, an empty object included).
 struct ConnectBody {

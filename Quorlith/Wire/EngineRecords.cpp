@@ -211,6 +211,16 @@ EngineChoice EngineChoice::fromJson(const QJsonValue& json) {
     return e;
 }
 
+const QStringList& EngineChoice::codingKeys() {
+    static const QStringList keys{
+        QStringLiteral("id"),           QStringLiteral("kind"),     QStringLiteral("provider"),
+        QStringLiteral("label"),        QStringLiteral("models"),   QStringLiteral("families"),
+        QStringLiteral("defaultModel"), QStringLiteral("ready"),    QStringLiteral("machine"),
+        QStringLiteral("reason"),       QStringLiteral("keySource"), QStringLiteral("route"),
+        QStringLiteral("product"),      QStringLiteral("activeAt"), QStringLiteral("quickPicks")};
+    return keys;
+}
+
 QJsonObject EngineChoice::toJson() const {
     return JsonWriter()
         .set(QStringLiteral("id"), id)
@@ -279,4 +289,51 @@ AIEngine AIEngine::fromJson(const QJsonValue& json) {
     return {r.string(QStringLiteral("id")),       r.string(QStringLiteral("name")),
             r.optString(QStringLiteral("kind")),  r.optString(QStringLiteral("state")),
             r.optString(QStringLiteral("machine")), r.optString(QStringLiteral("source"))};
+}
+
+size_t qHash(const QuickPick& p, size_t seed) noexcept {
+    seed = qHashOptional(p.modelName, qHashOptional(p.model, qHash(p.pick, seed)));
+    return qHashOptional(p.usingLine, qHashOptional(p.description, qHashOptional(p.effort, seed)));
+}
+
+size_t qHash(const EngineChoice& e, size_t seed) noexcept {
+    seed = qHashMulti(seed, e.id, e.kind, e.provider, e.label);
+    seed = qHashOptional(e.models, seed);
+    seed = qHashRange(e.modelInfo.begin(), e.modelInfo.end(), seed);
+    seed = qHashOptional(e.machine, qHashMulti(qHashOptional(e.defaultModel, seed), e.ready));
+    seed = qHashOptional(e.route, qHashOptional(e.keySource, qHashOptional(e.reason, seed)));
+    return qHashOptional(e.quickPicks, qHashOptional(e.activeAt, qHashOptional(e.product, seed)));
+}
+
+size_t qHash(const AIEngine& e, size_t seed) noexcept {
+    seed = qHashMulti(seed, e.id, e.name);
+    return qHashOptional(e.source, qHashOptional(e.machine, qHashOptional(e.state, qHashOptional(e.kind, seed))));
+}
+
+const QStringList& EngineModel::codingKeys() {
+    static const QStringList keys{QStringLiteral("id"), QStringLiteral("model"), QStringLiteral("name"), QStringLiteral("displayName"), QStringLiteral("label"), QStringLiteral("family"), QStringLiteral("tier"), QStringLiteral("tags"), QStringLiteral("isNew"), QStringLiteral("new"), QStringLiteral("vision"), QStringLiteral("efforts"), QStringLiteral("effortLevels"), QStringLiteral("defaultEffort")};
+    return keys;
+}
+
+const QStringList& EngineFamily::codingKeys() {
+    static const QStringList keys{QStringLiteral("name"), QStringLiteral("family"), QStringLiteral("label"), QStringLiteral("title"), QStringLiteral("models")};
+    return keys;
+}
+
+size_t qHash(const EngineFamily& f, size_t seed) noexcept {
+    return qHashRange(f.models.begin(), f.models.end(), qHash(f.name, seed));
+}
+
+size_t qHash(const EngineField& f, size_t seed) noexcept {
+    seed = qHash(f.label, qHashOptional(f.key, qHashOptional(f.id, seed)));
+    return qHashOptional(f.placeholder, qHashOptional(f.secret, seed));
+}
+
+size_t qHash(const EngineProvider& p, size_t seed) noexcept {
+    seed = qHashOptional(p.status, qHashOptional(p.kind, qHashMulti(seed, p.id, p.name)));
+    return qHashOptional(p.signIn, qHashOptional(p.docs, qHashOptional(p.fields, seed)));
+}
+
+size_t qHash(const SavedEnginePick& p, size_t seed) noexcept {
+    return qHashOptional(p.at, qHashOptional(p.machine, qHashOptional(p.model, qHash(p.engine, seed))));
 }

@@ -27,6 +27,8 @@ struct EngineModel {
     // Written without tags and vision, the name under "displayName".
     [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const EngineModel&, const EngineModel&) = default;
+    // The keys it is read from, in order.
+    [[nodiscard]] static const QStringList& codingKeys();
 };
 // Over every field.
 [[nodiscard]] size_t qHash(const EngineModel& model, size_t seed = 0) noexcept;
@@ -39,6 +41,8 @@ struct EngineFamily {
     static EngineFamily fromJson(const QJsonValue& json);
     [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const EngineFamily&, const EngineFamily&) = default;
+    // The keys it is read from, in order.
+    [[nodiscard]] static const QStringList& codingKeys();
 };
 
 // A ready-made pick offered with an engine.
@@ -108,6 +112,8 @@ struct EngineChoice {
     // Written with modelInfo under "models"; families, quick picks and the id list are not written.
     [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const EngineChoice&, const EngineChoice&) = default;
+    // The keys an engine is read from, in order.
+    [[nodiscard]] static const QStringList& codingKeys();
 
     // Display texts (EngineTexts.cpp).
     [[nodiscard]] QString makerName() const;
@@ -162,3 +168,12 @@ struct AIEngine {
     static AIEngine fromJson(const QJsonValue& json);
     friend bool operator==(const AIEngine&, const AIEngine&) = default;
 };
+
+// Every field takes part, as in their equality.
+[[nodiscard]] size_t qHash(const QuickPick& pick, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const EngineChoice& engine, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const AIEngine& engine, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const EngineFamily& family, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const EngineField& field, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const EngineProvider& provider, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const SavedEnginePick& pick, size_t seed = 0) noexcept;

@@ -1,5 +1,7 @@
 #include "Quorlith/Wire/HomeRecords.h"
 
+#include "Quorlith/Wire/RecordHash.h"
+
 WorldState WorldState::fromJson(const QJsonValue& json) {
     const JsonReader r(json);
     return {r.boolean(QStringLiteral("enabled")), r.list<Agent>(QStringLiteral("agents")),
@@ -157,4 +159,17 @@ WorldHome WorldHome::fromJson(const QJsonValue& json) {
     markIfFailed(Key::brief, home.brief.has_value());
     markIfFailed(Key::events, home.events.has_value());
     return home;
+}
+
+size_t qHash(const StripeMoneyLine& l, size_t seed) noexcept {
+    seed = qHashOptional(l.line, qHash(l.state, seed));
+    seed = qHashOptional(l.chargesCents, qHash(l.label, seed));
+    return qHashOptional(l.stale, qHashOptional(l.mrrCents, seed));
+}
+
+size_t qHash(const BriefInsight::Action& a, size_t seed) noexcept { return qHashMulti(seed, a.label, a.prompt); }
+
+size_t qHash(const BriefInsight& i, size_t seed) noexcept {
+    seed = qHashOptional(i.agentId, qHash(i.id, seed));
+    return qHashOptional(i.action, qHashMulti(seed, i.mood, i.title, i.why));
 }

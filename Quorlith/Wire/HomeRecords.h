@@ -95,3 +95,8 @@ struct WorldHome {
 };
 
 [[nodiscard]] QString toString(WorldHome::Key key);
+
+// Every field takes part, in their order, as in their equality.
+[[nodiscard]] size_t qHash(const StripeMoneyLine& line, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const BriefInsight::Action& action, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const BriefInsight& insight, size_t seed = 0) noexcept;

@@ -1,5 +1,7 @@
 #include "Quorlith/Wire/JobRecords.h"
 
+#include "Quorlith/Wire/RecordHash.h"
+
 HomeJobLive::Step::Diff HomeJobLive::Step::Diff::fromJson(const QJsonValue& json) {
     const JsonReader r(json);
     return {r.optString(QStringLiteral("path")), r.optInteger(QStringLiteral("added")),
@@ -134,4 +136,39 @@ ScheduleJob ScheduleJob::fromJson(const QJsonValue& json) {
 SchedulesView SchedulesView::fromJson(const QJsonValue& json) {
     const JsonReader r(json);
     return {r.string(QStringLiteral("state")), r.optList<Lenient<ScheduleJob>>(QStringLiteral("jobs"))};
+}
+
+size_t qHash(const HomeJobLive::Step::Diff& d, size_t seed) noexcept {
+    return qHashOptional(d.patch, qHashOptional(d.removed, qHashOptional(d.added, qHashOptional(d.path, seed))));
+}
+
+size_t qHash(const HomeJobLive::Step& s, size_t seed) noexcept {
+    seed = qHashMulti(seed, s.n, s.at, s.text);
+    seed = qHashOptional(s.input, qHashOptional(s.status, qHashOptional(s.tool, qHashOptional(s.kind, seed))));
+    seed = qHashOptional(s.diff, qHashOptional(s.files, qHashOptional(s.output, seed)));
+    return qHashOptional(s.parent, qHashOptional(s.durationMs, seed));
+}
+
+size_t qHash(const HomeJobLive::Proof& p, size_t seed) noexcept {
+    return qHashOptional(p.detail, qHashOptional(p.url, qHashMulti(seed, p.kind, p.label)));
+}
+
+size_t qHash(const HomeJobLive::Session& s, size_t seed) noexcept {
+    return qHashOptional(s.project, qHashOptional(s.folder, qHashOptional(s.title, qHashOptional(s.id, seed))));
+}
+
+size_t qHash(const HomeJobLive::SubTask& t, size_t seed) noexcept {
+    return qHashOptional(t.steps, qHashOptional(t.state, qHashMulti(seed, t.n, t.title)));
+}
+
+size_t qHash(const ScheduleJob& j, size_t seed) noexcept {
+    seed = qHashMulti(seed, j.id, j.name);
+    seed = qHashOptional(j.tone, qHashOptional(j.stateWord, qHashOptional(j.enabled, qHashOptional(j.cadence, seed))));
+    return qHashOptional(j.blocked, qHashOptional(j.problem, qHashOptional(j.nextLine, qHashOptional(j.lastLine, seed))));
+}
+
+size_t qHash(const OpsTaskItem& i, size_t seed) noexcept {
+    seed = qHashMulti(seed, i.id, i.group, i.source, i.title, i.kindWords, i.state);
+    seed = qHashOptional(i.receipt, qHashOptional(i.finishedAt, qHashOptional(i.startedAt, qHashOptional(i.step, seed))));
+    return qHashOptional(i.faceId, qHashOptional(i.routineId, qHashOptional(i.homeJobId, qHashOptional(i.approvalId, seed))));
 }

@@ -133,6 +133,15 @@ struct ScheduleJob {
     friend bool operator==(const ScheduleJob&, const ScheduleJob&) = default;
 };
 
+// Every field takes part, in their order, as in their equality.
+[[nodiscard]] size_t qHash(const HomeJobLive::Step::Diff& diff, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const HomeJobLive::Step& step, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const HomeJobLive::Proof& proof, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const HomeJobLive::Session& session, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const HomeJobLive::SubTask& task, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ScheduleJob& job, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const OpsTaskItem& item, size_t seed = 0) noexcept;
+
 struct SchedulesView {
     QString state;
     std::optional<QList<Lenient<ScheduleJob>>> jobs;  // a routine that failed is an empty slot

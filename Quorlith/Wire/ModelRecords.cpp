@@ -1,4 +1,5 @@
 #include "Quorlith/Wire/ModelRecords.h"
+#include "Quorlith/Wire/RecordHash.h"
 
 ModelsView::Route ModelsView::Route::fromJson(const QJsonValue& json) {
     const JsonReader r(json);
@@ -127,4 +128,32 @@ ModelProvidersView ModelProvidersView::fromJson(const QJsonValue& json) {
 
 QList<ModelProviderRow> ModelProvidersView::rows() const {
     return compacted(providers);
+}
+
+size_t qHash(const ModelsView::Route& r, size_t seed) noexcept {
+    return qHashOptional(r.connector, qHashOptional(r.usable, qHash(r.id, seed)));
+}
+
+size_t qHash(const LogoRef& l, size_t seed) noexcept {
+    return qHashOptional(l.mono, qHash(l.url, seed));
+}
+
+size_t qHash(const ModelCatalogEntry& m, size_t seed) noexcept {
+    seed = qHashMulti(seed, m.id, m.name);
+    return qHashOptional(m.contextWindow, qHashOptional(m.vision, qHashOptional(m.tools, seed)));
+}
+
+size_t qHash(const ModelProviderRow::Field& f, size_t seed) noexcept {
+    seed = qHashMulti(seed, f.key, f.label);
+    return qHashOptional(f.placeholder, qHashOptional(f.optional, qHashOptional(f.secret, seed)));
+}
+
+size_t qHash(const ModelProviderRow& p, size_t seed) noexcept {
+    seed = qHashOptional(p.logo, qHashOptional(p.kindWords, qHashMulti(seed, p.id, p.name)));
+    seed = qHashOptional(p.route, qHashOptional(p.keyLast4, qHashOptional(p.words, qHash(p.state, seed))));
+    return qHashOptional(p.docs, qHashOptional(p.needsModel, qHashOptional(p.models, qHashOptional(p.fields, seed))));
+}
+
+size_t qHash(const ModelsView::Pick& p, size_t seed) noexcept {
+    return qHashOptional(p.model, qHash(p.route, seed));
 }

@@ -99,6 +99,14 @@ struct ModelProviderRow {
     friend bool operator==(const ModelProviderRow&, const ModelProviderRow&) = default;
 };
 
+// Every field takes part, as in their equality.
+[[nodiscard]] size_t qHash(const ModelsView::Route& route, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ModelsView::Pick& pick, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const LogoRef& logo, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ModelCatalogEntry& entry, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ModelProviderRow::Field& field, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const ModelProviderRow& row, size_t seed = 0) noexcept;
+
 struct ModelProvidersView {
     std::optional<bool> isHouse;
     QList<Lenient<ModelProviderRow>> providers;  // a row that failed is an empty slot

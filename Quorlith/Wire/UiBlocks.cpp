@@ -1,6 +1,10 @@
 #include "Quorlith/Wire/UiBlocks.h"
 
 #include "Quorlith/Wire/Json.h"
+#include "Quorlith/Wire/RecordHash.h"
+
+#include <QHash>
+#include <type_traits>
 
 namespace {
 
@@ -158,4 +162,85 @@ UiBlock UiBlock::fromJson(const QJsonValue& json) {
         block.value = Unknown{};
     }
     return block;
+}
+
+const QStringList& UiButton::codingKeys() {
+    static const QStringList keys{QStringLiteral("kind"), QStringLiteral("label"), QStringLiteral("prompt"), QStringLiteral("approvalId"), QStringLiteral("path")};
+    return keys;
+}
+
+const QStringList& UiBlock::Stat::codingKeys() {
+    static const QStringList keys{QStringLiteral("label"), QStringLiteral("value"), QStringLiteral("change"), QStringLiteral("mood")};
+    return keys;
+}
+
+const QStringList& UiBlock::Point::codingKeys() {
+    static const QStringList keys{QStringLiteral("label"), QStringLiteral("value")};
+    return keys;
+}
+
+const QStringList& UiBlock::Row::codingKeys() {
+    static const QStringList keys{QStringLiteral("title"), QStringLiteral("subtitle"), QStringLiteral("value"), QStringLiteral("mood")};
+    return keys;
+}
+
+const QStringList& UiBlock::Moment::codingKeys() {
+    static const QStringList keys{QStringLiteral("at"), QStringLiteral("title"), QStringLiteral("detail"), QStringLiteral("mood")};
+    return keys;
+}
+
+const QStringList& UiBlock::codingKeys() {
+    static const QStringList keys{QStringLiteral("type"), QStringLiteral("title"), QStringLiteral("items"), QStringLiteral("kind"), QStringLiteral("unit"), QStringLiteral("points"), QStringLiteral("mood"), QStringLiteral("source"), QStringLiteral("body"), QStringLiteral("buttons"), QStringLiteral("questions"), QStringLiteral("steps")};
+    return keys;
+}
+
+namespace {
+
+size_t hashMood(const std::optional<UiMood>& mood, size_t seed) {
+    return qHashMulti(seed, mood.has_value(), mood ? static_cast<int>(*mood) : -1);
+}
+
+}
+
+size_t qHash(const UiButton& b, size_t seed) noexcept {
+    seed = qHashMulti(seed, b.kind, b.label);
+    return qHashOptional(b.path, qHashOptional(b.approvalId, qHashOptional(b.prompt, seed)));
+}
+
+size_t qHash(const UiBlock::Stat& s, size_t seed) noexcept {
+    return hashMood(s.mood, qHashOptional(s.change, qHashMulti(seed, s.label, s.value)));
+}
+
+size_t qHash(const UiBlock::Point& p, size_t seed) noexcept { return qHashMulti(seed, p.label, p.value); }
+
+size_t qHash(const UiBlock::Row& r, size_t seed) noexcept {
+    return hashMood(r.mood, qHashOptional(r.value, qHashOptional(r.subtitle, qHash(r.title, seed))));
+}
+
+size_t qHash(const UiBlock::Moment& m, size_t seed) noexcept {
+    return hashMood(m.mood, qHashOptional(m.detail, qHashMulti(seed, m.at, m.title)));
+}
+
+size_t qHash(const UiBlock& block, size_t seed) noexcept {
+    seed = qHash(block.value.index(), seed);
+    return std::visit(
+        [seed](const auto& v) -> size_t {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, UiBlock::Stats> || std::is_same_v<T, UiBlock::List> ||
+                          std::is_same_v<T, UiBlock::Timeline>) {
+                return qHashRange(v.items.begin(), v.items.end(), qHashOptional(v.title, seed));
+            } else if constexpr (std::is_same_v<T, UiBlock::Chart>) {
+                size_t h = qHashOptional(v.unit, qHashMulti(seed, v.title, v.kind));
+                h = qHashRange(v.points.begin(), v.points.end(), h);
+                return qHashOptional(v.source, hashMood(v.mood, h));
+            } else if constexpr (std::is_same_v<T, UiBlock::Action>) {
+                const size_t h = hashMood(v.mood, qHashOptional(v.body, qHash(v.title, seed)));
+                return qHashRange(v.buttons.begin(), v.buttons.end(), h);
+            } else if constexpr (std::is_same_v<T, UiBlock::Plan>) {
+                return qHashMulti(seed, v.title, v.questions, v.steps);
+            } else {
+                return seed;
+            }
+        },
+        block.value);
 }

@@ -28,6 +28,8 @@ struct UiButton {
     static UiButton fromJson(const QJsonValue& json);
     [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const UiButton&, const UiButton&) = default;
+    // The record's keys, in field order.
+    [[nodiscard]] static const QStringList& codingKeys();
 };
 
 struct UiBlock {
@@ -41,6 +43,8 @@ struct UiBlock {
         static Stat fromJson(const QJsonValue& json);
         [[nodiscard]] QJsonObject toJson() const;
         friend bool operator==(const Stat&, const Stat&) = default;
+        // The record's keys, in field order.
+        [[nodiscard]] static const QStringList& codingKeys();
     };
     // One point of a chart.
     struct Point {
@@ -50,6 +54,8 @@ struct UiBlock {
         static Point fromJson(const QJsonValue& json);
         [[nodiscard]] QJsonObject toJson() const;
         friend bool operator==(const Point&, const Point&) = default;
+        // The record's keys, in field order.
+        [[nodiscard]] static const QStringList& codingKeys();
     };
     // One row of a list block.
     struct Row {
@@ -61,6 +67,8 @@ struct UiBlock {
         static Row fromJson(const QJsonValue& json);
         [[nodiscard]] QJsonObject toJson() const;
         friend bool operator==(const Row&, const Row&) = default;
+        // The record's keys, in field order.
+        [[nodiscard]] static const QStringList& codingKeys();
     };
     // One entry of a timeline.
     struct Moment {
@@ -72,6 +80,8 @@ struct UiBlock {
         static Moment fromJson(const QJsonValue& json);
         [[nodiscard]] QJsonObject toJson() const;
         friend bool operator==(const Moment&, const Moment&) = default;
+        // The record's keys, in field order.
+        [[nodiscard]] static const QStringList& codingKeys();
     };
 
     struct Stats {
@@ -125,4 +135,14 @@ struct UiBlock {
     // Fails only when the value is not an object or "type" is not a text.
     static UiBlock fromJson(const QJsonValue& json);
     friend bool operator==(const UiBlock&, const UiBlock&) = default;
+    // Every key a block is read from ("type" first, then each kind's values).
+    [[nodiscard]] static const QStringList& codingKeys();
 };
+
+// Every field takes part, as in their equality (a block by its kind and that kind's values).
+[[nodiscard]] size_t qHash(const UiButton& button, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const UiBlock::Stat& stat, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const UiBlock::Point& point, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const UiBlock::Row& row, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const UiBlock::Moment& moment, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const UiBlock& block, size_t seed = 0) noexcept;

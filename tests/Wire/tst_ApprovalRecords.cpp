@@ -74,9 +74,29 @@ private Q_SLOTS:
         QCOMPARE(approval.design->undoWindowS, std::optional<qint64>(30));
         QCOMPARE(Approval::fromJson(approval.toJson()), approval);
 
+        QCOMPARE(qHash(Approval::fromJson(approval.toJson())), qHash(approval));
+
         Approval reordered = approval;
         std::swap((*reordered.card->evidence)[0], (*reordered.card->evidence)[1]);
         QVERIFY(!(reordered == approval));
+        QVERIFY(qHash(reordered) != qHash(approval));
+        Approval otherAnswer = approval;
+        otherAnswer.decision->answer->at = QStringLiteral("later");
+        QVERIFY(qHash(otherAnswer) != qHash(approval));
+        Approval otherDecider = approval;
+        otherDecider.design->decider = ApprovalDesign::Decider{};
+        otherDecider.design->decider->biometric = true;
+        QVERIFY(qHash(otherDecider) != qHash(approval));
+    }
+
+    void fullDesignWritesEveryDeclaredKey() {
+        const ApprovalDesign design = ApprovalDesign::fromJson(json(R"({"willDo":"w","found":"f",
+            "preview":{"kind":"email"},"was":"a","now":"b","impact":"i","risk":{"level":"low"},"tools":["t"],
+            "requiresBiometric":true,"undoWindowS":30,"state":"held","heldUntil":"h","decider":{"name":"n"},
+            "auditLine":"Approved","confirmation":{"kind":"k"},"takeBack":{"label":"l"}})"));
+        QCOMPARE(ApprovalDesign::codingKeys().size(), 16);
+        QCOMPARE(keys(design.toJson()), sorted(ApprovalDesign::codingKeys()));
+        QCOMPARE(qHash(ApprovalDesign::fromJson(design.toJson())), qHash(design));
     }
 
     void encodingWritesPresentKeysOnly() {

@@ -57,6 +57,36 @@ private Q_SLOTS:
         QVERIFY(!none.guard_);
     }
 
+    void fullBotWritesEveryDeclaredKeyAndHashesByEveryField() {
+        const Agent full = decode<Agent>(R"({"id":"a1","name":"Ada","job":"j","lane":"l","status":"on",
+            "lastRunAt":"2026-01-01T00:00:00Z","lastRunSummary":"s","claimedToday":3,"verifiedToday":2,
+            "verifiedRecorded":true,"budgetMonthlyUsd":10,"spentMonthUsd":1.5,"spendKnown":false,"role":"Ops",
+            "schedule":"daily","guard":{"tripped":"t","actionsToday":1,"maxActionsPerDay":4,"text":"x"},"kind":"user"})");
+        QCOMPARE(Agent::codingKeys().size(), 17);
+        QCOMPARE(keys(full.toJson()), sorted(Agent::codingKeys()));
+        const Agent again = Agent::fromJson(full.toJson());
+        QCOMPARE(again, full);
+        QCOMPARE(qHash(again), qHash(full));
+
+        Agent otherGuard = full;
+        otherGuard.guard_->maxActionsPerDay = 5;
+        QVERIFY(!(otherGuard == full) && qHash(otherGuard) != qHash(full));
+        Agent noKind = full;
+        noKind.kind.reset();
+        QVERIFY(qHash(noKind) != qHash(full));
+
+        const AgentThread thread = decode<AgentThread>(
+            R"({"agentId":"a1","pendingApprovals":1,"unread":true,"lastEvent":{"id":"e","at":"t","agentId":"a1",
+                "actionClass":"c","summary":"s","outcome":"ok","detail":["one"]}})");
+        AgentThread otherEvent = thread;
+        otherEvent.lastEvent->detail = QStringList{QStringLiteral("two")};
+        QCOMPARE(qHash(AgentThread::fromJson(thread.toJson())), qHash(thread));
+        QVERIFY(qHash(otherEvent) != qHash(thread));
+        const AgentIdentityOverride look{QStringLiteral("#112233"), std::nullopt, QStringLiteral("Zed"), std::nullopt};
+        QVERIFY(qHash(look) != qHash(AgentIdentityOverride{}));
+        QVERIFY(qHash(StaffNote{"n", "b", "t", "x"}) != qHash(StaffNote{"n", "b", "t", "y"}));
+    }
+
     void worldStateIsStrictAboutItsBots() {
         const QJsonValue state = json(
             R"({"enabled":true,"agents":[{"id":"a","name":"A","status":"on"},{"id":"b","name":"B"}]})");

@@ -157,6 +157,32 @@ private Q_SLOTS:
         QCOMPARE(m.surfaces.at(1).json().toObject().value("root").toString(), QStringLiteral("b"));
     }
 
+    void equalMessagesHashAlikeAndNestedFieldsCount() {
+        const QByteArray rich = R"(,"ranOn":{"model":"m","route":{"title":"Studio","computer":{"name":"desk"}}},)"
+                                R"("toolsUsed":[{"toolName":"t","displayName":"T","logoUrl":"u","verb":"Read"}],)"
+                                R"("cards":[{"action":"approve","label":"Yes","approvalId":"a","faceId":false}],"media":[)" + media + "]";
+        const AskThreadMessage one = message(rich);
+        QCOMPARE(one, message(rich));
+        QCOMPARE(qHash(one), qHash(message(rich)));
+
+        AskThreadMessage otherComputer = one;
+        otherComputer.ranOn->route->computer->name = QStringLiteral("laptop");
+        QVERIFY(qHash(otherComputer) != qHash(one));
+        AskThreadMessage otherTool = one;
+        (*otherTool.toolsUsed)[0].connectorId = QStringLiteral("c");
+        QVERIFY(qHash(otherTool) != qHash(one));
+        AskThreadMessage otherCard = one;
+        otherCard.cards[0].faceId = true;
+        QVERIFY(qHash(otherCard) != qHash(one));
+        // Surfaces by their JSON: 1 and 1.0 are one number, any other value differs.
+        const QByteArray surface = R"(,"surfaces":[{"root":"a","size":1}])";
+        QCOMPARE(qHash(message(surface)), qHash(message(R"(,"surfaces":[{"root":"a","size":1.0}])")));
+        QVERIFY(qHash(message(surface)) != qHash(message(R"(,"surfaces":[{"root":"a","size":2}])")));
+        AskThreadMessage otherMedia = one;
+        otherMedia.media[0].name = QStringLiteral("a.png");
+        QVERIFY(qHash(otherMedia) != qHash(one));
+    }
+
     void threadView() {
         const AskThreadView empty = decode<AskThreadView>(R"({"stored":true,"messages":[],"cursor":0})");
         QVERIFY(empty.stored && empty.messages.isEmpty() && !empty.note);
@@ -297,6 +323,12 @@ private Q_SLOTS:
         QCOMPARE(AskTurnBody::File::fromBytes("blob.qlunknown", QByteArray(100, 'x')).type,
                  QStringLiteral("application/octet-stream"));
         QVERIFY(!AskTurnBody::File::fromBytes("x", QByteArray(100, 'x')).data.contains(QLatin1Char('\n')));
+
+        for (std::optional<QString>* field : {&body.engine, &body.model, &body.machine, &body.permissionMode, &body.effort,
+                                               &body.pick, &body.maker, &body.threadId})
+            *field = QStringLiteral("x");
+        QCOMPARE(keys(body.toJson()), sorted(AskTurnBody::codingKeys()));
+        QCOMPARE(AskTurnBody::codingKeys().size(), 13);
     }
 
     void turnStarted_data() {
@@ -328,6 +360,19 @@ private Q_SLOTS:
         const ChatMedia item = decode<ChatMedia>(R"({"kind":"video","url":"u","contentType":"video/mp4"})");
         QCOMPARE(keys(item.toJson()), sorted({"kind", "url", "contentType"}));
         QCOMPARE(ChatMedia::fromJson(item.toJson()), item);
+
+        // Filled records write exactly their declared keys.
+        const ToolStep fullTool = decode<ToolStep>(R"({"connectorId":"c","toolName":"t","displayName":"T","logoUrl":"u","verb":"v"})");
+        QCOMPARE(keys(fullTool.toJson()), sorted(ToolStep::codingKeys()));
+        const ChatMedia fullItem = decode<ChatMedia>(R"({"kind":"video","url":"u","contentType":"video/mp4","name":"n"})");
+        QCOMPARE(keys(fullItem.toJson()), sorted(ChatMedia::codingKeys()));
+        const AskActionCard card = decode<AskActionCard>(R"({"action":"approve","label":"Yes","approvalId":"a",
+            "optionId":"o","faceId":false,"call":{"method":"POST","path":"/p","body":{"k":"v"}}})");
+        QCOMPARE(keys(card.toJson()), sorted(AskActionCard::codingKeys()));
+        QCOMPARE(keys(card.call->toJson()), sorted(AskActionCard::Call::codingKeys()));
+        QCOMPARE(AskActionCard::fromJson(card.toJson()), card);
+        const AskReplyAction action = decode<AskReplyAction>(R"({"kind":"agent","id":"i","label":"L","path":"/p","summary":"s"})");
+        QCOMPARE(keys(action.toJson()), sorted(AskReplyAction::codingKeys()));
     }
 };
 

@@ -123,6 +123,15 @@ private Q_SLOTS:
         expected.modelInfo[0].tags.reset();
         expected.modelInfo[0].vision.reset();
         QCOMPARE(back, expected);
+        QCOMPARE(qHash(EngineChoice::fromJson(written)), qHash(expected));
+        QVERIFY(qHash(back) != qHash(e));  // the quick picks and the model's tags take part
+        QStringList writable = EngineChoice::codingKeys();
+        writable.removeAll(QStringLiteral("families"));
+        writable.removeAll(QStringLiteral("quickPicks"));
+        QCOMPARE(EngineChoice::codingKeys().size(), 15);
+        EngineChoice full = e;
+        full.defaultModel = full.reason = full.keySource = full.route = full.product = full.activeAt = QStringLiteral("x");
+        QCOMPARE(keys(full.toJson()), sorted(writable));
         QCOMPARE(keys(EngineModel::fromJson(json(R"({"id":"m","name":"N","tags":["t"],"vision":true})")).toJson()),
                  sorted({"id", "displayName", "tier"}));  // the tier came from the tags
     }
@@ -196,6 +205,15 @@ private Q_SLOTS:
 
         QCOMPARE(outcome<EngineProvider>(json(R"({"id":"p","name":"P","fields":[{"id":"x"}]})")),
                  QStringLiteral("$.fields[0].label"));
+
+        QCOMPARE(qHash(EngineProvider::fromJson(keyed.toJson())), qHash(keyed));
+        EngineProvider notSecret = keyed;
+        (*notSecret.fields)[0].secret = false;
+        QVERIFY(qHash(notSecret) != qHash(keyed));
+        const SavedEnginePick pick{QStringLiteral("e"), QStringLiteral("m"), std::nullopt, std::nullopt};
+        SavedEnginePick onStudio = pick;
+        onStudio.machine = QStringLiteral("Studio");
+        QVERIFY(qHash(onStudio) != qHash(pick));
     }
 
     void modelsView() {
@@ -228,6 +246,12 @@ private Q_SLOTS:
         const QJsonObject written = row.toJson();
         QVERIFY(!written.contains("logo") && !written.contains("keyLast4"));
         QCOMPARE(ModelProviderRow::fromJson(written), row);
+        QCOMPARE(qHash(ModelProviderRow::fromJson(written)), qHash(row));
+        ModelProviderRow biggerWindow = row;
+        (*biggerWindow.models)[0].contextWindow = 200000.0;
+        QVERIFY(qHash(biggerWindow) != qHash(row));
+        const ModelsView::Pick onRoute{QStringLiteral("house"), std::nullopt};
+        QVERIFY(qHash(onRoute) != qHash(ModelsView::Pick{QStringLiteral("house"), QStringLiteral("m")}));
         ModelProviderRow bare = row;
         bare.models.reset();
         QCOMPARE(keys(bare.toJson()), sorted({"id", "name", "state"}));

@@ -101,6 +101,13 @@ private Q_SLOTS:
         const BriefInsight insight = decode<BriefInsight>(R"({"id":"i","mood":"meh","title":"t","why":"w"})");
         QVERIFY(!insight.action && !insight.agentId);
         QCOMPARE(keys(insight.toJson()), sorted({"id", "mood", "title", "why"}));
+        QCOMPARE(qHash(BriefInsight::fromJson(insight.toJson())), qHash(insight));
+        BriefInsight withAction = insight;
+        withAction.action = BriefInsight::Action{QStringLiteral("Ask"), QStringLiteral("Why?")};
+        QVERIFY(qHash(withAction) != qHash(insight));
+        BriefInsight otherPrompt = withAction;
+        otherPrompt.action->prompt = QStringLiteral("How?");
+        QVERIFY(qHash(otherPrompt) != qHash(withAction));
     }
 
     void liveJob_data() {
@@ -138,6 +145,21 @@ private Q_SLOTS:
         QCOMPARE(step.parent, std::optional<qint64>(2));
         QVERIFY(!step.kind && !step.durationMs);
         QVERIFY(!HomeJobLive::fromJson(json("{" + goodJob + R"(,"proof":null})")).proof);
+
+        // Equal parts hash alike; a nested field or a field's presence alone changes the hash.
+        HomeJobLive::Step sameStep = HomeJobLive::fromJson(json("{" + goodJob + R"(,"steps":[{"n":4,"at":"t",
+            "text":"Edited","diff":{},"files":["a.c"],"parent":2}]})")).steps.at(0);
+        QCOMPARE(qHash(sameStep), qHash(step));
+        sameStep.diff->added = 0;
+        QVERIFY(qHash(sameStep) != qHash(step));
+        HomeJobLive::Session noFolder = *job.session;
+        noFolder.folder.reset();
+        QVERIFY(qHash(noFolder) != qHash(*job.session));
+        const StripeMoneyLine money{QStringLiteral("read"), std::nullopt, QStringLiteral("Stripe"), 1234.0, std::nullopt, std::nullopt};
+        StripeMoneyLine stale = money;
+        stale.stale = false;
+        QVERIFY(qHash(stale) != qHash(money));
+        QCOMPARE(qHash(StripeMoneyLine::fromJson(money.toJson())), qHash(money));
     }
 
     void opsTasks() {
@@ -149,6 +171,10 @@ private Q_SLOTS:
         const QJsonObject written = view.toJson();
         QCOMPARE(keys(written), sorted({"working", "needsYou", "done", "needsYouCount"}));
         QCOMPARE(OpsTasksView::fromJson(written).working, view.working);
+        QCOMPARE(qHash(OpsTasksView::fromJson(written).working.at(0)), qHash(view.working.at(0)));
+        OpsTaskItem noFace = view.working.at(0);
+        noFace.faceId.reset();
+        QVERIFY(qHash(noFace) != qHash(view.working.at(0)));
         QCOMPARE(outcome<OpsTasksView>(json(R"({"working":[{"id":"i","group":"g","source":"s","title":"t",
             "kindWords":"k","state":"s","faceId":"yes"}],"needsYou":[],"done":[],"needsYouCount":0})")),
                  QStringLiteral("$.working[0].faceId"));
@@ -160,6 +186,9 @@ private Q_SLOTS:
         QCOMPARE(view.jobs->size(), 2);
         QCOMPARE(view.jobs->at(0).value->tone, std::optional<QString>(QStringLiteral("bad")));
         QVERIFY(!view.jobs->at(1).value);
+        ScheduleJob off = *view.jobs->at(0).value;
+        off.enabled = false;
+        QVERIFY(qHash(off) != qHash(*view.jobs->at(0).value));
         QVERIFY(!decode<SchedulesView>(R"({"state":"ok"})").jobs);
         QCOMPARE(outcome<SchedulesView>(json(R"({"state":"ok","jobs":{}})")), QStringLiteral("$.jobs"));
         QCOMPARE(outcome<SchedulesView>(json(R"({"jobs":[]})")), QStringLiteral("$.state"));
@@ -183,6 +212,10 @@ private Q_SLOTS:
         QVERIFY(written.contains("public") && written.contains("fields"));
         QCOMPARE(keys(written.value("fields").toArray().at(0).toObject()), sorted({"key", "label", "secret", "help"}));
         QCOMPARE(ConnectorStatus::fromJson(written), full);
+        QCOMPARE(qHash(ConnectorStatus::fromJson(written)), qHash(full));
+        ConnectorStatus notSecret = full;
+        notSecret.fields[0].secret = false;
+        QVERIFY(qHash(notSecret) != qHash(full));
 
         QCOMPARE(Json::serialize(ConnectBody().toJson()), QByteArray(R"({"values":{}})"));
         ConnectBody body;

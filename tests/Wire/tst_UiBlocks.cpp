@@ -102,6 +102,25 @@ private Q_SLOTS:
         QCOMPARE(UiBlock::Point::fromJson(decode<UiBlock::Point>(R"({"label":"a","value":2.5})").toJson()).value, 2.5);
         for (const UiMood mood : {UiMood::win, UiMood::loss, UiMood::attention, UiMood::flat})
             QCOMPARE(uiMoodFromString(toString(mood)), std::optional<UiMood>(mood));
+
+        const UiBlock::Stat stat = decode<UiBlock::Stat>(R"({"label":"l","value":"v","change":"+1","mood":"win"})");
+        QCOMPARE(keys(stat.toJson()), sorted(UiBlock::Stat::codingKeys()));
+        const UiButton fullButton = decode<UiButton>(R"({"kind":"k","label":"L","prompt":"p","approvalId":"a","path":"/p"})");
+        QCOMPARE(keys(fullButton.toJson()), sorted(UiButton::codingKeys()));
+    }
+
+    void blocksHashByKindAndValues() {
+        const QByteArray chart = R"({"type":"chart","title":"Sales","points":[{"label":"Mon","value":3}],"mood":"win"})";
+        QCOMPARE(qHash(decode<UiBlock>(chart)), qHash(decode<UiBlock>(chart)));
+        UiBlock otherPoint = decode<UiBlock>(chart);
+        std::get<UiBlock::Chart>(otherPoint.value).points[0].value = 4;
+        QVERIFY(qHash(otherPoint) != qHash(decode<UiBlock>(chart)));
+        UiBlock otherMood = decode<UiBlock>(chart);
+        std::get<UiBlock::Chart>(otherMood.value).mood = UiMood::loss;
+        QVERIFY(qHash(otherMood) != qHash(decode<UiBlock>(chart)));
+        // Blocks of two kinds with the same title and no items differ.
+        QVERIFY(qHash(decode<UiBlock>(R"({"type":"list","title":"T"})")) != qHash(decode<UiBlock>(R"({"type":"timeline","title":"T"})")));
+        QCOMPARE(UiBlock::codingKeys().size(), 12);
     }
 };
 
