@@ -240,9 +240,10 @@ void ChatTimelineView::placeRows() {
         widget->installEventFilter(this);
         ChatTimelineList::keepTabStops(widget);
         list_->setIndexWidget(index, widget);
-        // A new turn comes up into place from 12 below as it fades in, on the list's row curve.
+        // A new turn comes up into place from 12 below as it fades in, on the spring the store's
+        // messages change on.
         if (arrivals_.remove(identity))
-            QLTransition::arrive(widget, {1, Qt::AlignCenter, {0, 12}, std::nullopt}, QLMotion::spring(0.38, 0.84),
+            QLTransition::arrive(widget, {1, Qt::AlignCenter, {0, 12}, std::nullopt}, QLMotion::spring(0.5, 1.0),
                                  &kit_.lowPower());
         grew = true;
     }
@@ -417,7 +418,7 @@ void ChatTimelineView::comeBack(QWidget* row) {
     leaving_.remove(row);
     // The arrival turns the leave round from where it is; the leave never calls back.
     if (row == skeletonRow_) QLTransition::arrive(row, {}, QLMotion::spring(0.25, 1.0), &kit_.lowPower());
-    else QLTransition::arrive(row, {1, Qt::AlignCenter, {0, 12}, std::nullopt}, QLMotion::spring(0.38, 0.84), &kit_.lowPower());
+    else QLTransition::arrive(row, {1, Qt::AlignCenter, {0, 12}, std::nullopt}, QLMotion::spring(0.5, 1.0), &kit_.lowPower());
 }
 
 void ChatTimelineView::followStore() {
@@ -468,9 +469,9 @@ void ChatTimelineView::followStore() {
         const auto left = [self = QPointer<ChatTimelineView>(this), row] {
             if (self) self->leftOne(row);
         };
-        // A turn or a note goes back down 12 as it fades, on the list's row curve; the skeleton fades.
+        // A turn or a note goes back down 12 as it fades, on the messages' spring; the skeleton fades.
         if (row == skeletonRow_) QLTransition::leave(row, {}, QLMotion::spring(0.25, 1.0), &kit_.lowPower(), left);
-        else QLTransition::leave(row, {1, Qt::AlignCenter, {0, 12}, std::nullopt}, QLMotion::spring(0.38, 0.84), &kit_.lowPower(), left);
+        else QLTransition::leave(row, {1, Qt::AlignCenter, {0, 12}, std::nullopt}, QLMotion::spring(0.5, 1.0), &kit_.lowPower(), left);
     }
 }
 

@@ -61,22 +61,30 @@ private Q_SLOTS:
         QCOMPARE(*chats().loadedAt(), world->clock.now().addMSecs(-5000));
     }
 
-    // Loads that overlap share one request.
-    void loadsJoinTheOneInFlight() {
-        const auto listing = FakeService::hold();
-        world->service->on(QStringLiteral("GET"), chatsPath, FakeService::Response::json(R"({"chats":[{"id":"a","title":"A"}]})").held(listing));
+    // Loads that overlap each ask the service; the answer of the one asked last stands, also when the
+    // older answer lands after it.
+    void overlappingLoadsTheLastAskedStands() {
+        const auto older = FakeService::hold();
+        const auto newer = FakeService::hold();
+        world->service->onSequence(QStringLiteral("GET"), chatsPath,
+                                   {FakeService::Response::json(R"({"chats":[{"id":"a","title":"A"}]})").held(older),
+                                    FakeService::Response::json(R"({"chats":[{"id":"b","title":"B"},{"id":"a","title":"A"}]})").held(newer)});
         int done = 0;
         auto run = [](ServerChats* chats, int* done) -> QCoro::Task<> {
             co_await chats->load();
             ++*done;
         };
         run(world->chats.get(), &done);
-        QVERIFY(waitUntil([&] { return listing->waiting() == 1; }));
+        QVERIFY(waitUntil([&] { return older->waiting() == 1; }));
         run(world->chats.get(), &done);
-        listing->release();
+        QVERIFY(waitUntil([&] { return newer->waiting() == 1; }));
+        QCOMPARE(world->sent("GET", chatsPath).size(), 2);
+        newer->release();
+        QVERIFY(waitUntil([&] { return done == 1; }));
+        QCOMPARE(ids(chats().chats()), (QStringList{"b", "a"}));
+        older->release();
         QVERIFY(waitUntil([&] { return done == 2; }));
-        QCOMPARE(world->sent("GET", chatsPath).size(), 1);
-        QCOMPARE(chats().chats().size(), 1);
+        QCOMPARE(ids(chats().chats()), (QStringList{"b", "a"}));
     }
 
     void renameIsOptimisticAndRollsBack() {

@@ -557,9 +557,9 @@ private Q_SLOTS:
         }
     }
 
-    // What moves in a loaded chat, and on which curve: a new turn comes up from 12 below as it fades in,
-    // a new note grows out of 0.96 the same way, another chat cross-fades in, the reply's strip fades
-    // in under the pointer; rows of the first load just appear. Under Reduce Motion each only fades, on the 0.18 s curve.
+    // What moves in a loaded chat, and on which curve: a new turn comes up from 12 below as it fades in
+    // on the messages' 0.5/1.0 spring, a new note grows out of 0.96 on its own curve, another chat
+    // cross-fades in, the reply's strip fades in under the pointer; rows of the first load just appear. Under Reduce Motion each only fades, on the 0.18 s curve.
     void newRowsArriveAndTheStripFades_data() {
         QTest::addColumn<bool>("reduce");
         QTest::newRow("springs") << false;
@@ -591,7 +591,8 @@ private Q_SLOTS:
         world.store->apply({chatMessage("m3", 3, "user", "done", "And now?")}, false);
         QTRY_VERIFY(timeline.view->rowWidget(QStringLiteral("m3")));
         const std::optional<QLTransition::Run> turn = QLTransition::lastRun(timeline.view->rowWidget(QStringLiteral("m3")));
-        QVERIFY(onCurve(turn, 0.38));
+        QVERIFY(onCurve(turn, 0.5));
+        if (!reduce) QCOMPARE(turn->animation.dampingFraction, 1.0);
         QCOMPARE(turn->transition, QLTransition::Transition::arrival);
         QCOMPARE(turn->moves, !reduce);
 

@@ -7,8 +7,6 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QPointer>
-#include <QPromise>
-#include <qcoro/qcorofuture.h>
 
 namespace {
 
@@ -24,9 +22,7 @@ qsizetype indexOf(const QList<ServerChat>& chats, const QString& id) {
 
 ServerChats::ServerChats(API api, ChatClock& clock, QObject* parent) : QObject(parent), api_(std::move(api)), clock_(clock) {}
 
-ServerChats::~ServerChats() {
-    if (inFlight_) inFlight_->finish();
-}
+ServerChats::~ServerChats() = default;
 
 void ServerChats::setEditing(std::optional<QString> id) {
     if (editing_ == id) return;
@@ -47,27 +43,20 @@ void ServerChats::setMessage(std::optional<QString> message) {
 }
 
 QCoro::Task<> ServerChats::load() {
-    if (inFlight_) {
-        QFuture<void> joined = inFlight_->future();
-        co_await joined;
-        co_return;
-    }
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    inFlight_ = promise;
     QPointer<ServerChats> self(this);
     API api = api_;
+    // A load asked while another is out goes out too (it is asked because something may have changed
+    // since the other left); the answer of the one asked last stands.
+    const quint64 read = reads_.leave();
     std::optional<ServerChatList> answer;
     try {
         answer = co_await api.get<ServerChatList>(QStringLiteral("/api/world/ask/chats"), timeout);
     } catch (...) {
         // A failed load is silent: the list stays, and loadedAt does not move, so the poll loop asks again.
     }
-    promise->finish();
     if (!self) co_return;
-    if (inFlight_ == promise) inFlight_.reset();
     // The account session closed meanwhile: the answer belongs to nobody.
-    if (!answer || !api.open()) co_return;
+    if (!answer || !api.open() || !self->reads_.land(read)) co_return;
     QList<ServerChat> chats;
     chats.reserve(answer->chats.size());
     for (ServerChat& chat : answer->chats)

@@ -1,26 +1,24 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ReadOrder.h"
 #include "Quorlith/Wire/ServerChat.h"
 
 #include <QDateTime>
-#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-#include <memory>
 #include <optional>
 
 class ChatClock;
-template <class T> class QPromise;
 
 // The workspace's chats as the service keeps them (the main chat aside), shared by every place that
 // shows or searches chats: the chat store's conversations, the sidebar and its in-place rename.
 //
-// Concurrency: `load` joins a load already in flight (one request for every caller); `rename` runs in
-// parallel per call and applies its answer, or its rollback, to the chat found again by id. Nothing
+// Concurrency: every `load` asks the service itself, and of loads that overlap the answer of the one
+// asked last stands (an older answer landing after it is dropped); `rename` runs in parallel per call and applies its answer, or its rollback, to the chat found again by id. Nothing
 // is cancelled: an answer that comes back after the account or business changed is dropped, and the
 // account-changed notice empties the list.
 class ServerChats final : public QObject {
@@ -68,6 +66,5 @@ private:
     std::optional<QString> editing_;
     std::optional<QString> message_;
     std::optional<QDateTime> loadedAt_;
-    // The load in flight, which later callers join.
-    std::shared_ptr<QPromise<void>> inFlight_;
+    ReadOrder reads_;
 };
