@@ -8,6 +8,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestNet.h"
 #include "tests/support/TestPreferences.h"
 
 #include <QElapsedTimer>
@@ -226,6 +227,24 @@ private Q_SLOTS:
         signIn->script(std::nullopt);
         QVERIFY(await(store->validAccessToken()).value->has_value());
         QCOMPARE(signIn->renewals(), 5);
+    }
+
+    // A read's one repeat after "could not reach" asks for the renewal again, and a refusal is not repeated.
+    void aReadRenewsAgainInItsSecondAttempt() {
+        TestNet net;
+        storeItem(signIn->issue(10));
+        service->on("GET", "/api/world/state", FakeService::Response::json("{}"));
+        signIn->script(FakeService::Response::json("{}", 503));
+        const auto unreachable = await(net.api(service->base(), store.get()).get<JSONValue>(QStringLiteral("/api/world/state"), 20));
+        QCOMPARE(unreachable.errorAs<APIError>()->kind(), APIError::Kind::network);
+        QCOMPARE(signIn->renewals(), 2);
+        QCOMPARE(service->count("GET", "/api/world/state"), 0);
+
+        signIn->script(FakeService::Response::json(R"({"error":"invalid_grant"})", 400));
+        const auto refused = await(net.api(service->base(), store.get()).get<JSONValue>(QStringLiteral("/api/world/state"), 20));
+        QCOMPARE(refused.errorAs<APIError>()->kind(), APIError::Kind::noSession);
+        QCOMPARE(signIn->renewals(), 3);
+        QCOMPARE(expired, 1);
     }
 
     void renewalTimeoutKeepsTheTokens() {
