@@ -10,8 +10,9 @@
 
 namespace {
 
-// The card's coming and going: the expansion spring (0.4, 0.86).
-QLMotion::Animation motion() { return QLMotion::spring(0.4, 0.86); }
+// The card's coming and going: the motion of a card's expansion (0.4, 0.86), eased when the desktop
+// reduces motion.
+QLMotion::Animation motion() { return QLMotion::animation(QLMotion::Kind::cardExpand); }
 
 }
 

@@ -5,15 +5,14 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/ContinuousTimer.h"
 #include "Quorlith/Platform/Failure.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <qcoro/qcorotimer.h>
+#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -25,7 +24,7 @@ QLActionButton::QLActionButton(QLButtonStyle style, bool destructiveRole, QLActi
       button_(new QLButton(label.title, style, this)),
       failureText_(new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 2, this)),
       shake_(new QLShake(button_)),
-      spinnerDelay_(new QTimer(this)) {
+      spinnerDelay_(new ContinuousTimer(this)) {
     button_->setObjectName(QStringLiteral("button"));
     button_->setSymbol(label.systemImage);
     button_->setDestructiveRole(destructiveRole);
@@ -41,9 +40,7 @@ QLActionButton::QLActionButton(QLButtonStyle style, bool destructiveRole, QLActi
     layout->addWidget(button_, 0, style.fullWidth ? Qt::Alignment() : Qt::AlignLeft);
     layout->addWidget(failureText_);
 
-    spinnerDelay_->setSingleShot(true);
-    spinnerDelay_->setInterval(spinnerDelayMs);
-    connect(spinnerDelay_, &QTimer::timeout, this, [this] {
+    connect(spinnerDelay_, &ContinuousTimer::timeout, this, [this] {
         if (phase_.is(QLButtonPhase::Case::loading)) setSpinner(true);
     });
     connect(shake_, &QLShake::changed, this, [this] { button_->setHorizontalOffset(shake_->offset()); });
@@ -58,7 +55,7 @@ void QLActionButton::tap() {
     if (phase_.is(QLButtonPhase::Case::loading) || phase_.is(QLButtonPhase::Case::success)) return;
     setPhase(QLButtonPhase::loading());
     setSpinner(false);
-    spinnerDelay_->start();
+    spinnerDelay_->start(spinnerDelayMs);
     work(this, action_, onSuccess_);
 }
 
@@ -74,7 +71,13 @@ QCoro::Task<> QLActionButton::work(QPointer<QLActionButton> self, QLActionWork a
     }
     if (self) self->finish(failure);
     if (failure) co_return;
-    co_await QCoro::sleepFor(std::chrono::milliseconds(successMs));
+    // The checkmark's time is counted on the clock that goes on while the computer sleeps. The timer is
+    // the work's own: the work finishes (and calls back) even when the button has gone meanwhile.
+    // Let go with deleteLater: the work resumes inside the timer's own signal.
+    auto* shown = new ContinuousTimer;
+    shown->start(successMs);
+    co_await qCoro(shown, &ContinuousTimer::timeout);
+    shown->deleteLater();
     if (onSuccess) onSuccess();
     if (self) self->endSuccess();
 }

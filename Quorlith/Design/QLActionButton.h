@@ -11,7 +11,7 @@
 
 class QLShake;
 class QLText;
-class QTimer;
+class ContinuousTimer;
 
 // The standard label of an action button: a title, with a symbol in front when given.
 struct QLActionLabel {
@@ -84,7 +84,7 @@ private:
     QLButton* button_;
     QLText* failureText_;
     QLShake* shake_;
-    QTimer* spinnerDelay_;
+    ContinuousTimer* spinnerDelay_;  // on the clock that counts through a sleep of the computer
     QLButtonPhase phase_ = QLButtonPhase::idle();
     bool spinner_ = false;
     int failures_ = 0;

@@ -39,7 +39,8 @@ std::optional<QString> ServerMessages::serverMessage(const QByteArray& body, int
         if (!value.isString()) continue;
         const QString text = value.toString();
         if (graphemeCount(text) > 300) continue;
-        if (!std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); })) continue;
+        // A sentence has a space between its words; a tab or a line break alone makes none.
+        if (!text.contains(QLatin1Char(' '))) continue;
         return trimSpacesAndTabs(text);
     }
     return std::nullopt;

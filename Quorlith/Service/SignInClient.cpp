@@ -201,9 +201,9 @@ QCoro::Task<WorkOSTokens> postJSON(QNetworkAccessManager* network, QUrl endpoint
         }
     }
     const int status = result.status;
-    // Only a refusal of the grant or the client ends a session. A rate limit, a slow answer or a
-    // failing server says nothing about the tokens, which are kept for the next try.
-    if (status == 400 || status == 401 || status == 403) throw AuthError::rejected();
+    // A client error is a refusal, which ends a session; but a rate limit (429) or a request that took
+    // too long (408) only says "try later" and nothing about the tokens, which are kept for the next try.
+    if (status >= 400 && status <= 499 && status != 408 && status != 429) throw AuthError::rejected();
     if (status >= 200 && status <= 299) {
         std::optional<WorkOSTokens> tokens = tokensFromAnswer(result.body);
         if (!tokens) throw AuthError::unavailable(QStringLiteral("The sign-in service sent no session."));

@@ -16,7 +16,6 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
-#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -27,7 +26,6 @@ namespace {
 const QString sessionKey = QStringLiteral("kov.workos.session");
 constexpr int loadReads = 4;
 constexpr double renewalMargin = 60;          // seconds left at which a token is renewed
-constexpr double blindRenewalInterval = 60;   // at most one renewal a minute when the expiry is unreadable
 
 QString firstNameCheckedKey(const QString& email) {
     return QStringLiteral("quorlith.firstNameChecked.") + email.toLower();
@@ -146,8 +144,6 @@ QCoro::Task<> TokenStore::save(WorkOSTokens tokens) {
     ++generation_;
     refreshing_.reset();
     loading_.reset();
-    blindRenewalAt_.reset();
-    renewalReached();
     co_await write(std::move(tokens));
 }
 
@@ -173,13 +169,8 @@ QCoro::Task<std::optional<QString>> TokenStore::validAccessToken() {
 
     const double moment = now();
     const std::optional<double> expiry = jwtExpiry(tokens->accessToken);
+    // A token whose expiry cannot be read is renewed at every call: nothing tells when it runs out.
     if (expiry && *expiry - renewalMargin > moment) co_return tokens->accessToken;
-    if (!expiry && !refreshing_) {
-        // A token we cannot read is renewed at most once a minute; in between a 401 tells us when
-        // it really stopped working.
-        if (blindRenewalAt_ && moment - *blindRenewalAt_ < blindRenewalInterval) co_return tokens->accessToken;
-        blindRenewalAt_ = moment;
-    }
     co_return co_await renew(*tokens);
 }
 
@@ -188,9 +179,6 @@ QCoro::Task<std::optional<QString>> TokenStore::renew(WorkOSTokens tokens) {
     // of callers share exactly one renewal and all receive its result.
     std::shared_ptr<Shared> flight = refreshing_;
     if (!flight) {
-        // The sign-in service could not be reached a moment ago: asking again at once would only
-        // hammer it (every request of every screen needs a token).
-        if (nextRenewalAt_ && now() < *nextRenewalAt_) throw APIError::network();
         flight = std::make_shared<Shared>();
         refreshing_ = flight;
         [](QPointer<TokenStore> self, std::shared_ptr<Shared> flight, WorkOSTokens tokens, int generation) -> QCoro::Task<> {
@@ -199,12 +187,8 @@ QCoro::Task<std::optional<QString>> TokenStore::renew(WorkOSTokens tokens) {
             } catch (...) {
                 flight->error = std::current_exception();
             }
-            // Only the renewal of the current sign-in moves the waits; a cleared one lands nowhere.
-            if (self && self->refreshing_ == flight) {
-                self->refreshing_.reset();
-                if (flight->error) self->renewalUnreachable();
-                else self->renewalReached();
-            }
+            // A cleared sign-in's renewal lands nowhere; after a failed one the next call renews again.
+            if (self && self->refreshing_ == flight) self->refreshing_.reset();
             flight->promise.finish();
         }(this, flight, std::move(tokens), generation_);
     }
@@ -266,17 +250,6 @@ void TokenStore::expire() {
     if (onExpired_) onExpired_();
 }
 
-void TokenStore::renewalReached() {
-    renewalWait_ = 0;
-    nextRenewalAt_.reset();
-}
-
-void TokenStore::renewalUnreachable() {
-    renewalWait_ = renewalWait_ > 0 ? std::min(renewalWait_ * 2, longestRenewalWait) : firstRenewalWait;
-    nextRenewalAt_ = now() + renewalWait_;
-    qCInfo(lcTokens).noquote() << QStringLiteral("next renewal in %1 s at the earliest").arg(renewalWait_);
-}
-
 QCoro::Task<std::optional<QString>> TokenStore::firstName() {
     QPointer<TokenStore> self(this);
     const std::optional<WorkOSTokens> tokens = co_await loadSaved();
@@ -312,8 +285,6 @@ QCoro::Task<bool> TokenStore::clear() {
     refreshing_.reset();
     loading_.reset();
     unsaved_ = false;
-    blindRenewalAt_.reset();
-    renewalReached();
     ++clearing_;
 
     if (!email) {

@@ -19,9 +19,8 @@ class YourNameStore;
 // it runs out. Lives on the GUI thread; its state changes only inside its own methods.
 //
 // Concurrency: one renewal at a time, shared by every caller that needs it (they all await the same
-// result). While the sign-in service cannot be reached, renewals are spaced by growing waits (1 s,
-// doubling up to 60 s, back to none after a renewal that reached it); a caller inside a wait hears
-// "could not reach" at once and nothing is sent. `clear` bumps a generation so that a renewal or load
+// result). A renewal that could not reach the sign-in service is tried again by the next call.
+// `clear` bumps a generation so that a renewal or load
 // still in flight can never bring a cleared sign-in back.
 class TokenStore final : public QObject, public AccessTokens {
     Q_OBJECT
@@ -42,9 +41,9 @@ public:
     QCoro::Task<> save(WorkOSTokens tokens);
 
     // A valid access token, renewed when 60 s or less remain (one renewal shared by all callers);
-    // nothing when no sign-in is stored or the sign-in service refused the renewal. Throws
-    // APIError::network() when the renewal cannot reach the sign-in service, and without trying while
-    // the wait after such a failure runs.
+    // nothing when no sign-in is stored or the sign-in service refused the renewal. A token whose
+    // expiry cannot be read is renewed at every call. Throws APIError::network() when the renewal
+    // cannot reach the sign-in service.
     QCoro::Task<std::optional<QString>> validAccessToken() override;
 
     // The user's first name, asking the sign-in service at most once per e-mail address when the
@@ -71,10 +70,6 @@ public:
     [[nodiscard]] const std::optional<QString>& unreadable() const { return unreadable_; }
     [[nodiscard]] const std::optional<WorkOSTokens>& cached() const { return cached_; }
 
-    // The waits between renewals while the sign-in service cannot be reached, in seconds.
-    static constexpr double firstRenewalWait = 1;
-    static constexpr double longestRenewalWait = 60;
-
     // The preference of the "signed out" mark.
     static inline const QString signedOutKey = QStringLiteral("quorlith.signedOut.v1");
 
@@ -89,8 +84,6 @@ private:
     QCoro::Task<std::optional<WorkOSTokens>> readSaved(int generation);
     QCoro::Task<> write(WorkOSTokens tokens);
     void expire();
-    void renewalReached();
-    void renewalUnreachable();
     [[nodiscard]] double now() const;
 
     SignInConfig config_;
@@ -107,9 +100,6 @@ private:
     int clearing_ = 0;                     // clears still removing the keychain item
     bool unsaved_ = false;                 // cached_ holds tokens the keychain does not have yet
     int readRetryWaitMs_ = 150;
-    std::optional<double> blindRenewalAt_; // last renewal of a token whose expiry cannot be read
-    double renewalWait_ = 0;               // the wait after the last unreachable renewal; 0 while none failed
-    std::optional<double> nextRenewalAt_;  // no renewal starts before this moment
 };
 
 // The expiry of a JSON Web Token (seconds since 1970), read from its payload without checking it.

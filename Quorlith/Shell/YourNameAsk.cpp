@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/QLUnderlinedField.h"
@@ -59,6 +60,13 @@ void YourNameAsk::setupContent() {
     hintPalette.setColor(QPalette::WindowText, Color::secondary());
     hint->setPalette(hintPalette);
     column->addWidget(hint);
+    // The hint takes the secondary colour of the appearance in force, also after a live switch.
+    new AppearanceWatch(hint, [hint] {
+        QPalette palette = hint->palette();
+        if (palette.color(QPalette::WindowText) == Color::secondary()) return;
+        palette.setColor(QPalette::WindowText, Color::secondary());
+        hint->setPalette(palette);
+    });
 
     field_ = new QLUnderlinedField(QLUnderlinedField::Line::hairline, this);
     field_->setObjectName(QStringLiteral("nameAsk.field"));

@@ -23,6 +23,8 @@ private Q_SLOTS:
             << "Try later please.";
         QTest::newRow("trimmed, space test before trimming")
             << QByteArray(R"({"error":"  word "})") << 400 << "word";
+        QTest::newRow("a line break or a tab is no space")
+            << QByteArray(R"({"error":"line\nbreak","note":"tab\there","words":"Use this one."})") << 400 << "Use this one.";
         QTest::newRow("empty object") << QByteArray("{}") << 400 << "";
         QTest::newRow("not JSON") << QByteArray("oops") << 400 << "";
     }

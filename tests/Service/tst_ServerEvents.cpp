@@ -168,6 +168,16 @@ private Q_SLOTS:
         QCOMPARE(request.header(QStringLiteral("Last-Event-ID")), QStringLiteral("7"));
     }
 
+    // An id the server set empty is handed back as it is: an empty header, not none.
+    void emptyLastEventIdIsSentEmpty() {
+        RawAnswer raw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nContent-Length: 0\r\n\r\n");
+        API api = net.api(raw.base(), tokens.get());
+        std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s"), QString(QLatin1String(""))));
+        QVERIFY(waitUntil([&] { return stream->isEnded(); }));
+        QVERIFY(!stream->error());
+        QVERIFY(raw.request().contains("\r\nLast-Event-ID: \r\n"));
+    }
+
     void streamWithMarkAndNulId() {
         // The mark arrives on its own, ahead of the first event; a NUL id leaves the last id standing.
         auto feed = service->stream(QStringLiteral("GET"), QStringLiteral("/s"));

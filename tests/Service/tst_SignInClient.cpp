@@ -142,7 +142,8 @@ private Q_SLOTS:
         // A rate limit or a slow answer says nothing about the tokens.
         QTest::newRow("408 is unavailable") << 408 << error << int(Kind::unavailable) << "The sign-in service answered 408.";
         QTest::newRow("429 is unavailable") << 429 << error << int(Kind::unavailable) << "The sign-in service answered 429.";
-        QTest::newRow("404 is unavailable") << 404 << error << int(Kind::unavailable) << "The sign-in service answered 404.";
+        QTest::newRow("404 refuses") << 404 << error << int(Kind::rejected) << refused;
+        QTest::newRow("499 refuses") << 499 << QByteArray() << int(Kind::rejected) << refused;
         QTest::newRow("500") << 500 << error << int(Kind::unavailable) << "The sign-in service answered 500.";
         QTest::newRow("302") << 302 << QByteArray() << int(Kind::unavailable) << "The sign-in service answered 302.";
         QTest::newRow("no refresh token") << 200 << QByteArray(R"({"access_token":"A"})") << int(Kind::unavailable) << noSession;

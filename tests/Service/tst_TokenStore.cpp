@@ -8,6 +8,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestNet.h"
 #include "tests/support/TestPreferences.h"
 
 #include <QElapsedTimer>
@@ -105,18 +106,27 @@ private Q_SLOTS:
         QCOMPARE(**outcome.value == tokens.accessToken, renewals == 0);
     }
 
-    void unreadableExpiryRenewsAtMostOnceAMinute() {
-        double clock = 1'000'000;
-        store->setClock([&clock] { return clock; });
-        storeItem({"opaque-1", "refresh-x", "ada@example.com", std::nullopt, std::nullopt});
-        signIn->script(FakeService::Response::json(opaqueAnswer("opaque-2", "refresh-y").toUtf8()));
-        QCOMPARE(**await(store->validAccessToken()).value, QStringLiteral("opaque-2"));
-        clock += 30;
-        QCOMPARE(**await(store->validAccessToken()).value, QStringLiteral("opaque-2"));
-        QCOMPARE(signIn->renewals(), 1);
-        clock += 31;
-        QVERIFY(await(store->validAccessToken()).ok());
-        QCOMPARE(signIn->renewals(), 2);
+    // Nothing tells when such a token runs out: every call renews it, and callers at the same moment
+    // still share one renewal.
+    void unreadableExpiryRenewsEveryCall_data() {
+        QTest::addColumn<QString>("token");
+        const QString payload = QString::fromLatin1(
+            QByteArray(R"({"sub":"x"})").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        QTest::newRow("no exp") << "h." + payload + ".s";
+        QTest::newRow("one piece") << QStringLiteral("opaque");
+    }
+    void unreadableExpiryRenewsEveryCall() {
+        QFETCH(QString, token);
+        storeItem({token, "refresh-x", "ada@example.com", std::nullopt, std::nullopt});
+        signIn->script(FakeService::Response::json(opaqueAnswer(token, "refresh-y").toUtf8()));
+        for (int call = 1; call <= 3; ++call) {
+            QCOMPARE(**await(store->validAccessToken()).value, token);
+            QCOMPARE(signIn->renewals(), call);
+        }
+        std::vector<QCoro::Task<std::optional<QString>>> tasks;
+        for (int i = 0; i < 5; ++i) tasks.push_back(store->validAccessToken());
+        for (auto& task : tasks) QCOMPARE(**await(std::move(task)).value, token);
+        QCOMPARE(signIn->renewals(), 4);
     }
 
     void refusedWithNewerStoredPairStaysSignedIn() {
@@ -164,8 +174,6 @@ private Q_SLOTS:
     }
     void unavailableKeepsTheTokens() {
         QFETCH(int, status);
-        double clock = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-        store->setClock([&clock] { return clock; });
         const WorkOSTokens tokens = signIn->issue(10);
         storeItem(tokens);
         signIn->script(FakeService::Response::json("{}", status));
@@ -174,32 +182,28 @@ private Q_SLOTS:
         QCOMPARE(outcome.errorText(), QStringLiteral("Could not reach the server."));
         QCOMPARE(expired, 0);
         QCOMPARE(*storedItem(), tokens);
-        // The next call after the wait tries again.
+        // The very next call tries again.
         signIn->script(std::nullopt);
-        clock += TokenStore::firstRenewalWait;
         QVERIFY(await(store->validAccessToken()).value->has_value());
         QCOMPARE(signIn->renewals(), 2);
     }
 
-    // Every screen's requests need a token: with the sign-in service out of reach they share one
-    // renewal at a time, and the next one waits longer each time (1 s doubling to 60 s) until a
-    // renewal reaches the service again.
-    void unreachableRenewalsWaitLonger_data() {
+    // With the sign-in service out of reach, callers at the same moment share one failed renewal,
+    // and each later call renews again at once.
+    void unreachableRenewalIsTriedAgainByTheNextCall_data() {
         QTest::addColumn<bool>("late");   // held past the limit, never answered in time
         QTest::addColumn<int>("status");
         QTest::newRow("unavailable") << false << 503;
         QTest::newRow("timed out") << true << 200;
     }
-    void unreachableRenewalsWaitLonger() {
+    void unreachableRenewalIsTriedAgainByTheNextCall() {
         QFETCH(bool, late);
         QFETCH(int, status);
         SignInConfig config = signIn->config();
         config.postTimeout = 0.3;
         makeStore(config);
-        double clock = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-        store->setClock([&clock] { return clock; });
-        signIn->setLifetime(10);  // renewed tokens need renewing too
-        storeItem(signIn->issue(10));
+        const WorkOSTokens tokens = signIn->issue(10);
+        storeItem(tokens);
         FakeService::Response failing = FakeService::Response::json(opaqueAnswer("late", "late").toUtf8(), status);
         if (late) failing = failing.held(FakeService::hold());
         signIn->script(failing);
@@ -213,28 +217,34 @@ private Q_SLOTS:
         for (auto& task : tasks) QCOMPARE(await(std::move(task)).errorAs<APIError>()->kind(), APIError::Kind::network);
         QCOMPARE(signIn->renewals(), 1);
 
-        // Inside each wait nothing is sent; the first request after it sends one renewal.
-        int renewals = 1;
-        for (const double wait : {1.0, 2.0, 4.0, 8.0, 16.0, 32.0, 60.0, 60.0}) {
-            clock += wait - 0.1;
+        for (int renewals = 2; renewals <= 4; ++renewals) {
             QVERIFY(unreachable());
             QCOMPARE(signIn->renewals(), renewals);
-            clock += 0.1;
-            QVERIFY(unreachable());
-            QCOMPARE(signIn->renewals(), ++renewals);
         }
+        QCOMPARE(*storedItem(), tokens);
+        QCOMPARE(expired, 0);
 
-        // A renewal that gets through ends the waits: the next failure waits 1 s again.
-        clock += TokenStore::longestRenewalWait;
         signIn->script(std::nullopt);
         QVERIFY(await(store->validAccessToken()).value->has_value());
-        QCOMPARE(signIn->renewals(), ++renewals);
-        signIn->script(failing);
-        QVERIFY(unreachable());
-        QCOMPARE(signIn->renewals(), ++renewals);
-        clock += TokenStore::firstRenewalWait;
-        QVERIFY(unreachable());
-        QCOMPARE(signIn->renewals(), ++renewals);
+        QCOMPARE(signIn->renewals(), 5);
+    }
+
+    // A read's one repeat after "could not reach" asks for the renewal again, and a refusal is not repeated.
+    void aReadRenewsAgainInItsSecondAttempt() {
+        TestNet net;
+        storeItem(signIn->issue(10));
+        service->on("GET", "/api/world/state", FakeService::Response::json("{}"));
+        signIn->script(FakeService::Response::json("{}", 503));
+        const auto unreachable = await(net.api(service->base(), store.get()).get<JSONValue>(QStringLiteral("/api/world/state"), 20));
+        QCOMPARE(unreachable.errorAs<APIError>()->kind(), APIError::Kind::network);
+        QCOMPARE(signIn->renewals(), 2);
+        QCOMPARE(service->count("GET", "/api/world/state"), 0);
+
+        signIn->script(FakeService::Response::json(R"({"error":"invalid_grant"})", 400));
+        const auto refused = await(net.api(service->base(), store.get()).get<JSONValue>(QStringLiteral("/api/world/state"), 20));
+        QCOMPARE(refused.errorAs<APIError>()->kind(), APIError::Kind::noSession);
+        QCOMPARE(signIn->renewals(), 3);
+        QCOMPARE(expired, 1);
     }
 
     void renewalTimeoutKeepsTheTokens() {

@@ -1,3 +1,5 @@
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Service/NameSync.h"
 #include "Quorlith/Service/YourNameStore.h"
@@ -69,6 +71,18 @@ private Q_SLOTS:
         QCOMPARE(sheet->field()->placeholderText(), QStringLiteral("Your first name"));
         QVERIFY(sheet->field()->hasFocus());
         QVERIFY(qobject_cast<QLInkCapsuleButton*>(button("nameAsk.save")));
+    }
+
+    void hintFollowsALiveAppearanceSwitch() {
+        const auto* hint = sheet->findChild<QLabel*>("nameAsk.hint");
+        const QColor light = hint->palette().color(QPalette::WindowText);
+        QCOMPARE(light, Color::secondary());
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        QTRY_COMPARE(hint->palette().color(QPalette::WindowText), Color::secondary());
+        QVERIFY(hint->palette().color(QPalette::WindowText) != light);
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        QTRY_COMPARE(hint->palette().color(QPalette::WindowText), light);
     }
 
     void hintNamesTheMainBot() {
