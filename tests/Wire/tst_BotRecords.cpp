@@ -172,6 +172,10 @@ private Q_SLOTS:
         QCOMPARE(decode<AgentIdentityOverride>("{}"), AgentIdentityOverride());
         QCOMPARE(outcome<AgentGuard>(json("{}")), QStringLiteral("ok"));
         QCOMPARE(outcome<StaffNote>(json("{}")), QStringLiteral("$.id"));
+        QCOMPARE(outcome<Agent>(json("{}")), QStringLiteral("$.id"));
+        QCOMPARE(outcome<AgentEvent>(json("{}")), QStringLiteral("$.id"));
+        QCOMPARE(outcome<AgentThread>(json("{}")), QStringLiteral("$.agentId"));
+        QCOMPARE(outcome<AgentThreadDetail>(json("{}")), QStringLiteral("$.thread"));
 
         const AgentIdentityView view = decode<AgentIdentityView>(
             R"({"stored":true,"overrides":{"ops":{"name":"Zed","color":"orange"},"sales":{}},"note":"n"})");
