@@ -107,6 +107,8 @@ private Q_SLOTS:
         QTest::newRow("no role") << "hire-AbC" << "" << false << "hire-abc";
         QTest::newRow("spaces kept") << "x" << "Head Of Sales" << true << "head of sales";
         QTest::newRow("non-Latin letters") << "x" << QStringLiteral("ÄRZTIN") << true << QStringLiteral("ärztin");
+        // The full mapping: a dotted capital I becomes two code points, "i" and the combining dot.
+        QTest::newRow("full mapping") << "x" << QStringLiteral("\u0130STANBUL") << true << QStringLiteral("i\u0307stanbul");
     }
     void roleKey() {
         QFETCH(QString, id);
@@ -172,6 +174,10 @@ private Q_SLOTS:
         QCOMPARE(decode<AgentIdentityOverride>("{}"), AgentIdentityOverride());
         QCOMPARE(outcome<AgentGuard>(json("{}")), QStringLiteral("ok"));
         QCOMPARE(outcome<StaffNote>(json("{}")), QStringLiteral("$.id"));
+        QCOMPARE(outcome<Agent>(json("{}")), QStringLiteral("$.id"));
+        QCOMPARE(outcome<AgentEvent>(json("{}")), QStringLiteral("$.id"));
+        QCOMPARE(outcome<AgentThread>(json("{}")), QStringLiteral("$.agentId"));
+        QCOMPARE(outcome<AgentThreadDetail>(json("{}")), QStringLiteral("$.thread"));
 
         const AgentIdentityView view = decode<AgentIdentityView>(
             R"({"stored":true,"overrides":{"ops":{"name":"Zed","color":"orange"},"sales":{}},"note":"n"})");

@@ -155,6 +155,12 @@ private Q_SLOTS:
         HomeJobLive::Session noFolder = *job.session;
         noFolder.folder.reset();
         QVERIFY(qHash(noFolder) != qHash(*job.session));
+        // Presence is hashed apart from the value: no parent and a parent of -1 differ.
+        HomeJobLive::Step noParent = step;
+        noParent.parent.reset();
+        HomeJobLive::Step parentMinusOne = step;
+        parentMinusOne.parent = -1;
+        QVERIFY(qHash(noParent) != qHash(parentMinusOne));
         const StripeMoneyLine money{QStringLiteral("read"), std::nullopt, QStringLiteral("Stripe"), 1234.0, std::nullopt, std::nullopt};
         StripeMoneyLine stale = money;
         stale.stale = false;
