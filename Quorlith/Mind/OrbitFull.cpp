@@ -11,6 +11,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Graph/OrbitCamera.h"
+#include "Quorlith/Graph/OrbitCanvasView.h"
 #include "Quorlith/Graph/OrbitNodeCard.h"
 #include "Quorlith/Graph/OrbitOutline.h"
 #include "Quorlith/Graph/OrbitReplayBar.h"
@@ -201,6 +202,8 @@ void OrbitFull::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Color
 
 void OrbitFull::keyPressEvent(QKeyEvent* event) {
     // Keys reach the view from the canvas and the search field too, when they leave them unused.
+    // The zoom keys work wherever the keyboard is in the view, as a window's key equivalents do.
+    if (OrbitCanvasView* canvas = scene_->canvas(); canvas && canvas->keyEquivalent(event)) return;
     if (event->matches(QKeySequence::Find)) {
         event->accept();
         return toggleSearch();

@@ -7,6 +7,7 @@
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Graph/OrbitCamera.h"
+#include "Quorlith/Graph/OrbitCanvasView.h"
 #include "Quorlith/Graph/OrbitNodeCard.h"
 #include "Quorlith/Graph/OrbitOutline.h"
 #include "Quorlith/Design/Typography.h"
@@ -36,6 +37,7 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 
 using namespace OrbitFixtures;
 
@@ -357,6 +359,24 @@ private Q_SLOTS:
         QTRY_COMPARE(full->state().selected(), std::optional<int>(4));
         QCOMPARE(full->scene()->inputs().request->ask, OrbitRequest::Ask::fly);
         QCOMPARE(full->scene()->inputs().request->node, 4);
+    }
+
+    // The zoom keys are the window's: they work with the keyboard on the view or on one of its buttons,
+    // not only once the graph itself was clicked.
+    void zoomKeysWhereverTheKeyboardIs() {
+        const auto full = open();
+        QVERIFY(!full->scene()->canvas()->hasFocus());
+        const double before = camera.zoom;
+        key(*full, Qt::Key_Equal, Qt::ControlModifier);
+        QVERIFY(camera.target);
+        QVERIFY(std::fabs(camera.target->zoom - before * 1.6) < 1e-9);
+        auto* search = child<QAbstractButton>(*full, "orbit.search");
+        key(*search, Qt::Key_Minus, Qt::ControlModifier);
+        QVERIFY(camera.target && std::fabs(camera.target->zoom - before * 0.625) < 1e-9);
+        camera.zoom = 3;
+        key(*full, Qt::Key_0, Qt::ControlModifier);  // fits, animated
+        QVERIFY(camera.target);
+        QCOMPARE(camera.target->zoom, 1.0);
     }
 
     void reloadKeepsTheSelection() {
