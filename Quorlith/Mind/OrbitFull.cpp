@@ -1,6 +1,7 @@
 #include "Quorlith/Mind/OrbitFull.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/Transitions.h"
@@ -137,6 +138,13 @@ OrbitFull::OrbitFull(AccountSession& account, UiKit& kit, OrbitGraph graph, Orbi
     connect(search_, &OrbitSearchPanel::picked, this, [this](int index) {
         state_.choose(index, false);
         sync();
+    });
+
+    // The halos are in the page colour: a switch of the appearance recolours them.
+    connect(&kit_.desktop(), &DesktopSettings::appearanceChanged, this, [this] {
+        for (QLIconButton* button : {closeButton_, searchButton_, settingsButton_})
+            for (QWidget* haloed : {static_cast<QWidget*>(button), button->parentWidget()})
+                if (auto* halo = qobject_cast<QGraphicsDropShadowEffect*>(haloed->graphicsEffect())) halo->setColor(Color::paper());
     });
 
     card_ = new OrbitNodeCard(this);

@@ -6,6 +6,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Graph/OrbitCamera.h"
 #include "Quorlith/Graph/OrbitCanvasView.h"
 #include "Quorlith/Graph/OrbitNodeCard.h"
@@ -23,6 +24,7 @@
 #include "tests/Graph/OrbitFixtures.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/Waits.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -274,6 +276,15 @@ private Q_SLOTS:
             QCOMPARE(outer->blurRadius(), 6.0);
             QCOMPARE(outer->color(), Color::paper());
         }
+        // The halos follow a live switch of the appearance.
+        const QColor lightPaper = Color::paper();
+        world->kit().desktop().setDarkOverride(true);
+        const auto* closeHalo = qobject_cast<QGraphicsDropShadowEffect*>(child<QLIconButton>(*full, "orbit.close")->graphicsEffect());
+        QTRY_VERIFY_WITH_TIMEOUT(closeHalo->color() != lightPaper, QLTest::waitMs);
+        QCOMPARE(closeHalo->color(), Color::paper());
+        QCOMPARE(qobject_cast<QGraphicsDropShadowEffect*>(child<QLIconButton>(*full, "orbit.settings")->parentWidget()->graphicsEffect())->color(),
+                 Color::paper());
+        world->kit().desktop().setDarkOverride(std::nullopt);
 
         child<QAbstractButton>(*full, "orbit.settings")->click();
         child<QAbstractButton>(*full, "orbit.list")->click();
