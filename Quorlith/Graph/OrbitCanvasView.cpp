@@ -130,8 +130,8 @@ void OrbitCanvasView::sendFrame() {
         if (qsizetype(positions_.size()) < qsizetype(n) * 2) positions_.assign(size_t(std::max(256, n)) * 2, 0.0f);
         engine_.frame(positions_.data(), qsizetype(positions_.size() / 2), engine_.now());
         if (engine_.index()) {
-            if (linksOf_ != engine_.sharedGraph().get() || !links_) {
-                linksOf_ = engine_.sharedGraph().get();
+            if (linksOf_.lock() != engine_.sharedGraph() || !links_) {
+                linksOf_ = engine_.sharedGraph();
                 links_ = std::make_shared<const std::vector<std::pair<quint32, quint32>>>(engine_.edges());
                 attrVersion_ = -1;
             }
@@ -378,7 +378,11 @@ bool OrbitCanvasView::event(QEvent* event) {
 }
 
 void OrbitCanvasView::keyPressEvent(QKeyEvent* event) {
-    if (!interactive_ || !event->modifiers().testFlag(Qt::ControlModifier)) return QWidget::keyPressEvent(event);
+    if (!keyEquivalent(event)) QWidget::keyPressEvent(event);
+}
+
+bool OrbitCanvasView::keyEquivalent(QKeyEvent* event) {
+    if (!interactive_ || !event->modifiers().testFlag(Qt::ControlModifier)) return false;
     const QPointF pointer = mapFromGlobal(QCursor::pos());
     const QPointF at = rect().contains(pointer.toPoint()) ? pointer : QPointF(width() / 2.0, height() / 2.0);
     switch (event->key()) {
@@ -393,9 +397,10 @@ void OrbitCanvasView::keyPressEvent(QKeyEvent* event) {
         engine_.fit(true);
         break;
     default:
-        return QWidget::keyPressEvent(event);
+        return false;
     }
     event->accept();
+    return true;
 }
 
 #include "moc_OrbitCanvasView.cpp"

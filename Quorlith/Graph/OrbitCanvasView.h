@@ -12,8 +12,10 @@
 #include <vector>
 
 class OrbitEngine;
+struct OrbitGraph;
 class OrbitPainterRenderer;
 class OrbitRenderHost;
+class QKeyEvent;
 class QNativeGestureEvent;
 enum class OrbitDrawing;
 
@@ -54,6 +56,9 @@ public:
     // Whether the next frame is drawn with the painter (asked to, no OpenGL worth using, not known yet,
     // or the OpenGL drawing failed).
     [[nodiscard]] bool drawsWithPainter() const;
+    // The zoom keys (Ctrl with "=" or "+", "-", "0"), as a key equivalent of the window: whichever of
+    // the graph's screen has the keyboard hands them here. Whether the key was one of them.
+    bool keyEquivalent(QKeyEvent* event);
 
 Q_SIGNALS:
     // A frame was drawn (the scene moves its faces).
@@ -97,7 +102,9 @@ private:
     std::shared_ptr<const std::vector<float>> attributes_;
     std::shared_ptr<const std::vector<std::pair<quint32, quint32>>> links_;
     int attrVersion_ = -1;
-    const void* linksOf_ = nullptr;
+    // The graph the links were taken from, held weakly: a graph freed since, and a new one made at its
+    // address, must not pass for it.
+    std::weak_ptr<const OrbitGraph> linksOf_;
     std::unique_ptr<OrbitPainterRenderer> painter_;
     QTimer pacer_;
     QImage frame_;

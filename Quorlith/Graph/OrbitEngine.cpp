@@ -232,7 +232,6 @@ void OrbitEngine::jump(double cx, double cy, double zoom) {
     camera_->cy = cy;
     camera_->zoom = zoom;
     camera_->target.reset();
-    camera_->flightV = {};
 }
 
 void OrbitEngine::finishFlight() {

@@ -59,13 +59,13 @@ public:
     // One frame: steps the camera, copies up to `capacity` positions into `into` (x, y pairs) and keeps
     // the camera on the settling layout for a while after a load.
     void frame(float* into, qsizetype capacity, double now);
-    // A new layout warms on the simulation's thread (260 steps or 0.05 s at most): no frame is drawn
-    // meanwhile, the drawing keeps what it showed (`frame` is not called). The budget keeps a graph's
-    // first frame within a tenth of a second of its answer; a large layout that is not settled by then
-    // goes on settling on screen, the camera following it.
+    // A new layout warms on the simulation's thread (260 steps or 0.35 s at most), so a graph never seen
+    // opens already spread out: no frame is drawn meanwhile, the drawing keeps what it showed (`frame`
+    // is not called), and the GUI thread goes on. A large layout not settled by then goes on settling on
+    // screen, the camera following it.
     [[nodiscard]] bool warming() const;
     static constexpr int warmSteps = 260;
-    static constexpr double warmSeconds = 0.05;
+    static constexpr double warmSeconds = 0.35;
     [[nodiscard]] bool needsFrames(double now) const;
     void fit(bool animated);
 

@@ -15,11 +15,12 @@
 
 namespace {
 
-// The trailing chevron: footnote size, tertiary.
+// The trailing chevron: the symbol at the footnote size (semibold), tertiary.
 class Chevron final : public QWidget {
 public:
     explicit Chevron(QWidget* parent) : QWidget(parent) {
-        setFixedSize(12, 12);
+        const int side = QLFont::footnote(QFont::DemiBold).pixelSize();
+        setFixedSize(side, side);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 

@@ -1,6 +1,7 @@
 #include "Quorlith/Mind/OrbitFull.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/Transitions.h"
@@ -11,6 +12,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Graph/OrbitCamera.h"
+#include "Quorlith/Graph/OrbitCanvasView.h"
 #include "Quorlith/Graph/OrbitNodeCard.h"
 #include "Quorlith/Graph/OrbitOutline.h"
 #include "Quorlith/Graph/OrbitReplayBar.h"
@@ -138,6 +140,13 @@ OrbitFull::OrbitFull(AccountSession& account, UiKit& kit, OrbitGraph graph, Orbi
         sync();
     });
 
+    // The halos are in the page colour: a switch of the appearance recolours them.
+    connect(&kit_.desktop(), &DesktopSettings::appearanceChanged, this, [this] {
+        for (QLIconButton* button : {closeButton_, searchButton_, settingsButton_})
+            for (QWidget* haloed : {static_cast<QWidget*>(button), button->parentWidget()})
+                if (auto* halo = qobject_cast<QGraphicsDropShadowEffect*>(haloed->graphicsEffect())) halo->setColor(Color::paper());
+    });
+
     card_ = new OrbitNodeCard(this);
     card_->hide();
     connect(card_, &OrbitNodeCard::tapped, this, [this] {
@@ -201,6 +210,8 @@ void OrbitFull::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Color
 
 void OrbitFull::keyPressEvent(QKeyEvent* event) {
     // Keys reach the view from the canvas and the search field too, when they leave them unused.
+    // The zoom keys work wherever the keyboard is in the view, as a window's key equivalents do.
+    if (OrbitCanvasView* canvas = scene_->canvas(); canvas && canvas->keyEquivalent(event)) return;
     if (event->matches(QKeySequence::Find)) {
         event->accept();
         return toggleSearch();

@@ -13,6 +13,7 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Mind/OrbitPositions.h"
 
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
@@ -44,6 +45,22 @@ public:
     std::shared_ptr<OrbitRenderHost> host;
 };
 
+// The whole scene is one element to assistive technology, read by its summary: the drawing and the
+// faces laid over it are not elements of their own.
+class SceneAccessible final : public QAccessibleWidget {
+public:
+    explicit SceneAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+};
+
+QAccessibleInterface* sceneAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("OrbitScene") && object && object->isWidgetType())
+        return new SceneAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 }  // namespace
 
 OrbitSceneContext OrbitSceneContext::forAccount(AccountSession& account, UiKit& kit) {
@@ -61,6 +78,11 @@ OrbitScene::OrbitScene(OrbitSceneContext context, OrbitCamera& camera, QWidget* 
       context_(std::move(context)),
       camera_(camera),
       engine_(std::make_unique<OrbitEngine>(context_.positions.get(), context_.clock)) {
+    static const bool installed = [] {
+        QAccessible::installFactory(sceneAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setObjectName(QStringLiteral("orbit.scene"));
     canvas_ = new OrbitCanvasView(*engine_, context_.drawing, context_.renderHost, this);
     facesLayer_ = new QWidget(this);

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -64,7 +65,11 @@ void civilFromDays(qint64 z, qint64& y, unsigned& m, unsigned& d) {
     if (m <= 2) ++y;
 }
 
+// At least `width` digits; more when the value needs them (a year past 9999).
 void put(char*& out, qint64 value, int width) {
+    int digits = 1;
+    for (qint64 rest = value; rest >= 10; rest /= 10) ++digits;
+    width = std::max(width, digits);
     for (int i = width - 1; i >= 0; --i) {
         out[i] = char('0' + value % 10);
         value /= 10;
@@ -72,10 +77,14 @@ void put(char*& out, qint64 value, int width) {
     out += width;
 }
 
+// The service's time is outside input: a value past any date (1e300) must not overflow the whole
+// seconds. About 285 million years, still exact in a double.
+constexpr double latestSeconds = 9.0e15;
+
 }
 
 QString OrbitCompact::isoSeconds(double seconds) {
-    const qint64 whole = qint64(std::floor(seconds));
+    const qint64 whole = qint64(std::floor(std::min(seconds, latestSeconds)));
     const qint64 days = whole >= 0 ? whole / 86400 : (whole - 86399) / 86400;
     const qint64 rest = whole - days * 86400;
     qint64 year = 0;

@@ -6,7 +6,9 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Graph/OrbitCamera.h"
+#include "Quorlith/Graph/OrbitCanvasView.h"
 #include "Quorlith/Graph/OrbitNodeCard.h"
 #include "Quorlith/Graph/OrbitOutline.h"
 #include "Quorlith/Design/Typography.h"
@@ -22,6 +24,7 @@
 #include "tests/Graph/OrbitFixtures.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/Waits.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -36,6 +39,7 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 
 using namespace OrbitFixtures;
 
@@ -272,6 +276,15 @@ private Q_SLOTS:
             QCOMPARE(outer->blurRadius(), 6.0);
             QCOMPARE(outer->color(), Color::paper());
         }
+        // The halos follow a live switch of the appearance.
+        const QColor lightPaper = Color::paper();
+        world->kit().desktop().setDarkOverride(true);
+        const auto* closeHalo = qobject_cast<QGraphicsDropShadowEffect*>(child<QLIconButton>(*full, "orbit.close")->graphicsEffect());
+        QTRY_VERIFY_WITH_TIMEOUT(closeHalo->color() != lightPaper, QLTest::waitMs);
+        QCOMPARE(closeHalo->color(), Color::paper());
+        QCOMPARE(qobject_cast<QGraphicsDropShadowEffect*>(child<QLIconButton>(*full, "orbit.settings")->parentWidget()->graphicsEffect())->color(),
+                 Color::paper());
+        world->kit().desktop().setDarkOverride(std::nullopt);
 
         child<QAbstractButton>(*full, "orbit.settings")->click();
         child<QAbstractButton>(*full, "orbit.list")->click();
@@ -357,6 +370,24 @@ private Q_SLOTS:
         QTRY_COMPARE(full->state().selected(), std::optional<int>(4));
         QCOMPARE(full->scene()->inputs().request->ask, OrbitRequest::Ask::fly);
         QCOMPARE(full->scene()->inputs().request->node, 4);
+    }
+
+    // The zoom keys are the window's: they work with the keyboard on the view or on one of its buttons,
+    // not only once the graph itself was clicked.
+    void zoomKeysWhereverTheKeyboardIs() {
+        const auto full = open();
+        QVERIFY(!full->scene()->canvas()->hasFocus());
+        const double before = camera.zoom;
+        key(*full, Qt::Key_Equal, Qt::ControlModifier);
+        QVERIFY(camera.target);
+        QVERIFY(std::fabs(camera.target->zoom - before * 1.6) < 1e-9);
+        auto* search = child<QAbstractButton>(*full, "orbit.search");
+        key(*search, Qt::Key_Minus, Qt::ControlModifier);
+        QVERIFY(camera.target && std::fabs(camera.target->zoom - before * 0.625) < 1e-9);
+        camera.zoom = 3;
+        key(*full, Qt::Key_0, Qt::ControlModifier);  // fits, animated
+        QVERIFY(camera.target);
+        QCOMPARE(camera.target->zoom, 1.0);
     }
 
     void reloadKeepsTheSelection() {

@@ -189,6 +189,10 @@ private Q_SLOTS:
         QCOMPARE(OrbitCompact::isoSeconds(1700000000), QStringLiteral("2023-11-14T22:13:20Z"));
         QCOMPARE(OrbitCompact::isoSeconds(951782400), QStringLiteral("2000-02-29T00:00:00Z"));
         QCOMPARE(OrbitCompact::isoSeconds(1.5), QStringLiteral("1970-01-01T00:00:01Z"));
+        // Past year 9999 the year grows wider; a time past any date (outside input) stays in range.
+        QCOMPARE(OrbitCompact::isoSeconds(253402300800), QStringLiteral("10000-01-01T00:00:00Z"));
+        const QString far = OrbitCompact::isoSeconds(1e300);
+        QVERIFY2(far.endsWith(QLatin1Char('Z')) && far.size() < 32, qPrintable(far));
     }
 };
 

@@ -21,6 +21,7 @@
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QWheelEvent>
+#include <QAccessible>
 #include <QTest>
 #include <cmath>
 
@@ -391,6 +392,12 @@ private Q_SLOTS:
         QCOMPARE(QRectF(middle->geometry()).center(), QPointF(200, 200));
         QCOMPARE(middle->width(), 64);  // 29 units across at one point each, x 2.2, capped at 96
         QCOMPARE(middle->input().motionSeed, std::optional<QString>(QStringLiteral("orbit.1")));
+        // To assistive technology the scene is one element read by its summary: faces and drawing are
+        // not elements of their own.
+        QAccessibleInterface* scene = QAccessible::queryAccessibleInterface(rig.scene.get());
+        QVERIFY(scene);
+        QCOMPARE(scene->childCount(), 0);
+        QCOMPARE(scene->text(QAccessible::Name), QStringLiteral("Orbit. 1 notes around 3 bots."));
     }
 
     // The painter's picture: a hidden node leaves nothing, the selected node gets its outer ring, and an

@@ -115,9 +115,9 @@ QCoro::Task<> GraphCache::fetchOnce() {
             co_return;
         } catch (const APIError& error) {
             if (!current()) co_return;
-            // Only the service's own "not here" turns the compact form off for good; any other failure,
-            // a plain 404 included, may pass.
-            if (error.kind() == APIError::Kind::notOnServer) {
+            // Only a missing route turns the compact form off for good; any other failure may pass (the
+            // conditional read gives a plain 404 as the service's failure, not as `notFound`).
+            if (error.kind() == APIError::Kind::notOnServer || error.kind() == APIError::Kind::notFound) {
                 self->compact_ = false;
                 self->etag_.reset();
             } else if (self->graph_) {
