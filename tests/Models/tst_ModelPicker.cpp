@@ -1,3 +1,4 @@
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLChevron.h"
 #include "Quorlith/Design/QLText.h"
@@ -319,6 +320,28 @@ private Q_SLOTS:
         QVERIFY(connect);
         QVERIFY(!sheet.findChild<QWidget*>("picker.provider.mistral"));
         sheet.show();
+        // Its symbols take the colours of the appearance in force, also after a switch: dark strokes in
+        // light, light ones in dark.
+        QWidget* plus = connect->findChild<QWidget*>("picker.addAI.plus");
+        QWidget* chevron = connect->findChild<QWidget*>("picker.addAI.chevron");
+        QVERIFY(plus && chevron);
+        const auto strokes = [](QWidget* glyph) {
+            QImage image(glyph->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            glyph->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            image = image.convertToFormat(QImage::Format_ARGB32);
+            int darkest = 255;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) > 20) darkest = std::min(darkest, QColor(image.pixel(x, y)).lightness());
+            return darkest;
+        };
+        QVERIFY(strokes(plus) < 128 && strokes(chevron) < 128);
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        QVERIFY(strokes(plus) > 128 && strokes(chevron) > 128);
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        QVERIFY(strokes(plus) < 128 && strokes(chevron) < 128);
         connect->click();
         QVERIFY(sheet.addSheet());
         QCOMPARE(sheet.addSheet()->path(), AddYourAISheet::Path::choose);
