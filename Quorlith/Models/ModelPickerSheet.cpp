@@ -507,6 +507,7 @@ ModelPickerSheet::ModelPickerSheet(const API& api, ModelStore& store, QWidget* p
 
     spinner_ = new QLSpinner(scroll, 24);
     spinner_->setObjectName(QStringLiteral("picker.loading"));
+    scroll->installEventFilter(this);
 
     closeTimer_ = new QTimer(this);
     closeTimer_->setSingleShot(true);
@@ -734,8 +735,18 @@ void ModelPickerSheet::rebuild() {
         if (QWidget* row = rows_->row(entry.key)) row->setVisible(entry.shown);
 
     spinner_->setVisible(!store_.loaded());
-    spinner_->move((spinner_->parentWidget()->width() - spinner_->width()) / 2, (spinner_->parentWidget()->height() - spinner_->height()) / 2);
+    centreSpinner();
+}
+
+void ModelPickerSheet::centreSpinner() {
+    const QWidget* over = spinner_->parentWidget();
+    spinner_->move((over->width() - spinner_->width()) / 2, (over->height() - spinner_->height()) / 2);
     spinner_->raise();
+}
+
+bool ModelPickerSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == spinner_->parentWidget() && event->type() == QEvent::Resize) centreSpinner();
+    return QDialog::eventFilter(watched, event);
 }
 
 #include "moc_ModelPickerSheet.cpp"

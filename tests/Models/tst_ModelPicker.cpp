@@ -310,6 +310,25 @@ private Q_SLOTS:
         QCOMPARE(store.selection()->model, std::optional<QString>("m400"));
     }
 
+    // While the store loads, the spinner stands in the middle of the list at the size the sheet shows.
+    void loadingSpinnerInTheMiddle() {
+        const auto held = FakeService::hold();
+        world->service().on("GET", "/api/world/models/providers", FakeService::Response::json(providers).held(held));
+        ModelStore& store = world->account()->models();
+        ModelPickerSheet sheet(world->account()->api(), store);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        auto* spinner = sheet.findChild<QWidget*>("picker.loading");
+        QVERIFY(spinner && spinner->isVisible());
+        const QWidget* list = spinner->parentWidget();
+        QTRY_VERIFY((spinner->geometry().center() - list->rect().center()).manhattanLength() <= 2);
+        sheet.resize(sheet.width() + 80, sheet.height() + 120);
+        QTRY_VERIFY((spinner->geometry().center() - list->rect().center()).manhattanLength() <= 2);
+        held->release();
+        QTRY_VERIFY(store.loaded());
+        QTRY_VERIFY(!spinner->isVisible());
+    }
+
     void nothingReady() {
         world->service().on("GET", "/api/world/engines", FakeService::Response::json(noneReady));
         ModelStore& store = world->account()->models();
