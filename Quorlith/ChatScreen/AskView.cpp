@@ -347,7 +347,6 @@ QWidget* AskView::currentPage() const { return path_.isEmpty() ? nullptr : stack
 void AskView::setSelectedAgentID(std::optional<QString> agentID) {
     if (selectedAgentID_ == agentID) return;
     selectedAgentID_ = std::move(agentID);
-    notices_.post(botShownNotice, selectedAgentID_ ? QVariant(*selectedAgentID_) : QVariant());
     reopen_->remember(selectedAgentID_);
     busy_ = store_.isBusy(selectedAgentID_);
     refreshConversation();

@@ -158,9 +158,6 @@ public:
     static inline const QString searchChatsNotice = QStringLiteral("quorlith.searchChats");
     static inline const QString openBotNotice = QStringLiteral("quorlith.openBot");
     static inline const QString makeBotNotice = QStringLiteral("quorlith.makeBot");
-    // Posted whenever the bot whose conversation shows changes (object: its id, none for the main
-    // conversation): the sidebar lights that bot's row.
-    static inline const QString botShownNotice = QStringLiteral("quorlith.botShown");
     static inline const QString withoutAIArgument = QStringLiteral("-QLAskWithoutAI");
     // The draft guard compares the field with the sent words at these times after a send.
     static constexpr int guardTimesMs[] = {80, 330, 930};

@@ -1,6 +1,7 @@
 #include "Quorlith/Models/ModelPickerSheet.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/KitAccessibility.h"
@@ -26,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollArea>
 #include <QSet>
 #include <QTimer>
@@ -53,12 +55,22 @@ QString capitalizedWords(const QString& text) {
     return result;
 }
 
-QLText* pickerSectionHeader(const QString& text) {
+// A text with room around it (a text draws over its whole rectangle, so the room is its holder's).
+QWidget* withRoom(QWidget* text, const QMargins& room) {
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(room);
+    column->setSpacing(0);
+    text->setParent(holder);
+    column->addWidget(text);
+    return holder;
+}
+
+QWidget* pickerSectionHeader(const QString& text) {
     auto* header = new QLText(text, QLFont::headline(), QLText::Tone::primary, 1);
     header->setObjectName(QStringLiteral("picker.header"));
-    header->setContentsMargins(0, 14, 0, 4);
     KitAccessibility::markHeading(header);
-    return header;
+    return withRoom(header, QMargins(0, 14, 0, 4));
 }
 
 QWidget* hbox(QWidget* parent = nullptr) {
@@ -67,6 +79,42 @@ QWidget* hbox(QWidget* parent = nullptr) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     return widget;
+}
+
+// "New" beside a model's name: caption 2 bold inside a thin capsule outline in the separator colour,
+// both read as it paints, so they follow a change of appearance.
+class NewBadge final : public QWidget {
+public:
+    explicit NewBadge(QWidget* parent = nullptr) : QWidget(parent) {
+        setObjectName(QStringLiteral("picker.new"));
+        setAccessibleName(QStringLiteral("New"));
+        setFont(QLFont::caption2(QFont::Bold));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    [[nodiscard]] QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(QStringLiteral("New")) + 12, metrics.height() + 2};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(Color::separator(), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        painter.setPen(Color::primary());
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("New"));
+    }
+};
+
+// A symbol in a colour read from the appearance in force, taken again on a switch of appearance.
+QLGlyph* toneGlyph(SymbolName symbol, qreal size, std::function<QColor()> colour, QWidget* parent) {
+    auto* glyph = new QLGlyph(symbol, size, false, parent);
+    glyph->setColor(colour());
+    new AppearanceWatch(glyph, [glyph, colour = std::move(colour)] { glyph->setColor(colour()); });
+    return glyph;
 }
 
 // A model of one engine: its name (semibold while in use), "New", the tier and the check of the model
@@ -97,12 +145,8 @@ public:
         name_->setText(row.name);
         name_->setTextFont(QLFont::body(inUse ? QFont::DemiBold : QFont::Normal));
         if (row.isNew && !badge_) {
-            badge_ = new QLabel(QStringLiteral("New"), this);
-            badge_->setObjectName(QStringLiteral("picker.new"));
-            badge_->setFont(QLFont::caption2(QFont::Bold));
-            badge_->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 7px; padding: 0 5px; }")
-                                      .arg(Color::separator().name(QColor::HexArgb)));
-            nameLine_->insertWidget(1, badge_);
+            badge_ = new NewBadge(this);
+            nameLine_->insertWidget(1, badge_, 0, Qt::AlignVCenter);
         } else if (!row.isNew && badge_) {
             delete badge_;
             badge_ = nullptr;
@@ -111,10 +155,10 @@ public:
         tier_->setVisible(hasTier);
         tier_->setText(hasTier ? capitalizedWords(*row.tier) : QString());
         if (inUse && !check_) {
-            check_ = new QLabel(this);
+            // In the ink of the appearance in force (QLGlyph's own colour).
+            check_ = new QLGlyph("checkmark", 14, false, this);
             check_->setObjectName(QStringLiteral("picker.inUse"));
             check_->setAccessibleName(QStringLiteral("In use"));
-            check_->setPixmap(Glyphs::pixmap("checkmark", 14, Color::ink(), devicePixelRatioF()));
             line_->addWidget(check_);
             check_->show();
             // The mark of the model now in use comes in from half its size as it fades in, on the pick's
@@ -122,7 +166,7 @@ public:
             QLTransition::arrive(check_, QLTransition::Far{.scale = 0.5}, ModelPickerSheet::pickMotion(), nullptr);
         } else if (!inUse && check_) {
             // The mark leaves the way it came, towards half its size as it fades.
-            const QPointer<QLabel> mark = std::exchange(check_, nullptr);
+            const QPointer<QWidget> mark = std::exchange(check_, nullptr);
             QLTransition::leave(mark, QLTransition::Far{.scale = 0.5}, ModelPickerSheet::pickMotion(), nullptr, [mark] {
                 if (mark) mark->deleteLater();
             });
@@ -139,8 +183,8 @@ private:
     QHBoxLayout* nameLine_;
     QLText* name_;
     QLText* tier_;
-    QLabel* badge_ = nullptr;
-    QLabel* check_ = nullptr;
+    QWidget* badge_ = nullptr;
+    QWidget* check_ = nullptr;
 };
 
 // A ready engine: its logo and maker (or the subscription's line), the machine or "Subscription"
@@ -234,8 +278,8 @@ public:
                 if (line.family) {
                     auto* family = new QLText(*line.family, QLFont::footnote(QFont::DemiBold), QLText::Tone::secondary, 1);
                     family->setObjectName(QStringLiteral("picker.family"));
-                    family->setContentsMargins(30, 6, 0, 0);
-                    return family;
+                    // Under the engine's title like its models, with a little space above.
+                    return withRoom(family, QMargins(30, 6, 0, 0));
                 }
                 auto* content = new ModelRowContent;
                 auto* button = new QLRowButton(content);
@@ -463,6 +507,7 @@ ModelPickerSheet::ModelPickerSheet(const API& api, ModelStore& store, QWidget* p
 
     spinner_ = new QLSpinner(scroll, 24);
     spinner_->setObjectName(QStringLiteral("picker.loading"));
+    scroll->installEventFilter(this);
 
     closeTimer_ = new QTimer(this);
     closeTimer_->setSingleShot(true);
@@ -597,7 +642,8 @@ void ModelPickerSheet::rebuild() {
                                 auto* row = new ProviderRow(provider, [this](const ModelProviderRow& chosen) { connectProvider(chosen); });
                                 row->setObjectName(QStringLiteral("picker.provider.") + provider.id);
                                 row->line()->addWidget(new LogoView(provider.id, 24, "puzzlepiece.extension", row));
-                                row->line()->addWidget(row->title(), 1);
+                                // Logo, title and button stand centred on one line.
+                                row->line()->addWidget(row->title(), 1, Qt::AlignVCenter);
                                 row->line()->addWidget(row->connectButton());
                                 update(row);
                                 return row;
@@ -610,8 +656,9 @@ void ModelPickerSheet::rebuild() {
         entries.append({QStringLiteral("addAI"),
                         [this]() -> QWidget* {
                             auto* content = hbox();
-                            auto* plus = new QLabel(content);
-                            plus->setPixmap(Glyphs::pixmap("plus.circle", 22, Color::ink(), devicePixelRatioF()));
+                            // The symbol at the title style's size, in the ink of the appearance in force.
+                            auto* plus = new QLGlyph("plus.circle", QLFont::title().pixelSize(), false, content);
+                            plus->setObjectName(QStringLiteral("picker.addAI.plus"));
                             content->layout()->addWidget(plus);
                             auto* column = new QVBoxLayout;
                             column->addWidget(new QLText(QStringLiteral("Connect an AI"), QLFont::body(QFont::DemiBold),
@@ -619,8 +666,8 @@ void ModelPickerSheet::rebuild() {
                             column->addWidget(new QLText(QStringLiteral("An API key, or a subscription you already pay for."),
                                                          QLFont::footnote(), QLText::Tone::secondary, 0, content));
                             static_cast<QHBoxLayout*>(content->layout())->addLayout(column, 1);
-                            auto* chevron = new QLabel(content);
-                            chevron->setPixmap(Glyphs::pixmap("chevron.right", 12, Color::tertiary(), devicePixelRatioF()));
+                            QLGlyph* chevron = toneGlyph("chevron.right", QLFont::footnote().pixelSize(), [] { return Color::tertiary(); }, content);
+                            chevron->setObjectName(QStringLiteral("picker.addAI.chevron"));
                             content->layout()->addWidget(chevron);
                             auto* button = new QLRowButton(content);
                             button->setObjectName(QStringLiteral("models.connect"));
@@ -664,8 +711,8 @@ void ModelPickerSheet::rebuild() {
                             [this, provider]() -> QWidget* {
                                 auto* row = new ProviderRow(provider, [this](const ModelProviderRow& chosen) { connectProvider(chosen); });
                                 row->setObjectName(QStringLiteral("picker.customServer"));
-                                auto* rack = new QLabel(row);
-                                rack->setPixmap(Glyphs::pixmap("server.rack", 20, Color::ink(), devicePixelRatioF()));
+                                auto* rack = new QLGlyph("server.rack", 20, false, row);
+                                rack->setObjectName(QStringLiteral("picker.customServer.rack"));
                                 row->line()->addWidget(rack);
                                 auto* column = new QVBoxLayout;
                                 row->title()->setText(QStringLiteral("Custom server"));
@@ -688,8 +735,18 @@ void ModelPickerSheet::rebuild() {
         if (QWidget* row = rows_->row(entry.key)) row->setVisible(entry.shown);
 
     spinner_->setVisible(!store_.loaded());
-    spinner_->move((spinner_->parentWidget()->width() - spinner_->width()) / 2, (spinner_->parentWidget()->height() - spinner_->height()) / 2);
+    centreSpinner();
+}
+
+void ModelPickerSheet::centreSpinner() {
+    const QWidget* over = spinner_->parentWidget();
+    spinner_->move((over->width() - spinner_->width()) / 2, (over->height() - spinner_->height()) / 2);
     spinner_->raise();
+}
+
+bool ModelPickerSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == spinner_->parentWidget() && event->type() == QEvent::Resize) centreSpinner();
+    return QDialog::eventFilter(watched, event);
 }
 
 #include "moc_ModelPickerSheet.cpp"

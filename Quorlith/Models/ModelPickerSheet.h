@@ -76,9 +76,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
+    // The loading spinner in the middle of the list, wherever its size is now.
+    void centreSpinner();
     void refreshStore();
 
     API api_;

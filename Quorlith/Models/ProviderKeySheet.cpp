@@ -1,6 +1,7 @@
 #include "Quorlith/Models/ProviderKeySheet.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/FormSheetBar.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Logos.h"
@@ -81,7 +82,10 @@ ProviderKeySheet::ProviderKeySheet(const API& api, ModelProviderRow provider, st
         auto* link = new QToolButton;
         link->setObjectName(QStringLiteral("key.docs"));
         link->setText(QStringLiteral("Get a key from ") + provider_.name);
-        link->setIcon(QIcon(Glyphs::pixmap("key", 16, Color::ink(), devicePixelRatioF())));
+        // The symbol in the ink of the appearance in force, drawn again on a switch.
+        const auto inkKey = [link] { link->setIcon(QIcon(Glyphs::pixmap("key", 16, Color::ink(), link->devicePixelRatioF()))); };
+        inkKey();
+        new AppearanceWatch(link, inkKey);
         link->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         link->setAutoRaise(true);
         connect(link, &QToolButton::clicked, this, [url = *docs] { openExternalLink(url); });

@@ -1,6 +1,7 @@
 #include "Quorlith/Shell/CommandPalette.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
@@ -173,7 +174,10 @@ void CommandPalette::setupContent() {
     searchRow->setContentsMargins(16, 14, 16, 14);
     searchRow->setSpacing(10);
     auto* glass = new QLGlyph("magnifyingglass", 16, false, search);
+    glass->setObjectName(QStringLiteral("palette.glass"));
     glass->setColor(Color::secondary());
+    // The secondary colour of the appearance in force: taken again on a switch of appearance.
+    new AppearanceWatch(glass, [glass] { glass->setColor(Color::secondary()); });
     searchRow->addWidget(glass, 0, Qt::AlignVCenter);
     field_ = new QLineEdit(search);
     field_->setPlaceholderText(placeholder);

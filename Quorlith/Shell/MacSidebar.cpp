@@ -44,8 +44,6 @@ namespace {
 
 const QString openBotNotice = QStringLiteral("quorlith.openBot");
 const QString makeBotNotice = QStringLiteral("quorlith.makeBot");
-// The chat screen's word for the bot whose conversation it shows (object: its id, none: the main one).
-const QString botShownNotice = QStringLiteral("quorlith.botShown");
 constexpr int linkRole = Qt::UserRole + 1;
 
 // The row highlights; a row's face paints the same colours beneath it.
@@ -145,13 +143,6 @@ MacSidebar::MacSidebar(UiKit& kit, Session& session, AppModel& model, DeskStatus
     connect(&desk_, &DeskStatus::changed, this, &MacSidebar::rebuild);
     connect(&chat_, &AskStore::changed, this, &MacSidebar::rebuild);
     connect(&chats_, &ServerChats::changed, this, &MacSidebar::rebuild);
-    // The chat the store is on is lit in the chat place.
-    connect(&chat_, &AskStore::changed, this, &MacSidebar::syncSelection);
-    connect(&notices_, &Notices::postedObject, this, [this](const QString& name, const QVariant& object) {
-        if (name != botShownNotice) return;
-        shownBot_ = object.isValid() ? std::optional<QString>(object.toString()) : std::nullopt;
-        syncSelection();
-    });
     connect(&session_, &Session::changed, this, &MacSidebar::updateSettings);
     rebuild();
     updateSettings();
@@ -425,22 +416,10 @@ QWidget* MacSidebar::rowWidget(const QString& link) const {
 
 std::optional<QString> MacSidebar::selection() const {
     if (!place_) return std::nullopt;
-    if (*place_ == MacPlace::chat) {
-        // The chat place shows a bot's conversation, or the store's chat: that row, when listed.
-        if (shownBot_) {
-            const QString bot = QStringLiteral("bot:") + *shownBot_;
-            if (itemForLink(bot)) return bot;
-        } else if (const std::optional<QString>& chat = chat_.chatId()) {
-            const QString row = QStringLiteral("chat:") + *chat;
-            if (itemForLink(row)) return row;
-        }
-    }
     return QStringLiteral("place:") + MacPlaces::rawValue(*place_);
 }
 
 void MacSidebar::setPlace(std::optional<MacPlace> place) {
-    // Another place's screen replaces the chat's, and with it the bot it showed.
-    if (place != MacPlace::chat) shownBot_.reset();
     place_ = place;
     syncSelection();
     updateSettings();
@@ -459,7 +438,8 @@ void MacSidebar::onSelectionChanged() {
     if (syncing_) return;
     const QList<QListWidgetItem*> selected = list_->selectedItems();
     if (!selected.isEmpty()) openLink(selected.first()->data(linkRole).toString());
-    // The lit row is the one of what shows: the make row and This Mac give their place's row.
+    // Bot, chat and make rows never stay selected: the selection always shows the place (This Mac
+    // gives the Computer row).
     QTimer::singleShot(0, this, &MacSidebar::syncSelection);
 }
 
@@ -501,10 +481,7 @@ void MacSidebar::openLink(const std::optional<QString>& text) {
 }
 
 void MacSidebar::openBotChat(const std::optional<QString>& botId) {
-    // The row lights at once; the chat screen confirms once it shows the conversation.
-    shownBot_ = botId;
     request(MacPlace::chat);
-    syncSelection();
     notices_.postLater(noticeDelayMs, openBotNotice, botId ? QVariant(*botId) : QVariant());
 }
 

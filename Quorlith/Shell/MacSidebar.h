@@ -23,9 +23,8 @@ class Session;
 
 // The left column of the main window: the main bot, the places, the bots, the recent chats and this
 // computer, with Settings pinned below. Every row carries a link ("place:home", "bot:<id>",
-// "chat:<id>", "make", "place:computer.mac"); picking a row follows it. Exactly one row is lit, the one
-// of what the window shows: the place's row, and in the chat place the row of the bot whose
-// conversation is open, else of the chat the store is on, else the main bot's.
+// "chat:<id>", "make", "place:computer.mac"); picking a row follows it. Only the main-bot row and the
+// place rows ever stay selected: the selection always shows the window's place.
 class MacSidebar final : public QWidget {
     Q_OBJECT
 public:
@@ -39,9 +38,7 @@ public:
     // A dot on the Mind row: something new was put there that the person has not looked at yet.
     void setMindDot(bool shown);
     [[nodiscard]] bool mindDot() const { return mindDot_; }
-    // The lit row's link: in the chat place "bot:<id>" while that bot's conversation shows, else
-    // "chat:<id>" of the store's chat when it is listed, else "place:chat"; elsewhere "place:" and the
-    // place's raw value; none without a place.
+    // The selection as a link: "place:" and the place's raw value, or none.
     [[nodiscard]] std::optional<QString> selection() const;
     // Follows a row's link; anything that is not a link does nothing.
     void openLink(const std::optional<QString>& link);
@@ -102,8 +99,6 @@ private:
     AskStore& chat_;
     ServerChats& chats_;
     std::optional<MacPlace> place_ = MacPlace::chat;
-    // The bot whose conversation the chat place shows, as the chat screen announces it.
-    std::optional<QString> shownBot_;
     QListWidget* list_ = nullptr;
     // Where the pointer hovers over the list's viewport, from its hover events (the ones the rows'
     // highlight follows), or nothing.

@@ -3,12 +3,16 @@
 #include "Quorlith/Platform/HostInfo.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Shell/MacUpdater.h"
 
 #include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QWidgetAction>
 #include <QIcon>
 #include <QSysInfo>
 #include <QTimer>
@@ -30,6 +34,19 @@ QIcon symbolIcon(SymbolName symbol, const QColor& color) {
     return icon;
 }
 
+// The header's row: as wide as the panel and as tall as its line needs there (the menu sizes a widget's
+// row by its size hint alone).
+class HeaderRow final : public QWidget {
+public:
+    using QWidget::QWidget;
+    [[nodiscard]] QSize sizeHint() const override {
+        const int width = MenuBarView::panelWidth;
+        const int height = layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : QWidget::sizeHint().height();
+        return {width, height};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+};
+
 }
 
 MenuBarView::MenuBarView(DeskStatus& desk, MacUpdater& updater, Hooks hooks, QWidget* parent)
@@ -38,11 +55,27 @@ MenuBarView::MenuBarView(DeskStatus& desk, MacUpdater& updater, Hooks hooks, QWi
     setMinimumWidth(panelWidth);
     setMaximumWidth(panelWidth);
 
-    header_ = addAction(QString());
-    header_->setObjectName(QStringLiteral("menubar.status"));
-    header_->setEnabled(false);
-    header_->setFont(QLFont::headline());
-    // A status line too long for the panel ends in an ellipsis; hovering shows it whole.
+    // The header: the status symbol, 8 apart from the status line in the headline style on at most two
+    // lines; a longer line ends in an ellipsis and hovering shows it whole.
+    auto* header = new QWidgetAction(this);
+    header->setObjectName(QStringLiteral("menubar.status"));
+    auto* row = new HeaderRow(this);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(14, 6, 14, 6);
+    rowLayout->setSpacing(8);
+    headerSymbol_ = new QLabel(row);
+    headerSymbol_->setObjectName(QStringLiteral("menubar.status.symbol"));
+    rowLayout->addWidget(headerSymbol_, 0, Qt::AlignVCenter);
+    headerLine_ = new QLText(QString(), QLFont::headline(), QLText::Tone::primary, 2, row);
+    headerLine_->setObjectName(QStringLiteral("menubar.status.line"));
+    // As wide as the row leaves it, never wider: a long line wraps, then ends cut.
+    headerLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    headerLine_->setMinimumWidth(1);
+    rowLayout->addWidget(headerLine_, 1, Qt::AlignVCenter);
+    header->setDefaultWidget(row);
+    header->setEnabled(false);
+    addAction(header);
+    header_ = header;
     setToolTipsVisible(true);
     addSeparator();
 
@@ -124,6 +157,8 @@ QString MenuBarView::statusLine() const {
 }
 
 void MenuBarView::refresh() {
+    // The line first: the menu measures the header's row again when the action's text changes.
+    headerLine_->setText(statusLine());
     header_->setText(statusLine());
     header_->setToolTip(statusLine());
     // The switch exists only once this computer was connected; otherwise there is no gap for it.
@@ -151,6 +186,8 @@ void MenuBarView::refreshIcon() {
     }
     header_->setIcon(symbolIcon(label.symbol, color));
     header_->setIconText(label.title);
+    headerSymbol_->setPixmap(Glyphs::pixmap(label.symbol, 16, color, devicePixelRatioF()));
+    headerSymbol_->setAccessibleName(label.title);
 }
 
 #include "moc_MenuBarView.cpp"

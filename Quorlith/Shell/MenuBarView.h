@@ -12,11 +12,13 @@
 class AppModel;
 class MacUpdater;
 class QAction;
+class QLabel;
+class QLText;
 class QTimer;
 
 // The tray's menu: what this computer is doing for the bots, at a glance, and five things to do.
 //
-//   ( symbol ) <status line>            disabled header, kept current while the menu is open
+//   ( symbol ) <status line>            disabled header, at most two lines, kept current while open
 //   ---------------------------------
 //   Open quorlith
 //   Quick ask
@@ -64,6 +66,8 @@ private:
     DeskStatus& desk_;
     Hooks hooks_;
     QAction* header_ = nullptr;
+    QLabel* headerSymbol_ = nullptr;
+    QLText* headerLine_ = nullptr;
     QAction* pause_ = nullptr;
     QTimer* pulse_ = nullptr;
     qreal pulsePhase_ = 0;

@@ -259,7 +259,9 @@ public:
             detail_->setObjectName(QStringLiteral("sidebar.thismac.status"));
             texts->addWidget(detail_);
             line_->addLayout(texts, 1);
-            line_->addSpacing(4);
+            // A spacer of at least 4 between the texts and the dot, the row's 10 on either side of it
+            // (the layout puts its spacing between the texts and the dot only once).
+            line_->addSpacing(4 + 10);
             status_ = new StatusDot(this);
             line_->addWidget(status_);
             break;

@@ -44,8 +44,9 @@ KeyEntrySheet::Field KeyEntrySheet::makeField(const QString& key, const QString&
     auto* pasteButton = new QLIconButton(
         "doc.on.clipboard", QStringLiteral("Paste"), QLIconSize::small, true, QLButtonPhase::idle(), std::nullopt,
         [this, key] {
+            // A clipboard without text changes nothing (white space alone still empties the field).
             const QString text = QApplication::clipboard()->text();
-            if (!text.isNull()) paste(key, text);
+            if (!text.isEmpty()) paste(key, text);
         },
         row);
     fields_.insert(key, edit);

@@ -122,7 +122,7 @@ struct EngineChoice {
     [[nodiscard]] std::optional<QString> subscriptionLine() const;
     // The id under which the engine's logo is found.
     [[nodiscard]] QString logoKey() const;
-    // Why the engine cannot run: its reason, unless blank; else "<product> cannot run right now.".
+    // Why the engine cannot run: its reason as it came (even empty); else "<product> cannot run right now.".
     [[nodiscard]] QString cannotRunWords() const;
 };
 

@@ -170,8 +170,8 @@ QString EngineChoice::logoKey() const {
 }
 
 QString EngineChoice::cannotRunWords() const {
-    // A blank reason explains nothing: the sentence of our own stands in for it.
-    if (reason && !reason->trimmed().isEmpty()) return *reason;
+    // The service's reason stands as it came, even blank: it chose to say nothing more.
+    if (reason) return *reason;
     return product.value_or(makerName()) + QStringLiteral(" cannot run right now.");
 }
 

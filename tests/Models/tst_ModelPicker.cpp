@@ -1,3 +1,4 @@
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLChevron.h"
 #include "Quorlith/Design/QLText.h"
@@ -309,6 +310,25 @@ private Q_SLOTS:
         QCOMPARE(store.selection()->model, std::optional<QString>("m400"));
     }
 
+    // While the store loads, the spinner stands in the middle of the list at the size the sheet shows.
+    void loadingSpinnerInTheMiddle() {
+        const auto held = FakeService::hold();
+        world->service().on("GET", "/api/world/models/providers", FakeService::Response::json(providers).held(held));
+        ModelStore& store = world->account()->models();
+        ModelPickerSheet sheet(world->account()->api(), store);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        auto* spinner = sheet.findChild<QWidget*>("picker.loading");
+        QVERIFY(spinner && spinner->isVisible());
+        const QWidget* list = spinner->parentWidget();
+        QTRY_VERIFY((spinner->geometry().center() - list->rect().center()).manhattanLength() <= 2);
+        sheet.resize(sheet.width() + 80, sheet.height() + 120);
+        QTRY_VERIFY((spinner->geometry().center() - list->rect().center()).manhattanLength() <= 2);
+        held->release();
+        QTRY_VERIFY(store.loaded());
+        QTRY_VERIFY(!spinner->isVisible());
+    }
+
     void nothingReady() {
         world->service().on("GET", "/api/world/engines", FakeService::Response::json(noneReady));
         ModelStore& store = world->account()->models();
@@ -319,6 +339,28 @@ private Q_SLOTS:
         QVERIFY(connect);
         QVERIFY(!sheet.findChild<QWidget*>("picker.provider.mistral"));
         sheet.show();
+        // Its symbols take the colours of the appearance in force, also after a switch: dark strokes in
+        // light, light ones in dark.
+        QWidget* plus = connect->findChild<QWidget*>("picker.addAI.plus");
+        QWidget* chevron = connect->findChild<QWidget*>("picker.addAI.chevron");
+        QVERIFY(plus && chevron);
+        const auto strokes = [](QWidget* glyph) {
+            QImage image(glyph->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            glyph->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            image = image.convertToFormat(QImage::Format_ARGB32);
+            int darkest = 255;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) > 20) darkest = std::min(darkest, QColor(image.pixel(x, y)).lightness());
+            return darkest;
+        };
+        QVERIFY(strokes(plus) < 128 && strokes(chevron) < 128);
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        QVERIFY(strokes(plus) > 128 && strokes(chevron) > 128);
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        QVERIFY(strokes(plus) < 128 && strokes(chevron) < 128);
         connect->click();
         QVERIFY(sheet.addSheet());
         QCOMPARE(sheet.addSheet()->path(), AddYourAISheet::Path::choose);

@@ -94,17 +94,32 @@ private Q_SLOTS:
         QVERIFY(f.models->catalog());
     }
 
-    void refreshesJoin() {
+    // A refresh asked for while another is on its way reads again (a key was just saved, say), and its
+    // answers stand: the older refresh's, landing after, are dropped field by field.
+    void aLaterRefreshReadsAgainAndWins() {
         ModelsFixture f;
-        const auto reading = FakeService::hold();
-        answer(f, providersPath, {{"providers", QJsonArray{}}}, reading);
+        const auto firstRead = FakeService::hold();
+        const auto json = [](const QJsonObject& object) { return FakeService::Response::json(bytes(object)); };
+        f.service.onSequence("GET", providersPath,
+                             {json({{"providers", QJsonArray{provider("xai", "xAI", "disconnected")}}}).held(firstRead),
+                              json({{"providers", QJsonArray{provider("xai", "xAI", "connected")}}})});
+        // The second refresh reaches the engines first: the catalog it reads is the newer one.
+        f.service.onSequence("GET", enginesPath,
+                             {json({{"engines", QJsonArray{engineJson("new", "key", "xai", true)}}}),
+                              json({{"engines", QJsonArray{engineJson("old", "key", "xai", true)}}})});
         auto first = f.models->refresh();
-        QVERIFY(QTest::qWaitFor([&] { return reading->waiting() == 1; }, QLTest::waitMs));
+        QVERIFY(QTest::qWaitFor([&] { return firstRead->waiting() == 1; }, QLTest::waitMs));
         auto second = f.models->refresh();
-        reading->release();
         QVERIFY(await(std::move(second)).ok());
+        QCOMPARE(f.service.count("GET", providersPath), 2);
+        QCOMPARE(f.models->providers().constFirst().state, QStringLiteral("connected"));
+        firstRead->release();
         QVERIFY(await(std::move(first)).ok());
-        QCOMPARE(f.service.count("GET", providersPath), 1);
+        QCOMPARE(f.service.count("GET", enginesPath), 2);
+        QCOMPARE(f.models->providers().constFirst().id, QStringLiteral("xai"));
+        QCOMPARE(f.models->providers().constFirst().state, QStringLiteral("connected"));
+        QCOMPARE(f.models->catalog()->engineList().constFirst().id, QStringLiteral("new"));
+        QVERIFY(f.models->hasConnectedAI());
     }
 
     void sortProviders() {
@@ -271,9 +286,18 @@ private Q_SLOTS:
         QVERIFY(!f.models->blockedPickedEngine());
         f.models->setSelection(EngineSelection{QStringLiteral("down"), std::nullopt, true, std::nullopt});
         QCOMPARE(f.models->blockedPickedEngine()->id, QStringLiteral("down"));
-        QCOMPARE(f.models->blockedPickedEngine()->cannotRunWords(), QStringLiteral("OpenAI cannot run right now."));
+        // A reason present stands unchanged, blank or empty; without one, the product, else the maker.
+        QCOMPARE(f.models->blockedPickedEngine()->cannotRunWords(), QStringLiteral(" "));
+        EngineChoice engine = *f.models->blockedPickedEngine();
         f.models->setSelection(EngineSelection{QStringLiteral("down"), std::nullopt, false, std::nullopt});
         QVERIFY(!f.models->blockedPickedEngine());
+        engine.reason = QString();
+        QCOMPARE(engine.cannotRunWords(), QString());
+        engine.reason.reset();
+        engine.product.reset();
+        QCOMPARE(engine.cannotRunWords(), QStringLiteral("OpenAI cannot run right now."));
+        engine.product = QStringLiteral("Codex");
+        QCOMPARE(engine.cannotRunWords(), QStringLiteral("Codex cannot run right now."));
     }
 };
 

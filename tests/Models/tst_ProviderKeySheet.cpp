@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QTest>
 
 namespace {
@@ -63,6 +65,13 @@ private Q_SLOTS:
         // Each field's paste control is its symbol inside a bordered capsule.
         for (const char* name : {"key.paste.token", "key.paste.baseUrl"})
             QVERIFY2(sheet.findChild<QLIconButton*>(name)->glass(), name);
+        // The control pastes the clipboard's text, trimmed; a clipboard without text changes nothing.
+        QApplication::clipboard()->setText(QStringLiteral(" sk-pasted\n"));
+        sheet.findChild<QLIconButton*>("key.paste.token")->click();
+        QCOMPARE(sheet.values().value("token"), QString("sk-pasted"));
+        QApplication::clipboard()->clear();
+        sheet.findChild<QLIconButton*>("key.paste.token")->click();
+        QCOMPARE(sheet.values().value("token"), QString("sk-pasted"));
     }
 
     void docsLinkOnlyForWebAddresses() {

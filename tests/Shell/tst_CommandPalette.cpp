@@ -1,3 +1,5 @@
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Navigation/MacPlace.h"
 #include "Quorlith/Shell/CommandPalette.h"
@@ -222,6 +224,33 @@ private Q_SLOTS:
         QCOMPARE(QAccessible::queryAccessibleInterface(rows.first())->text(QAccessible::Description),
                  QKeySequence(Qt::CTRL | Qt::Key_N).toString(QKeySequence::NativeText));
         QCOMPARE(palette.width(), 520);
+    }
+
+    // The search row's glass is in the secondary colour of the appearance in force, also after a switch.
+    void searchGlassFollowsTheAppearance() {
+        CommandPalette palette(*model, recording());
+        palette.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&palette));
+        auto* glass = palette.findChild<QLGlyph*>(QStringLiteral("palette.glass"));
+        QVERIFY(glass);
+        // The lightness of the glass's strokes alone, drawn on nothing.
+        const auto strokes = [glass] {
+            QImage image(glass->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            glass->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            image = image.convertToFormat(QImage::Format_ARGB32);
+            int darkest = 255;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) > 100) darkest = std::min(darkest, QColor(image.pixel(x, y)).lightness());
+            return darkest;
+        };
+        QVERIFY(strokes() < 128);
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        QVERIFY(strokes() > 128);
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        QVERIFY(strokes() < 128);
     }
 };
 

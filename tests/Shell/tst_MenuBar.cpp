@@ -1,6 +1,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
@@ -152,6 +153,19 @@ private Q_SLOTS:
         QCOMPARE(menu.header()->iconText(), QStringLiteral("Working"));
         desk->setPhase(Phase::online);
         QCOMPARE(menu.header()->text(), QStringLiteral("Studio: Online"));
+        // The line in the headline style, on two lines at most: a long one wraps, then ends cut.
+        auto* line = menu.findChild<QLText*>(QStringLiteral("menubar.status.line"));
+        QVERIFY(line);
+        QCOMPARE(line->text(), QStringLiteral("Studio: Online"));
+        QCOMPARE(line->textFont(), QLFont::headline());
+        desk->setPhase(Phase::working, QStringLiteral("Weekly report for the board with every open invoice of the spring quarter"));
+        QTRY_VERIFY(line->isVisible() && line->width() > 0 && line->width() < MenuBarView::panelWidth);
+        QCOMPARE(line->shownLines(line->width()).size(), 2);
+        // The menu gives the header's row the height of both lines.
+        QTRY_VERIFY(line->height() >= 2 * QFontMetrics(QLFont::headline()).lineSpacing());
+        desk->setPhase(Phase::working, QString(60, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("word ")));
+        QCOMPARE(line->shownLines(line->width()).size(), 2);
+        QVERIFY(line->isTruncated(line->width()));
         menu.hide();
     }
 

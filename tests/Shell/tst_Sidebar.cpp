@@ -278,7 +278,7 @@ private Q_SLOTS:
         sidebar->setPlace(MacPlace::home);
         sidebar->openLink(QStringLiteral("bot:a:b"));
         QCOMPARE(sidebar->place(), MacPlace::chat);
-        QCOMPARE(selectedLink(), QStringLiteral("bot:a:b"));
+        QCOMPARE(selectedLink(), QStringLiteral("place:chat"));
         QVERIFY(log.seen.isEmpty());  // the chat screen is asked 0.15 s later
         QTRY_COMPARE(log.seen.size(), 1);
         QCOMPARE(log.seen.first().first, QStringLiteral("quorlith.openBot"));
@@ -315,9 +315,9 @@ private Q_SLOTS:
         NoticeLog log(world->context().notices());
         sidebar->list().setCurrentItem(item);
         QCOMPARE(sidebar->place(), MacPlace::chat);
-        // The bot row stays lit: its conversation is what shows.
+        // The bot row does not stay lit: the selection shows the main bot's row, the chat place.
         QTRY_COMPARE(log.seen.size(), 1);
-        QCOMPARE(selectedLink(), QStringLiteral("bot:b1"));
+        QCOMPARE(selectedLink(), QStringLiteral("place:chat"));
         QTRY_COMPARE(log.seen.size(), 1);
         QCOMPARE(log.seen.first(), (std::pair<QString, QVariant>{QStringLiteral("quorlith.openBot"), QVariant(QStringLiteral("b1"))}));
         sidebar->list().setCurrentItem(sidebar->itemForLink(QStringLiteral("place:leads")));
@@ -327,20 +327,18 @@ private Q_SLOTS:
         QCOMPARE(selectedLink(), QString());
     }
 
-    // Exactly one row is lit, the one of what the window shows, whatever led there.
-    void oneLitRowForWhatShows() {
+    // Exactly one row is lit, the row of the window's place, whatever led there: a bot, a chat or the
+    // make row light the main bot's row, This Mac the Computer row.
+    void oneLitRowForThePlace() {
         service->on("GET", "/api/world/ask/chats", FakeService::Response::json(chatList(2)));
-        model->setAgents({bot("b1", "Nova", QStringLiteral("user")), bot("b2", "Orbit", QStringLiteral("user")),
-                          bot("sys", "Ops", QStringLiteral("system"))});
+        model->setAgents({bot("b1", "Nova", QStringLiteral("user")), bot("b2", "Orbit", QStringLiteral("user"))});
         make();
         QVERIFY(await(chats->load()).ok());
         sidebar->show();
         QVERIFY(QTest::qWaitForWindowExposed(sidebar.get()));
-        Notices& notices = world->context().notices();
         const auto link = [&](const char* text) { return [&, text] { sidebar->openLink(QString::fromLatin1(text)); }; };
-        // What the chat screen says once it shows a bot's conversation (none: the main one).
-        const auto screenShows = [&](std::optional<QString> id) {
-            return [&, id] { notices.post(QStringLiteral("quorlith.botShown"), id ? QVariant(*id) : QVariant()); };
+        const auto pick = [&](const char* text) {
+            return [&, text] { sidebar->list().setCurrentItem(sidebar->itemForLink(QString::fromLatin1(text))); };
         };
         const struct {
             const char* step;
@@ -349,21 +347,20 @@ private Q_SLOTS:
         } steps[] = {
             {"a place", link("place:home"), "place:home"},
             {"This Mac shows the computer place", link("place:computer.mac"), "place:computer"},
-            {"a bot", link("bot:b1"), "bot:b1"},
-            {"the chat screen moves to another bot", screenShows(QStringLiteral("b2")), "bot:b2"},
-            {"the chat screen back on the main conversation", screenShows(std::nullopt), "place:chat"},
-            {"a chat", link("chat:c2"), "chat:c2"},
-            {"a bot over that chat", link("bot:b1"), "bot:b1"},
-            {"the main chat's row", link("chat:main"), "place:chat"},
-            {"a bot the sidebar does not list", screenShows(QStringLiteral("sys")), "place:chat"},
-            {"a bot, then another place", link("bot:b2"), "bot:b2"},
+            {"a bot", link("bot:b1"), "place:chat"},
+            {"a bot picked in the list", pick("bot:b2"), "place:chat"},
             {"another place", link("place:inbox"), "place:inbox"},
-            {"back to the chat: its new screen has not named a bot", link("place:chat"), "place:chat"},
+            {"a chat", link("chat:c2"), "place:chat"},
+            {"a chat picked in the list", pick("chat:c1"), "place:chat"},
+            {"the main chat's row", link("chat:main"), "place:chat"},
+            {"This Mac picked in the list", pick("place:computer.mac"), "place:computer"},
             {"making a bot", link("make"), "place:chat"},
+            {"the make row picked in the list", pick("make"), "place:chat"},
             {"settings, which has no row", [&] { sidebar->setPlace(MacPlace::settings); }, ""},
         };
         for (const auto& step : steps) {
             step.act();
+            // A row picked in the list gives the selection back to the place's row on the next turn.
             QCoreApplication::processEvents();
             const QList<QListWidgetItem*> lit = sidebar->list().selectedItems();
             QVERIFY2(lit.size() == (*step.lit ? 1 : 0), step.step);

@@ -7,10 +7,8 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QPointer>
-#include <QPromise>
 #include <QRegularExpression>
 #include <QSet>
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 
@@ -123,20 +121,6 @@ ModelProviderRow::Field field(const char* key, const char* label, bool secret, s
 
 }  // namespace
 
-struct ModelStore::RefreshFlight {
-    RefreshFlight() {
-        future = promise.future();
-        promise.start();
-    }
-    void finish() {
-        if (!done) promise.finish();
-        done = true;
-    }
-    QPromise<void> promise;
-    QFuture<void> future;
-    bool done = false;
-};
-
 ModelStore::ModelStore(Needs needs, QObject* parent)
     : QObject(parent), api_(std::move(needs.api)), preferences_(needs.preferences), catalogStore_(needs.catalogStore),
       now_(std::move(needs.now)) {
@@ -154,9 +138,7 @@ ModelStore::ModelStore(Needs needs, QObject* parent)
     }
 }
 
-ModelStore::~ModelStore() {
-    if (refreshing_) refreshing_->finish();
-}
+ModelStore::~ModelStore() = default;
 
 QDateTime ModelStore::now() const { return now_ ? now_() : QDateTime::currentDateTimeUtc(); }
 
@@ -182,51 +164,56 @@ void ModelStore::refreshLater(std::function<void()> then) {
 }
 
 QCoro::Task<> ModelStore::refresh() {
-    std::shared_ptr<RefreshFlight> flight = refreshing_;
-    if (!flight) {
-        flight = std::make_shared<RefreshFlight>();
-        refreshing_ = flight;
-        runRefresh(this, flight, api_);
-    }
-    co_await flight->future;
+    // Every refresh reads for itself: one asked for after a change (a key saved) must not take the
+    // answers of one that was already on its way.
+    co_await runRefresh(this, ++refreshSerial_, api_);
 }
 
-QCoro::Task<> ModelStore::runRefresh(QPointer<ModelStore> self, std::shared_ptr<RefreshFlight> flight, API api) {
+bool ModelStore::newest(Loaded field, quint64 serial) {
+    quint64& shown = appliedSerial_[std::size_t(field)];
+    if (serial < shown) return false;
+    shown = serial;
+    return true;
+}
+
+QCoro::Task<> ModelStore::runRefresh(QPointer<ModelStore> self, quint64 serial, API api) {
     const int generation = self->generation_;
     const auto current = [&] { return self && self->generation_ == generation; };
     // The two independent reads run together (tasks start at once); their answers are applied in a
-    // fixed order, providers before models, whatever order they came in.
+    // fixed order, providers before models, whatever order they came in. Where refreshes overlap, an
+    // answer lands only on fields no later refresh has written yet: the latest refresh asked wins.
     QCoro::Task<std::optional<ModelProvidersView>> providersRead =
         readOrNothing<ModelProvidersView>(api, QStringLiteral("/api/world/models/providers"));
     QCoro::Task<std::optional<ModelsView>> modelsRead = readOrNothing<ModelsView>(api, QStringLiteral("/api/world/models"));
     const std::optional<ModelProvidersView> providers = co_await providersRead;
     const std::optional<ModelsView> models = co_await modelsRead;
     if (current()) {
-        if (providers) self->applyProviders(*providers);
-        if (models) self->applyModels(*models);
+        if (providers) self->applyProviders(*providers, serial);
+        if (models) self->applyModels(*models, serial);
     }
     const std::optional<EnginesCatalog> engines = co_await readOrNothing<EnginesCatalog>(api, QStringLiteral("/api/world/engines"));
-    if (current() && engines) self->applyEngines(*engines);
+    if (current() && engines) self->applyEngines(*engines, serial);
     const std::optional<HomeBaseEngines> home = co_await readOrNothing<HomeBaseEngines>(api, QStringLiteral("/api/world/home-base"));
-    if (current() && home) self->assign(self->engines_, home->engines);
+    if (current() && home && self->newest(Loaded::homeEngines, serial)) self->assign(self->engines_, home->engines);
     const std::optional<WorldMachines> machines = co_await readOrNothing<WorldMachines>(api, QStringLiteral("/api/world/machines"));
     if (current()) {
-        if (machines) self->applyMachines(*machines);
+        if (machines && self->newest(Loaded::machines, serial)) self->applyMachines(*machines);
         const bool bothFailed = !providers && !models;
-        self->assign(self->error_, bothFailed && !self->catalog_ ? std::optional<QString>(readError) : std::nullopt);
+        if (self->newest(Loaded::error, serial))
+            self->assign(self->error_, bothFailed && !self->catalog_ ? std::optional<QString>(readError) : std::nullopt);
         self->assign(self->loaded_, true);
     }
-    if (self && self->refreshing_ == flight) self->refreshing_.reset();
-    flight->finish();
     if (self) Q_EMIT self->refreshed();
 }
 
-void ModelStore::applyProviders(const ModelProvidersView& answer) {
-    assign(providers_, sortProviders(addPresetProviders(answer.rows())));
-    if (answer.isHouse) assign(isHouse_, *answer.isHouse);
+void ModelStore::applyProviders(const ModelProvidersView& answer, quint64 serial) {
+    if (newest(Loaded::providers, serial)) assign(providers_, sortProviders(addPresetProviders(answer.rows())));
+    if (answer.isHouse && newest(Loaded::house, serial)) assign(isHouse_, *answer.isHouse);
 }
 
-void ModelStore::applyModels(const ModelsView& answer) {
+void ModelStore::applyModels(const ModelsView& answer, quint64 serial) {
+    if (answer.isHouse && newest(Loaded::house, serial)) assign(isHouse_, *answer.isHouse);
+    if (!newest(Loaded::models, serial)) return;
     assign(routes_, answer.routes);
     std::optional<ModelsView::Pick> pick = answer.defaultModel;
     for (const ModelsView::Job& job : answer.jobs) {
@@ -235,17 +222,17 @@ void ModelStore::applyModels(const ModelsView& answer) {
         break;
     }
     assign(current_, pick);
-    if (answer.isHouse) assign(isHouse_, *answer.isHouse);
 }
 
-void ModelStore::applyEngines(const EnginesCatalog& answer) {
+void ModelStore::applyEngines(const EnginesCatalog& answer, quint64 serial) {
+    if (!newest(Loaded::catalog, serial)) return;
     catalog_ = answer;  // always told: the catalog is not compared
     Q_EMIT changed();
     applyCatalog(answer);
     // The catalog only fills in providers the list does not hold yet.
     QList<ModelProviderRow> mapped;
     for (const EngineProvider& provider : answer.providerList()) mapped.append(provider.providerRow());
-    if (mapped.isEmpty()) return;
+    if (mapped.isEmpty() || !newest(Loaded::providers, serial)) return;
     QSet<QString> held;
     for (const ModelProviderRow& row : std::as_const(providers_)) held.insert(row.id);
     QList<ModelProviderRow> merged = providers_;

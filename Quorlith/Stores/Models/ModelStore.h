@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,8 +28,8 @@ class Preferences;
 // the computers, and the engine and model picked for the chat (kept in "quorlith.ask.engine.v1" and
 // reconciled with the pick the service remembers after every engines answer).
 //
-// Concurrency: `refresh` joins a refresh already in flight (its callers wait for that one); answers of a
-// refresh are applied in a fixed order. Pick posts and default saves are serialised, latest wins: while
+// Concurrency: every `refresh` makes its own reads, applied in a fixed order; where refreshes overlap,
+// an older refresh's answer that lands after a newer one's for the same field is dropped. Pick posts and default saves are serialised, latest wins: while
 // one is under way, only the newest waiting pick is sent after it. Every pick carries the client's time.
 // The account-changed notice forgets the pick and removes its preference.
 class ModelStore final : public QObject {
@@ -129,14 +130,18 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // Emitted once at the end of each refresh (joiners wait for it).
+    // Emitted once at the end of each refresh.
     void refreshed();
 
 private:
     [[nodiscard]] QDateTime now() const;
-    void applyProviders(const ModelProvidersView& answer);
-    void applyModels(const ModelsView& answer);
-    void applyEngines(const EnginesCatalog& answer);
+    // The fields a refresh writes, each with the serial of the newest refresh that wrote it.
+    enum class Loaded { providers, models, house, catalog, homeEngines, machines, error, count };
+    // True (and recorded) when no later refresh has written the field yet.
+    [[nodiscard]] bool newest(Loaded field, quint64 serial);
+    void applyProviders(const ModelProvidersView& answer, quint64 serial);
+    void applyModels(const ModelsView& answer, quint64 serial);
+    void applyEngines(const EnginesCatalog& answer, quint64 serial);
     void applyMachines(const WorldMachines& answer);
     void forgetAccount();
     // The engines' own names of models: the first engine whose first entry of an id has a name
@@ -146,8 +151,7 @@ private:
     [[nodiscard]] QString modelName(const EngineModelNames& names, const QString& provider, const QString& model) const;
     void sendPick(SavedEnginePick pick);
     void sendDefault(QString route, std::optional<QString> model);
-    struct RefreshFlight;
-    static QCoro::Task<> runRefresh(QPointer<ModelStore> self, std::shared_ptr<RefreshFlight> flight, API api);
+    static QCoro::Task<> runRefresh(QPointer<ModelStore> self, quint64 serial, API api);
     static QCoro::Task<> runPickPosts(QPointer<ModelStore> self, API api);
     static QCoro::Task<> runDefaultSaves(QPointer<ModelStore> self, API api);
     template <class T>
@@ -172,7 +176,8 @@ private:
     QList<WorldMachine> worldMachines_;
     std::optional<QString> defaultMachine_;
 
-    std::shared_ptr<RefreshFlight> refreshing_;  // the refresh that callers join
+    quint64 refreshSerial_ = 0;  // of the latest refresh started
+    std::array<quint64, std::size_t(Loaded::count)> appliedSerial_{};
     int generation_ = 0;  // bumped by an account change: answers of older refreshes are dropped
     std::optional<SavedEnginePick> pendingPick_;
     bool postingPick_ = false;
