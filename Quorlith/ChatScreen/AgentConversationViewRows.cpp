@@ -10,6 +10,7 @@
 #include "Quorlith/ChatScreen/ListKeeping.h"
 #include "Quorlith/ChatScreen/SpokenTimeline.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/Transitions.h"
@@ -393,7 +394,9 @@ void AgentConversationView::setUpKeeper() {
         keeper_->streamGrew();
         scheduleKeeper();
     });
-    pill_ = keeping_->addJump(*this, colorFromHex(model_.mainBotLook().hex));
+    // The pill's dot in the accent colour, as the appearance shown gives it.
+    pill_ = keeping_->addJump(*this, palette().color(QPalette::Highlight));
+    new AppearanceWatch(this, [this] { pill_->setDotColor(palette().color(QPalette::Highlight)); });
     // The shell asking for the chat to be shown opens the conversation anew.
     int opens = router_.chatOpens();
     connect(&router_, &Router::changed, this, [this, opens]() mutable {

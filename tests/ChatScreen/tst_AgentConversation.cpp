@@ -214,6 +214,23 @@ private Q_SLOTS:
         view->followSend();
         QTRY_COMPARE(bar->value(), bar->maximum());
         QVERIFY(view->keeper().follow());
+        // The dot of the pill is the accent colour, not the main bot's.
+        QVERIFY(view->jumpPill()->dotMark()->styleSheet().contains(view->palette().color(QPalette::Highlight).name()));
+
+        // A turn sent to the bot starts the store's last turn with it: the list goes back to it
+        // without being told, while the service still takes the turn.
+        view->keeper().setPhase(ScrollKeeper::Phase::interacting);
+        bar->setValue(0);
+        view->keeper().setPhase(ScrollKeeper::Phase::idle);
+        QTRY_VERIFY(!view->keeper().follow());
+        const auto posting = FakeService::hold();
+        world->service->on("POST", threadPath, FakeService::Response::json("{}").held(posting));
+        AskStore::Turn turn{QStringLiteral("How are the books?")};
+        turn.agentId = QStringLiteral("finance");
+        QCoro::Task<bool> sending = world->store->send(std::move(turn));
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QVERIFY(view->keeper().follow());
+        posting->release();
     }
 
     void encodesTheBotId() {
