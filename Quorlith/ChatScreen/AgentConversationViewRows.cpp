@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 void AgentConversationView::setUpList() {
     // The model, the reader's words and the delegate outlive this object's own part (its children go
     // last): once it is going they ask nothing of it.
@@ -418,8 +420,9 @@ void AgentConversationView::feedKeeper() {
     const QScrollBar* bar = list_->verticalScrollBar();
     const double viewport = list_->viewport()->height();
     keeper_->setGeometry({double(bar->value()), viewport, double(bar->maximum()) + viewport});
-    const bool working = pollInterval() == workingPollMs;
-    keeper_->setStreaming(working);
+    // A reply streams while the store's turn with the bot is still working on it.
+    const QList<AskThreadMessage>& turn = store_.lastAgentTurn();
+    keeper_->setStreaming(std::any_of(turn.cbegin(), turn.cend(), [](const AskThreadMessage& m) { return m.isWorking(); }));
     scheduleKeeper();
 }
 

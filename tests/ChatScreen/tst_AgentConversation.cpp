@@ -230,6 +230,8 @@ private Q_SLOTS:
         QCoro::Task<bool> sending = world->store->send(std::move(turn));
         QTRY_COMPARE(bar->value(), bar->maximum());
         QVERIFY(view->keeper().follow());
+        // Its reply works in the store's turn: the list streams with it.
+        QTRY_VERIFY(view->keeper().streaming());
         posting->release();
     }
 
@@ -330,6 +332,9 @@ private Q_SLOTS:
         auto view = open();
         QTRY_COMPARE(world->clock.nextAlarmDelay(), qint64(AgentConversationView::workingPollMs));
         QCOMPARE(world->service->count("GET", threadPath), 1);
+        // A reply of the bot's own thread that works is polled faster, but streams only when it is
+        // the store's turn with the bot.
+        QVERIFY(!view->keeper().streaming());
         world->clock.advance(AgentConversationView::workingPollMs);
         QTRY_COMPARE(world->service->count("GET", threadPath), 2);
         // The reply is done: back to the slow pace, and the detail is not polled.
