@@ -166,6 +166,7 @@ AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router
     column->addWidget(list_, 1);
     setUpKeeper();
 
+    turnStart_ = turnStart();
     connect(&store_, &AskStore::changed, this, &AgentConversationView::render);
     connect(&window_, &WindowOnScreen::changed, this, &AgentConversationView::screenChanged);
     connect(qApp, &QApplication::focusChanged, this, &AgentConversationView::followFocus);
@@ -357,7 +358,17 @@ void AgentConversationView::setOwn(QList<AskThreadMessage> messages, std::option
     own_ = std::move(messages);
 }
 
+std::optional<QString> AgentConversationView::turnStart() const {
+    const QList<AskThreadMessage>& turn = store_.lastAgentTurn();
+    return turn.isEmpty() ? std::nullopt : std::optional<QString>(turn.constFirst().id);
+}
+
 void AgentConversationView::render() {
+    // The store's last turn with the bot begins with another message: the list follows it.
+    if (std::optional<QString> start = turnStart(); start != turnStart_) {
+        turnStart_ = std::move(start);
+        followSend();
+    }
     problemLine_->setText(problem_.value_or(QString()));
     problemLine_->parentWidget()->setVisible(problem_.has_value());
     bool noteArrives = false;

@@ -135,7 +135,9 @@ public:
     // The space between the conversation's rows.
     static constexpr int rowSpacing = 16;
 
-    // The screen sent, queued or retried: the keeper goes back to following the newest row.
+    // The keeper goes back to following the newest row. The view does so itself whenever the store's
+    // last turn with its bot begins with another message (a turn sent to the bot, or its rows taken
+    // over by the service's).
     void followSend();
     // Where the list rests (open at the newest row, follow, the jump pill), as in the main chat.
     [[nodiscard]] ScrollKeeper& keeper() const { return *keeper_; }
@@ -172,6 +174,7 @@ private:
     // How many first messages two threads share.
     [[nodiscard]] static qsizetype commonStart(const QList<AskThreadMessage>& a, const QList<AskThreadMessage>& b);
     void render();
+    [[nodiscard]] std::optional<QString> turnStart() const;
     // Brings the items and the list's rows to the sources: nothing when none changed, the end alone
     // when only the end of the own thread did, else all of them.
     void updateItems();
@@ -255,6 +258,8 @@ private:
     QElapsedTimer keeperClock_;
     ListKeeping* keeping_ = nullptr;
     JumpPill* pill_ = nullptr;
+    // The first message of the store's last turn with the bot, as last seen.
+    std::optional<QString> turnStart_;
     QWidget* loadingPlace_ = nullptr;
     QWidget* loadingFace_ = nullptr;
     QLabel* problemLine_ = nullptr;

@@ -10,6 +10,7 @@
 #include "Quorlith/ChatScreen/ListKeeping.h"
 #include "Quorlith/ChatScreen/SpokenTimeline.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/Transitions.h"
@@ -29,6 +30,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 void AgentConversationView::setUpList() {
     // The model, the reader's words and the delegate outlive this object's own part (its children go
@@ -393,7 +396,9 @@ void AgentConversationView::setUpKeeper() {
         keeper_->streamGrew();
         scheduleKeeper();
     });
-    pill_ = keeping_->addJump(*this, colorFromHex(model_.mainBotLook().hex));
+    // The pill's dot in the accent colour, as the appearance shown gives it.
+    pill_ = keeping_->addJump(*this, palette().color(QPalette::Highlight));
+    new AppearanceWatch(this, [this] { pill_->setDotColor(palette().color(QPalette::Highlight)); });
     // The shell asking for the chat to be shown opens the conversation anew.
     int opens = router_.chatOpens();
     connect(&router_, &Router::changed, this, [this, opens]() mutable {
@@ -415,8 +420,9 @@ void AgentConversationView::feedKeeper() {
     const QScrollBar* bar = list_->verticalScrollBar();
     const double viewport = list_->viewport()->height();
     keeper_->setGeometry({double(bar->value()), viewport, double(bar->maximum()) + viewport});
-    const bool working = pollInterval() == workingPollMs;
-    keeper_->setStreaming(working);
+    // A reply streams while the store's turn with the bot is still working on it.
+    const QList<AskThreadMessage>& turn = store_.lastAgentTurn();
+    keeper_->setStreaming(std::any_of(turn.cbegin(), turn.cend(), [](const AskThreadMessage& m) { return m.isWorking(); }));
     scheduleKeeper();
 }
 

@@ -193,8 +193,8 @@ void AskView::suggestFollowUp(const std::optional<QString>& oldId, const std::op
 void AskView::bumpSent() {
     ++sent_;
     kit_.haptics().impact(Haptics::Impact::Medium, 1.0);
-    if (conversation_) conversation_->followSend();
-    else timeline_->followSend();
+    // A bot's own conversation follows the store's turn with its bot itself.
+    if (!conversation_) timeline_->followSend();
 }
 
 void AskView::guardDraft(const QString& sentWords) {

@@ -6,14 +6,31 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 AttachmentsRow::AttachmentsRow(ComposerAttachments& attachments, QWidget* parent)
     : QWidget(parent), attachments_(attachments) {
     setObjectName(QStringLiteral("composer.attachments"));
-    layout_ = new QHBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("composer.attachments.scroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The capsule's glass shows through.
+    scroll_->viewport()->setAutoFillBackground(false);
+    strip_ = new QWidget;
+    strip_->setAutoFillBackground(false);
+    layout_ = new QHBoxLayout(strip_);
     layout_->setContentsMargins(4, 12, 4, 0);
     layout_->setSpacing(10);
     layout_->addStretch(1);
+    scroll_->setWidget(strip_);
+    outer->addWidget(scroll_);
     connect(&attachments_, &ComposerAttachments::changed, this, &AttachmentsRow::sync);
     sync();
 }
@@ -65,6 +82,8 @@ void AttachmentsRow::sync() {
         layout_->insertWidget(index++, thumb, 0, Qt::AlignVCenter);
         thumb->show();
     }
+    // As tall as the thumbnails with their overhang and the space above them.
+    scroll_->setFixedHeight(strip_->sizeHint().height());
     // The row stays while a removed thumbnail is still on its way out.
     setVisible(!attachments_.isEmpty() || !leaving_.isEmpty());
     // A new one grows out of 0.8 as it fades in.

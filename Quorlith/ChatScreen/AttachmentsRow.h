@@ -8,9 +8,11 @@
 class AttachmentThumb;
 class ComposerAttachments;
 class QHBoxLayout;
+class QScrollArea;
 
 // The first line of the composer while files are attached: one thumbnail per attachment, in order,
-// 10 px apart, each removing its own attachment. Hidden while nothing is attached.
+// 10 px apart, each removing its own attachment. Hidden while nothing is attached. A line wider than
+// the composer scrolls sideways on its own, with no scroll bar, so the composer keeps its width.
 class AttachmentsRow final : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +24,8 @@ private:
     void sync();
 
     ComposerAttachments& attachments_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* strip_ = nullptr;
     QHBoxLayout* layout_ = nullptr;
     QHash<QUuid, AttachmentThumb*> thumbs_;
     // Removed, on their way out.

@@ -6,6 +6,8 @@
 #include "Quorlith/Design/Typography.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -16,8 +18,137 @@
 #include <QTimer>
 #include <QtMath>
 
+#include <algorithm>
+
+namespace {
+
+// The field as assistive technology sees it: Qt's own description of a text edit cannot take an action
+// of its own, so the field describes itself: its text, caret and selection, edits, and "Send".
+class FieldAccessible final : public QAccessibleWidget,
+                              public QAccessibleTextInterface,
+                              public QAccessibleEditableTextInterface {
+public:
+    explicit FieldAccessible(ComposerField* field) : QAccessibleWidget(field, QAccessible::EditableText) {}
+
+    [[nodiscard]] ComposerField* field() const { return static_cast<ComposerField*>(widget()); }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = !field()->isReadOnly();
+        s.multiLine = true;
+        s.selectableText = true;
+        return s;
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) return field()->toPlainText();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (field()->isEnabled()) names.prepend(ComposerField::sendAction);
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (name == ComposerField::sendAction) {
+            if (field()->isEnabled()) field()->send();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+    // --- Text
+    [[nodiscard]] int length() const { return int(field()->toPlainText().size()); }
+    [[nodiscard]] int bounded(int offset) const { return std::clamp(offset, 0, length()); }
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+        const QTextCursor cursor = field()->textCursor();
+        if (selectionIndex != 0 || !cursor.hasSelection()) return;
+        *startOffset = cursor.selectionStart();
+        *endOffset = cursor.selectionEnd();
+    }
+    int selectionCount() const override { return field()->textCursor().hasSelection() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override {
+        if (selectionIndex != 0) return;
+        QTextCursor cursor = field()->textCursor();
+        cursor.clearSelection();
+        field()->setTextCursor(cursor);
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        if (selectionIndex != 0) return;
+        QTextCursor cursor = field()->textCursor();
+        cursor.setPosition(bounded(startOffset));
+        cursor.setPosition(bounded(endOffset), QTextCursor::KeepAnchor);
+        field()->setTextCursor(cursor);
+    }
+    int cursorPosition() const override { return field()->textCursor().position(); }
+    void setCursorPosition(int position) override {
+        QTextCursor cursor = field()->textCursor();
+        cursor.setPosition(bounded(position));
+        field()->setTextCursor(cursor);
+    }
+    QString text(int startOffset, int endOffset) const override {
+        const int start = bounded(startOffset), end = bounded(endOffset);
+        return end > start ? field()->toPlainText().mid(start, end - start) : QString();
+    }
+    int characterCount() const override { return length(); }
+    QRect characterRect(int offset) const override {
+        QTextCursor cursor(field()->document());
+        cursor.setPosition(bounded(offset));
+        const QRect at = field()->cursorRect(cursor);
+        const QPoint origin = field()->viewport()->mapToGlobal(at.topLeft());
+        return {origin, QSize(std::max(1, field()->fontMetrics().averageCharWidth()), at.height())};
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return field()->cursorForPosition(field()->viewport()->mapFromGlobal(point)).position();
+    }
+    void scrollToSubstring(int startIndex, int) override {
+        QTextCursor cursor(field()->document());
+        cursor.setPosition(bounded(startIndex));
+        field()->setTextCursor(cursor);
+        field()->ensureCursorVisible();
+    }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = bounded(offset);
+        return {};
+    }
+
+    // --- Editing
+    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, QString()); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString& text) override {
+        if (field()->isReadOnly()) return;
+        QTextCursor cursor(field()->document());
+        cursor.setPosition(bounded(startOffset));
+        cursor.setPosition(bounded(endOffset), QTextCursor::KeepAnchor);
+        cursor.insertText(text);
+    }
+};
+
+QAccessibleInterface* fieldAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("ComposerField") && object && object->isWidgetType())
+        return new FieldAccessible(static_cast<ComposerField*>(object));
+    return nullptr;
+}
+
+}
+
 ComposerField::ComposerField(ComposerAttachments& attachments, QWidget* parent)
     : QPlainTextEdit(parent), attachments_(attachments) {
+    static const bool described = [] {
+        QAccessible::installFactory(fieldAccessible);
+        return true;
+    }();
+    Q_UNUSED(described)
     setObjectName(QStringLiteral("composer.field"));
     setFrameShape(QFrame::NoFrame);
     setFont(QLFont::body());

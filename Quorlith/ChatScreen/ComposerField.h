@@ -7,7 +7,8 @@ class QTimer;
 
 // The composer's text field: one to eight lines that grow with the text, then scroll. Return sends
 // (on key down and on repeat); Shift+Return or Alt+Return adds a line break at the end of the text,
-// wherever the caret is. A pasted image becomes an attachment; other pastes are plain text.
+// wherever the caret is. A pasted image becomes an attachment; other pastes are plain text. To
+// assistive technology it is an editable text that also offers the action "Send" (as Return does).
 class ComposerField final : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -25,6 +26,9 @@ public:
 
     static constexpr int maxLines = 8;
     static constexpr int minHeight = 44;
+    static inline const QString sendAction = QStringLiteral("Send");
+    // The action "Send" of assistive technology: as Return.
+    void send() { Q_EMIT submitted(); }
 
 Q_SIGNALS:
     // Return without Shift or Alt.

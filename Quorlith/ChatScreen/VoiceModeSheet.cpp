@@ -28,7 +28,8 @@ namespace {
 constexpr int buttonSide = 64;
 
 // A round 64 px button with one symbol: the main button is a disc in the text colour with the symbol
-// in the background colour; the others are a faint glass disc with the symbol in the text colour.
+// in the background colour; the others are the kit's glass disc (a faint fill in the label colour and
+// a hairline) with the symbol in the text colour.
 class VoiceButton final : public ChatButton {
 public:
     VoiceButton(SymbolName symbol, const QString& label, bool filled, std::function<void()> action, QWidget* parent)
@@ -67,8 +68,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(filled_ ? Color::primary() : Color::withOpacity(Color::primary(), 0.08));
+        painter.setPen(filled_ ? QPen(Qt::NoPen) : QPen(Color::separator(), 1));
+        painter.setBrush(filled_ ? Color::primary() : Color::withOpacity(Color::ink(), 0.06));
         painter.setOpacity(isDown() ? 0.7 : 1.0);
         painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
         // The symbol at the title-2 size.

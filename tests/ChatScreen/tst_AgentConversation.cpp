@@ -214,6 +214,25 @@ private Q_SLOTS:
         view->followSend();
         QTRY_COMPARE(bar->value(), bar->maximum());
         QVERIFY(view->keeper().follow());
+        // The dot of the pill is the accent colour, not the main bot's.
+        QVERIFY(view->jumpPill()->dotMark()->styleSheet().contains(view->palette().color(QPalette::Highlight).name()));
+
+        // A turn sent to the bot starts the store's last turn with it: the list goes back to it
+        // without being told, while the service still takes the turn.
+        view->keeper().setPhase(ScrollKeeper::Phase::interacting);
+        bar->setValue(0);
+        view->keeper().setPhase(ScrollKeeper::Phase::idle);
+        QTRY_VERIFY(!view->keeper().follow());
+        const auto posting = FakeService::hold();
+        world->service->on("POST", threadPath, FakeService::Response::json("{}").held(posting));
+        AskStore::Turn turn{QStringLiteral("How are the books?")};
+        turn.agentId = QStringLiteral("finance");
+        QCoro::Task<bool> sending = world->store->send(std::move(turn));
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QVERIFY(view->keeper().follow());
+        // Its reply works in the store's turn: the list streams with it.
+        QTRY_VERIFY(view->keeper().streaming());
+        posting->release();
     }
 
     void encodesTheBotId() {
@@ -313,6 +332,9 @@ private Q_SLOTS:
         auto view = open();
         QTRY_COMPARE(world->clock.nextAlarmDelay(), qint64(AgentConversationView::workingPollMs));
         QCOMPARE(world->service->count("GET", threadPath), 1);
+        // A reply of the bot's own thread that works is polled faster, but streams only when it is
+        // the store's turn with the bot.
+        QVERIFY(!view->keeper().streaming());
         world->clock.advance(AgentConversationView::workingPollMs);
         QTRY_COMPARE(world->service->count("GET", threadPath), 2);
         // The reply is done: back to the slow pace, and the detail is not polled.

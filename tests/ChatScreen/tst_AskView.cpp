@@ -3,6 +3,7 @@
 
 #include "Quorlith/Platform/LowPower.h"
 
+#include <QAccessible>
 #include <QScrollBar>
 
 // Reading and sending: what the chat screen reads, and every way a turn leaves it.
@@ -80,6 +81,39 @@ private Q_SLOTS:
         QTRY_COMPARE(posts().size(), 1);
         QCOMPARE(posts().first().value("message").toString(), QStringLiteral("Plan\nthe week"));
         QVERIFY(!posts().first().contains("agentId"));
+        QTRY_VERIFY(!store->sending());
+    }
+
+    // To assistive technology the field is an editable text whose action "Send" sends as Return
+    // does; a draft of spaces sends nothing.
+    void theFieldsSendActionSends() {
+        service->on("POST", "/api/world/ask/thread", StoredTurn::answer("Hello", "Hi."));
+        auto view = makeView();
+        ComposerField* field = view->composer()->field();
+        QAccessibleInterface* described = QAccessible::queryAccessibleInterface(field);
+        QVERIFY(described);
+        QCOMPARE(described->role(), QAccessible::EditableText);
+        QCOMPARE(described->text(QAccessible::Name), QStringLiteral("Message Zed"));
+        QAccessibleActionInterface* actions = described->actionInterface();
+        QVERIFY(actions && actions->actionNames().contains(QStringLiteral("Send")));
+        field->setPlainText(QStringLiteral("  \n"));
+        actions->doAction(QStringLiteral("Send"));
+        QCOMPARE(view->sent(), 0);
+
+        QAccessibleEditableTextInterface* editing = described->editableTextInterface();
+        QVERIFY(editing);
+        field->clear();
+        editing->insertText(0, QStringLiteral("Hello"));
+        QCOMPARE(view->draft(), QStringLiteral("Hello"));
+        QAccessibleTextInterface* text = described->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), 5);
+        QCOMPARE(text->text(1, 3), QStringLiteral("el"));
+        actions->doAction(QStringLiteral("Send"));
+        QVERIFY(view->draft().isEmpty());
+        QCOMPARE(view->sent(), 1);
+        QTRY_COMPARE(posts().size(), 1);
+        QCOMPARE(posts().first().value("message").toString(), QStringLiteral("Hello"));
         QTRY_VERIFY(!store->sending());
     }
 

@@ -15,7 +15,10 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <sys/stat.h>
 
@@ -261,6 +264,30 @@ private Q_SLOTS:
         const std::optional<QLTransition::Run> run = QLTransition::lastRun(row->thumbs().last());
         QVERIFY(run && run->transition == QLTransition::Transition::arrival);
         if (!QLMotion::systemReduceMotion()) QCOMPARE(run->animation.response, 0.2);
+    }
+
+    // Files wider than the composer scroll sideways in their own line, with no scroll bar: the
+    // composer keeps its width.
+    void aWideRowScrollsSideways() {
+        ComposerAttachments attachments;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* row = new AttachmentsRow(attachments, &window);
+        layout->addWidget(row);
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString name = QString(60, QLatin1Char('a')) + QStringLiteral(".txt");
+        attachments.setFiles({{name, "text/plain", "YQ=="}, {QStringLiteral("b") + name, "text/plain", "Yg=="}});
+        QVERIFY(row->isVisible());
+        QVERIFY(row->minimumSizeHint().width() < 300);
+        auto* area = row->findChild<QScrollArea*>();
+        QVERIFY(area);
+        QCOMPARE(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QTRY_VERIFY(area->horizontalScrollBar()->maximum() > 0);
+        QCOMPARE(window.width(), 300);
+        // The last thumbnail, with its overhanging remove button, fits the line's height.
+        QCOMPARE(area->height(), row->thumbs().last()->height() + 12);
     }
 
     void theRowFollowsTheList() {
