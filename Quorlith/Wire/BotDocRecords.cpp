@@ -2,6 +2,16 @@
 
 #include "Quorlith/Wire/Json.h"
 
+namespace {
+
+// An absent value hashes apart from every present one.
+template <typename T>
+size_t hashed(size_t seed, const std::optional<T>& value) {
+    return value ? qHashMulti(seed, true, *value) : qHashMulti(seed, false);
+}
+
+}  // namespace
+
 BotDoc::Version BotDoc::Version::fromJson(const QJsonValue& json) {
     const JsonReader reader(json);
     return {reader.optInteger(QStringLiteral("version")), reader.optString(QStringLiteral("changedBy")),
@@ -36,4 +46,26 @@ BotDoc BotDoc::fromJson(const QJsonValue& json) {
     doc.responsibilities = reader.optList<Responsibility>(QStringLiteral("responsibilities"));
     doc.versions = reader.optList<Version>(QStringLiteral("versions"));
     return doc;
+}
+
+size_t qHash(const BotDoc::Version& version, size_t seed) noexcept {
+    seed = hashed(seed, version.version);
+    seed = hashed(seed, version.changedBy);
+    return hashed(seed, version.changedAt);
+}
+
+size_t qHash(const BotDoc::Section& section, size_t seed) noexcept {
+    seed = qHash(section.key, seed);
+    seed = hashed(seed, section.title);
+    seed = hashed(seed, section.label);
+    seed = hashed(seed, section.max);
+    seed = hashed(seed, section.chars);
+    return hashed(seed, section.text);
+}
+
+size_t qHash(const BotDoc::Responsibility& responsibility, size_t seed) noexcept {
+    seed = qHash(responsibility.what, seed);
+    seed = hashed(seed, responsibility.when);
+    seed = hashed(seed, responsibility.done);
+    return hashed(seed, responsibility.check);
 }
