@@ -1,16 +1,7 @@
 #include "Quorlith/Wire/BotDocRecords.h"
 
 #include "Quorlith/Wire/Json.h"
-
-namespace {
-
-// An absent value hashes apart from every present one.
-template <typename T>
-size_t hashed(size_t seed, const std::optional<T>& value) {
-    return value ? qHashMulti(seed, true, *value) : qHashMulti(seed, false);
-}
-
-}  // namespace
+#include "Quorlith/Wire/RecordHash.h"
 
 BotDoc::Version BotDoc::Version::fromJson(const QJsonValue& json) {
     const JsonReader reader(json);
@@ -49,23 +40,23 @@ BotDoc BotDoc::fromJson(const QJsonValue& json) {
 }
 
 size_t qHash(const BotDoc::Version& version, size_t seed) noexcept {
-    seed = hashed(seed, version.version);
-    seed = hashed(seed, version.changedBy);
-    return hashed(seed, version.changedAt);
+    seed = qHashOptional(version.version, seed);
+    seed = qHashOptional(version.changedBy, seed);
+    return qHashOptional(version.changedAt, seed);
 }
 
 size_t qHash(const BotDoc::Section& section, size_t seed) noexcept {
     seed = qHash(section.key, seed);
-    seed = hashed(seed, section.title);
-    seed = hashed(seed, section.label);
-    seed = hashed(seed, section.max);
-    seed = hashed(seed, section.chars);
-    return hashed(seed, section.text);
+    seed = qHashOptional(section.title, seed);
+    seed = qHashOptional(section.label, seed);
+    seed = qHashOptional(section.max, seed);
+    seed = qHashOptional(section.chars, seed);
+    return qHashOptional(section.text, seed);
 }
 
 size_t qHash(const BotDoc::Responsibility& responsibility, size_t seed) noexcept {
     seed = qHash(responsibility.what, seed);
-    seed = hashed(seed, responsibility.when);
-    seed = hashed(seed, responsibility.done);
-    return hashed(seed, responsibility.check);
+    seed = qHashOptional(responsibility.when, seed);
+    seed = qHashOptional(responsibility.done, seed);
+    return qHashOptional(responsibility.check, seed);
 }

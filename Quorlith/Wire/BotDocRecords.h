@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <cstddef>
 #include <optional>
 
 class QJsonValue;
