@@ -359,7 +359,9 @@ void BotView::keyPressEvent(QKeyEvent* event) {
 // Visibility: on screen between show and hide; visible while at least 20 % of the square shows.
 
 double BotView::visibleFraction() const {
-    const double area = double(width()) * double(height());
+    // Of the face's square: the room around it for wearables and hops is not the face.
+    const QRect square = faceRect();
+    const double area = double(square.width()) * double(square.height());
     if (area <= 0) return 0;
     QRegion shown = visibleRegion();
     // An opaque face (one painting its backdrop) is cut out of this view's own visible region, as
@@ -368,7 +370,7 @@ double BotView::visibleFraction() const {
         const BotLayerView* view = layerFace_->view();
         shown += view->visibleRegion().translated(view->mapTo(this, QPoint(0, 0)));
     }
-    return std::min(1.0, regionArea(shown) / area);
+    return std::min(1.0, regionArea(shown.intersected(square)) / area);
 }
 
 void BotView::showEvent(QShowEvent* event) {
