@@ -4,6 +4,7 @@
 #include "Quorlith/BotFace/BotIsolated.h"
 #include "Quorlith/BotFace/BotLayerFace.h"
 #include "Quorlith/BotFace/FrameClock.h"
+#include "Quorlith/BotFace/SeededRandom.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Motion.h"
@@ -13,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <cmath>
@@ -170,11 +170,11 @@ void BotView::tapped() {
     BotTrick trick = BotTrick::blink;
     if (!calm()) {
         if (taps_ % 4 != 0) {
-            trick = QRandomGenerator::system()->bounded(2) == 0 ? BotTrick::hop : BotTrick::wiggle;
+            trick = systemRandomBelow(2) == 0 ? BotTrick::hop : BotTrick::wiggle;
         } else {
             static constexpr BotTrick bigs[] = {BotTrick::backflip, BotTrick::frontflip, BotTrick::spin360,
                                                 BotTrick::sideSpin};
-            trick = bigs[QRandomGenerator::system()->bounded(4)];
+            trick = bigs[systemRandomBelow(4)];
             ++bigTaps_;
             kit_.haptics().impact(Haptics::Impact::Soft, 1.0);
         }
