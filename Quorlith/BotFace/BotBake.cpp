@@ -411,7 +411,7 @@ BotBake makeBake(std::span<const double> frames, int count, bool wearsMouth, boo
     BotBake bake;
     bake.duration = double(std::max(count - 1, 1)) / rate;
     if (count <= 0) return bake;
-    const auto frame = [&](int i) { return frames.subspan(size_t(i) * botFrameChannels, botFrameChannels); };
+    const auto frame = [&](int i) { return frameAt(i, frames); };
 
     for (BotEyeKind k : allBotEyeKinds()) {
         for (int i = 0; i < count; ++i) {
