@@ -83,7 +83,7 @@ void applyEyes(BotLayerFrame& frame, BotEyeKind current, BotEyeKind previous, do
 // followed until it is still again.
 OnceBake bakeOneOff(const QString& seed, const BotBakeFlags& flags, const BotBakeFlags& eyesFrom, BotShapeKind shape,
     bool wearsMouth, bool wearsGlasses, std::optional<double> sinceBig, const BotBakeAction* action, quint64 variant) {
-    if (variant == 0) variant = randomBelow(std::numeric_limits<quint64>::max()) + 1;
+    if (variant == 0) variant = systemRandomBelow(std::numeric_limits<quint64>::max()) + 1;
     BotMotion motion(seed, bakeStart, variant);
     motion.periodic = false;
     motion.bakeReading = true;
@@ -411,7 +411,7 @@ BotBake makeBake(std::span<const double> frames, int count, bool wearsMouth, boo
     BotBake bake;
     bake.duration = double(std::max(count - 1, 1)) / rate;
     if (count <= 0) return bake;
-    const auto frame = [&](int i) { return frames.subspan(size_t(i) * botFrameChannels, botFrameChannels); };
+    const auto frame = [&](int i) { return frameAt(i, frames); };
 
     for (BotEyeKind k : allBotEyeKinds()) {
         for (int i = 0; i < count; ++i) {

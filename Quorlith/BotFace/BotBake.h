@@ -202,6 +202,11 @@ using BotBakeAction = std::function<void(BotMotion& motion, BotDate start)>;
     bool wearsMouth, bool wearsGlasses, std::optional<double> sinceBig, const BotBakeAction& action,
     quint64 variant = 0);
 
+// Frame number i of a flat buffer holding frames of 51 values one after another.
+[[nodiscard]] inline std::span<const double> frameAt(int i, std::span<const double> frames) {
+    return frames.subspan(size_t(i) * botFrameChannels, botFrameChannels);
+}
+
 // The bake of `count` frames of 51 values (one after another) sampled at `rate` per second.
 [[nodiscard]] BotBake makeBake(std::span<const double> frames, int count, bool wearsMouth,
     bool wearsGlasses, double rate);

@@ -167,6 +167,9 @@ void BotLayerView::startLoop(const BotLayerInput& input, double t) {
     if (rig_) {
         const BotEyes eyes = botStartEyes(input.flags);
         rig_->apply(frameValues(botRestPose(eyes), BotFaceMetrics::of(input.look.shape)), true);
+        // The placeholder took the one-off's animations away: the loop that lands need not wait for
+        // it to end.
+        onceEnd_ = 0;
     }
     bakeInBackground(input, key);
     updateTicking();

@@ -53,6 +53,8 @@ BotLoading::BotLoading(UiKit& kit, const BotLook& look, const QString& key, doub
         stack->addWidget(label_, 0, Qt::AlignHCenter);
     }
 
+    // Precise: a coarse timer may drift by 5 % of the period on every turn.
+    timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(periodMs);
     connect(timer_, &QTimer::timeout, this, &BotLoading::lookAround);
 }

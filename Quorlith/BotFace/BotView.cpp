@@ -4,6 +4,7 @@
 #include "Quorlith/BotFace/BotIsolated.h"
 #include "Quorlith/BotFace/BotLayerFace.h"
 #include "Quorlith/BotFace/FrameClock.h"
+#include "Quorlith/BotFace/SeededRandom.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Motion.h"
@@ -13,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <cmath>
@@ -170,11 +170,11 @@ void BotView::tapped() {
     BotTrick trick = BotTrick::blink;
     if (!calm()) {
         if (taps_ % 4 != 0) {
-            trick = QRandomGenerator::system()->bounded(2) == 0 ? BotTrick::hop : BotTrick::wiggle;
+            trick = systemRandomBelow(2) == 0 ? BotTrick::hop : BotTrick::wiggle;
         } else {
             static constexpr BotTrick bigs[] = {BotTrick::backflip, BotTrick::frontflip, BotTrick::spin360,
                                                 BotTrick::sideSpin};
-            trick = bigs[QRandomGenerator::system()->bounded(4)];
+            trick = bigs[systemRandomBelow(4)];
             ++bigTaps_;
             kit_.haptics().impact(Haptics::Impact::Soft, 1.0);
         }
@@ -359,7 +359,9 @@ void BotView::keyPressEvent(QKeyEvent* event) {
 // Visibility: on screen between show and hide; visible while at least 20 % of the square shows.
 
 double BotView::visibleFraction() const {
-    const double area = double(width()) * double(height());
+    // Of the face's square: the room around it for wearables and hops is not the face.
+    const QRect square = faceRect();
+    const double area = double(square.width()) * double(square.height());
     if (area <= 0) return 0;
     QRegion shown = visibleRegion();
     // An opaque face (one painting its backdrop) is cut out of this view's own visible region, as
@@ -368,7 +370,7 @@ double BotView::visibleFraction() const {
         const BotLayerView* view = layerFace_->view();
         shown += view->visibleRegion().translated(view->mapTo(this, QPoint(0, 0)));
     }
-    return std::min(1.0, regionArea(shown) / area);
+    return std::min(1.0, regionArea(shown.intersected(square)) / area);
 }
 
 void BotView::showEvent(QShowEvent* event) {

@@ -17,6 +17,8 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int columns = 5;
@@ -115,6 +117,11 @@ void BotLookCell::setSelected(bool selected, bool animated) {
     update();
 }
 
+double BotLookCell::ringOpacity() const {
+    if (kind_ != Kind::shape || sizing_ != Sizing::picker) return selected_ ? 1 : 0;
+    return std::clamp((scale_ - 1) / 0.04, 0.0, 1.0);
+}
+
 QSize BotLookCell::sizeHint() const {
     if (sizing_ == Sizing::compact) return {44, 44};
     return kind_ == Kind::shape ? QSize(58, 58) : QSize(40, 40);
@@ -166,12 +173,15 @@ void BotLookCell::paintEvent(QPaintEvent*) {
         painter.translate(8, 8);
         BotView::paintPose(painter, BotLook{shape_, hex_, std::nullopt}, 42, BotPose{});
         painter.restore();
-        if (selected_) {
+        if (const double opacity = ringOpacity(); opacity > 0) {
+            // The ring comes and goes with the cell's growth, on the same spring.
+            painter.setOpacity(opacity);
             QPen pen(adaptiveLabel(), 2);
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);
             // Stroked inside the edge: the path runs 1 inside the frame.
             painter.drawPath(continuousRoundedRect(QRectF(1, 1, 56, 56), 15));
+            painter.setOpacity(1);
         }
     } else {
         QPainterPath swatch;

@@ -34,6 +34,8 @@ public:
     [[nodiscard]] const QString& name() const { return name_; }
     // The scale the cell draws at now (1.04 selected shape cell, 1 otherwise; animated between).
     [[nodiscard]] double selectionScale() const { return scale_; }
+    // How strongly the selection ring shows now: a shape cell's ring fades in and out with its growth.
+    [[nodiscard]] double ringOpacity() const;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;

@@ -44,6 +44,6 @@ quint64 randomBelow(quint64 n, SeededRandom& generator) {
     return below(n, [&generator] { return generator.next(); });
 }
 
-quint64 randomBelow(quint64 n) {
+quint64 systemRandomBelow(quint64 n) {
     return below(n, [] { return QRandomGenerator::system()->generate64(); });
 }

@@ -38,4 +38,4 @@ struct SeededRandom {
 quint64 randomBelow(quint64 n, SeededRandom& generator);
 
 // The same from the system's random source: not reproducible.
-[[nodiscard]] quint64 randomBelow(quint64 n);
+[[nodiscard]] quint64 systemRandomBelow(quint64 n);

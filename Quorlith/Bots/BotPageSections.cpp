@@ -349,6 +349,7 @@ void BotPage::refreshHowIWork() {
                 line->addWidget(new QLText(QStringLiteral("My look"), QLFont::body(), QLText::Tone::primary, 1, label), 0,
                                 Qt::AlignVCenter);
                 line->addStretch();
+                line->addSpacing(6);  // at least this before the chevron, as in the other rows
                 line->addWidget(new BotPageRows::SymbolPicture(SymbolName("chevron.right"), BotPageRows::chevronSide, &Color::tertiary, label));
                 row = rowButton(id, label, QStringLiteral("My look"));
                 connect(row, &QAbstractButton::clicked, this, [this] {

@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 BotRenamePage::BotRenamePage(API api, AppModel& model, QString agentID, std::function<void()> close, QWidget* parent)
@@ -51,6 +52,8 @@ BotRenamePage::BotRenamePage(API api, AppModel& model, QString agentID, std::fun
 
 void BotRenamePage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The window coming back from the desktop's side is not a new visit: what was typed stays.
+    if (event->spontaneous()) return;
     field_->setText(model_.botName(agentID_));
     field_->setFocus();
 }

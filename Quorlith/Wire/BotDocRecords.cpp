@@ -1,6 +1,7 @@
 #include "Quorlith/Wire/BotDocRecords.h"
 
 #include "Quorlith/Wire/Json.h"
+#include "Quorlith/Wire/RecordHash.h"
 
 BotDoc::Version BotDoc::Version::fromJson(const QJsonValue& json) {
     const JsonReader reader(json);
@@ -36,4 +37,26 @@ BotDoc BotDoc::fromJson(const QJsonValue& json) {
     doc.responsibilities = reader.optList<Responsibility>(QStringLiteral("responsibilities"));
     doc.versions = reader.optList<Version>(QStringLiteral("versions"));
     return doc;
+}
+
+size_t qHash(const BotDoc::Version& version, size_t seed) noexcept {
+    seed = qHashOptional(version.version, seed);
+    seed = qHashOptional(version.changedBy, seed);
+    return qHashOptional(version.changedAt, seed);
+}
+
+size_t qHash(const BotDoc::Section& section, size_t seed) noexcept {
+    seed = qHash(section.key, seed);
+    seed = qHashOptional(section.title, seed);
+    seed = qHashOptional(section.label, seed);
+    seed = qHashOptional(section.max, seed);
+    seed = qHashOptional(section.chars, seed);
+    return qHashOptional(section.text, seed);
+}
+
+size_t qHash(const BotDoc::Responsibility& responsibility, size_t seed) noexcept {
+    seed = qHash(responsibility.what, seed);
+    seed = qHashOptional(responsibility.when, seed);
+    seed = qHashOptional(responsibility.done, seed);
+    return qHashOptional(responsibility.check, seed);
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <cstddef>
 #include <optional>
 
 class QJsonValue;
@@ -54,3 +55,8 @@ struct BotDoc {
 
     static inline const QString pathPrefix = QStringLiteral("/api/world/docs/bots/");
 };
+
+// Over every field, in declaration order.
+[[nodiscard]] size_t qHash(const BotDoc::Version& version, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const BotDoc::Section& section, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const BotDoc::Responsibility& responsibility, size_t seed = 0) noexcept;

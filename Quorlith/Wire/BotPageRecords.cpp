@@ -1,10 +1,12 @@
 #include "Quorlith/Wire/BotPageRecords.h"
 
 #include "Quorlith/Wire/LocaleText.h"
+#include "Quorlith/Wire/RecordHash.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QJsonArray>
 #include <QSet>
+#include <QTextBoundaryFinder>
 
 // --- Nested records: strict -------------------------------------------------------------------------
 
@@ -73,6 +75,25 @@ BotPageView::Words BotPageView::Words::fromJson(const QJsonValue& json) {
                  r.optString(QStringLiteral("workEmpty"))};
 }
 
+size_t qHash(const BotPageView::Learned& item, size_t seed) noexcept {
+    seed = qHash(item.sentence, seed);
+    seed = qHashOptional(item.noteId, seed);
+    return qHashOptional(item.changedAt, seed);
+}
+
+size_t qHash(const BotPageView::Schedule& schedule, size_t seed) noexcept {
+    seed = qHashMulti(seed, schedule.id, schedule.words);
+    seed = qHashOptional(schedule.cron, seed);
+    seed = qHashOptional(schedule.timezone, seed);
+    seed = qHashOptional(schedule.task, seed);
+    return qHashOptional(schedule.enabled, seed);
+}
+
+size_t qHash(const BotPageView::Tool& tool, size_t seed) noexcept {
+    seed = qHashMulti(seed, tool.id, tool.name);
+    return qHashOptional(tool.since, seed);
+}
+
 // --- The page: lenient ------------------------------------------------------------------------------
 
 BotPageView BotPageView::fromJson(const QJsonValue& json) {
@@ -137,7 +158,13 @@ QString BotPageView::whenText(const QDateTime& moment, const QDateTime& now, con
 QString BotPageView::Work::subtitle(const QDateTime& now, const QTimeZone& zone, const QLocale& locale) const {
     QStringList parts;
     if (outcomeWords) parts << *outcomeWords;
-    else if (outcome) parts << (outcome->isEmpty() ? QString() : outcome->left(1).toUpper() + outcome->mid(1));
+    else if (outcome) {
+        // The first character as a person sees it: a letter outside the basic plane or one with its
+        // accent as a second code point is upper-cased whole.
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, *outcome);
+        const qsizetype first = graphemes.toNextBoundary();
+        parts << (first <= 0 ? *outcome : outcome->left(first).toUpper() + outcome->mid(first));
+    }
     if (const auto moment = parseISODate(at)) parts << whenText(*moment, now, zone, locale);
     return parts.join(QStringLiteral(", "));
 }

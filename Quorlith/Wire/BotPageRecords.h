@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
+#include <cstddef>
 #include <optional>
 
 // One bot's own page as the service renders it (GET and PATCH "/api/world/bots/<id>"), and the changes
@@ -147,6 +148,11 @@ struct BotPageView {
     // What the bot runs on: "Auto" without `runsOn`, else its label.
     [[nodiscard]] QString runsOnLabel() const;
 };
+
+// Over every field, in declaration order.
+[[nodiscard]] size_t qHash(const BotPageView::Learned& item, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const BotPageView::Schedule& schedule, size_t seed = 0) noexcept;
+[[nodiscard]] size_t qHash(const BotPageView::Tool& tool, size_t seed = 0) noexcept;
 
 // One change of a bot's page: an object with a "kind" and that kind's values, sent as it stands.
 struct BotChange {

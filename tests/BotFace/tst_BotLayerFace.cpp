@@ -74,6 +74,31 @@ private Q_SLOTS:
         QVERIFY(view->isTicking());
     }
 
+    // A one-off asked for while the clock is stopped restarts the loop in its place; the loop that
+    // lands later begins when it lands, not when the dropped one-off would have ended.
+    void loopLandingAfterADroppedOneOffBeginsAtOnce() {
+        kit->bakes().clear();
+        kit->bakes().holdLoopBakes(true);
+        Shown shown(*kit);
+        BotLayerView* view = shown.view;
+        BotLayerInput input = busyInput(QStringLiteral("dropped one-off"));
+        view->apply(input);
+        input.trick = BotTrickTrigger::make(BotTrick::lookAround);  // 2.2 s and more, no loop behind it yet
+        view->apply(input);
+        QCOMPARE(view->oneOffs(), 1);
+        input.paused = true;
+        view->apply(input);
+        QVERIFY(view->layerPaused());
+        input.trick = BotTrickTrigger::make(BotTrick::hop);
+        view->apply(input);
+        QCOMPARE(view->oneOffs(), 1);  // not played: the loop restarts instead
+        QVERIFY(!view->rig()->hopRot->animation(QStringLiteral("once.t")));
+        kit->bakes().holdLoopBakes(false);
+        QVERIFY(waitForLoop(view));
+        QCOMPARE(view->loopBegin(), view->rootTime());
+        QVERIFY(view->rig()->eyes->animation(QStringLiteral("loop.t")));
+    }
+
     void reuseOrRebuild() {
         Shown shown(*kit);
         BotLayerView* view = shown.view;

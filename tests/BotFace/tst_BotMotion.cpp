@@ -93,12 +93,12 @@ private Q_SLOTS:
 
     void systemRandomStaysBelowBound() {
         for (int i = 0; i < 100; ++i) {
-            QVERIFY(randomBelow(3) < 3);
-            QVERIFY(randomBelow(~0ULL) + 1 != 0);  // the bakes' variant is never 0
+            QVERIFY(systemRandomBelow(3) < 3);
+            QVERIFY(systemRandomBelow(~0ULL) + 1 != 0);  // the bakes' variant is never 0
         }
         // Every face of a die comes up about equally often (expected 1,000 each; spread about 30).
         int counts[6] = {};
-        for (int i = 0; i < 6000; ++i) ++counts[randomBelow(6)];
+        for (int i = 0; i < 6000; ++i) ++counts[systemRandomBelow(6)];
         for (const int count : counts) QVERIFY2(count > 850 && count < 1150, qPrintable(QString::number(count)));
     }
 };

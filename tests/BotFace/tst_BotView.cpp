@@ -308,6 +308,26 @@ private Q_SLOTS:
         QTRY_VERIFY(!layer->layerPaused());
     }
 
+    // The 20 % are of the face's square, not of the room around it for wearables and hops.
+    void visibilityCountsTheFaceSquare() {
+        QScrollArea area;
+        area.resize(200, 200);
+        auto* content = new QWidget;
+        content->resize(180, 1000);
+        auto* view = new BotView(*kit, input(), content);
+        view->setOverflow(24);
+        view->setGeometry(30, 20, 112, 112);  // the square: rows 44 to 108 of the content
+        area.setWidget(content);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QTRY_VERIFY(view->onScreen());
+        area.verticalScrollBar()->setValue(100);  // 8 of the square's 64 rows (and the 24 below it)
+        QTRY_VERIFY(!view->visibleEnough());
+        QVERIFY(view->paused());
+        area.verticalScrollBar()->setValue(80);  // 28 of 64
+        QTRY_VERIFY(view->visibleEnough());
+    }
+
     void liveFaceStepsOnlyWhileShown() {
         BotViewInput in = input();
         in.follow = QPointF(0.5, 0);

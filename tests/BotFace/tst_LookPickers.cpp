@@ -75,8 +75,11 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(kit->haptics().selectionCount(), 1);
         QVERIFY(cloud->isSelected());
+        QVERIFY(cloud->ringOpacity() < 1);  // the ring fades in with the growth, not at once
         QTRY_COMPARE(cloud->selectionScale(), 1.04);  // grows on its spring
+        QCOMPARE(cloud->ringOpacity(), 1.0);
         QVERIFY(!picker.cells().first()->isSelected());
+        QTRY_COMPARE(picker.cells().first()->ringOpacity(), 0.0);
         // Pressing the selected cell again changes nothing and keeps it selected.
         QTest::mouseClick(cloud, Qt::LeftButton);
         QCOMPARE(changed.count(), 1);

@@ -5,6 +5,7 @@
 #include "Quorlith/Wire/Json.h"
 #include "tests/support/TestMain.h"
 
+#include <QSet>
 #include <QTest>
 
 class TestBotPageDoc : public QObject {
@@ -36,6 +37,22 @@ private Q_SLOTS:
         } catch (const DecodingError&) {
             QVERIFY(!reads);
         }
+    }
+
+    // Equal records are one in a set; a field that differs, or is absent rather than empty, is not.
+    void recordsHashByEveryField() {
+        const BotDoc::Version version{2, QStringLiteral("ann"), QStringLiteral("2020-01-01T10:00:00Z")};
+        const QSet<BotDoc::Version> versions{version, version, {2, QStringLiteral("ann"), std::nullopt},
+                                             {2, std::nullopt, QStringLiteral("2020-01-01T10:00:00Z")}};
+        QCOMPARE(versions.size(), 3);
+        const BotDoc::Section section{QStringLiteral("goal"), QStringLiteral("Goal"), std::nullopt, 100, 12, QStringLiteral("x")};
+        BotDoc::Section emptyLabel = section;
+        emptyLabel.label = QString();
+        QCOMPARE((QSet<BotDoc::Section>{section, section, emptyLabel}).size(), 2);
+        const BotDoc::Responsibility duty{QStringLiteral("Pay"), QStringLiteral("Fridays"), std::nullopt, std::nullopt};
+        BotDoc::Responsibility checked = duty;
+        checked.check = QStringLiteral("ledger");
+        QCOMPARE((QSet<BotDoc::Responsibility>{duty, duty, checked}).size(), 2);
     }
 
     void listRowsInTheServiceOrder() {

@@ -8,7 +8,9 @@
 
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace {
 const QString put = QStringLiteral("PUT");
@@ -64,6 +66,21 @@ private Q_SLOTS:
         QCOMPARE(field()->text(), QStringLiteral("Ledger"));
         field()->setText(typed);
         QCOMPARE(saveButton()->isEnabled(), enabled);
+    }
+
+    // Each visit starts from the current name, focused; the window coming back from the desktop's
+    // side keeps what was typed.
+    void eachVisitStartsFromTheCurrentName() {
+        open(QStringLiteral("b1"));
+        QCOMPARE(field()->text(), QStringLiteral("Ledger"));
+        field()->setText(QStringLiteral("Ledger Two"));
+        QShowEvent restored;
+        QSpontaneKeyEvent::setSpontaneous(&restored);
+        static_cast<QObject*>(page.get())->event(&restored);  // sendEvent would clear the flag
+        QCOMPARE(field()->text(), QStringLiteral("Ledger Two"));
+        page->hide();
+        page->show();
+        QCOMPARE(field()->text(), QStringLiteral("Ledger"));
     }
 
     void refusedNamesSendNothing_data() {

@@ -2,6 +2,7 @@
 #include "tests/Wire/WireTest.h"
 #include "tests/support/TestMain.h"
 
+#include <QSet>
 #include <QTest>
 
 using WireTest::json;
@@ -110,6 +111,10 @@ private Q_SLOTS:
         QTest::newRow("earlier day") << "-" << "-" << "2026-11-02T13:00:00.250Z" << "Nov 2 1:00" + nnbsp + "PM";
         QTest::newRow("unreadable time") << "failed" << "-" << "soon" << "Failed";
         QTest::newRow("nothing") << "-" << "-" << "-" << "";
+        // The first character is the first one a person sees, however many code units it takes.
+        QTest::newRow("a letter outside the basic plane") << QString::fromUcs4(U"\U00010428ast") << "-" << "-"
+                                                          << QString::fromUcs4(U"\U00010400ast");
+        QTest::newRow("sharp s") << QString::fromUtf8("\xc3\x9f done") << "-" << "-" << "SS done";
         QTest::newRow("empty words still a part") << "-" << "" << "2026-12-15T09:30:00Z" << ", today 9:30" + nnbsp + "AM";
     }
     void workSubtitle() {
@@ -128,6 +133,19 @@ private Q_SLOTS:
         QCOMPARE(BotPageView::whenText(late, morning, utc, american), "yesterday 11:30" + nnbsp + "PM");
         QCOMPARE(BotPageView::whenText(late, morning, QTimeZone("Asia/Tokyo"), QLocale(QStringLiteral("en_GB"))),
                  QStringLiteral("today 08:30"));
+    }
+
+    // Learned items, schedules and tools are one in a set when every field is equal.
+    void recordsHashByEveryField() {
+        using V = BotPageView;
+        const V::Learned item{QStringLiteral("Pays on Fridays"), QStringLiteral("n1"), std::nullopt};
+        QCOMPARE((QSet<V::Learned>{item, item, {item.sentence, std::nullopt, std::nullopt}}).size(), 2);
+        const V::Schedule weekly{QStringLiteral("s1"), QStringLiteral("Mondays"), std::nullopt, std::nullopt, std::nullopt, true};
+        V::Schedule off = weekly;
+        off.enabled = false;
+        QCOMPARE((QSet<V::Schedule>{weekly, weekly, off}).size(), 2);
+        const V::Tool slack{QStringLiteral("slack"), QStringLiteral("Slack"), std::nullopt};
+        QCOMPARE((QSet<V::Tool>{slack, slack, {slack.id, slack.name, QStringLiteral("2026-01-01T00:00:00Z")}}).size(), 2);
     }
 
     void runsOnAndSchedules_data() {

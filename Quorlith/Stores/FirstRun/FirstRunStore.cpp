@@ -73,7 +73,7 @@ bool FirstRunStore::reduceMotion() const {
     return SystemMotion::reduceMotion() || QCoreApplication::arguments().contains(QStringLiteral("-QLReduceMotion"));
 }
 
-quint64 FirstRunStore::draw(quint64 below) const { return randomBelow_ ? randomBelow_(below) : randomBelow(below); }
+quint64 FirstRunStore::draw(quint64 below) const { return randomBelow_ ? randomBelow_(below) : systemRandomBelow(below); }
 
 // --- Fields -----------------------------------------------------------------------------------------
 
