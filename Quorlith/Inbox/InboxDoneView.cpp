@@ -23,6 +23,8 @@
 #include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -32,6 +34,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The asking bot's face beside each answered approval.
+constexpr int faceSize = 20;
+
+}  // namespace
 
 QDateTime InboxDoneView::momentOf(const Approval& approval, const QDateTime& now) {
     if (const auto decided = parseISODate(approval.decidedAt)) return *decided;
@@ -302,10 +312,17 @@ QWidget* InboxDoneView::makeRow(const Approval& approval) {
     rowColumn->setContentsMargins(0, 10, 0, 10);
     rowColumn->setSpacing(6);
     outer->addLayout(rowColumn);
+    // The first line stands on the title's first baseline: the face's foot on it.
+    const int titleBaseline = QFontMetrics(QLFont::body()).ascent();
     auto* first = new QHBoxLayout;
     first->setSpacing(12);
-    first->addWidget(new BotView(kit_, BotViewInput{}, row), 0, Qt::AlignTop);
+    auto* faceColumn = new QVBoxLayout;
+    faceColumn->setContentsMargins(0, std::max(0, titleBaseline - faceSize), 0, 0);
+    faceColumn->addWidget(new BotView(kit_, BotViewInput{}, row), 0, Qt::AlignTop);
+    faceColumn->addStretch(1);
+    first->addLayout(faceColumn);
     auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, std::max(0, faceSize - titleBaseline), 0, 0);
     texts->setSpacing(3);
     auto* title = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, row);
     title->setObjectName(QStringLiteral("done.title"));
@@ -327,7 +344,8 @@ QWidget* InboxDoneView::makeRow(const Approval& approval) {
     auto* backLine = new QHBoxLayout(back);
     backLine->setContentsMargins(32, 0, 0, 0);
     backLine->setSpacing(10);
-    auto* button = new QLTextButton(QStringLiteral("Take back"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, back);
+    const QLTextButtonStyle backStyle{false, QLFont::subheadline(QFont::DemiBold)};
+    auto* button = new QLTextButton(QStringLiteral("Take back"), backStyle, back);
     button->setObjectName(QStringLiteral("done.takeBack.") + approval.id);
     const QString id = approval.id;
     connect(button, &QAbstractButton::clicked, this, [this, id] {
@@ -337,10 +355,14 @@ QWidget* InboxDoneView::makeRow(const Approval& approval) {
                 return;
             }
     });
-    backLine->addWidget(button);
+    backLine->addWidget(button, 0, Qt::AlignTop);
+    // On the button's first baseline: its words stand centred in its height.
+    const QFontMetricsF buttonMetrics(backStyle.font);
+    const qreal buttonBaseline = (QLTextButton::minimumHeight - std::ceil(buttonMetrics.height())) / 2 + buttonMetrics.ascent();
     auto* backWords = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 2, back);
     backWords->setObjectName(QStringLiteral("done.backLine"));
-    backLine->addWidget(backWords, 1);
+    backWords->setContentsMargins(0, std::max(0, qRound(buttonBaseline - QFontMetricsF(QLFont::footnote()).ascent())), 0, 0);
+    backLine->addWidget(backWords, 1, Qt::AlignTop);
     rowColumn->addWidget(back);
     return row;
 }
@@ -355,7 +377,7 @@ void InboxDoneView::showRow(QWidget* row, const Approval& approval) {
     else
         face.look = model_.mainBotLook();
     face.key = approval.agentId + QStringLiteral(".done");
-    face.size = 20;
+    face.size = faceSize;
     face.animated = false;
     auto* view = row->findChild<BotView*>();
     if (!(view->input().look == face.look) || view->input().key != face.key || view->input().size != face.size) view->setInput(face);

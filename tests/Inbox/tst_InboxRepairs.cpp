@@ -1,5 +1,7 @@
 #include "Quorlith/Inbox/InboxView.h"
 #include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Design/DesktopSettings.h"
@@ -149,6 +151,19 @@ private Q_SLOTS:
         QTRY_COMPARE(scroll->verticalScrollBar()->value(), 0);
         QCOMPARE(InboxAddButton::glyph.size(), 22.0);
         QCOMPARE(InboxAddButton::glyph.weight, QFont::DemiBold);
+
+        // Return on blank words closes it on the default animation, not the rows' spring.
+        auto* field = view.findChild<QPlainTextEdit*>("inbox.quick.field");
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(!w.account->inbox().adding());
+        const std::optional<QLTransition::Run> closing = QLTransition::lastRun(slot);
+        QVERIFY(closing && closing->transition == QLTransition::Transition::leave);
+        QCOMPARE(closing->animation.durationMs, InboxView::quickLineCloseAnimation().durationMs);
+        if (!QLMotion::reduceMotion()) {
+            QVERIFY(closing->animation.isSpring);
+            QCOMPARE(closing->animation.response, 0.55);
+            QCOMPARE(closing->animation.dampingFraction, 1.0);
+        }
     }
 
     // A failed approve, hand-over or delete says so on its own row, where the person looks.
@@ -375,6 +390,21 @@ private Q_SLOTS:
         done.show();
         QAbstractButton* back = nullptr;
         QTRY_VERIFY((back = done.findChild<QAbstractButton*>("done.takeBack.d1")));
+        // Both lines of the row stand on their first baselines: the face's foot on the title's, the
+        // take back's words on the button's.
+        QWidget* row = done.findChild<QWidget*>("done.row.d1");
+        QTRY_VERIFY(back->isVisible() && back->height() > 0);
+        const auto baseline = [row](QWidget* text, const QFont& font) {
+            return text->mapTo(row, QPoint(0, text->contentsMargins().top())).y() + QFontMetrics(font).ascent();
+        };
+        auto* face = row->findChild<BotView*>();
+        QLText* title = row->findChild<QLText*>("done.title");
+        QVERIFY(qAbs(face->mapTo(row, QPoint(0, face->height())).y() - baseline(title, QLFont::body())) <= 1);
+        const QFont buttonFont = QLFont::subheadline(QFont::DemiBold);
+        const QFontMetricsF buttonMetrics(buttonFont);
+        const int buttonBaseline = back->mapTo(row, QPoint()).y() +
+                                   qRound((back->height() - std::ceil(buttonMetrics.height())) / 2 + buttonMetrics.ascent());
+        QVERIFY(qAbs(buttonBaseline - baseline(row->findChild<QLText*>("done.backLine"), QLFont::footnote())) <= 1);
         Haptics& haptics = w.window->kit().haptics();
         const int errors = haptics.errorCount();
         const int impacts = haptics.lightImpactCount();

@@ -11,6 +11,7 @@
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 #include "Quorlith/Inbox/InboxDoneView.h"
 #include "Quorlith/Inbox/InboxListView.h"
+#include "Quorlith/Inbox/InboxSectionSlot.h"
 #include "Quorlith/Inbox/InboxTaskList.h"
 #include "Quorlith/Inbox/InboxTaskRow.h"
 #include "Quorlith/Inbox/NewTaskSheet.h"
@@ -33,6 +34,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -121,6 +123,26 @@ private Q_SLOTS:
         QVERIFY(!shown<QWidget>(&view, "inbox.zero"));
         tasks->release();
         QTRY_VERIFY(shown<QWidget>(&view, "inbox.zero"));
+    }
+
+    // The bots' lists show once the service has been found to offer tasks: not while the first task
+    // answer is out, and not once tasks are found missing.
+    void botsWaitForTasksFound() {
+        InboxScreenWorld w;
+        w.serve({}, {}, {});
+        const auto tasks = FakeService::hold();
+        w.service().on("GET", TaskStore::listPath, FakeService::Response::json(taskList({taskJson("a", {{"assigneeId", "finance"}})})).held(tasks));
+        InboxView view(w.needs());
+        auto* slot = qobject_cast<InboxSectionSlot*>(view.findChild<QWidget*>("inbox.section.bots")->parentWidget());
+        QVERIFY(slot);
+        QTRY_VERIFY(w.account->inbox().approvalsLoaded());
+        QTRY_COMPARE(tasks->waiting(), 1);
+        QVERIFY(!slot->isOpen());
+        tasks->release();
+        QTRY_VERIFY(slot->isOpen());
+        w.account->features().record(ServerFeatures::Feature::tasks, false);
+        view.setQuery("a");
+        QTRY_VERIFY(!slot->isOpen());
     }
 
     void tickAndQuickLine() {
@@ -303,8 +325,14 @@ private Q_SLOTS:
         sheet.dueSwitch()->click();
         QVERIFY(sheet.dueSwitch()->isChecked());
         QVERIFY(sheet.duePicker()->isVisibleTo(&sheet));
+        // The day's row is labelled "Due", as a picker row.
+        auto* dueTitle = sheet.findChild<QLabel*>(QStringLiteral("newTask.dueTitle"));
+        QVERIFY(dueTitle && dueTitle->isVisibleTo(&sheet));
+        QCOMPARE(dueTitle->text(), QStringLiteral("Due"));
+        QCOMPARE(dueTitle->buddy(), sheet.duePicker());
         sheet.dueSwitch()->click();
         QVERIFY(!sheet.duePicker()->isVisibleTo(&sheet));
+        QVERIFY(!dueTitle->isVisibleTo(&sheet));
         QCOMPARE(sheet.titleField()->font(), QLFont::title3());
         QCOMPARE(sheet.footer(), NewTaskSheet::noBotFooter);
         sheet.botPicker()->setSelection(QStringLiteral("finance"));
@@ -335,6 +363,8 @@ private Q_SLOTS:
         QTRY_VERIFY(sheet.addButton()->isEnabled());
         QCOMPARE(error->text(), QStringLiteral("No room for more tasks."));
         QVERIFY(error->isVisibleTo(&sheet));
+        QCOMPARE(error->textFont(), QLFont::body());
+        QCOMPARE(error->color(), QLText::toneColor(QLText::Tone::red));
         QCOMPARE(sheet.result(), int(QDialog::Rejected));
         w.service().on("POST", TaskStore::listPath, FakeService::Response::json(bytes(taskJson("t5"))));
         QTest::keyClick(title, Qt::Key_Return);

@@ -57,6 +57,9 @@ public:
     [[nodiscard]] const std::optional<QString>& approvalsError() const { return approvalsError_; }
     // Tasks are asked for unless the service was found to lack them.
     [[nodiscard]] bool tasksOn() const;
+    // The service has been found to offer tasks (an answer on their path was read): the bots' lists
+    // show only then.
+    [[nodiscard]] bool tasksOffered() const;
     // Everything asked for has answered once.
     [[nodiscard]] bool inboxLoaded() const;
     // Both reads failed and nothing is held: the error stage.
