@@ -17,6 +17,8 @@
 #include "Quorlith/Inbox/NewTaskSheet.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Inbox/TaskDetailView.h"
@@ -143,6 +145,39 @@ private Q_SLOTS:
         w.account->features().record(ServerFeatures::Feature::tasks, false);
         view.setQuery("a");
         QTRY_VERIFY(!slot->isOpen());
+    }
+
+    // A live switch to the dark appearance draws the bar's buttons, the quick line's circle and the
+    // rows' chevrons again in the dark appearance's colours (black on black otherwise).
+    void glyphsFollowTheAppearance() {
+        InboxScreenWorld w;
+        w.serve({}, {});
+        InboxView view(w.needs());
+        view.show();
+        const auto lightness = [](const QImage& image) {
+            // The mean lightness of the glyph's own strokes.
+            qint64 sum = 0, count = 0;
+            const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < argb.height(); ++y)
+                for (int x = 0; x < argb.width(); ++x)
+                    if (const QColor c = argb.pixelColor(x, y); c.alpha() > 40) {
+                        sum += c.lightness();
+                        ++count;
+                    }
+            return count ? int(sum / count) : -1;
+        };
+        const auto iconOf = [&](const char* name) {
+            return lightness(view.findChild<QAbstractButton*>(name)->icon().pixmap(16).toImage());
+        };
+        const auto circle = [&] { return lightness(view.findChild<QLabel*>("inbox.quick.circle")->pixmap().toImage()); };
+        QVERIFY(iconOf("inbox.refresh") < 100 && iconOf("inbox.settings") < 100 && circle() < 100);
+        DesktopSettings& desktop = w.window->kit().desktop();
+        desktop.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        QTRY_VERIFY(iconOf("inbox.refresh") > 155);
+        QVERIFY(iconOf("inbox.settings") > 155);
+        QVERIFY(circle() > 155);
+        desktop.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        QTRY_VERIFY(iconOf("inbox.refresh") < 100);
     }
 
     void tickAndQuickLine() {
