@@ -178,9 +178,14 @@ private Q_SLOTS:
         auto* approval = view.inboxRows()->rowAs<InboxApprovalRow>("a:p1");
         auto* problem = approval->card()->findChild<QLabel*>("approval.problem");
         QVERIFY(!problem->isVisibleTo(&view));
+        const int reads = w.service().count("GET", InboxModel::pendingPath);
+        const int successes = w.account->inbox().successes();
         view.findChild<QAction*>("inbox.approve.p1")->trigger();
         QTRY_VERIFY(problem->isVisibleTo(&view));
         QCOMPARE(problem->text(), QStringLiteral("The roaster changed the bank."));
+        // Refused or not, the Inbox reads what waits again (the approval stays); no success feedback.
+        QTRY_VERIFY(w.service().count("GET", InboxModel::pendingPath) > reads);
+        QCOMPARE(w.account->inbox().successes(), successes);
 
         // The to-do's row is painted: the reason is in its lines, and read out with the row.
         w.account->inbox().deleteTask(w.account->tasks().tasks().first());

@@ -245,6 +245,11 @@ void InboxModel::reloadApprovalsSoon() {
     });
 }
 
+void InboxModel::countSuccess() {
+    ++successes_;
+    Q_EMIT changed();
+}
+
 void InboxModel::saveQuickTask() {
     const QuickTask quick = quickPreview();
     const QString title = quick.title.trimmed();

@@ -99,6 +99,8 @@ public:
     void deleteTask(const QLTask& task);
     // 1.8 s after an approval card is done, the Inbox reads again.
     void reloadApprovalsSoon();
+    // An approval approved from its row's menu: the success feedback plays (the count goes up by one).
+    void countSuccess();
     // Submits the quick line: blank words close it; otherwise the task is made (ignored while one is).
     void saveQuickTask();
     // The line lost the focus: blank words (spaces and tabs) close it.
