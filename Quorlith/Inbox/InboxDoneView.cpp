@@ -127,10 +127,19 @@ InboxDoneView::InboxDoneView(UiKit& kit, AppModel& model, ApprovalActions& actio
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &InboxDoneView::moreCameIntoView);
 
     // Made once; what shows follows the store.
-    loading_ = new QLSpinner(content_, 20);
-    loading_->setAccessibleName(QStringLiteral("Loading"));
-    loading_->setContentsMargins(0, 40, 0, 0);
-    column->addWidget(loading_, 0, Qt::AlignHCenter);
+    // A spinner draws across its whole box: the room around it is its holder's.
+    const auto spinnerLine = [this, column](qreal side, int above, int below, const QString& name) {
+        auto* holder = new QWidget(content_);
+        auto* line = new QVBoxLayout(holder);
+        line->setContentsMargins(0, above, 0, below);
+        auto* spinner = new QLSpinner(holder, side);
+        spinner->setAccessibleName(name);
+        line->addWidget(spinner, 0, Qt::AlignHCenter);
+        column->addWidget(holder);
+        return holder;
+    };
+    loading_ = spinnerLine(20, 40, 0, QStringLiteral("Loading"));
+    loading_->setObjectName(QStringLiteral("done.loading"));
     empty_ = new QLText(emptyText, QLFont::subheadline(), QLText::Tone::secondary, 0, content_);
     empty_->setObjectName(QStringLiteral("done.empty"));
     column->addWidget(empty_);
@@ -142,12 +151,8 @@ InboxDoneView::InboxDoneView(UiKit& kit, AppModel& model, ApprovalActions& actio
     rows_->setObjectName(QStringLiteral("done.rows"));
     rows_->setAccessibleName(QStringLiteral("Done"));
     column->addWidget(rows_);
-    auto* more = new QLSpinner(content_, 16);
-    more->setObjectName(QStringLiteral("done.more"));
-    more->setAccessibleName(QStringLiteral("Loading more"));
-    more->setContentsMargins(0, 12, 0, 12);
-    column->addWidget(more, 0, Qt::AlignHCenter);
-    more_ = more;
+    more_ = spinnerLine(16, 12, 12, QStringLiteral("Loading more"));
+    more_->setObjectName(QStringLiteral("done.more"));
     moreFailed_ = new QWidget(content_);
     moreFailed_->setObjectName(QStringLiteral("done.moreFailed"));
     auto* failedLine = new QHBoxLayout(moreFailed_);

@@ -6,6 +6,7 @@
 #include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Transitions.h"
@@ -222,16 +223,44 @@ private Q_SLOTS:
         w.service().on("GET", DoneStore::settledPath(std::nullopt),
                        FakeService::Response::json(bytes(QJsonObject{{"items", items}, {"page", QJsonObject{{"limit", 30}, {"next", "c1"}}}})));
         const QString more = DoneStore::settledPath(QStringLiteral("c1"));
-        w.service().on("GET", more, FakeService::Response::json("{}", 503));
+        const auto held = FakeService::hold();
+        w.service().on("GET", more, FakeService::Response::json("{}", 503).held(held));
         InboxDoneView done(w.window->kit(), w.account->model(), w.account->approvals(), w.account->clock(), w.account->api(), {});
         done.resize(700, 2000);
         done.show();
+        // While the further page is out, its spinner stands 12 clear above and below.
+        QTRY_COMPARE(held->waiting(), 1);
+        QWidget* spinnerLine = done.findChild<QWidget*>("done.more");
+        QVERIFY(spinnerLine->isVisible());
+        auto* spinner = spinnerLine->findChild<QLSpinner*>();
+        QCOMPARE(spinner->y(), 12);
+        QCOMPARE(spinnerLine->height(), 12 + spinner->height() + 12);
+        QCOMPARE(spinner->accessibleName(), QStringLiteral("Loading more"));
+        held->release();
         QVERIFY(done.findChild<QWidget*>("done.moreFailed"));
         QTRY_VERIFY(done.findChild<QWidget*>("done.moreFailed")->isVisible());
         QVERIFY(done.store().moreWaiting());
         QCOMPARE(w.service().count("GET", more), 1);
         done.findChild<QAbstractButton*>("done.moreAgain")->click();
         QTRY_COMPARE(w.service().count("GET", more), 2);
+    }
+
+    // Before the first answer the Done list shows its spinner 40 below the top of its column.
+    void doneSpinnerStandsFortyDown() {
+        InboxScreenWorld w;
+        const auto held = FakeService::hold();
+        w.service().on("GET", DoneStore::settledPath(std::nullopt), FakeService::Response::json(R"({"items":[]})").held(held));
+        InboxDoneView done(w.window->kit(), w.account->model(), w.account->approvals(), w.account->clock(), w.account->api(), {});
+        done.resize(700, 900);
+        done.show();
+        QTRY_COMPARE(held->waiting(), 1);
+        QWidget* line = done.findChild<QWidget*>("done.loading");
+        QVERIFY(line->isVisible());
+        auto* spinner = line->findChild<QLSpinner*>();
+        QCOMPARE(spinner->y(), 40);
+        QCOMPARE(spinner->accessibleName(), QStringLiteral("Loading"));
+        held->release();
+        QTRY_VERIFY(!line->isVisible());
     }
 
     // The time an approval waits until reads in hours and minutes.
