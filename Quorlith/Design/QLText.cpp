@@ -225,7 +225,18 @@ QStringList QLText::shownLines(qreal width) const { return laidAt(width).lines; 
 
 bool QLText::isTruncated(qreal width) const { return laidAt(width).truncated; }
 
+namespace {
+
+// The width the words have: the box less its contents margins.
+qreal textWidth(const QWidget& text) {
+    const QMargins margins = text.contentsMargins();
+    return qMax(0, text.width() - margins.left() - margins.right());
+}
+
+}  // namespace
+
 QSize QLText::sizeHint() const {
+    const QMargins margins = contentsMargins();
     const QFontMetricsF metrics(font_);
     qreal widest = 0;
     int lines = 0;
@@ -234,28 +245,40 @@ QSize QLText::sizeHint() const {
         ++lines;
     }
     if (maxLines_ > 0) lines = qMin(lines, maxLines_);
-    return {int(std::ceil(widest)), int(std::ceil(metrics.lineSpacing() * qMax(lines, text_.isEmpty() ? 0 : 1)))};
+    // The text's contents margins are room around it, as a layout's are.
+    return {int(std::ceil(widest)) + margins.left() + margins.right(),
+            int(std::ceil(metrics.lineSpacing() * qMax(lines, text_.isEmpty() ? 0 : 1))) + margins.top() + margins.bottom()};
 }
 
-QSize QLText::minimumSizeHint() const { return {0, text_.isEmpty() ? 0 : int(std::ceil(QFontMetricsF(font_).lineSpacing()))}; }
+QSize QLText::minimumSizeHint() const {
+    const QMargins margins = contentsMargins();
+    return {margins.left() + margins.right(),
+            (text_.isEmpty() ? 0 : int(std::ceil(QFontMetricsF(font_).lineSpacing()))) + margins.top() + margins.bottom()};
+}
 
 int QLText::heightForWidth(int width) const {
-    const QFont font = fittedFont(width);
-    const int lines = int(laidAt(width).lines.size());
-    return int(std::ceil(QFontMetricsF(font).lineSpacing() * lines));
+    const QMargins margins = contentsMargins();
+    const qreal room = qMax(0, width - margins.left() - margins.right());
+    const QFont font = fittedFont(room);
+    const int lines = int(laidAt(room).lines.size());
+    return int(std::ceil(QFontMetricsF(font).lineSpacing() * lines)) + margins.top() + margins.bottom();
 }
 
 QStringList QLText::paintedLines() const {
-    const QStringList& lines = laidAt(width()).lines;
-    const qreal spacing = QFontMetricsF(fittedFont(width())).lineSpacing();
+    const qreal room = textWidth(*this);
+    const QStringList& lines = laidAt(room).lines;
+    const qreal spacing = QFontMetricsF(fittedFont(room)).lineSpacing();
+    const QMargins margins = contentsMargins();
+    const int tall = height() - margins.top() - margins.bottom();
     // Room for at least one line: a box lower than that still shows the start, clipped.
-    const int room = qMax(1, int(std::floor((height() + 0.5) / spacing)));
-    if (room >= lines.size()) return lines;
-    return layOut(text_, fittedFont(width()), width(), room).lines;
+    const int fit = qMax(1, int(std::floor((tall + 0.5) / spacing)));
+    if (fit >= lines.size()) return lines;
+    return layOut(text_, fittedFont(room), room, fit).lines;
 }
 
 void QLText::showWholeWhenCut() {
-    const bool cut = !text_.isEmpty() && width() > 0 && (isTruncated(width()) || paintedLines().size() < laidAt(width()).lines.size());
+    const qreal room = textWidth(*this);
+    const bool cut = !text_.isEmpty() && room > 0 && (isTruncated(room) || paintedLines().size() < laidAt(room).lines.size());
     // A tooltip of the caller's own stays as it is.
     if (cut && (toolTip().isEmpty() || toolTip() == shownTip_)) {
         shownTip_ = text_;
@@ -273,7 +296,10 @@ void QLText::resizeEvent(QResizeEvent* event) {
 
 void QLText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    QFont font = fittedFont(width());
+    const QRect inside = contentsRect();
+    painter.translate(inside.topLeft());
+    const qreal room = textWidth(*this);
+    QFont font = fittedFont(room);
     // A strike of its own tone is drawn below, over letters drawn without one.
     if (strikeTone_) font.setStrikeOut(false);
     painter.setFont(font);
@@ -282,11 +308,11 @@ void QLText::paintEvent(QPaintEvent*) {
     const QStringList lines = paintedLines();
     const qreal total = metrics.lineSpacing() * lines.size();
     // A text taller than its box starts at the top, so its first line is the one always seen.
-    const qreal spare = qMax<qreal>(0, height() - total);
+    const qreal spare = qMax<qreal>(0, inside.height() - total);
     qreal y = alignment_ & Qt::AlignVCenter ? spare / 2 : alignment_ & Qt::AlignBottom ? spare : 0;
     const int horizontal = int(alignment_ & Qt::AlignHorizontal_Mask);
     for (const QString& line : lines) {
-        const QRectF box(0, y, width(), metrics.lineSpacing());
+        const QRectF box(0, y, room, metrics.lineSpacing());
         QRectF drawn;
         painter.drawText(box, horizontal | Qt::AlignVCenter, line, &drawn);
         if (strikeTone_ && !line.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "Quorlith/Views/ApprovalRules.h"
 
 #include <QContextMenuEvent>
+#include <memory>
 #include <QIcon>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -50,8 +51,26 @@ QList<ApprovalMenuEntry> InboxApprovalRow::menuEntries() const {
         const QList<ApprovalChoice> buttons = card_->actionsRow()->buttonChoices();
         if (!buttons.isEmpty()) {
             const QString id = buttons.first().id;
-            entries.append({buttons.first().label, QStringLiteral("inbox.approve.") + shown.id, [card, id] {
-                                if (card && card->actionsRow()) card->actionsRow()->press(id);
+            const QPointer<InboxModel> inbox(&inbox_);
+            entries.append({buttons.first().label, QStringLiteral("inbox.approve.") + shown.id, [card, id, inbox] {
+                                if (!card || !card->actionsRow()) return;
+                                ApprovalActionsRow* row = card->actionsRow();
+                                // Once the answer comes: an approval plays the success feedback, and
+                                // either way the Inbox reads again at once (an approved one leaves it).
+                                const int successes = row->successes();
+                                const int failures = row->failures();
+                                auto watch = std::make_shared<QMetaObject::Connection>();
+                                *watch = QObject::connect(row, &ApprovalActionsRow::stateChanged, row, [row, inbox, watch, successes, failures] {
+                                    const bool approved = row->successes() > successes;
+                                    if (!approved && row->failures() == failures) return;
+                                    QObject::disconnect(*watch);
+                                    if (!inbox) return;
+                                    if (approved) inbox->countSuccess();
+                                    inbox->load();
+                                });
+                                row->press(id);
+                                // A press that did not start (another answer under way) waits for nothing.
+                                if (!row->pressed()) QObject::disconnect(*watch);
                             }});
         }
     }

@@ -23,6 +23,8 @@
 #include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -32,6 +34,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The asking bot's face beside each answered approval.
+constexpr int faceSize = 20;
+
+}  // namespace
 
 QDateTime InboxDoneView::momentOf(const Approval& approval, const QDateTime& now) {
     if (const auto decided = parseISODate(approval.decidedAt)) return *decided;
@@ -117,10 +127,19 @@ InboxDoneView::InboxDoneView(UiKit& kit, AppModel& model, ApprovalActions& actio
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &InboxDoneView::moreCameIntoView);
 
     // Made once; what shows follows the store.
-    loading_ = new QLSpinner(content_, 20);
-    loading_->setAccessibleName(QStringLiteral("Loading"));
-    loading_->setContentsMargins(0, 40, 0, 0);
-    column->addWidget(loading_, 0, Qt::AlignHCenter);
+    // A spinner draws across its whole box: the room around it is its holder's.
+    const auto spinnerLine = [this, column](qreal side, int above, int below, const QString& name) {
+        auto* holder = new QWidget(content_);
+        auto* line = new QVBoxLayout(holder);
+        line->setContentsMargins(0, above, 0, below);
+        auto* spinner = new QLSpinner(holder, side);
+        spinner->setAccessibleName(name);
+        line->addWidget(spinner, 0, Qt::AlignHCenter);
+        column->addWidget(holder);
+        return holder;
+    };
+    loading_ = spinnerLine(20, 40, 0, QStringLiteral("Loading"));
+    loading_->setObjectName(QStringLiteral("done.loading"));
     empty_ = new QLText(emptyText, QLFont::subheadline(), QLText::Tone::secondary, 0, content_);
     empty_->setObjectName(QStringLiteral("done.empty"));
     column->addWidget(empty_);
@@ -132,12 +151,8 @@ InboxDoneView::InboxDoneView(UiKit& kit, AppModel& model, ApprovalActions& actio
     rows_->setObjectName(QStringLiteral("done.rows"));
     rows_->setAccessibleName(QStringLiteral("Done"));
     column->addWidget(rows_);
-    auto* more = new QLSpinner(content_, 16);
-    more->setObjectName(QStringLiteral("done.more"));
-    more->setAccessibleName(QStringLiteral("Loading more"));
-    more->setContentsMargins(0, 12, 0, 12);
-    column->addWidget(more, 0, Qt::AlignHCenter);
-    more_ = more;
+    more_ = spinnerLine(16, 12, 12, QStringLiteral("Loading more"));
+    more_->setObjectName(QStringLiteral("done.more"));
     moreFailed_ = new QWidget(content_);
     moreFailed_->setObjectName(QStringLiteral("done.moreFailed"));
     auto* failedLine = new QHBoxLayout(moreFailed_);
@@ -302,10 +317,17 @@ QWidget* InboxDoneView::makeRow(const Approval& approval) {
     rowColumn->setContentsMargins(0, 10, 0, 10);
     rowColumn->setSpacing(6);
     outer->addLayout(rowColumn);
+    // The first line stands on the title's first baseline: the face's foot on it.
+    const int titleBaseline = QFontMetrics(QLFont::body()).ascent();
     auto* first = new QHBoxLayout;
     first->setSpacing(12);
-    first->addWidget(new BotView(kit_, BotViewInput{}, row), 0, Qt::AlignTop);
+    auto* faceColumn = new QVBoxLayout;
+    faceColumn->setContentsMargins(0, std::max(0, titleBaseline - faceSize), 0, 0);
+    faceColumn->addWidget(new BotView(kit_, BotViewInput{}, row), 0, Qt::AlignTop);
+    faceColumn->addStretch(1);
+    first->addLayout(faceColumn);
     auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, std::max(0, faceSize - titleBaseline), 0, 0);
     texts->setSpacing(3);
     auto* title = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, row);
     title->setObjectName(QStringLiteral("done.title"));
@@ -327,7 +349,8 @@ QWidget* InboxDoneView::makeRow(const Approval& approval) {
     auto* backLine = new QHBoxLayout(back);
     backLine->setContentsMargins(32, 0, 0, 0);
     backLine->setSpacing(10);
-    auto* button = new QLTextButton(QStringLiteral("Take back"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, back);
+    const QLTextButtonStyle backStyle{false, QLFont::subheadline(QFont::DemiBold)};
+    auto* button = new QLTextButton(QStringLiteral("Take back"), backStyle, back);
     button->setObjectName(QStringLiteral("done.takeBack.") + approval.id);
     const QString id = approval.id;
     connect(button, &QAbstractButton::clicked, this, [this, id] {
@@ -337,10 +360,14 @@ QWidget* InboxDoneView::makeRow(const Approval& approval) {
                 return;
             }
     });
-    backLine->addWidget(button);
+    backLine->addWidget(button, 0, Qt::AlignTop);
+    // On the button's first baseline: its words stand centred in its height.
+    const QFontMetricsF buttonMetrics(backStyle.font);
+    const qreal buttonBaseline = (QLTextButton::minimumHeight - std::ceil(buttonMetrics.height())) / 2 + buttonMetrics.ascent();
     auto* backWords = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 2, back);
     backWords->setObjectName(QStringLiteral("done.backLine"));
-    backLine->addWidget(backWords, 1);
+    backWords->setContentsMargins(0, std::max(0, qRound(buttonBaseline - QFontMetricsF(QLFont::footnote()).ascent())), 0, 0);
+    backLine->addWidget(backWords, 1, Qt::AlignTop);
     rowColumn->addWidget(back);
     return row;
 }
@@ -355,7 +382,7 @@ void InboxDoneView::showRow(QWidget* row, const Approval& approval) {
     else
         face.look = model_.mainBotLook();
     face.key = approval.agentId + QStringLiteral(".done");
-    face.size = 20;
+    face.size = faceSize;
     face.animated = false;
     auto* view = row->findChild<BotView*>();
     if (!(view->input().look == face.look) || view->input().key != face.key || view->input().size != face.size) view->setInput(face);

@@ -96,7 +96,7 @@ private:
     QHash<QString, QLButtonPhase> phase_;
     QHash<QString, QString> said_;
     QWidget* content_ = nullptr;
-    QLSpinner* loading_ = nullptr;
+    QWidget* loading_ = nullptr;  // the spinner with 40 above it
     QLText* empty_ = nullptr;
     QLTextButton* tryAgain_ = nullptr;
     VirtualColumn* rows_ = nullptr;

@@ -1,5 +1,7 @@
 #include "Quorlith/Inbox/InboxTaskRow.h"
 
+#include "Quorlith/Design/AppearanceWatch.h"
+
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -92,7 +94,11 @@ InboxTaskRow::InboxTaskRow(UiKit& kit, InboxModel& inbox, AppModel& model, QLTas
     top->addWidget(open_, 1);
 
     mark_ = new QLabel(this);
-    mark_->setPixmap(Glyphs::pixmap("exclamationmark", QLFont::footnote(QFont::Bold).pixelSize(), Color::caution(), devicePixelRatioF()));
+    const auto drawMark = [mark = mark_] {
+        mark->setPixmap(Glyphs::pixmap("exclamationmark", QLFont::footnote(QFont::Bold).pixelSize(), Color::caution(), mark->devicePixelRatioF()));
+    };
+    drawMark();
+    new AppearanceWatch(mark_, drawMark);
     mark_->setContentsMargins(0, 3, 0, 0);
     mark_->setAccessibleName(QStringLiteral("High priority"));
     top->addWidget(mark_, 0, Qt::AlignTop);

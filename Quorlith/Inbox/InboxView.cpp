@@ -1,4 +1,6 @@
 #include "Quorlith/Inbox/InboxView.h"
+
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Platform/Haptics.h"
 
@@ -75,7 +77,12 @@ QWidget* chip(SymbolName glyph, QLText** words, QWidget* parent) {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(4);
     auto* icon = new QLabel(holder);
-    icon->setPixmap(Glyphs::pixmap(glyph, QLFont::footnote(QFont::Medium).pixelSize(), Color::secondary(), holder->devicePixelRatioF()));
+    // Drawn again in the appearance's colour when it changes.
+    const auto draw = [icon, glyph] {
+        icon->setPixmap(Glyphs::pixmap(glyph, QLFont::footnote(QFont::Medium).pixelSize(), Color::secondary(), icon->devicePixelRatioF()));
+    };
+    draw();
+    new AppearanceWatch(icon, draw);
     line->addWidget(icon);
     *words = new QLText(QString(), QLFont::footnote(QFont::Medium), QLText::Tone::secondary, 1, holder);
     line->addWidget(*words);
@@ -95,6 +102,7 @@ QWidget* trailing(QWidget* parent) {
     auto* chevron = new QLGlyph(SymbolName("chevron.right"), QLFont::footnote(QFont::DemiBold).pixelSize(), false, holder);
     chevron->setObjectName(QStringLiteral("inbox.chevron"));
     chevron->setColor(Color::tertiary());
+    new AppearanceWatch(chevron, [chevron] { chevron->setColor(Color::tertiary()); });
     line->addWidget(chevron, 0, Qt::AlignVCenter);
     return holder;
 }
@@ -151,7 +159,11 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     refreshButton->setToolTip(QStringLiteral("Refresh (F5)"));
     refreshButton->setAccessibleName(QStringLiteral("Refresh"));
     refreshButton->setAutoRaise(true);
-    refreshButton->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 16, Color::ink(), devicePixelRatioF())));
+    const auto drawRefresh = [refreshButton] {
+        refreshButton->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 16, Color::ink(), refreshButton->devicePixelRatioF())));
+    };
+    drawRefresh();
+    new AppearanceWatch(refreshButton, drawRefresh);
     connect(refreshButton, &QToolButton::clicked, this, &InboxView::refresh);
     bar->addWidget(refreshButton);
     // The approvals' own settings, beside the approvals that wait here; the sheet is the Settings
@@ -211,7 +223,11 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     circle->setFixedWidth(24);
     circle->setObjectName(QStringLiteral("inbox.quick.circle"));
     // Base 22, light, growing with the text up to 1.4 times; it only marks the line as a to-do.
-    circle->setPixmap(Glyphs::pixmap("circle", QLScaledGlyph{22, QFont::Light, 1.4, false}.size(), Color::tertiary(), devicePixelRatioF()));
+    const auto drawCircle = [circle] {
+        circle->setPixmap(Glyphs::pixmap("circle", QLScaledGlyph{22, QFont::Light, 1.4, false}.size(), Color::tertiary(), circle->devicePixelRatioF()));
+    };
+    drawCircle();
+    new AppearanceWatch(circle, drawCircle);
     fieldRow->addWidget(circle);
     // Grows downward as the words wrap; Return sends the to-do (the words stay one sentence).
     quickField_ = new QPlainTextEdit(fieldHolder);

@@ -102,6 +102,8 @@ public:
     [[nodiscard]] static QLMotion::Animation quickLineAnimation();
     // What the page scrolls on when it brings an opened row to the middle: the default animation.
     [[nodiscard]] static QLMotion::Animation scrollAnimation();
+    // What the new to-do line closes on: the default animation as well.
+    [[nodiscard]] static QLMotion::Animation quickLineCloseAnimation() { return scrollAnimation(); }
     void showNewTaskSheet();
     void refresh();
 

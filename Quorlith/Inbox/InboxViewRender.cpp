@@ -205,8 +205,8 @@ void InboxView::renderInboxSection() {
     inboxTasks_->setTasks(tasks, today());
     if (tasks.isEmpty()) inboxTasksSlot_->setOpen(false, sectionsMove_);
     zero_->setVisible(lists_.shownApprovals.isEmpty() && staying_.isEmpty() && tasks.isEmpty() && inbox.inboxLoaded());
-    // Opened by "New task" on its own spring; closed with the rows' motion.
-    quickSlot_->setOpen(inbox.adding(), true, inbox.adding() ? std::optional(quickLineAnimation()) : std::nullopt);
+    // Opened by "New task" on its own spring; closed on the default animation.
+    quickSlot_->setOpen(inbox.adding(), true, inbox.adding() ? quickLineAnimation() : quickLineCloseAnimation());
 }
 
 QList<Approval> InboxView::inboxSectionApprovals() {
@@ -349,8 +349,8 @@ void InboxView::render() {
         },
         updatePlace);
 
-    // 4. The bots, when the service offers tasks.
-    const bool showsBots = !model.agents().isEmpty() && tasksOn;
+    // 4. The bots, once the service has been found to offer tasks.
+    const bool showsBots = !model.agents().isEmpty() && inbox.tasksOffered();
     if (showsBots) botsSlot_->setOpen(true, sectionsMove_);
     const auto updateBot = [this, &model](QWidget* button, const Agent& bot) {
         const qsizetype count = lists_.botTaskCount(bot.id);

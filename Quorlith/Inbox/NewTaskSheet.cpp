@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -110,16 +111,31 @@ NewTaskSheet::NewTaskSheet(TaskStore& store, AppModel& model, QWidget* parent) :
     due_->setLocale(LocaleText::writing());
     due_->setDisplayFormat(LocaleText::abbreviatedDatePattern());
     due_->setMinimumDate(QDate::currentDate());
+    // A labelled row, "Due" at the leading edge and the day at the trailing one, as the pickers beside it.
+    auto* dueRow = new QWidget(form);
+    dueRow->setObjectName(QStringLiteral("newTask.dueRow"));
+    dueRow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* dueLine = new QHBoxLayout(dueRow);
+    dueLine->setContentsMargins(0, 0, 0, 0);
+    auto* dueTitle = new QLabel(QStringLiteral("Due"), dueRow);
+    dueTitle->setObjectName(QStringLiteral("newTask.dueTitle"));
+    dueTitle->setTextFormat(Qt::PlainText);
+    dueTitle->setBuddy(due_);
+    dueLine->addWidget(dueTitle, 0, Qt::AlignBaseline);
+    dueLine->addSpacing(8);
+    dueLine->addStretch(1);
+    due_->setParent(dueRow);
+    dueLine->addWidget(due_, 0, Qt::AlignBaseline);
     priority_ = new QLPicker(QStringLiteral("Priority"),
                              {{QStringLiteral("Low"), QStringLiteral("low")}, {QStringLiteral("Normal"), QStringLiteral("normal")},
                               {QStringLiteral("High"), QStringLiteral("high")}},
                              QStringLiteral("normal"), form);
     priority_->setObjectName(QStringLiteral("newTask.priority"));
-    QWidget* section = form->addSection(std::nullopt, {bot_, hasDue_, due_, priority_}, noBotFooter);
+    QWidget* section = form->addSection(std::nullopt, {bot_, hasDue_, dueRow, priority_}, noBotFooter);
     footer_ = section->findChild<QLText*>();
     for (QLText* text : section->findChildren<QLText*>())
         if (text->text() == noBotFooter) footer_ = text;
-    error_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, form);
+    error_ = new QLText(QString(), QLFont::body(), QLText::Tone::red, 0, form);
     error_->setObjectName(QStringLiteral("newTask.error"));
     // Shown only with a failure to tell.
     errorSection_ = form->addSection(std::nullopt, {error_});
@@ -162,7 +178,7 @@ TaskNewBody NewTaskSheet::body() const {
 void NewTaskSheet::render() {
     guard_->setDirty(hasText());
     add_->setEnabled(!saving_ && !blankTitle(title_->toPlainText()));
-    due_->setVisible(hasDue_->isChecked());
+    QLForm::showRow(due_->parentWidget(), hasDue_->isChecked());
     if (footer_) footer_->setText(footer());
     QLForm::showRow(error_, !error_->text().isEmpty());
     errorSection_->setVisible(QLForm::tidyHairlines(errorSection_));

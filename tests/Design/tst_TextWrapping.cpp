@@ -188,6 +188,31 @@ private Q_SLOTS:
         QVERIFY(text->toolTip().isEmpty());
     }
 
+    // Contents margins are room around the words: the text asks for them and draws inside them.
+    void contentsMarginsAreRoomAroundTheWords() {
+        QLText text(QStringLiteral("Not saved. The service is away."), QLFont::footnote(), QLText::Tone::primary, 0);
+        text.setColor(QColor(Qt::black));
+        const QSize bare = text.sizeHint();
+        const int bareHeight = text.heightForWidth(400);
+        text.setContentsMargins(36, 8, 0, 8);
+        QCOMPARE(text.sizeHint(), bare + QSize(36, 16));
+        QCOMPARE(text.heightForWidth(400), bareHeight + 16);
+        QCOMPARE(text.heightForWidth(136), QLText(text.text(), QLFont::footnote(), QLText::Tone::primary, 0).heightForWidth(100) + 16);
+        text.resize(400, text.heightForWidth(400));
+        QImage image(text.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        text.render(&image);
+        int left = image.width(), top = image.height();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 160) {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                }
+        QVERIFY2(left >= 36 && left < 40, qPrintable(QString::number(left)));
+        QVERIFY2(top >= 8, qPrintable(QString::number(top)));
+    }
+
     // A strike of its own tone: the letters in their colour, the line through them in the other, as
     // wide as the words (not the box).
     void aStrikeOfItsOwnTone() {

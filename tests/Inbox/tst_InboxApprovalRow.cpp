@@ -110,12 +110,15 @@ private Q_SLOTS:
         QApplication::sendEvent(row, &click);
         QTRY_VERIFY(contextMenu(row));
         QPointer<QMenu> menu = contextMenu(row);
+        const int successes = w.account->inbox().successes();
         entry(menu, QStringLiteral("Approve"))->trigger();
         menu->close();
         QCOMPARE(actions->pressed(), std::optional<QString>(firstId));
         QTRY_COMPARE(w.service().count("POST", "/api/world/approvals/p1"), 1);
         QTRY_VERIFY(actions->resolved());
         QTRY_VERIFY(!menu);
+        // An approval from the menu plays the success feedback once.
+        QCOMPARE(w.account->inbox().successes(), successes + 1);
     }
 
     // "Take a look" from either menu opens the approval's page.

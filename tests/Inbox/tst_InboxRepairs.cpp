@@ -1,9 +1,12 @@
 #include "Quorlith/Inbox/InboxView.h"
 #include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Transitions.h"
@@ -149,6 +152,19 @@ private Q_SLOTS:
         QTRY_COMPARE(scroll->verticalScrollBar()->value(), 0);
         QCOMPARE(InboxAddButton::glyph.size(), 22.0);
         QCOMPARE(InboxAddButton::glyph.weight, QFont::DemiBold);
+
+        // Return on blank words closes it on the default animation, not the rows' spring.
+        auto* field = view.findChild<QPlainTextEdit*>("inbox.quick.field");
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(!w.account->inbox().adding());
+        const std::optional<QLTransition::Run> closing = QLTransition::lastRun(slot);
+        QVERIFY(closing && closing->transition == QLTransition::Transition::leave);
+        QCOMPARE(closing->animation.durationMs, InboxView::quickLineCloseAnimation().durationMs);
+        if (!QLMotion::reduceMotion()) {
+            QVERIFY(closing->animation.isSpring);
+            QCOMPARE(closing->animation.response, 0.55);
+            QCOMPARE(closing->animation.dampingFraction, 1.0);
+        }
     }
 
     // A failed approve, hand-over or delete says so on its own row, where the person looks.
@@ -163,9 +179,14 @@ private Q_SLOTS:
         auto* approval = view.inboxRows()->rowAs<InboxApprovalRow>("a:p1");
         auto* problem = approval->card()->findChild<QLabel*>("approval.problem");
         QVERIFY(!problem->isVisibleTo(&view));
+        const int reads = w.service().count("GET", InboxModel::pendingPath);
+        const int successes = w.account->inbox().successes();
         view.findChild<QAction*>("inbox.approve.p1")->trigger();
         QTRY_VERIFY(problem->isVisibleTo(&view));
         QCOMPARE(problem->text(), QStringLiteral("The roaster changed the bank."));
+        // Refused or not, the Inbox reads what waits again (the approval stays); no success feedback.
+        QTRY_VERIFY(w.service().count("GET", InboxModel::pendingPath) > reads);
+        QCOMPARE(w.account->inbox().successes(), successes);
 
         // The to-do's row is painted: the reason is in its lines, and read out with the row.
         w.account->inbox().deleteTask(w.account->tasks().tasks().first());
@@ -202,16 +223,44 @@ private Q_SLOTS:
         w.service().on("GET", DoneStore::settledPath(std::nullopt),
                        FakeService::Response::json(bytes(QJsonObject{{"items", items}, {"page", QJsonObject{{"limit", 30}, {"next", "c1"}}}})));
         const QString more = DoneStore::settledPath(QStringLiteral("c1"));
-        w.service().on("GET", more, FakeService::Response::json("{}", 503));
+        const auto held = FakeService::hold();
+        w.service().on("GET", more, FakeService::Response::json("{}", 503).held(held));
         InboxDoneView done(w.window->kit(), w.account->model(), w.account->approvals(), w.account->clock(), w.account->api(), {});
         done.resize(700, 2000);
         done.show();
+        // While the further page is out, its spinner stands 12 clear above and below.
+        QTRY_COMPARE(held->waiting(), 1);
+        QWidget* spinnerLine = done.findChild<QWidget*>("done.more");
+        QVERIFY(spinnerLine->isVisible());
+        auto* spinner = spinnerLine->findChild<QLSpinner*>();
+        QCOMPARE(spinner->y(), 12);
+        QCOMPARE(spinnerLine->height(), 12 + spinner->height() + 12);
+        QCOMPARE(spinner->accessibleName(), QStringLiteral("Loading more"));
+        held->release();
         QVERIFY(done.findChild<QWidget*>("done.moreFailed"));
         QTRY_VERIFY(done.findChild<QWidget*>("done.moreFailed")->isVisible());
         QVERIFY(done.store().moreWaiting());
         QCOMPARE(w.service().count("GET", more), 1);
         done.findChild<QAbstractButton*>("done.moreAgain")->click();
         QTRY_COMPARE(w.service().count("GET", more), 2);
+    }
+
+    // Before the first answer the Done list shows its spinner 40 below the top of its column.
+    void doneSpinnerStandsFortyDown() {
+        InboxScreenWorld w;
+        const auto held = FakeService::hold();
+        w.service().on("GET", DoneStore::settledPath(std::nullopt), FakeService::Response::json(R"({"items":[]})").held(held));
+        InboxDoneView done(w.window->kit(), w.account->model(), w.account->approvals(), w.account->clock(), w.account->api(), {});
+        done.resize(700, 900);
+        done.show();
+        QTRY_COMPARE(held->waiting(), 1);
+        QWidget* line = done.findChild<QWidget*>("done.loading");
+        QVERIFY(line->isVisible());
+        auto* spinner = line->findChild<QLSpinner*>();
+        QCOMPARE(spinner->y(), 40);
+        QCOMPARE(spinner->accessibleName(), QStringLiteral("Loading"));
+        held->release();
+        QTRY_VERIFY(!line->isVisible());
     }
 
     // The time an approval waits until reads in hours and minutes.
@@ -375,6 +424,21 @@ private Q_SLOTS:
         done.show();
         QAbstractButton* back = nullptr;
         QTRY_VERIFY((back = done.findChild<QAbstractButton*>("done.takeBack.d1")));
+        // Both lines of the row stand on their first baselines: the face's foot on the title's, the
+        // take back's words on the button's.
+        QWidget* row = done.findChild<QWidget*>("done.row.d1");
+        QTRY_VERIFY(back->isVisible() && back->height() > 0);
+        const auto baseline = [row](QWidget* text, const QFont& font) {
+            return text->mapTo(row, QPoint(0, text->contentsMargins().top())).y() + QFontMetrics(font).ascent();
+        };
+        auto* face = row->findChild<BotView*>();
+        QLText* title = row->findChild<QLText*>("done.title");
+        QVERIFY(qAbs(face->mapTo(row, QPoint(0, face->height())).y() - baseline(title, QLFont::body())) <= 1);
+        const QFont buttonFont = QLFont::subheadline(QFont::DemiBold);
+        const QFontMetricsF buttonMetrics(buttonFont);
+        const int buttonBaseline = back->mapTo(row, QPoint()).y() +
+                                   qRound((back->height() - std::ceil(buttonMetrics.height())) / 2 + buttonMetrics.ascent());
+        QVERIFY(qAbs(buttonBaseline - baseline(row->findChild<QLText*>("done.backLine"), QLFont::footnote())) <= 1);
         Haptics& haptics = w.window->kit().haptics();
         const int errors = haptics.errorCount();
         const int impacts = haptics.lightImpactCount();

@@ -11,11 +11,14 @@
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 #include "Quorlith/Inbox/InboxDoneView.h"
 #include "Quorlith/Inbox/InboxListView.h"
+#include "Quorlith/Inbox/InboxSectionSlot.h"
 #include "Quorlith/Inbox/InboxTaskList.h"
 #include "Quorlith/Inbox/InboxTaskRow.h"
 #include "Quorlith/Inbox/NewTaskSheet.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Inbox/TaskDetailView.h"
@@ -33,6 +36,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -121,6 +125,59 @@ private Q_SLOTS:
         QVERIFY(!shown<QWidget>(&view, "inbox.zero"));
         tasks->release();
         QTRY_VERIFY(shown<QWidget>(&view, "inbox.zero"));
+    }
+
+    // The bots' lists show once the service has been found to offer tasks: not while the first task
+    // answer is out, and not once tasks are found missing.
+    void botsWaitForTasksFound() {
+        InboxScreenWorld w;
+        w.serve({}, {}, {});
+        const auto tasks = FakeService::hold();
+        w.service().on("GET", TaskStore::listPath, FakeService::Response::json(taskList({taskJson("a", {{"assigneeId", "finance"}})})).held(tasks));
+        InboxView view(w.needs());
+        auto* slot = qobject_cast<InboxSectionSlot*>(view.findChild<QWidget*>("inbox.section.bots")->parentWidget());
+        QVERIFY(slot);
+        QTRY_VERIFY(w.account->inbox().approvalsLoaded());
+        QTRY_COMPARE(tasks->waiting(), 1);
+        QVERIFY(!slot->isOpen());
+        tasks->release();
+        QTRY_VERIFY(slot->isOpen());
+        w.account->features().record(ServerFeatures::Feature::tasks, false);
+        view.setQuery("a");
+        QTRY_VERIFY(!slot->isOpen());
+    }
+
+    // A live switch to the dark appearance draws the bar's buttons, the quick line's circle and the
+    // rows' chevrons again in the dark appearance's colours (black on black otherwise).
+    void glyphsFollowTheAppearance() {
+        InboxScreenWorld w;
+        w.serve({}, {});
+        InboxView view(w.needs());
+        view.show();
+        const auto lightness = [](const QImage& image) {
+            // The mean lightness of the glyph's own strokes.
+            qint64 sum = 0, count = 0;
+            const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < argb.height(); ++y)
+                for (int x = 0; x < argb.width(); ++x)
+                    if (const QColor c = argb.pixelColor(x, y); c.alpha() > 40) {
+                        sum += c.lightness();
+                        ++count;
+                    }
+            return count ? int(sum / count) : -1;
+        };
+        const auto iconOf = [&](const char* name) {
+            return lightness(view.findChild<QAbstractButton*>(name)->icon().pixmap(16).toImage());
+        };
+        const auto circle = [&] { return lightness(view.findChild<QLabel*>("inbox.quick.circle")->pixmap().toImage()); };
+        QVERIFY(iconOf("inbox.refresh") < 100 && iconOf("inbox.settings") < 100 && circle() < 100);
+        DesktopSettings& desktop = w.window->kit().desktop();
+        desktop.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        QTRY_VERIFY(iconOf("inbox.refresh") > 155);
+        QVERIFY(iconOf("inbox.settings") > 155);
+        QVERIFY(circle() > 155);
+        desktop.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        QTRY_VERIFY(iconOf("inbox.refresh") < 100);
     }
 
     void tickAndQuickLine() {
@@ -303,8 +360,14 @@ private Q_SLOTS:
         sheet.dueSwitch()->click();
         QVERIFY(sheet.dueSwitch()->isChecked());
         QVERIFY(sheet.duePicker()->isVisibleTo(&sheet));
+        // The day's row is labelled "Due", as a picker row.
+        auto* dueTitle = sheet.findChild<QLabel*>(QStringLiteral("newTask.dueTitle"));
+        QVERIFY(dueTitle && dueTitle->isVisibleTo(&sheet));
+        QCOMPARE(dueTitle->text(), QStringLiteral("Due"));
+        QCOMPARE(dueTitle->buddy(), sheet.duePicker());
         sheet.dueSwitch()->click();
         QVERIFY(!sheet.duePicker()->isVisibleTo(&sheet));
+        QVERIFY(!dueTitle->isVisibleTo(&sheet));
         QCOMPARE(sheet.titleField()->font(), QLFont::title3());
         QCOMPARE(sheet.footer(), NewTaskSheet::noBotFooter);
         sheet.botPicker()->setSelection(QStringLiteral("finance"));
@@ -335,6 +398,8 @@ private Q_SLOTS:
         QTRY_VERIFY(sheet.addButton()->isEnabled());
         QCOMPARE(error->text(), QStringLiteral("No room for more tasks."));
         QVERIFY(error->isVisibleTo(&sheet));
+        QCOMPARE(error->textFont(), QLFont::body());
+        QCOMPARE(error->color(), QLText::toneColor(QLText::Tone::red));
         QCOMPARE(sheet.result(), int(QDialog::Rejected));
         w.service().on("POST", TaskStore::listPath, FakeService::Response::json(bytes(taskJson("t5"))));
         QTest::keyClick(title, Qt::Key_Return);

@@ -35,6 +35,8 @@ InboxModel::InboxModel(Needs needs, QObject* parent)
 
 bool InboxModel::tasksOn() const { return !features_.isMissing(ServerFeatures::Feature::tasks); }
 
+bool InboxModel::tasksOffered() const { return features_.isOffered(ServerFeatures::Feature::tasks); }
+
 bool InboxModel::inboxLoaded() const { return approvalsLoaded_ && (tasks_.loaded() || !tasksOn()); }
 
 bool InboxModel::showsProblem() const {
@@ -241,6 +243,11 @@ void InboxModel::reloadApprovalsSoon() {
     clock_.after(reloadAfterCardMs, this, [self] {
         if (self) self->load();
     });
+}
+
+void InboxModel::countSuccess() {
+    ++successes_;
+    Q_EMIT changed();
 }
 
 void InboxModel::saveQuickTask() {

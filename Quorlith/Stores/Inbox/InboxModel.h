@@ -57,6 +57,9 @@ public:
     [[nodiscard]] const std::optional<QString>& approvalsError() const { return approvalsError_; }
     // Tasks are asked for unless the service was found to lack them.
     [[nodiscard]] bool tasksOn() const;
+    // The service has been found to offer tasks (an answer on their path was read): the bots' lists
+    // show only then.
+    [[nodiscard]] bool tasksOffered() const;
     // Everything asked for has answered once.
     [[nodiscard]] bool inboxLoaded() const;
     // Both reads failed and nothing is held: the error stage.
@@ -96,6 +99,8 @@ public:
     void deleteTask(const QLTask& task);
     // 1.8 s after an approval card is done, the Inbox reads again.
     void reloadApprovalsSoon();
+    // An approval approved from its row's menu: the success feedback plays (the count goes up by one).
+    void countSuccess();
     // Submits the quick line: blank words close it; otherwise the task is made (ignored while one is).
     void saveQuickTask();
     // The line lost the focus: blank words (spaces and tabs) close it.
