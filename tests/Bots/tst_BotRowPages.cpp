@@ -19,6 +19,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Bots/BotPageStore.h"
@@ -397,6 +398,8 @@ private Q_SLOTS:
         TestPreferences preferences;
         AppModel model(net.api(service->base(), &tokens), preferences.app());
         BotSchedulesPage page(store(), BotChatHandOver{router, notices, model});
+        Haptics haptics;
+        page.setHaptics(&haptics);
         auto* first = page.findChild<QLSwitch*>("botschedule.toggle.0");
         auto* second = page.findChild<QLSwitch*>("botschedule.toggle.1");
         QVERIFY(first && second && page.findChild<QLSwitch*>("botschedule.toggle.2"));
@@ -410,6 +413,7 @@ private Q_SLOTS:
 
         first->click();
         QCOMPARE(page.toggles(), 1);
+        QCOMPARE(haptics.selectionCount(), 1);
         QTRY_VERIFY(held->opened());
         QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "schedule_update"}, {"id", "s1"}, {"enabled", false}}));
         QTRY_VERIFY(!page.findChild<QLSwitch*>("botschedule.toggle.2")->isEnabled());
@@ -432,10 +436,13 @@ private Q_SLOTS:
         TestPreferences preferences;
         AppModel model(net.api(service->base(), &tokens), preferences.app());
         BotSchedulesPage page(store(), BotChatHandOver{router, notices, model});
+        Haptics haptics;
+        page.setHaptics(&haptics);
         page.flip(QStringLiteral("s1"));
         QTRY_COMPARE(service->count(patch, pagePath), 1);
         QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "schedule_update"}, {"id", "s1"}, {"enabled", false}}));
         QCOMPARE(page.toggles(), 0);
+        QCOMPARE(haptics.selectionCount(), 0);  // a menu change plays nothing
         QTRY_VERIFY(!page.findChild<QLSwitch*>("botschedule.toggle.0"));
         auto* help = page.findChild<QLText*>("botrow.help");
         QCOMPARE(help->text(), QStringLiteral("I work when asked. Tell me when to work on my own and I will set it up."));
