@@ -39,10 +39,13 @@
 #include <QGraphicsOpacityEffect>
 #include <QSignalSpy>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -583,6 +586,29 @@ private Q_SLOTS:
             if (text->text().startsWith(QStringLiteral("Version "))) names << text->text();
         QCOMPARE(names, (QStringList{QStringLiteral("Version 3"), QStringLiteral("Version 0")}));
         QCOMPARE(service->count(get, path), 3);
+    }
+
+    // A load still on its way when the page goes off screen changes nothing; the next showing loads again.
+    void historyDropsTheLoadOfAShowingThatEnded() {
+        const QString path = QStringLiteral("/api/world/docs/bots/b1");
+        const auto first = FakeService::hold();
+        service->onSequence(get, path,
+                            {FakeService::Response::json(R"({"error":"no"})", 500).held(first),
+                             FakeService::Response::json(R"({"id":"b1","versions":[{"version":1}]})")});
+        BotHistoryPage page(net.api(service->base(), &tokens), QStringLiteral("b1"));
+        page.show();
+        QTRY_COMPARE(first->waiting(), 1);
+        page.hide();
+        first->release();
+        // The refused answer lands while the page is off screen, and is dropped.
+        QTRY_VERIFY(std::ranges::all_of(net.network.findChildren<QNetworkReply*>(), &QNetworkReply::isFinished));
+        QCoreApplication::processEvents();
+        QCOMPARE(service->count(get, path), 1);
+        QVERIFY(!page.failed() && !page.versions());
+        page.show();
+        QVERIFY(page.findChild<QWidget*>("bothistory.spinner")->isVisible());
+        QTRY_VERIFY(page.versions().has_value());
+        QVERIFY(!page.failed());
     }
 
     // Each showing loads again into the same list: the rows of versions that stay are kept and take
