@@ -7,6 +7,7 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Platform/Failure.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Wire/Json.h"
 #include "Quorlith/Wire/ServerText.h"
@@ -92,12 +93,9 @@ ApprovalDetailView::ApprovalDetailView(ApprovalCardNeeds needs, API api, Approva
         allow_->setObjectName(QStringLiteral("approval.alwaysAllow"));
         connect(allow_, &QAbstractButton::clicked, this, &ApprovalDetailView::alwaysAllow);
         stack->addWidget(allow_, 0, Qt::AlignLeft);
-        auto* note = new QLText(QStringLiteral("Next time ") + title_ +
-                                    QStringLiteral(" does this kind of thing it goes ahead and tells you after. You can undo it in "
-                                                   "Settings, Permissions."),
-                                QLFont::caption(), QLText::Tone::secondary, 0, inner);
-        note->setObjectName(QStringLiteral("approval.alwaysAllow.note"));
-        stack->addWidget(note);
+        allowNote_ = new QLText(allowNoteText(title_), QLFont::caption(), QLText::Tone::secondary, 0, inner);
+        allowNote_->setObjectName(QStringLiteral("approval.alwaysAllow.note"));
+        stack->addWidget(allowNote_);
     }
     allowLabel_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, inner);
     allowLabel_->setObjectName(QStringLiteral("approval.allowWords"));
@@ -105,6 +103,22 @@ ApprovalDetailView::ApprovalDetailView(ApprovalCardNeeds needs, API api, Approva
     stack->addWidget(allowLabel_);
     stack->addStretch(1);
     outer->addWidget(scroll);
+    // The bot's name follows the bot list and the main bot.
+    connect(&needs_.model, &AppModel::changed, this, &ApprovalDetailView::followBot);
+}
+
+QString ApprovalDetailView::allowNoteText(const QString& botName) {
+    return QStringLiteral("Next time ") + botName +
+           QStringLiteral(" does this kind of thing it goes ahead and tells you after. You can undo it in Settings, Permissions.");
+}
+
+void ApprovalDetailView::followBot() {
+    const QString name = ApprovalRules::botName(approval_, needs_.model);
+    if (name == title_) return;
+    title_ = name;
+    setWindowTitle(title_);
+    if (allow_) allow_->setText(QStringLiteral("Always allow this for ") + title_);
+    if (allowNote_) allowNote_->setText(allowNoteText(title_));
 }
 
 QList<QPair<QString, QString>> ApprovalDetailView::facts() const {

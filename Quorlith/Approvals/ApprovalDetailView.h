@@ -37,6 +37,7 @@ public:
 
     [[nodiscard]] static bool canAlwaysAllow(const Approval& approval);
     [[nodiscard]] const Approval& approval() const { return approval_; }
+    // The bot's name as shown; the window title follows it (windowTitleChanged) as the bots change.
     [[nodiscard]] QString title() const { return title_; }
     [[nodiscard]] ApprovalCardView* card() const { return card_; }
     [[nodiscard]] QAbstractButton* allowButton() const { return allow_; }
@@ -52,6 +53,8 @@ Q_SIGNALS:
 
 private:
     static QCoro::Task<> sendRule(QPointer<ApprovalDetailView> page, API api, QJsonObject rule);
+    [[nodiscard]] static QString allowNoteText(const QString& botName);
+    void followBot();
     void setAllowWords(QString words);
     void finish();
 
@@ -65,4 +68,5 @@ private:
     ApprovalCardView* card_ = nullptr;
     QAbstractButton* allow_ = nullptr;
     QLText* allowLabel_ = nullptr;
+    QLText* allowNote_ = nullptr;
 };

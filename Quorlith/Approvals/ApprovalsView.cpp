@@ -378,6 +378,8 @@ void ApprovalsView::popPage() {
     stack_->removeWidget(top);
     top->deleteLater();
     stack_->setCurrentIndex(stack_->count() - 1);
+    // The rows did not follow the bots while a page stood over them.
+    if (stack_->currentWidget() == root_) rebuildList();
 }
 
 void ApprovalsView::pushDetail(const Approval& approval) {
@@ -406,6 +408,7 @@ void ApprovalsView::pushDetail(const Approval& approval) {
     }, dismiss, page);
     auto* title = new QLText(detail->title(), QLFont::headline(), QLText::Tone::primary, 1, page);
     title->setAlignment(Qt::AlignCenter);
+    connect(detail, &QWidget::windowTitleChanged, title, &QLText::setText);
     header->addWidget(title, 1);
     header->addSpacing(back->sizeHint().width());
     layout->addLayout(header);

@@ -1,5 +1,6 @@
 #include "Quorlith/Bots/BotRowPages.h"
 
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Bots/rows/BotAskLevelPage.h"
 #include "Quorlith/Bots/rows/BotComputerPage.h"
 #include "Quorlith/Bots/rows/BotHistoryPage.h"
@@ -28,10 +29,13 @@ QWidget* make(Kind kind, BotRowPageNeeds needs, QWidget* parent) {
         return new BotPurposePage(store, std::move(needs.close), parent);
     case Kind::askLevel:
         return new BotAskLevelPage(store, parent);
-    case Kind::schedules:
+    case Kind::schedules: {
         if (!needs.router) return nullptr;
-        return new BotSchedulesPage(
+        auto* page = new BotSchedulesPage(
             store, BotChatHandOver{*needs.router, needs.account.context().notices(), needs.account.model()}, parent);
+        page->setHaptics(&needs.kit.haptics());
+        return page;
+    }
     case Kind::learned:
         return new BotLearnedPage(store, std::move(needs.openNote), parent);
     case Kind::work: {

@@ -425,6 +425,14 @@ private Q_SLOTS:
         for (const auto& fact : decided.facts()) labels << fact.first;
         QCOMPARE(labels, (QStringList{"Risk", "Asked", "Decided", "By"}));
 
+        // The bot's name on the page follows the bot list: its own bot once listed, in the title and the offer.
+        QCOMPARE(detail.title(), w.model.mainBotName());
+        w.model.setAgents({Agent::fromJson(QJsonObject{{"id", "finance"}, {"name", "Ledger"}, {"role", "finance"}, {"status", "on"}})});
+        QCOMPARE(detail.title(), QStringLiteral("Ledger"));
+        QCOMPARE(detail.windowTitle(), QStringLiteral("Ledger"));
+        QCOMPARE(detail.allowButton()->text(), QStringLiteral("Always allow this for Ledger"));
+        QVERIFY(detail.findChild<QLText*>(QStringLiteral("approval.alwaysAllow.note"))->text().startsWith(QStringLiteral("Next time Ledger does")));
+
         // The card's done closes the page after telling the list.
         w.service().on("POST", "/api/world/approvals/a3", FakeService::Response::json("{}"));
         ApprovalDetailView closing(w.needs(), w.world.api, approvalOf("a3"), [&] { ++done; }, [&] { QCOMPARE(done, 1); ++closed; });

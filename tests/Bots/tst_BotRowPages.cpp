@@ -19,6 +19,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Bots/BotPageStore.h"
@@ -38,10 +39,13 @@
 #include <QGraphicsOpacityEffect>
 #include <QSignalSpy>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -397,6 +401,8 @@ private Q_SLOTS:
         TestPreferences preferences;
         AppModel model(net.api(service->base(), &tokens), preferences.app());
         BotSchedulesPage page(store(), BotChatHandOver{router, notices, model});
+        Haptics haptics;
+        page.setHaptics(&haptics);
         auto* first = page.findChild<QLSwitch*>("botschedule.toggle.0");
         auto* second = page.findChild<QLSwitch*>("botschedule.toggle.1");
         QVERIFY(first && second && page.findChild<QLSwitch*>("botschedule.toggle.2"));
@@ -410,6 +416,7 @@ private Q_SLOTS:
 
         first->click();
         QCOMPARE(page.toggles(), 1);
+        QCOMPARE(haptics.selectionCount(), 1);
         QTRY_VERIFY(held->opened());
         QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "schedule_update"}, {"id", "s1"}, {"enabled", false}}));
         QTRY_VERIFY(!page.findChild<QLSwitch*>("botschedule.toggle.2")->isEnabled());
@@ -432,10 +439,13 @@ private Q_SLOTS:
         TestPreferences preferences;
         AppModel model(net.api(service->base(), &tokens), preferences.app());
         BotSchedulesPage page(store(), BotChatHandOver{router, notices, model});
+        Haptics haptics;
+        page.setHaptics(&haptics);
         page.flip(QStringLiteral("s1"));
         QTRY_COMPARE(service->count(patch, pagePath), 1);
         QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "schedule_update"}, {"id", "s1"}, {"enabled", false}}));
         QCOMPARE(page.toggles(), 0);
+        QCOMPARE(haptics.selectionCount(), 0);  // a menu change plays nothing
         QTRY_VERIFY(!page.findChild<QLSwitch*>("botschedule.toggle.0"));
         auto* help = page.findChild<QLText*>("botrow.help");
         QCOMPARE(help->text(), QStringLiteral("I work when asked. Tell me when to work on my own and I will set it up."));
@@ -576,6 +586,29 @@ private Q_SLOTS:
             if (text->text().startsWith(QStringLiteral("Version "))) names << text->text();
         QCOMPARE(names, (QStringList{QStringLiteral("Version 3"), QStringLiteral("Version 0")}));
         QCOMPARE(service->count(get, path), 3);
+    }
+
+    // A load still on its way when the page goes off screen changes nothing; the next showing loads again.
+    void historyDropsTheLoadOfAShowingThatEnded() {
+        const QString path = QStringLiteral("/api/world/docs/bots/b1");
+        const auto first = FakeService::hold();
+        service->onSequence(get, path,
+                            {FakeService::Response::json(R"({"error":"no"})", 500).held(first),
+                             FakeService::Response::json(R"({"id":"b1","versions":[{"version":1}]})")});
+        BotHistoryPage page(net.api(service->base(), &tokens), QStringLiteral("b1"));
+        page.show();
+        QTRY_COMPARE(first->waiting(), 1);
+        page.hide();
+        first->release();
+        // The refused answer lands while the page is off screen, and is dropped.
+        QTRY_VERIFY(std::ranges::all_of(net.network.findChildren<QNetworkReply*>(), &QNetworkReply::isFinished));
+        QCoreApplication::processEvents();
+        QCOMPARE(service->count(get, path), 1);
+        QVERIFY(!page.failed() && !page.versions());
+        page.show();
+        QVERIFY(page.findChild<QWidget*>("bothistory.spinner")->isVisible());
+        QTRY_VERIFY(page.versions().has_value());
+        QVERIFY(!page.failed());
     }
 
     // Each showing loads again into the same list: the rows of versions that stay are kept and take

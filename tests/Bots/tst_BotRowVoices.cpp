@@ -8,6 +8,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
 
+#include <QSet>
 #include <QTest>
 #include <cmath>
 
@@ -72,6 +73,21 @@ private Q_SLOTS:
         QVERIFY(!view.textOnly && !view.sample);
         QCOMPARE(VoicesView::fromJson(QJsonObject()), VoicesView());
         QVERIFY_THROWS_EXCEPTION(DecodingError, VoicesView::fromJson(Json::parse("[]")));
+    }
+
+    // A voice is a set member and a hash key by all its fields: an absent field is not an empty one.
+    void voicesHashOverEveryField() {
+        const VoicesView::Voice ember{QStringLiteral("ember"), QStringLiteral("Ember"), std::nullopt, std::nullopt, QStringLiteral("warm"), std::nullopt};
+        VoicesView::Voice described = ember;
+        described.description = QString();
+        VoicesView::Voice flagged = ember;
+        flagged.isDefault = false;
+        VoicesView::Voice linked = ember;
+        linked.sampleUrl = QStringLiteral("/s");
+        const QSet<VoicesView::Voice> voices{ember, VoicesView::Voice(ember), described, flagged, linked};
+        QCOMPARE(voices.size(), 4);
+        QCOMPARE(qHash(ember), qHash(VoicesView::Voice(ember)));
+        QVERIFY(qHash(ember) != qHash(described) && qHash(ember) != qHash(flagged) && qHash(ember) != qHash(linked));
     }
 
     void samplePaths_data() {

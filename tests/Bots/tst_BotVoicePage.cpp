@@ -1,3 +1,4 @@
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 #include "Quorlith/Bots/rows/BotVoicePage.h"
 #include "Quorlith/Bots/rows/VoiceSampleAudio.h"
@@ -6,6 +7,7 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Stores/Bots/BotPages.h"
 #include "Quorlith/VoiceCore/VoiceRing.h"
@@ -13,6 +15,7 @@
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
+#include "tests/support/KitTest.h"
 #include "tests/support/RequestBarrier.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
@@ -66,10 +69,10 @@ class TestBotVoicePage : public QObject {
         service->on(get, pagePath, FakeService::Response::json(page));
         return await(store().load()).ok() && store().page().has_value();
     }
-    std::unique_ptr<BotVoicePage> shownPage() {
+    std::unique_ptr<BotVoicePage> shownPage(UiKit* kit = nullptr) {
         auto fake = std::make_unique<FakeAudio>();
         audio = fake.get();
-        auto page = std::make_unique<BotVoicePage>(store(), net.api(service->base(), &tokens), std::move(fake), nullptr,
+        auto page = std::make_unique<BotVoicePage>(store(), net.api(service->base(), &tokens), std::move(fake), kit,
                                                    QStringLiteral("Ada"), BotLook(), QStringLiteral("b1"));
         page->resize(700, 900);
         page->show();
@@ -112,7 +115,8 @@ private Q_SLOTS:
             {"id":"ash","name":"Ash","description":"Calm"},
             {"id":"ember","name":"Ember","character":"Bright"}],
             "defaultId":"ember","sample":{"line":"{name} here, {name} speaking."}})").held(listing));
-        auto page = shownPage();
+        const std::unique_ptr<UiKit> kit = makeTestKit();
+        auto page = shownPage(kit.get());
         QVERIFY(page);
         auto* play = page->findChild<QAbstractButton*>("botvoice.play");
         QVERIFY(!play->isEnabled());
@@ -143,6 +147,7 @@ private Q_SLOTS:
         // The current choice sends nothing.
         click(row(*page, "botvoice.textOnly"));
         QCOMPARE(page->picks(), 0);
+        QCOMPARE(kit->haptics().selectionCount(), 0);
 
         const auto saving = FakeService::hold();
         service->on(patch, pagePath,
@@ -154,6 +159,7 @@ private Q_SLOTS:
         QTRY_COMPARE(saving->waiting(), 1);
         click(row(*page, "botvoice.ember"));  // ignored while the first saves
         QCOMPARE(page->picks(), 1);
+        QCOMPARE(kit->haptics().selectionCount(), 1);  // felt at the accepted pick alone
         QCOMPARE(page->busy(), std::optional<QString>(QStringLiteral("ash")));
         saving->release();
         QTRY_VERIFY(!page->busy());

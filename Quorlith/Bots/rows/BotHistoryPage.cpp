@@ -9,6 +9,7 @@
 #include "Quorlith/Design/Typography.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStackedLayout>
@@ -59,6 +60,12 @@ BotHistoryPage::BotHistoryPage(API api, QString botID, QWidget* parent)
 void BotHistoryPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     load();
+}
+
+void BotHistoryPage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous()) return;
+    ++generation_;  // the answer on its way is dropped
 }
 
 void BotHistoryPage::load() {

@@ -15,7 +15,8 @@ class QVBoxLayout;
 // "Changes": the versions of the bot's document in the service's order, drawn by the bot page's
 // versions list. Loads the document each time it comes on screen (a spinner until the first answer);
 // a failure of any kind, an unreadable document included, shows an apology with "Try again"; loaded
-// versions stay shown through a later failure.
+// versions stay shown through a later failure. A load belongs to the showing that started it: one
+// still on its way when the page goes off screen shows nothing.
 class BotHistoryPage final : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +29,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -10,6 +10,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Bots/BotPageStore.h"
 
 #include <QContextMenuEvent>
@@ -174,6 +175,7 @@ void BotSchedulesPage::contextMenuEvent(QContextMenuEvent* event) {
 void BotSchedulesPage::setEnabled(const QString& scheduleID, bool enabled) {
     if (busy_) return;
     ++toggles_;
+    if (haptics_) haptics_->selection();
     busy_ = scheduleID;
     send(BotChange::scheduleEnabled(scheduleID, enabled), true);
 }
@@ -189,6 +191,8 @@ void BotSchedulesPage::flip(const QString& scheduleID) {
 }
 
 void BotSchedulesPage::remove(const QString& scheduleID) { send(BotChange::removeSchedule(scheduleID), false); }
+
+void BotSchedulesPage::setHaptics(Haptics* haptics) { haptics_ = haptics; }
 
 void BotSchedulesPage::talk(const QString& text) { handOver_.talk(store_.botID(), text); }
 

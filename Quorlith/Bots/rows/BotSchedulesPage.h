@@ -2,11 +2,13 @@
 
 #include "Quorlith/Bots/rows/BotChatHandOver.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <optional>
 
 class BotPageStore;
+class Haptics;
 class BotRowPageFrame;
 class KeyedRows;
 struct BotChange;
@@ -24,6 +26,8 @@ public:
     void flip(const QString& scheduleID);
     void remove(const QString& scheduleID);
     void talk(const QString& text);
+    // Where each switch flip plays the selection feedback (none: no feedback).
+    void setHaptics(Haptics* haptics);
     [[nodiscard]] const std::optional<QString>& busy() const { return busy_; }
     [[nodiscard]] int toggles() const { return toggles_; }
 
@@ -43,4 +47,5 @@ private:
     std::optional<QString> problem_;
     std::optional<QString> busy_;
     int toggles_ = 0;
+    QPointer<Haptics> haptics_;
 };

@@ -1,6 +1,7 @@
 #include "Quorlith/Bots/rows/BotVoicePage.h"
 
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Bots/rows/VoiceSampleAudio.h"
@@ -12,6 +13,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/VoiceCore/VoiceRing.h"
 
@@ -68,6 +70,7 @@ BotVoicePage::BotVoicePage(BotPageStore& store, API api, std::unique_ptr<VoiceSa
       api_(std::move(api)),
       audio_(std::move(audio)),
       player_(std::make_unique<VoiceSamplePlayer>(api_, *audio_)),
+      kit_(kit),
       botName_(std::move(botName)) {
     setWindowTitle(QStringLiteral("How I sound"));
     setFocusPolicy(Qt::StrongFocus);
@@ -222,12 +225,14 @@ void BotVoicePage::playSample() {
 void BotVoicePage::pickVoice(const std::optional<QString>& id) {
     if (id == savedVoice() || busy_) return;
     ++picks_;
+    if (kit_) kit_->haptics().selection();
     save({BotChange::voice(id)}, id.value_or(QStringLiteral("text")), id);
 }
 
 void BotVoicePage::pickStyle(const WritingStyle& style, const QString& current) {
     if (style.id == current || busy_) return;
     ++picks_;
+    if (kit_) kit_->haptics().selection();
     save({BotChange::writingStyle(style.id)}, QStringLiteral("style-") + style.id, std::nullopt);
 }
 

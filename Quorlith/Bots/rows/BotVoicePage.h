@@ -84,6 +84,7 @@ private:
     API api_;
     std::unique_ptr<VoiceSampleAudio> audio_;
     std::unique_ptr<VoiceSamplePlayer> player_;
+    UiKit* kit_;
     QString botName_;
     BotRowPageFrame* frame_;
     VoiceRing* orb_;

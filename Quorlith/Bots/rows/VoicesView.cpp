@@ -1,6 +1,7 @@
 #include "Quorlith/Bots/rows/VoicesView.h"
 
 #include "Quorlith/Wire/Json.h"
+#include "Quorlith/Wire/RecordHash.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -35,4 +36,10 @@ VoicesView VoicesView::fromJson(const QJsonValue& json) {
     view.textOnly = read.looseRecord<TextOnly>(QStringLiteral("textOnly"));
     view.sample = read.looseRecord<Sample>(QStringLiteral("sample"));
     return view;
+}
+
+size_t qHash(const VoicesView::Voice& voice, size_t seed) noexcept {
+    seed = qHashMulti(seed, voice.id, voice.name);
+    seed = qHashOptional(voice.description, qHashOptional(voice.isDefault, seed));
+    return qHashOptional(voice.character, qHashOptional(voice.sampleUrl, seed));
 }

@@ -3,6 +3,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <cstddef>
 #include <optional>
 
 // The voices the service offers a bot (GET "/api/world/ask/voices"), read leniently: only an answer
@@ -39,3 +40,6 @@ struct VoicesView {
     static VoicesView fromJson(const QJsonValue& json);
     friend bool operator==(const VoicesView&, const VoicesView&) = default;
 };
+
+// Over every field, as equality: two voices that hash apart are never equal.
+[[nodiscard]] size_t qHash(const VoicesView::Voice& voice, size_t seed = 0) noexcept;

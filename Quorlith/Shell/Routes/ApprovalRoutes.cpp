@@ -36,6 +36,7 @@ void registerApprovalRoutes(ScreenRegistry& registry) {
             if (inbox) inbox->load();
         }, [guard] { RouteTable::leave(guard); }, page);
         page->setWindowTitle(detail->title());
+        QObject::connect(detail, &QWidget::windowTitleChanged, page, &QWidget::setWindowTitle);
         layout->addWidget(detail, 1);
         return page;
     });
