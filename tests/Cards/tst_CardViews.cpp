@@ -548,7 +548,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         auto* words = view->findChild<QLText*>(QStringLiteral("card.failure"));
         auto* again = view->findChild<QLButton*>(QStringLiteral("card.retry"));
-        QTRY_VERIFY(words->height() > 0 && again->height() > 0);
+        // The row is made when the failure comes and shown, then laid out, by events posted after it:
+        // until then it and its parts stand at a new widget's place and size.
+        QWidget* row = words->parentWidget();
+        QTRY_VERIFY(row->isVisible() && row->width() == view->width());
         const QFontMetricsF text(QLFont::footnote());
         const QFontMetricsF label(QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::regular, false}.font());
         const qreal wordsBaseline = words->mapTo(view.get(), QPoint()).y() + (text.lineSpacing() - text.height()) / 2 + text.ascent();
