@@ -2,6 +2,7 @@
 
 #include "Quorlith/Cards/PlanCard.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLRow.h"
@@ -156,6 +157,8 @@ void GenUIView::buildChart(const UiBlock::Chart& data) {
         }
         chart.risingColor = mood;
         chart.fallingColor = Color::negative();
+        // Each bar in a rounded rectangle of radius 4 with continuous corners.
+        chart.barShape = [](const QRectF& bar) { return continuousRoundedRect(bar, 4); };
     } else {
         chart.kind = MediaKit::Chart::Kind::line;
         QList<QPointF> points;

@@ -461,7 +461,7 @@ void AgentConversationView::showKeeper() {
     pill_->setShown(keeper_->pillShown(), &kit_.lowPower());
     if (pill_->isVisible()) {
         pill_->resize(pill_->sizeHint());
-        pill_->move(width() - pill_->width() - 14, height() - ChatTimelineList::bottomPadding - pill_->height() - 8);
+        pill_->move(width() - pill_->width() - 14, height() - pill_->height() - 8);
         pill_->raise();
     }
 }

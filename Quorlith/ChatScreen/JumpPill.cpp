@@ -75,7 +75,8 @@ JumpPill::JumpPill(QWidget* parent) : QAbstractButton(parent) {
 void JumpPill::setShown(bool shown, const LowPower* power) {
     if (power != power_) {
         if (power_) disconnect(power_, nullptr, this, nullptr);
-        // The pulse stops while the computer saves power, and comes back after.
+        // The pulse stops while the computer saves power, and comes back after; the pill's changes
+        // themselves follow reduced motion alone, so they are given no power to read.
         if (power) connect(power, &LowPower::changed, this, &JumpPill::updateLook);
         power_ = power;
         updateLook();
@@ -86,9 +87,9 @@ void JumpPill::setShown(bool shown, const LowPower* power) {
     const QLMotion::Animation curve = QLMotion::spring(shortResponse, shortDamping);
     if (shown) {
         setVisible(true);
-        QLTransition::arrive(this, far, curve, power_);
+        QLTransition::arrive(this, far, curve, nullptr);
     } else {
-        QLTransition::leave(this, far, curve, power_, [self = QPointer<JumpPill>(this)] {
+        QLTransition::leave(this, far, curve, nullptr, [self = QPointer<JumpPill>(this)] {
             if (self && !self->wanted_) self->hide();
         });
     }
@@ -104,18 +105,18 @@ void JumpPill::setState(const State& state) {
     // A jump on its way: the chevron gives way to the arrow with the symbol's replace, down-up.
     const std::optional<SymbolName> symbolName = SymbolName::find(symbol());
     if (symbolName && glyph_->name() != *symbolName)
-        QLTransition::replaceSymbol(glyph_, [this, name = *symbolName] { glyph_->setName(name); }, curve, power_,
+        QLTransition::replaceSymbol(glyph_, [this, name = *symbolName] { glyph_->setName(name); }, curve, nullptr,
                                     QLTransition::SymbolMove::downUp);
     // The dot grows out of its centre as it fades in, and goes the same way.
     const bool dotWasShown = !dotMark_->isHidden() && !(QLTransition::lastRun(dotMark_) &&
                                                          QLTransition::lastRun(dotMark_)->transition == QLTransition::Transition::leave);
-    const QLTransition::Far dotFar{0.01, Qt::AlignCenter, {}, std::nullopt};
+    const QLTransition::Far dotFar{dotScaleFrom, Qt::AlignCenter, {}, std::nullopt};
     const QLTransition::Far countFar{0.8, Qt::AlignLeft | Qt::AlignVCenter, {}, std::nullopt};
     if (showsDot() && !dotWasShown) {
         dotMark_->show();
-        QLTransition::arrive(dotMark_, dotFar, curve, power_);
+        QLTransition::arrive(dotMark_, dotFar, curve, nullptr);
     } else if (!showsDot() && dotWasShown) {
-        QLTransition::leave(dotMark_, dotFar, curve, power_, [self = QPointer<JumpPill>(this)] {
+        QLTransition::leave(dotMark_, dotFar, curve, nullptr, [self = QPointer<JumpPill>(this)] {
             if (self && !self->showsDot()) self->dotMark_->hide();
         });
     }
@@ -123,7 +124,7 @@ void JumpPill::setState(const State& state) {
         // The count goes the way it came: down to 0.8 at its leading edge as it fades out, while the
         // capsule narrows.
         if (countWasShown) {
-            QLTransition::leave(count_, countFar, curve, power_, [self = QPointer<JumpPill>(this)] {
+            QLTransition::leave(count_, countFar, curve, nullptr, [self = QPointer<JumpPill>(this)] {
                 if (self && !self->showsCount()) self->count_->hide();
             });
             if (const std::optional<QLTransition::Run> went = QLTransition::lastRun(count_); went && went->atOnce) count_->hide();
@@ -133,9 +134,9 @@ void JumpPill::setState(const State& state) {
         count_->setText(text);
         count_->show();
         placeParts();
-        QLTransition::arrive(count_, countFar, curve, power_);
+        QLTransition::arrive(count_, countFar, curve, nullptr);
     } else if (count_->text() != text) {
-        QLTransition::rollTo(count_, text, curve, power_, state_.newBelow < before);
+        QLTransition::rollTo(count_, text, curve, nullptr, state_.newBelow < before);
     }
     updateLook();
 }
@@ -197,7 +198,7 @@ void JumpPill::reshape() {
     // A change mid-way runs on from the capsule drawn now.
     const Shape from = shape_;
     const auto mix = [](qreal a, qreal b, qreal p) { return a + (b - a) * p; };
-    QLTransition::drive(this, QLTransition::Transition::size, QLMotion::spring(shortResponse, shortDamping), power_, true,
+    QLTransition::drive(this, QLTransition::Transition::size, QLMotion::spring(shortResponse, shortDamping), nullptr, true,
                         [self = QPointer<JumpPill>(this), from, to, mix](qreal p, bool done) {
                             if (!self) return;
                             self->shape_ = done ? to

@@ -30,7 +30,8 @@ public:
 
     // Shows or hides the pill with its motion: it grows from 0.4 about its bottom as it rises 14 into
     // place, sharpens from a blur of 6 and fades in, and goes the same way back (under Reduce Motion
-    // it only fades), on the short curve. `power` stills it, and the count's roll, while the computer saves power.
+    // it only fades), on the short curve. `power` only stills the chevron's pulse while the computer
+    // saves power: the pill's changes follow reduced motion alone.
     void setShown(bool shown, const LowPower* power);
     [[nodiscard]] bool shownWanted() const { return wanted_; }
     void setState(const State& state);
@@ -47,8 +48,8 @@ public:
     [[nodiscard]] QString symbol() const;
     [[nodiscard]] QString countText() const;
     // The capsule's least side: 40 while something is new, else 28. The capsule drawn takes a new
-    // side, width and padding on the short curve (at once while the computer saves power or the pill
-    // is not shown), its trailing edge staying where it stands.
+    // side, width and padding on the short curve (at once while the pill is not shown), its trailing
+    // edge staying where it stands.
     [[nodiscard]] int capsuleSide() const { return hasNew() ? 40 : 28; }
     // The capsule as drawn now, in the pill's coordinates.
     [[nodiscard]] QRectF capsule() const;
@@ -63,6 +64,8 @@ public:
     // The curve of every change of the pill: a spring of 0.24 s, damping 0.82.
     static constexpr double shortResponse = 0.24;
     static constexpr double shortDamping = 0.82;
+    // The dot grows in from (and shrinks away to) this fraction of its size about its centre.
+    static constexpr double dotScaleFrom = 0.00001;
 
     static inline const QString plainLabel = QStringLiteral("Jump to the latest message");
     static inline const QString newLabel = QStringLiteral("New messages below. Jump to the latest");

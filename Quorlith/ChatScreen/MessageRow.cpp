@@ -371,9 +371,7 @@ void MessageRow::leaveEvent(QEvent* event) {
 }
 
 bool MessageRow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == userText_ && event->type() == QEvent::Resize) {
-        placeReaction(static_cast<QResizeEvent*>(event)->size().width());
-    }
+    if (watched == userText_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) placeReaction();
     if (watched == userText_ && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && failed() && actions_.onRetrySend)
         actions_.onRetrySend();

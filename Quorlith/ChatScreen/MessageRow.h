@@ -229,8 +229,9 @@ private:
     void makeUser();
     void updateUser();
     void styleUserBubble();
-    // `bubbleWidth`: the bubble's new width (none: as it stands).
-    void placeReaction(int bubbleWidth = -1);
+    // Puts the reaction badge where the bubble stands now.
+    void placeReaction();
+    static constexpr int reactionSide = 28;
     void makeReply();
     void updateReply();
     void makeHeader();

@@ -146,6 +146,57 @@ private:
     QColor fill_;
 };
 
+// The user's turn: the bubble's line, then what stands under it, 4 apart. The reaction badge lies
+// over the bubble and takes no line of its own; while it shows, the turn keeps `hang` below the
+// bubble, so the part of the badge that hangs past the bubble's foot is not cut off by the row's edge
+// where nothing under the bubble already gives it that room.
+class UserTurnStack final : public QVBoxLayout {
+public:
+    explicit UserTurnStack(QWidget* parent) : QVBoxLayout(parent) {}
+
+    void setHang(int hang) {
+        if (hang == hang_) return;
+        hang_ = hang;
+        invalidate();
+    }
+
+    [[nodiscard]] QSize sizeHint() const override { return grown(QVBoxLayout::sizeHint(), bubbleLine() ? bubbleLine()->sizeHint().height() : 0); }
+    [[nodiscard]] QSize minimumSize() const override {
+        return grown(QVBoxLayout::minimumSize(), bubbleLine() ? bubbleLine()->minimumSize().height() : 0);
+    }
+    [[nodiscard]] QSize maximumSize() const override {
+        QSize size = QVBoxLayout::maximumSize();
+        size.setHeight(std::min(QLAYOUTSIZE_MAX, size.height() + hang_));
+        return size;
+    }
+    [[nodiscard]] int heightForWidth(int width) const override {
+        const int height = QVBoxLayout::heightForWidth(width);
+        if (height < 0 || !bubbleLine()) return height;
+        return height + extra(height, lineHeight(width));
+    }
+    void setGeometry(const QRect& rect) override {
+        // The room kept for the badge lies under everything else.
+        const int height = hasHeightForWidth() ? QVBoxLayout::heightForWidth(rect.width()) : QVBoxLayout::sizeHint().height();
+        const int room = bubbleLine() ? extra(height, lineHeight(rect.width())) : 0;
+        QVBoxLayout::setGeometry(rect.adjusted(0, 0, 0, -std::min(room, std::max(0, rect.height() - height))));
+    }
+
+private:
+    [[nodiscard]] QLayoutItem* bubbleLine() const { return count() > 0 ? itemAt(0) : nullptr; }
+    [[nodiscard]] int lineHeight(int width) const {
+        QLayoutItem* line = bubbleLine();
+        return line->hasHeightForWidth() ? line->heightForWidth(width) : line->sizeHint().height();
+    }
+    // What must be added under the stack of `height` for `hang` to be free below its bubble line.
+    [[nodiscard]] int extra(int height, int line) const { return std::max(0, hang_ - (height - line)); }
+    [[nodiscard]] QSize grown(QSize size, int line) const {
+        size.setHeight(size.height() + extra(size.height(), line));
+        return size;
+    }
+
+    int hang_ = 0;
+};
+
 }  // namespace
 
 void MessageRow::styleUserBubble() {
@@ -154,20 +205,18 @@ void MessageRow::styleUserBubble() {
     static_cast<UserBubble*>(userText_)->setColors(QColor(fill), QColor(ink));
 }
 
-void MessageRow::placeReaction(int bubbleWidth) {
-    // The badge hangs off the bubble's bottom-leading corner, 10 to its left: its right edge 18 in
-    // from the bubble's left, so the gap after it is the bubble's width less 18 (the bubble as laid
-    // out, once it is; until then as it would be).
+void MessageRow::placeReaction() {
+    // Laid over the bubble's bottom-leading corner, then moved 10 to the left and 12 down: the badge's
+    // foot 12 under the bubble's, its leading edge 10 before the bubble's.
     if (!reaction_) return;
-    const int bubble = bubbleWidth >= 0 ? bubbleWidth : userText_->isVisible() ? userText_->width() : userText_->sizeHint().width();
-    QSpacerItem* gap = reaction_->layout()->itemAt(2)->spacerItem();
-    if (!gap || gap->sizeHint().width() == std::max(0, bubble - 18)) return;
-    gap->changeSize(std::max(0, bubble - 18), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
-    reaction_->layout()->invalidate();
+    const QRect bubble = userText_->geometry();
+    const QPoint at(bubble.left() - 10, bubble.top() + bubble.height() - reactionSide + 12);
+    if (reaction_->pos() != at) reaction_->move(at);
+    reaction_->raise();
 }
 
 void MessageRow::makeUser() {
-    auto* stack = new QVBoxLayout(content_);
+    auto* stack = new UserTurnStack(content_);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(4);
 
@@ -218,18 +267,17 @@ void MessageRow::updateUser() {
     const std::optional<QString> symbol = reactionSymbol(message.reaction);
     const bool badgeWasShown = reaction_ && !reaction_->isHidden() && !reactionLeaving_;
     if (symbol && !reaction_) {
-        // The reaction hangs off the bubble's bottom-leading corner: 10 left, 12 down.
+        // The reaction hangs off the bubble's bottom-leading corner: 10 left, 12 down, over the bubble
+        // and whatever stands under it, in no line of the turn.
         reaction_ = new QWidget(content_);
-        auto* badgeLine = new QHBoxLayout(reaction_);
-        badgeLine->setContentsMargins(0, 0, 0, 0);
-        badgeLine->addStretch(1);
+        reaction_->setFixedSize(reactionSide, reactionSide);
+        // A click on it is the bubble's, or what lies under it.
+        reaction_->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* badge = new QLabel(reaction_);
         badge->setObjectName(QStringLiteral("message.reaction"));
-        badge->setFixedSize(28, 28);
+        badge->setFixedSize(reactionSide, reactionSide);
         badge->setAlignment(Qt::AlignCenter);
-        badgeLine->addWidget(badge);
-        badgeLine->addSpacing(0);
-        place(reaction_, 1);
+        reaction_->show();
     }
     // The reaction's bouncy spring: one that arrives pops in from its centre as it fades in, another
     // key swaps the symbol inside the same badge, one taken away shrinks out as it fades.
@@ -241,16 +289,16 @@ void MessageRow::updateUser() {
                                 if (!self || !self->reactionLeaving_) return;
                                 self->reactionLeaving_ = false;
                                 self->reaction_->hide();
-                                static_cast<QVBoxLayout*>(self->content_->layout())->setSpacing(4);
+                                static_cast<UserTurnStack*>(self->content_->layout())->setHang(0);
                             });
     } else if (!symbol && !reactionLeaving_) {
         if (reaction_) reaction_->hide();
-        stack->setSpacing(4);
+        static_cast<UserTurnStack*>(stack)->setHang(0);
     }
     if (symbol) {
         reactionLeaving_ = false;
         reaction_->show();
-        stack->setSpacing(-8);
+        static_cast<UserTurnStack*>(stack)->setHang(12);
         auto* badge = reaction_->findChild<QLabel*>(QStringLiteral("message.reaction"));
         badge->setAccessibleName(QStringLiteral("Reacted: ") + *message.reaction);
         // The kit's glass, frosted: the bubble under it would show through the kit's faint wash alone, so
@@ -289,7 +337,7 @@ void MessageRow::updateUser() {
             }, QLMotion::spring(0.25, 1.0), lowPower());
         });
         more_ = more;
-        place(more, reaction_ ? 2 : 1, Qt::AlignRight);
+        place(more, 1, Qt::AlignRight);
     }
     if (more_) {
         more_->setVisible(longText);
@@ -355,5 +403,7 @@ void MessageRow::updateUser() {
             });
         }
     }
+    // Above whatever was made under the bubble since.
+    placeReaction();
     shownOnce_ = true;
 }

@@ -42,6 +42,8 @@ QColor red() { return darkNow() ? hex("#FF453A") : hex("#FF3B30"); }
 QColor primary() { return adaptiveLabel(); }
 QColor secondary() { return adaptiveSecondaryLabel(); }
 QColor tertiary() { return darkNow() ? hex("#EBEBF5", 0.3) : hex("#3C3C43", 0.3); }
+QColor quaternary(bool dark) { return dark ? hex("#EBEBF5", 0.16) : hex("#3C3C43", 0.18); }
+QColor quaternary() { return quaternary(darkNow()); }
 QColor separator(bool dark) { return dark ? hex("#FFFFFF", 0.1) : hex("#000000", 0.1); }
 QColor separator() { return separator(darkNow()); }
 

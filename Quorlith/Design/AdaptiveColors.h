@@ -31,12 +31,18 @@ namespace Color {
 [[nodiscard]] QColor caution();
 [[nodiscard]] QColor neutral();
 
-// System red (destructive text), the hierarchical primary/secondary/tertiary text styles, and the
-// hairline colour of separators and outlines.
+// System red (destructive text), the hierarchical primary/secondary/tertiary/quaternary text styles,
+// and the hairline colour of separators and outlines.
+//
+//   level       light               dark
+//   tertiary    #3C3C43 at 0.3      #EBEBF5 at 0.3
+//   quaternary  #3C3C43 at 0.18     #EBEBF5 at 0.16
 [[nodiscard]] QColor red();
 [[nodiscard]] QColor primary();
 [[nodiscard]] QColor secondary();
 [[nodiscard]] QColor tertiary();
+[[nodiscard]] QColor quaternary();
+[[nodiscard]] QColor quaternary(bool dark);
 [[nodiscard]] QColor separator();
 [[nodiscard]] QColor separator(bool dark);
 // A colour with its alpha multiplied by `opacity`.

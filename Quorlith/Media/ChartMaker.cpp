@@ -5,11 +5,70 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsItem>
+#include <QPainter>
 #include <QLineSeries>
 #include <QStackedBarSeries>
 #include <QValueAxis>
 
 #include <cmath>
+
+namespace {
+
+// The bars of a bar chart, painted in the chart's plot area in the outline the application gives
+// (Qt Charts' own bars are square). The chart's bar series stays in place, see-through, so the axes,
+// the categories and the bars' places are Qt Charts' own; each bar is read from the series' domain at
+// every paint, so it follows the plot area as the chart is resized.
+class ShapedBars final : public QGraphicsItem {
+public:
+    ShapedBars(QChart* chart, QAbstractSeries* series, const MediaKit::Chart& data, qreal barWidth)
+        : QGraphicsItem(chart), chart_(chart), series_(series), rising_(data.rising), falling_(data.falling),
+          risingColor_(data.risingColor), fallingColor_(data.fallingColor), shape_(data.barShape), barWidth_(barWidth) {
+        // Above the see-through bars, the grid and the axes' lines.
+        setZValue(100);
+        QObject::connect(chart, &QChart::plotAreaChanged, chart, [this] { refit(); });
+    }
+
+    [[nodiscard]] QRectF boundingRect() const override { return chart_->plotArea(); }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setClipRect(chart_->plotArea());
+        for (qsizetype i = 0; i < rising_.size(); ++i) {
+            const double value = rising_.at(i) != 0 ? rising_.at(i) : falling_.value(i);
+            if (value == 0) continue;
+            const QPointF foot = chart_->mapToPosition(QPointF(double(i) - barWidth_ / 2, 0), series_);
+            const QPointF head = chart_->mapToPosition(QPointF(double(i) + barWidth_ / 2, value), series_);
+            const QRectF bar = QRectF(foot, head).normalized();
+            painter->setBrush(value < 0 ? fallingColor_ : risingColor_);
+            if (shape_) {
+                painter->drawPath(shape_(bar));
+            } else {
+                painter->drawRect(bar);
+            }
+        }
+        painter->restore();
+    }
+
+private:
+    void refit() {
+        prepareGeometryChange();
+        update();
+    }
+
+    QChart* chart_;
+    QAbstractSeries* series_;
+    QList<double> rising_;
+    QList<double> falling_;
+    QColor risingColor_;
+    QColor fallingColor_;
+    std::function<QPainterPath(const QRectF&)> shape_;
+    qreal barWidth_;
+};
+
+}  // namespace
 
 QWidget* ChartMaker::make(const MediaKit::Chart& data, QWidget* parent) {
     auto* chart = new QChart;
@@ -28,16 +87,19 @@ QWidget* ChartMaker::make(const MediaKit::Chart& data, QWidget* parent) {
         auto* falling = new QBarSet(QStringLiteral("Below zero"));
         rising->append(data.rising);
         falling->append(data.falling);
-        rising->setColor(data.risingColor);
-        rising->setBorderColor(data.risingColor);
-        falling->setColor(data.fallingColor);
-        falling->setBorderColor(data.fallingColor);
+        // The series places the bars; they are painted over it in their own outline.
+        for (QBarSet* set : {rising, falling}) {
+            set->setColor(Qt::transparent);
+            set->setBorderColor(Qt::transparent);
+        }
         series->append(rising);
         series->append(falling);
-        series->setBarWidth(0.6);
+        constexpr qreal barWidth = 0.6;
+        series->setBarWidth(barWidth);
         chart->addSeries(series);
         series->attachAxis(x);
         series->attachAxis(y);
+        new ShapedBars(chart, series, data, barWidth);
     } else {
         auto* line = new QLineSeries;
         line->append(data.curve);

@@ -30,7 +30,7 @@
 
 namespace {
 
-// A row drawn as a placeholder while the makers load: a grey circle and two grey bars.
+// A row drawn as a placeholder while the makers load: a circle and two grey bars.
 class PlaceholderRow final : public QWidget {
 public:
     PlaceholderRow() {
@@ -46,10 +46,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Color::withOpacity(Color::ink(), 0.10));
+        // The icon: a circle filled with the fourth text level.
+        painter.setBrush(Color::quaternary());
         const qreal middle = height() / 2.0;
         painter.drawEllipse(QRectF(0, middle - 14, 28, 28));
         // "Maker name" over "Subscription on a computer", redacted.
+        painter.setBrush(Color::withOpacity(Color::ink(), 0.10));
         painter.drawRoundedRect(QRectF(40, middle - 13, 80, 11), 3, 3);
         painter.drawRoundedRect(QRectF(40, middle + 3, 150, 9), 3, 3);
     }
@@ -284,7 +286,7 @@ void ModelCatalogPage::setQuery(const QString& query) { search_->setText(query);
 void ModelCatalogPage::render() {
     problemLine_->setVisible(problem_.has_value());
     problemLine_->setText(problem_.value_or(QString()));
-    const bool searching = !trimSpacesAndTabs(query_).isEmpty();
+    const bool searching = !trimInlineSpace(query_).isEmpty();
     found_->setVisible(store_ && searching);
     lists_->setVisible(store_ && !searching);
     if (!store_) return;
@@ -297,7 +299,8 @@ void ModelCatalogPage::render() {
 }
 
 void ModelCatalogPage::renderFound(const std::optional<ModelCatalogView>& catalog, const CatalogPick& current) {
-    const QString needle = query_.toLower().trimmed();
+    // Only spaces and tabs are cut from the ends: a line break is part of what is looked for.
+    const QString needle = trimInlineSpace(query_.toLower());
     QList<FoundModel> found;
     if (catalog) {
         for (const ModelCatalogView::Maker& maker : catalog->makers)

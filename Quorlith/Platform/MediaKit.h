@@ -6,7 +6,9 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -25,7 +27,7 @@ class QWidget;
 // A change to this header that moves a function or a field must raise `version`.
 class MediaKit {
 public:
-    static constexpr int version = 4;
+    static constexpr int version = 5;
     // The one function the module exports: the kit for this version of the header, or null for another.
     static constexpr const char* entryName = "quorlith_media_kit";
     using Entry = MediaKit* (*)(int version);
@@ -108,6 +110,9 @@ public:
         QList<double> falling;
         QColor risingColor;
         QColor fallingColor;
+        // The outline of one bar, given the rectangle it spans from zero to its value (empty: the
+        // rectangle itself). Bars are painted in that outline over the plot area.
+        std::function<QPainterPath(const QRectF&)> barShape;
         // Line: the curve as drawn (x is the label's index), with an area under it down to zero whose
         // fill fades from `fillTop` to `fillBottom`.
         QList<QPointF> curve;

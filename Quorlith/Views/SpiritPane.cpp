@@ -34,14 +34,14 @@ QLSectionHeader* sectionTitle(const QString& text, QWidget* parent) {
 
 namespace {
 
-// | name / description ...  [trash] |, a divider under it.
+// | name / description ...  [trash] |, a divider under it, 8 apart as the section's lines are.
 class FactRow final : public QWidget {
 public:
     explicit FactRow(std::function<void()> forget) {
         setObjectName(QStringLiteral("memory.row"));
         auto* rowLines = new QVBoxLayout(this);
-        rowLines->setContentsMargins(0, 6, 0, 0);
-        rowLines->setSpacing(6);
+        rowLines->setContentsMargins(0, 0, 0, 0);
+        rowLines->setSpacing(8);
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
         auto* texts = new QVBoxLayout;
@@ -158,7 +158,7 @@ void SpiritPane::setupContent() {
     offLine->addWidget(new QLText(QStringLiteral("Memory is off for this business."), QLFont::subheadline(),
                                   QLText::Tone::secondary, 0, offLabel_), 1);
     memoryLines->addWidget(offLabel_);
-    facts_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 0}, memory);
+    facts_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 8}, memory);
     facts_->setObjectName(QStringLiteral("memory.facts"));
     memoryLines->addWidget(facts_);
     noFacts_ = new QLText(QStringLiteral("Nothing remembered yet."), QLFont::subheadline(), QLText::Tone::secondary, 0, memory);
@@ -206,6 +206,8 @@ void SpiritPane::render() {
             return row;
         },
         [](FactRow* row, const QLMemoryFact& fact) { row->set(fact); });
+    // Without facts the list takes no line of the section (nor its spacing).
+    facts_->setVisible(memory_ && !memory_->facts.isEmpty());
     noFacts_->setVisible(memory_ && memory_->facts.isEmpty());
     memoryErrorText_->setVisible(memoryError_.has_value());
     memoryErrorText_->setText(memoryError_.value_or(QString()));

@@ -26,6 +26,9 @@
 #include <QStackedBarSeries>
 #include <QTest>
 
+#include <cmath>
+#include <cstdlib>
+
 using namespace CardFixtures;
 
 namespace {
@@ -74,9 +77,41 @@ private Q_SLOTS:
         QCOMPARE(rising->at(0), 5.0);
         QCOMPARE(falling->at(1), -2.0);
         QCOMPARE(rising->at(1), 0.0);
-        QCOMPARE(rising->color(), GenUIView::moodColor(UiMood::win, GenUIView::Place::chart));
-        QCOMPARE(falling->color(), GenUIView::moodColor(UiMood::loss, GenUIView::Place::chart));
         QCOMPARE(view->chartView()->height(), 160);
+
+        // As painted: the rising bar in the mood's green, the falling one red, each with corners
+        // rounded by 4 (the very corner is clear, 5 in from it is the bar's colour).
+        view->resize(320, view->sizeHint().height());
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTRY_VERIFY(chart->plotArea().width() > 100);
+        auto* chartView = qobject_cast<QChartView*>(view->chartView());
+        const QImage shown = chartView->grab().toImage();
+        const auto at = [&](double x, double y) {
+            const QPoint p = chartView->mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(x, y), bars)));
+            return QPointF(p);
+        };
+        const auto near = [](const QColor& a, const QColor& b) {
+            return a.alpha() > 245 && std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
+        };
+        const auto pixel = [&](QPointF p) { return shown.pixelColor(int(std::floor(p.x())), int(std::floor(p.y()))); };
+        const struct {
+            int index;
+            double value;
+            QColor color;
+        } painted[] = {{0, 5, GenUIView::moodColor(UiMood::win, GenUIView::Place::chart)},
+                       {1, -2, GenUIView::moodColor(UiMood::loss, GenUIView::Place::chart)}};
+        for (const auto& bar : painted) {
+            const QRectF rect = QRectF(at(bar.index - 0.3, 0), at(bar.index + 0.3, bar.value)).normalized();
+            QVERIFY2(rect.width() > 20 && rect.height() > 20, qPrintable(QString::number(rect.width())));
+            QVERIFY(near(pixel(rect.center()), bar.color));
+            for (const QPointF& corner : {rect.topLeft(), rect.topRight() - QPointF(1, 0), rect.bottomLeft() - QPointF(0, 1),
+                                          rect.bottomRight() - QPointF(1, 1)}) {
+                const QPointF inwards(corner.x() < rect.center().x() ? 5 : -5, corner.y() < rect.center().y() ? 5 : -5);
+                QVERIFY2(!near(pixel(corner + QPointF(0.5, 0.5)), bar.color), qPrintable(pixel(corner + QPointF(0.5, 0.5)).name(QColor::HexArgb)));
+                QVERIFY(near(pixel(corner + QPointF(0.5, 0.5) + inwards), bar.color));
+            }
+        }
     }
 
     // The value axis writes its ticks with the decimals their step needs: whole cups read "150".

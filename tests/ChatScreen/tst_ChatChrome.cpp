@@ -289,8 +289,8 @@ private Q_SLOTS:
     // The pill's motion on the short curve: it rises in and goes back down; its capsule grows from 28
     // to hold the count, which comes in from its leading edge, rolls, and goes back there as the
     // capsule narrows again; the dot grows in and out; a jump replaces the chevron. Under Reduce
-    // Motion: fades on the 0.18 s curve, the count's characters cross-fading in place. Saving power,
-    // all at once.
+    // Motion: fades on the 0.18 s curve, the count's characters cross-fading in place. Saving power
+    // changes none of that; only the chevron's pulse stops.
     void jumpPillMotion_data() {
         QTest::addColumn<bool>("reduce");
         QTest::newRow("springs") << false;
@@ -358,15 +358,18 @@ private Q_SLOTS:
         pill.setShown(false, nullptr);
         QVERIFY(ran(&pill, QLTransition::Transition::leave, true));
         QTRY_VERIFY(!pill.isVisible());
-        // Saving power: it shows and goes at once.
+        // Saving power: it still comes and changes on its curve.
         LowPower saving(false);
         saving.setOverride(true);
         pill.setShown(true, &saving);
-        QVERIFY(pill.isVisible() && QLTransition::lastRun(&pill)->atOnce);
+        QVERIFY(pill.isVisible());
+        QVERIFY(ran(&pill, QLTransition::Transition::arrival, true));
+        pill.setState({2, false, true, false});
+        QVERIFY(ran(&pill, QLTransition::Transition::size, true));
+        QVERIFY(ran(count, QLTransition::Transition::arrival, true));
+        QVERIFY(ran(pill.dotMark(), QLTransition::Transition::arrival, true));
+        QTRY_VERIFY(pill.capsule().height() == 40.0 && pill.capsule().width() > 40);
         pill.setState({2, false, false, false});
-        QVERIFY(QLTransition::lastRun(&pill)->transition == QLTransition::Transition::size && QLTransition::lastRun(&pill)->atOnce);
-        QCOMPARE(pill.capsule().height(), 40.0);
-        QVERIFY(pill.capsule().width() > 40);
         // Nor does the chevron pulse until the computer stops saving power.
         QVERIFY(!pill.pulsing());
         saving.setOverride(false);
@@ -374,8 +377,8 @@ private Q_SLOTS:
         saving.setOverride(true);
         QVERIFY(!pill.pulsing());
         pill.setState({0, false, false, false});
-        QVERIFY(!count->isVisible());
-        QCOMPARE(pill.capsule().size(), QSizeF(28, 28));
+        QTRY_VERIFY(!count->isVisible());
+        QTRY_COMPARE(pill.capsule().size(), QSizeF(28, 28));
     }
 
     void probeMarks() {

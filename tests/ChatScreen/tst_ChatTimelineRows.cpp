@@ -365,6 +365,11 @@ private Q_SLOTS:
         const std::optional<QLTransition::Run> came = QLTransition::lastRun(view.findChild<JumpPill*>());
         QVERIFY(came && came->transition == QLTransition::Transition::arrival);
         QCOMPARE(came->animation.response, QLMotion::systemReduceMotion() ? 0.0 : 0.24);
+        // At the bottom-trailing corner of the list, 14 in from its trailing edge and 8 up from its bottom.
+        const QRect pillAt = view.findChild<JumpPill*>()->geometry();
+        QCOMPARE(view.width() - 1 - pillAt.right(), 14);
+        QCOMPARE(view.height() - 1 - pillAt.bottom(), 8);
+        QCOMPARE(list->mapTo(&view, QPoint(0, list->height())).y(), view.height());
         const QPersistentModelIndex far = readingRow();
         const int farAt = list->visualRect(far).top();
         more(6);

@@ -98,6 +98,8 @@ private Q_SLOTS:
     void userMenu();
     void aLongReplyShowsItsHeadAndCopiesTheWhole();
     void reactionBadgeOnUserOnly();
+    void reactionBadgeHangsOffTheBubble_data();
+    void reactionBadgeHangsOffTheBubble();
     void stripAndMenusOfReplies();
     void copyFeedbackRunsFromFirstPress();
     void aPressJustBesideAGlyphIsTheGlyphs();
@@ -379,6 +381,42 @@ void MessageRowTest::reactionBadgeOnUserOnly() {
     QCOMPARE(badge->property("symbol").toString(), QStringLiteral("heart.fill"));
     QVERIFY(!world.row(chatMessage("u2", 2, "user", "done", "hi", {{"reaction", "LOVE"}}))->findChild<QLabel*>("message.reaction"));
     QVERIFY(!world.row(chatMessage("b1", 3, "assistant", "done", "hi", {{"reaction", "love"}}))->findChild<QLabel*>("message.reaction"));
+}
+
+// The badge lies over the bubble's bottom-leading corner, 10 left and 12 down, and takes no line of
+// the turn: the sent mark stands 4 under the bubble as without it. Nothing of the badge is cut off,
+// with the mark under the bubble or without it.
+void MessageRowTest::reactionBadgeHangsOffTheBubble_data() {
+    QTest::addColumn<bool>("latest");
+    QTest::newRow("with the sent mark") << true;
+    QTest::newRow("alone") << false;
+}
+void MessageRowTest::reactionBadgeHangsOffTheBubble() {
+    QFETCH(bool, latest);
+    RowWorld world;
+    auto plain = world.row(chatMessage("u1", 1, "user", "done", "Hello there"), latest);
+    auto row = world.row(chatMessage("u1", 1, "user", "done", "Hello there", {{"reaction", "like"}}), latest);
+    // As the list measures its rows.
+    const auto measured = [](MessageRow* shown) { return shown->hasHeightForWidth() ? shown->heightForWidth(500) : shown->sizeHint().height(); };
+    for (MessageRow* shown : {plain.get(), row.get()}) {
+        shown->resize(500, measured(shown));
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+    }
+    const auto in = [&](const QWidget* widget) { return QRect(widget->mapTo(row.get(), QPoint(0, 0)), widget->size()); };
+    auto* badge = row->findChild<QLabel*>(QStringLiteral("message.reaction"));
+    const QRect bubble = in(row->findChild<QLabel*>(QStringLiteral("chat.user.bubble")));
+    QTRY_COMPARE(in(badge).bottomLeft(), bubble.bottomLeft() + QPoint(-10, 12));
+    QCOMPARE(badge->size(), QSize(28, 28));
+    QVERIFY(row->rect().contains(in(badge)));
+    QCOMPARE(row->height(), measured(row.get()));
+    if (latest) {
+        auto* status = row->findChild<QLabel*>(QStringLiteral("chat.user.status"));
+        QCOMPARE(in(status).top(), bubble.bottom() + 1 + 4);
+        QCOMPARE(row->height(), plain->height());
+    } else {
+        QCOMPARE(row->height(), plain->height() + 12);
+    }
 }
 
 void MessageRowTest::stripAndMenusOfReplies() {

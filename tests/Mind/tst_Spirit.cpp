@@ -2,6 +2,7 @@
 // failures) and the spirit editor (count, limit, save, failure, cancel).
 
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/UnsavedTextGuard.h"
 #include "Quorlith/Mind/MainSpiritView.h"
 #include "Quorlith/Stores/AccountSession.h"
@@ -89,6 +90,23 @@ private Q_SLOTS:
         QVERIFY(pane.findChild<QLText*>("spirit.changed")->text().startsWith(QStringLiteral("Changed ")));
         QVERIFY(pane.findChild<QWidget*>("memory.off")->isVisible());
         QCOMPARE(pane.findChildren<QWidget*>("memory.row").size(), 2);
+        // The off label, each fact and the divider under it stand 8 apart, as the section's lines do.
+        const auto top = [&pane](const QWidget* w) { return w->mapTo(&pane, QPoint(0, 0)).y(); };
+        const auto bottom = [&](const QWidget* w) { return top(w) + w->height(); };
+        const QList<QWidget*> rows = pane.findChild<QWidget*>("memory.facts")->findChildren<QWidget*>("memory.row");
+        const auto gaps = [&] {
+            QList<int> found{top(rows[0]) - bottom(pane.findChild<QWidget*>("memory.off"))};
+            for (const QWidget* row : rows) {
+                const QWidget* divider = row->findChild<QLRowDivider*>();
+                int above = 0;
+                for (const QWidget* part : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                    if (part != divider && part->isVisible()) above = std::max(above, bottom(part));
+                found << top(divider) - above;
+            }
+            found << top(rows[1]) - bottom(rows[0]->findChild<QLRowDivider*>());
+            return found;
+        };
+        QTRY_COMPARE(gaps(), (QList<int>{8, 8, 8, 8}));
         QVERIFY(pane.findChild<QAbstractButton*>("spirit.edit")->isEnabled());
         // Both section titles are headings to assistive technology.
         QStringList headings;

@@ -33,6 +33,8 @@
 #include <QTest>
 #include <QVariantAnimation>
 
+#include <cstdlib>
+
 namespace {
 
 const QString path = QStringLiteral("/api/world/models/catalog");
@@ -155,6 +157,15 @@ private Q_SLOTS:
         // Blanks only keep the lists.
         w.page->setQuery(QStringLiteral("   "));
         QVERIFY(find(w.page.get(), "models.auto"));
+        // Only spaces and tabs are blanks: a no-break space is cut too, a line break is looked for.
+        w.page->setQuery(QStringLiteral("\tgpt\u00A0"));
+        QCOMPARE(shownIds(w.page.get(), "models.search."), (QStringList{"gpt-5", "o3", "lab-1"}));
+        for (const QString& query : {QStringLiteral("\n"), QStringLiteral("gpt\n"), QStringLiteral(" \ngpt")}) {
+            w.page->setQuery(query);
+            QVERIFY2(!find(w.page.get(), "models.auto"), qPrintable(query));
+            QCOMPARE(shownIds(w.page.get(), "models.search."), QStringList());
+            QCOMPARE(textOf(w.page.get(), "models.nomatch"), QStringLiteral("No model matches."));
+        }
     }
 
     // A screen reader's view of the page: the search field and every row say what they are, and the
@@ -330,6 +341,18 @@ private Q_SLOTS:
         int placeholders = 0;
         for (QWidget* row : w.page->findChildren<QWidget*>("models.placeholder")) placeholders += row->isVisibleTo(w.page.get());
         QCOMPARE(placeholders, 4);
+        // Each placeholder's icon is a circle in the fourth text level, light and dark.
+        DesktopSettings desktop(QStringList{QStringLiteral("Quorlith")});
+        for (const bool dark : {false, true}) {
+            desktop.setDarkOverride(dark);
+            QWidget* row = find(w.page.get(), "models.placeholder");
+            const QPoint centre = row->mapTo(w.page.get(), QPoint(14, row->height() / 2));
+            const QColor shown = w.page->grab().toImage().pixelColor(centre * w.page->devicePixelRatioF());
+            const QColor wanted = Color::laidOver(Color::quaternary(dark), adaptiveBackground(dark));
+            QVERIFY2(std::abs(shown.red() - wanted.red()) <= 2 && std::abs(shown.blue() - wanted.blue()) <= 2,
+                     qPrintable(shown.name() + QStringLiteral(" for ") + wanted.name()));
+        }
+        desktop.setDarkOverride(false);
         QVERIFY(find(w.page.get(), "models.auto"));
         loading->release();
         QTRY_COMPARE(textOf(w.page.get(), "models.failed"), QStringLiteral("I could not load the models."));
