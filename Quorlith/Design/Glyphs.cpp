@@ -14,6 +14,7 @@
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <iterator>
 
 static void initGlyphResources() { Q_INIT_RESOURCE(glyphs); }
 
@@ -26,11 +27,31 @@ struct Drawing {
 
 constexpr Drawing drawings[] = {
 #define QL_GLYPH(name, drawing) {name, drawing},
+#define QL_GLYPH_BOLD(name, drawing)
 #define QL_LOGO(name, drawing)
 #include "Quorlith/Resources/GlyphTable.inc"
 #undef QL_GLYPH
+#undef QL_GLYPH_BOLD
 #undef QL_LOGO
 };
+
+constexpr Drawing boldDrawings[] = {
+#define QL_GLYPH(name, drawing)
+#define QL_GLYPH_BOLD(name, drawing) {name, drawing},
+#define QL_LOGO(name, drawing)
+#include "Quorlith/Resources/GlyphTable.inc"
+#undef QL_GLYPH
+#undef QL_GLYPH_BOLD
+#undef QL_LOGO
+    {nullptr, nullptr},  // keeps the array non-empty when the table lists no bold drawing
+};
+
+consteval bool boldDrawingsNameListedSymbols() {
+    for (const Drawing& entry : boldDrawings)
+        if (entry.name && !SymbolName::isKnown(entry.name)) return false;
+    return true;
+}
+static_assert(boldDrawingsNameListedSymbols(), "A bold drawing in the glyph table names a symbol the table does not list");
 
 void ensureResources() {
     static const bool done = [] {
@@ -40,14 +61,23 @@ void ensureResources() {
     Q_UNUSED(done);
 }
 
+QHash<QString, QString> pathsOf(const Drawing* begin, const Drawing* end) {
+    QHash<QString, QString> map;
+    for (const Drawing* entry = begin; entry != end; ++entry) {
+        if (!entry->name) continue;
+        map.insert(QString::fromLatin1(entry->name),
+                   QStringLiteral(":/glyph/") + QString::fromLatin1(entry->drawing) + QStringLiteral(".svg"));
+    }
+    return map;
+}
+
 const QHash<QString, QString>& resourcePaths() {
-    static const QHash<QString, QString> paths = [] {
-        QHash<QString, QString> map;
-        for (const Drawing& entry : drawings)
-            map.insert(QString::fromLatin1(entry.name),
-                       QStringLiteral(":/glyph/") + QString::fromLatin1(entry.drawing) + QStringLiteral(".svg"));
-        return map;
-    }();
+    static const QHash<QString, QString> paths = pathsOf(std::begin(drawings), std::end(drawings));
+    return paths;
+}
+
+const QHash<QString, QString>& boldResourcePaths() {
+    static const QHash<QString, QString> paths = pathsOf(std::begin(boldDrawings), std::end(boldDrawings));
     return paths;
 }
 
@@ -118,18 +148,23 @@ void SymbolName::symbolNameMissingFromGlyphTable() {}
 
 namespace Glyphs {
 
-QString resourcePath(SymbolName name) {
+QString resourcePath(SymbolName name, Weight weight) {
     if (name.isBotMark()) return {};
-    return resourcePaths().value(name.toString());
+    const QString key = name.toString();
+    if (weight == Weight::bold) {
+        const QString bold = boldResourcePaths().value(key);
+        if (!bold.isEmpty()) return bold;
+    }
+    return resourcePaths().value(key);
 }
 
-bool hasDrawing(SymbolName name) {
+bool hasDrawing(SymbolName name, Weight weight) {
     if (name.isBotMark()) return true;
     ensureResources();
-    return QFile::exists(resourcePath(name));
+    return QFile::exists(resourcePath(name, weight));
 }
 
-QPixmap pixmap(SymbolName name, qreal side, const QColor& color, qreal dpr) {
+QPixmap pixmap(SymbolName name, qreal side, const QColor& color, qreal dpr, Weight weight) {
     const int pixels = qMax(1, int(std::ceil(side * dpr)));
     QPixmap result;
     if (name.isBotMark()) {
@@ -140,13 +175,13 @@ QPixmap pixmap(SymbolName name, qreal side, const QColor& color, qreal dpr) {
         painter.end();
         result = QPixmap::fromImage(std::move(image));
     } else {
-        result = renderImage(resourcePath(name), QSize(pixels, pixels), color);
+        result = renderImage(resourcePath(name, weight), QSize(pixels, pixels), color);
     }
     result.setDevicePixelRatio(dpr);
     return result;
 }
 
-void paint(QPainter& painter, const QRectF& box, SymbolName name, const QColor& color) {
+void paint(QPainter& painter, const QRectF& box, SymbolName name, const QColor& color, Weight weight) {
     const QRectF square = centredSquare(box);
     if (name.isBotMark()) {
         BotMark::paint(painter, square, false, name.view() == "ql.bot.plus", color);
@@ -154,7 +189,7 @@ void paint(QPainter& painter, const QRectF& box, SymbolName name, const QColor& 
     }
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const qreal scale = std::sqrt(std::abs(painter.worldTransform().determinant()));
-    const QPixmap image = pixmap(name, square.width() * qMax(scale, 1.0), color, dpr);
+    const QPixmap image = pixmap(name, square.width() * qMax(scale, 1.0), color, dpr, weight);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(square, image, QRectF(QPointF(0, 0), QSizeF(image.size())));

@@ -13,14 +13,19 @@ class QPainter;
 // Drawing symbols. Every symbol comes from the glyph resource built from the glyph table; the bot
 // marks "ql.bot" and "ql.bot.plus" are drawn from shapes (BotMark).
 namespace Glyphs {
+// Which of a name's drawings to use. `listed` is the table's drawing of the name. `bold` is for a
+// control that draws its symbol bold: the table's bold drawing of the name where it lists one, else the
+// table's drawing (already bold for the names controls mostly draw so).
+enum class Weight { listed, bold };
 // The resource path of a symbol's drawing (empty for the bot marks).
-[[nodiscard]] QString resourcePath(SymbolName name);
+[[nodiscard]] QString resourcePath(SymbolName name, Weight weight = Weight::listed);
 // Whether the glyph resource holds the drawing (always true for a name of the table in a sound build).
-[[nodiscard]] bool hasDrawing(SymbolName name);
+[[nodiscard]] bool hasDrawing(SymbolName name, Weight weight = Weight::listed);
 // Draws a symbol fitted into a square box, in one colour. Bot marks are drawn outlined.
-void paint(QPainter& painter, const QRectF& box, SymbolName name, const QColor& color);
+void paint(QPainter& painter, const QRectF& box, SymbolName name, const QColor& color, Weight weight = Weight::listed);
 // The symbol as a tinted pixmap `side` pixels across (device-independent), cached.
-[[nodiscard]] QPixmap pixmap(SymbolName name, qreal side, const QColor& color, qreal devicePixelRatio);
+[[nodiscard]] QPixmap pixmap(SymbolName name, qreal side, const QColor& color, qreal devicePixelRatio,
+                             Weight weight = Weight::listed);
 // Draws a resource image (an SVG or PNG) fitted into a box, tinted to `color` when given.
 void paintImage(QPainter& painter, const QRectF& box, const QString& resource, std::optional<QColor> tint);
 }

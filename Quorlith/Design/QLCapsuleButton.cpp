@@ -218,7 +218,9 @@ void QLSendButton::paintEvent(QPaintEvent*) {
     painter.setBrush(Color::withOpacity(Color::ink(), fillOpacity()));
     painter.drawEllipse(circle);
     const qreal glyph = style_.glyphPointSize();
-    if (symbolShown_) Glyphs::paint(painter, QRectF(centre - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), symbol_, Color::paper());
+    if (symbolShown_)
+        Glyphs::paint(painter, QRectF(centre - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), symbol_, Color::paper(),
+                      Glyphs::Weight::bold);
     if (FocusRing::shows(this)) {
         QPainterPath ring;
         ring.addEllipse(circle);

@@ -40,9 +40,11 @@ private:
 
     static constexpr std::string_view table[] = {
 #define QL_GLYPH(name, drawing) name,
+#define QL_GLYPH_BOLD(name, drawing)
 #define QL_LOGO(name, drawing)
 #include "Quorlith/Resources/GlyphTable.inc"
 #undef QL_GLYPH
+#undef QL_GLYPH_BOLD
 #undef QL_LOGO
     };
 

@@ -8,6 +8,8 @@
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Platform/LowPower.h"
@@ -20,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -219,6 +222,36 @@ private Q_SLOTS:
         QTRY_VERIFY(Color::secondary() != light);
         QTRY_COMPARE(composer->unlockNotice()->palette().color(QPalette::WindowText), Color::secondary());
         settings.setDarkOverride(false);
+    }
+
+    // With nothing typed the send circle offers voice mode with the bold waveform (the bot page's
+    // "How I sound" row keeps the regular drawing of the same name).
+    void voiceModeSymbolIsBold() {
+        openComposer();
+        QLSendButton* send = composer->sendButton();
+        QCOMPARE(send->symbol(), SymbolName("waveform"));
+        const auto image = [send] {
+            QImage image(send->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            send->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage drawn = image();
+        send->setSymbolShown(false);
+        const QImage circle = image();
+        send->setSymbolShown(true);
+        const auto circleWith = [&](Glyphs::Weight weight) {
+            QImage reference = circle;
+            QPainter painter(&reference);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const qreal glyph = send->sendStyle().glyphPointSize();
+            const QPointF centre = QRectF(send->rect()).center();
+            Glyphs::paint(painter, QRectF(centre - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), "waveform",
+                          Color::paper(), weight);
+            return reference;
+        };
+        QCOMPARE(drawn, circleWith(Glyphs::Weight::bold));
+        QVERIFY(drawn != circleWith(Glyphs::Weight::listed));
     }
 
     // The caret is drawn in the main bot's colour while the field has the focus, and goes with it.

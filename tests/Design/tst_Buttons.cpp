@@ -1,4 +1,5 @@
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
@@ -9,6 +10,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 
 #include <cmath>
 
@@ -317,6 +319,43 @@ private Q_SLOTS:
         QCOMPARE(clicks.count(), 1);
         send.setEnabled(false);
         QCOMPARE(send.fillOpacity(), 0.4);
+    }
+
+    // The send circle draws its symbol bold: the bold drawing where the table has one for the name
+    // ("waveform", whose own drawing is the regular one other places show), else the name's drawing.
+    void sendSymbolIsBold_data() {
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<bool>("differsFromListed");
+        QTest::newRow("lighter drawing listed") << QStringLiteral("waveform") << true;
+        QTest::newRow("already bold") << QStringLiteral("arrow.up") << false;
+    }
+    void sendSymbolIsBold() {
+        QFETCH(QString, symbol);
+        QFETCH(bool, differsFromListed);
+        DesignEnvironment environment;
+        const SymbolName name = *SymbolName::find(symbol);
+        QLSendButton send(name, QStringLiteral("Send"), {36});
+        const auto image = [&send] {
+            QImage image(send.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            send.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage drawn = image();
+        send.setSymbolShown(false);
+        // The bare circle with the symbol painted over it in the glyph's box, in one weight.
+        const auto circleWith = [&](Glyphs::Weight weight) {
+            QImage reference = image();
+            QPainter painter(&reference);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const qreal glyph = send.sendStyle().glyphPointSize();
+            const QPointF centre = QRectF(send.rect()).center();
+            Glyphs::paint(painter, QRectF(centre - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), name,
+                          Color::paper(), weight);
+            return reference;
+        };
+        QCOMPARE(drawn, circleWith(Glyphs::Weight::bold));
+        QCOMPARE(drawn != circleWith(Glyphs::Weight::listed), differsFromListed);
     }
 
     void sendPressFollowsDesktopSetting() {

@@ -15,9 +15,11 @@ namespace {
 QStringList tableNames() {
     QStringList names;
 #define QL_GLYPH(name, drawing) names << QStringLiteral(name);
+#define QL_GLYPH_BOLD(name, drawing)
 #define QL_LOGO(name, drawing)
 #include "Quorlith/Resources/GlyphTable.inc"
 #undef QL_GLYPH
+#undef QL_GLYPH_BOLD
 #undef QL_LOGO
     return names;
 }
@@ -50,10 +52,51 @@ private Q_SLOTS:
             for (int y = 0; y < image.height() && !drawn; ++y)
                 for (int x = 0; x < image.width() && !drawn; ++x) drawn = qAlpha(image.pixel(x, y)) > 0;
             QVERIFY2(drawn, qPrintable(name));
+            // The bold lookup reaches a packed drawing for every name too.
+            QVERIFY2(Glyphs::hasDrawing(*symbol, Glyphs::Weight::bold), qPrintable(name));
         }
         // Names the controls themselves ask for.
         for (const char* name : {"checkmark", "plus.circle.fill", "puzzlepiece.extension", "arrow.up", "stop.fill"})
             QVERIFY(SymbolName::isKnown(name));
+    }
+
+    // A name the table gives a bold drawing draws it only when asked for bold; every other name draws
+    // its one drawing in either weight.
+    void boldDrawings_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QString>("bold");
+        QTest::newRow("bold drawing listed") << QStringLiteral("waveform") << QStringLiteral(":/glyph/regular/waveform.svg")
+                                             << QStringLiteral(":/glyph/bold/waveform.svg");
+        QTest::newRow("already bold") << QStringLiteral("arrow.up") << QStringLiteral(":/glyph/bold/arrow-up.svg")
+                                      << QStringLiteral(":/glyph/bold/arrow-up.svg");
+        QTest::newRow("filled, no bold drawing") << QStringLiteral("stop.fill") << QStringLiteral(":/glyph/fill/stop.svg")
+                                                 << QStringLiteral(":/glyph/fill/stop.svg");
+        QTest::newRow("bot mark") << QStringLiteral("ql.bot") << QString() << QString();
+    }
+    void boldDrawings() {
+        QFETCH(QString, name);
+        QFETCH(QString, listed);
+        QFETCH(QString, bold);
+        const SymbolName symbol = *SymbolName::find(name);
+        QCOMPARE(Glyphs::resourcePath(symbol), listed);
+        QCOMPARE(Glyphs::resourcePath(symbol, Glyphs::Weight::listed), listed);
+        QCOMPARE(Glyphs::resourcePath(symbol, Glyphs::Weight::bold), bold);
+        QVERIFY(Glyphs::hasDrawing(symbol, Glyphs::Weight::bold));
+    }
+
+    // The bold drawing is packed and is the heavier one: it covers more of its box.
+    void boldWaveformIsHeavier() {
+        const auto coverage = [](Glyphs::Weight weight) {
+            const QImage image = Glyphs::pixmap("waveform", 40, QColor(Qt::black), 1.0, weight).toImage();
+            qint64 sum = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) sum += qAlpha(image.pixel(x, y));
+            return sum;
+        };
+        const qint64 regular = coverage(Glyphs::Weight::listed);
+        QVERIFY(regular > 0);
+        QVERIFY2(coverage(Glyphs::Weight::bold) > regular * 5 / 4, "the bold waveform is no heavier than the regular one");
     }
 
     void customNamesAreExact() {
