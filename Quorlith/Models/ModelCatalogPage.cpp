@@ -456,7 +456,6 @@ void ModelCatalogPage::markDone() {
 
 void ModelCatalogPage::closeNow() {
     if (options_.close) options_.close();
-    else if (options_.dismiss) options_.dismiss();
     else window()->close();
 }
 
