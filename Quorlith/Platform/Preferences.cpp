@@ -5,6 +5,11 @@
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
+#include <QThreadPool>
+
+#include <cstdio>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,11 +63,20 @@ QString testSuitePath() { return configFolder() + QLatin1Char('/') + testSuiteNa
 }
 
 Preferences::Preferences(const QString& filePath, QObject* parent)
-    : QObject(parent), settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {
+    : QObject(parent), filePath_(filePath), writer_(std::make_unique<QThreadPool>()) {
     makePreferencesFile(filePath);
+    // One writer: syncs run in the order the writes were made.
+    writer_->setMaxThreadCount(1);
+    writer_->setObjectName(QStringLiteral("quorlith.preferences.write"));
+    settings_ = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    // The settings object takes no events: its own deferred sync would run on this thread and wait
+    // for the disk here.
+    settings_->moveToThread(nullptr);
 }
 
-Preferences::~Preferences() = default;
+Preferences::~Preferences() { waitForWrites(); }
+
+void Preferences::waitForWrites() const { writer_->waitForDone(); }
 
 std::unique_ptr<Preferences> Preferences::openStandard() {
     makePreferencesFolder(configFolder());
@@ -76,11 +90,12 @@ std::unique_ptr<Preferences> Preferences::openAppSuite(const Preferences& standa
     QFile::remove(suitePath);
     // Seeded with a copy of the normal preferences, so a test run starts from them and never writes back
     // into them.
+    standard.waitForWrites();
     if (QFile::exists(standard.filePath()) && !QFile::copy(standard.filePath(), suitePath)) return nullptr;
     return std::make_unique<Preferences>(suitePath);
 }
 
-QString Preferences::filePath() const { return settings_->fileName(); }
+QString Preferences::filePath() const { return filePath_; }
 
 QStringList Preferences::keys(const QString& prefix) const {
     QMutexLocker lock(&mutex_);
@@ -96,38 +111,83 @@ QVariant Preferences::raw(const QString& key) const {
 }
 
 bool Preferences::write(const QString& key, const QVariant& value) {
-    QSettings::Status status = QSettings::NoError;
+    bool askSync = false;
     {
         QMutexLocker lock(&mutex_);
-        if (settings_->status() != QSettings::NoError) {
-            // The settings keep their first error for good. A fresh object over the same file (made
-            // before the old one goes, so it shares the values not yet written) tells this write's
-            // own outcome.
-            auto fresh = std::make_unique<QSettings>(settings_->fileName(), QSettings::IniFormat);
-            fresh->moveToThread(thread());
-            settings_ = std::move(fresh);
-        }
+        // Nothing to do, unless an earlier write never reached the file.
         if (value.isValid()) {
-            // Nothing to do, unless an earlier write never reached the file.
             if (!unsynced_ && settings_->contains(key) && settings_->value(key) == value) return true;
             settings_->setValue(key, value);
         } else {
             if (!unsynced_ && !settings_->contains(key)) return true;
             settings_->remove(key);
         }
-        settings_->sync();
-        status = settings_->status();
-        unsynced_ = status != QSettings::NoError;
-        // A file made by the settings themselves (its first write, or after it was deleted) gets the
-        // user-only mode as well.
-        if (status == QSettings::NoError) narrowPreferencesMode(settings_->fileName(), preferencesFileMode);
+        if (!waiting_.contains(key)) waiting_.append(key);
+        askSync = !syncAsked_;
+        syncAsked_ = true;
     }
     Q_EMIT changed(key);
-    if (status == QSettings::NoError) return true;
-    qCWarning(lcPreferences).noquote() << QStringLiteral("could not write %1 to %2 (%3)")
-                                              .arg(key, filePath(), status == QSettings::AccessError ? QStringLiteral("access") : QStringLiteral("format"));
-    Q_EMIT writeFailed(key);
-    return false;
+    if (QThread::currentThread() != thread()) {
+        // A worker's write: synced here, and its outcome told.
+        const QStringList failed = sync();
+        for (const QString& failedKey : failed) Q_EMIT writeFailed(failedKey);
+        return !failed.contains(key);
+    }
+    if (askSync)
+        writer_->start([this] {
+            const QStringList failed = sync();
+            // Told on the store's thread; the store waits for its writer before it goes.
+            if (!failed.isEmpty())
+                QMetaObject::invokeMethod(this, [this, failed] {
+                    for (const QString& failedKey : failed) Q_EMIT writeFailed(failedKey);
+                }, Qt::QueuedConnection);
+        });
+    return true;
+}
+
+QStringList Preferences::sync() {
+    QMutexLocker file(&fileMutex_);
+    QStringList keys;
+    QList<std::pair<QString, QVariant>> values;
+    {
+        QMutexLocker lock(&mutex_);
+        keys = std::exchange(waiting_, {});
+        syncAsked_ = false;
+        if (keys.isEmpty()) return {};
+        const QStringList all = settings_->allKeys();
+        values.reserve(all.size());
+        for (const QString& key : all) values.append({key, settings_->value(key)});
+    }
+    // Every value is written to a file of its own, synced, and put in the file's place: settings
+    // objects on one file share one lock, which their sync holds while the disk takes the file, and
+    // the window reads through it.
+    const QString writing = filePath_ + QStringLiteral(".writing");
+    QFile::remove(writing);
+    makePreferencesFile(writing);
+    QSettings::Status status = QSettings::NoError;
+    {
+        QSettings out(writing, QSettings::IniFormat);
+        out.clear();
+        for (const auto& [key, value] : values) out.setValue(key, value);
+        out.sync();
+        status = out.status();
+    }
+    if (status == QSettings::NoError &&
+        ::rename(QFile::encodeName(writing).constData(), QFile::encodeName(filePath_).constData()) != 0)
+        status = QSettings::AccessError;
+    if (status != QSettings::NoError) QFile::remove(writing);
+    {
+        QMutexLocker lock(&mutex_);
+        unsynced_ = status != QSettings::NoError;
+    }
+    if (status == QSettings::NoError) {
+        narrowPreferencesMode(filePath_, preferencesFileMode);
+        return {};
+    }
+    for (const QString& key : keys)
+        qCWarning(lcPreferences).noquote() << QStringLiteral("could not write %1 to %2 (%3)")
+                                                  .arg(key, filePath_, status == QSettings::AccessError ? QStringLiteral("access") : QStringLiteral("format"));
+    return keys;
 }
 
 std::optional<QString> Preferences::string(const QString& key) const {

@@ -1,12 +1,17 @@
 #include "Quorlith/Platform/Preferences.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/Waits.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -61,29 +66,74 @@ private Q_SLOTS:
     }
 
     // Nothing can be written where the file should be (here a folder stands in its place): every
-    // write says so, and the value still reads back for the rest of the run.
+    // write says so (on the store's thread once its sync has failed, on a worker as its outcome), and
+    // the value still reads back for the rest of the run.
     void failedWriteIsReported() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("preferences.ini"));
         QVERIFY(QDir().mkpath(path));
         Preferences preferences(path);
         QSignalSpy failed(&preferences, &Preferences::writeFailed);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^could not write quorlith\\.drafts\\.v1 to ")));
-        QVERIFY(!preferences.setString(QStringLiteral("quorlith.drafts.v1"), QStringLiteral("hello")));
-        QCOMPARE(failed.count(), 1);
-        QCOMPARE(failed.first().at(0).toString(), QStringLiteral("quorlith.drafts.v1"));
+        const QRegularExpression warning(QStringLiteral("^could not write quorlith\\.drafts\\.v1 to "));
+        QTest::ignoreMessage(QtWarningMsg, warning);
+        QVERIFY(preferences.setString(QStringLiteral("quorlith.drafts.v1"), QStringLiteral("hello")));
         QCOMPARE(preferences.string(QStringLiteral("quorlith.drafts.v1")), std::optional<QString>(QStringLiteral("hello")));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, QLTest::waitMs);
+        QCOMPARE(failed.first().at(0).toString(), QStringLiteral("quorlith.drafts.v1"));
+        // A worker's write waits for its sync and tells its outcome.
+        QTest::ignoreMessage(QtWarningMsg, warning);
+        bool workerWrote = true;
+        QThread* worker = QThread::create([&] { workerWrote = preferences.setString(QStringLiteral("quorlith.drafts.v1"), QStringLiteral("hello")); });
+        worker->start();
+        QVERIFY(worker->wait(QLTest::waitMs));
+        delete worker;
+        QVERIFY(!workerWrote);
+        QCOMPARE(failed.count(), 2);
         // Once the file can be written again, the same value is written (it never reached the file).
         QVERIFY(QDir(path).removeRecursively());
         QVERIFY(preferences.setString(QStringLiteral("quorlith.drafts.v1"), QStringLiteral("hello")));
-        QCOMPARE(failed.count(), 1);
+        preferences.waitForWrites();
+        QCoreApplication::processEvents();
+        QCOMPARE(failed.count(), 2);
         QCOMPARE(Preferences(path).string(QStringLiteral("quorlith.drafts.v1")), std::optional<QString>(QStringLiteral("hello")));
 
         Preferences working(dir.filePath(QStringLiteral("good.ini")));
         QSignalSpy fine(&working, &Preferences::writeFailed);
         QVERIFY(working.setString(QStringLiteral("k"), QStringLiteral("v")));
         QVERIFY(working.remove(QStringLiteral("k")));
+        working.waitForWrites();
+        QCoreApplication::processEvents();
         QCOMPARE(fine.count(), 0);
+    }
+
+    // A write on the store's own thread (the window's) never waits for the disk: while the sync is
+    // held (another holder keeps the lock of the file it writes), writes return and read back at
+    // once, in this store and in another one on the same file; once it lets go, they reach the file.
+    void writeWaitsForNoSync() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("preferences.ini"));
+        {
+            Preferences first(path);
+            QVERIFY(first.setString(QStringLiteral("quorlith.gone.v1"), QStringLiteral("old")));
+        }
+        Preferences preferences(path);
+        QLockFile held(path + QStringLiteral(".writing.lock"));
+        QVERIFY(held.lock());
+        QVERIFY(preferences.setString(QStringLiteral("quorlith.place.v1"), QStringLiteral("inbox")));
+        QVERIFY(preferences.setString(QStringLiteral("quorlith.place.v1"), QStringLiteral("chat")));
+        QVERIFY(preferences.remove(QStringLiteral("quorlith.gone.v1")));
+        QCOMPARE(preferences.string(QStringLiteral("quorlith.place.v1")), std::optional<QString>(QStringLiteral("chat")));
+        QVERIFY(!preferences.contains(QStringLiteral("quorlith.gone.v1")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("quorlith.place.v1"));
+        file.close();
+        QCOMPARE(Preferences(path).string(QStringLiteral("quorlith.place.v1")), std::optional<QString>(QStringLiteral("chat")));
+        held.unlock();
+        preferences.waitForWrites();
+        const Preferences reopened(path);
+        QCOMPARE(reopened.string(QStringLiteral("quorlith.place.v1")), std::optional<QString>(QStringLiteral("chat")));
+        QVERIFY(!reopened.contains(QStringLiteral("quorlith.gone.v1")));
     }
 };
 

@@ -213,6 +213,12 @@ private Q_SLOTS:
         snapshots.writeNamed(QStringLiteral("orbit-positions-v2.json"), mark.toUtf8(), snapshots.generation());
         snapshots.waitForWrites();
         ada->frames().save(mark.toUtf8(), QStringLiteral("m1"), QStringLiteral("2026-03-01T09:30:15Z"));
+        // The preferences' files are synced on their writers: read once those are done.
+        const auto preferencesWritten = [this] {
+            world->context().preferences().waitForWrites();
+            world->context().standardPreferences().waitForWrites();
+        };
+        preferencesWritten();
         QHash<QString, QByteArray> files = everyFile();
         QVERIFY(std::any_of(files.cbegin(), files.cend(), [&](const QByteArray& bytes) { return bytes.contains(mark.toUtf8()); }));
         const auto everyKeyKnown = [this] {
@@ -233,6 +239,7 @@ private Q_SLOTS:
         QVERIFY(firstRun.botName() != mark);
         QVERIFY(firstRun.link().isEmpty());
         QVERIFY(firstRun.files().isEmpty());
+        preferencesWritten();
         files = everyFile();
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             QVERIFY2(!it.value().contains(mark.toUtf8()), qPrintable(it.key()));

@@ -1,6 +1,7 @@
 #include "Quorlith/Stores/Computers/DeskModel.h"
 
 #include "Quorlith/Platform/Fence.h"
+#include "Quorlith/Platform/OnPool.h"
 #include "Quorlith/Platform/Permissions.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Runner/JobDispatch.h"
@@ -23,6 +24,8 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTimer>
+
+#include <qcoro/qcorofuture.h>
 
 Q_LOGGING_CATEGORY(lcDesk, "com.kovsolutions.quorlith.desk")
 
@@ -440,9 +443,19 @@ QCoro::Task<> DeskModel::connect() {
         // The connection's name and id go to the preferences file: a registration whose name could not
         // be written would run nameless, so it is taken back as a keyring that keeps nothing is.
         std::optional<QString> refusal;
+        bool written = false;
+        if (kept) {
+            // Written on the pool, where a write waits for the file's sync and tells whether it reached it.
+            Preferences* const standard = &standard_;
+            QFuture<bool> writing = onPool([standard, machine = created.machine, id = created.id] {
+                return standard->setString(machineKey, machine) && standard->setString(machineIDKey, id);
+            });
+            written = co_await writing;
+            if (!self) co_return;
+        }
         if (!kept) {
             refusal = noKeyringText;
-        } else if (!standard_.setString(machineKey, created.machine) || !standard_.setString(machineIDKey, created.id)) {
+        } else if (!written) {
             refusal = noSettingsText;
             standard_.remove(machineKey);
             standard_.remove(machineIDKey);
