@@ -117,6 +117,10 @@ private Q_SLOTS:
         QVERIFY(chevron && !chevron->isOpen());
         advanced->click();
         QTRY_VERIFY(sheet.findChild<QWidget*>("picker.customServer"));
+        // The custom server's row comes in on the same spring.
+        const auto customRun = QLTransition::lastRun(sheet.findChild<QWidget*>("picker.customServer"));
+        QVERIFY(customRun && customRun->transition == QLTransition::Transition::arrival);
+        QCOMPARE(customRun->animation.durationMs, ModelPickerSheet::advancedMotion().durationMs);
         // The chevron turns a quarter on the Advanced section's own spring.
         QVERIFY(chevron->isOpen());
         QVERIFY(chevron->turning());
