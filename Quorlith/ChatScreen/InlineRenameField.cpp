@@ -27,6 +27,8 @@ InlineRenameField::InlineRenameField(const QString& start, std::function<void(co
     field_->setTextMargins(0, 6, 0, 6);
     field_->setStyleSheet(QStringLiteral("background: transparent;"));
     field_->installEventFilter(this);
+    // It opens with the current name, whether or not it is on screen yet.
+    field_->setText(start_);
     connect(field_, &QLineEdit::returnPressed, this, [this] {
         if (commit_) commit_(field_->text());
     });
@@ -50,7 +52,6 @@ void InlineRenameField::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (started_) return;
     started_ = true;
-    field_->setText(start_);
     field_->setFocus(Qt::OtherFocusReason);
 }
 
