@@ -313,6 +313,8 @@ class NotReadyRow final : public QWidget {
 public:
     explicit NotReadyRow(const EngineChoice& engine, QWidget* parent = nullptr) : QWidget(parent) {
         setObjectName(QStringLiteral("picker.notReady.") + engine.id);
+        // Read as one element: the engine and why it cannot run, in one name.
+        KitAccessibility::markWhole(this);
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
