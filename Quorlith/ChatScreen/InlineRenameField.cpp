@@ -1,6 +1,7 @@
 #include "Quorlith/ChatScreen/InlineRenameField.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/QLUnderlinedField.h"
@@ -26,7 +27,12 @@ InlineRenameField::InlineRenameField(const QString& start, std::function<void(co
     field_->setFrame(false);
     field_->setTextMargins(0, 6, 0, 6);
     field_->setStyleSheet(QStringLiteral("background: transparent;"));
+    // A field with a style sheet of its own keeps the text colour it was polished with: a switch of
+    // appearance while a name is typed polishes it again, so the words stay readable.
+    new AppearanceWatch(field_, [field = field_] { field->setStyleSheet(field->styleSheet()); });
     field_->installEventFilter(this);
+    // It opens with the current name, whether or not it is on screen yet.
+    field_->setText(start_);
     connect(field_, &QLineEdit::returnPressed, this, [this] {
         if (commit_) commit_(field_->text());
     });
@@ -50,7 +56,6 @@ void InlineRenameField::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (started_) return;
     started_ = true;
-    field_->setText(start_);
     field_->setFocus(Qt::OtherFocusReason);
 }
 

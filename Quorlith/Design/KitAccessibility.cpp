@@ -19,6 +19,18 @@ namespace {
 // Marks a widget that assistive technology announces as a heading.
 constexpr char headingProperty[] = "qlAccessibleHeading";
 
+// Marks a widget that assistive technology reads as one piece of text.
+constexpr char wholeProperty[] = "qlAccessibleWhole";
+
+// A row read as one element: its name, no children.
+class WholeAccessible final : public QAccessibleWidget {
+public:
+    explicit WholeAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+};
+
 // A section header's title: a heading, named by its text.
 class HeadingAccessible final : public QAccessibleWidget {
 public:
@@ -162,6 +174,7 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
         return new SpinnerAccessible(static_cast<QLSpinner*>(object));
     }
     if (object->property(headingProperty).toBool()) return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Heading);
+    if (object->property(wholeProperty).toBool()) return new WholeAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 
@@ -178,6 +191,15 @@ void markHeading(QWidget* widget) {
     // A description made before the mark (a name set at construction makes one) is dropped, so the
     // next one asked for is the heading's.
     if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget); made && made->role() != QAccessible::Heading)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+void markWhole(QWidget* widget) {
+    if (!widget) return;
+    install();
+    widget->setProperty(wholeProperty, true);
+    // As for a heading: a description made before the mark is dropped.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget); made && made->childCount() != 0)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 

@@ -17,6 +17,9 @@ void install();
 // Has assistive technology announce `widget` as a heading, named by its accessible name (a section's
 // title drawn by a plain text widget). Set before the widget is first shown to a screen reader.
 void markHeading(QWidget* widget);
+// Has assistive technology read `widget` as one piece of text, named by its accessible name: the
+// texts and pictures inside it are not told apart (a row that says one thing in several labels).
+void markWhole(QWidget* widget);
 }
 
 // A kit button as assistive technology sees it: a push button, or a check box when it is checkable,

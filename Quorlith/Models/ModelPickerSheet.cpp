@@ -313,6 +313,8 @@ class NotReadyRow final : public QWidget {
 public:
     explicit NotReadyRow(const EngineChoice& engine, QWidget* parent = nullptr) : QWidget(parent) {
         setObjectName(QStringLiteral("picker.notReady.") + engine.id);
+        // Read as one element: the engine and why it cannot run, in one name.
+        KitAccessibility::markWhole(this);
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
@@ -501,6 +503,18 @@ ModelPickerSheet::ModelPickerSheet(const API& api, ModelStore& store, QWidget* p
     QScrollArea* scroll = scrolled.area;
     rows_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 2}, scrolled.content);
     rows_->setObjectName(QStringLiteral("picker.rows"));
+    // Opening and closing Advanced runs on its own spring: the custom server's row fades in and out on
+    // it. Everything else comes and goes with the store's answers, as it is.
+    const auto isCustom = [](const QWidget* row) { return row->objectName() == QLatin1String("picker.customServer"); };
+    rows_->setArrival([isCustom](QWidget* row) {
+        if (isCustom(row)) QLTransition::arrive(row, QLTransition::Far{}, advancedMotion(), nullptr);
+    });
+    rows_->setLeave([isCustom](QWidget* row, std::function<void()> done) {
+        if (isCustom(row))
+            QLTransition::leave(row, QLTransition::Far{}, advancedMotion(), nullptr, std::move(done));
+        else
+            done();
+    });
     scrolled.column->addWidget(rows_);
     scrolled.column->addStretch(1);
     layout->addWidget(scroll, 1);

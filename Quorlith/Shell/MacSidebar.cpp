@@ -237,7 +237,10 @@ void MacSidebar::setupContent() {
     auto* title = label(QStringLiteral("Settings"), QLFont::body(), button);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(title);
-    email_ = label(QString(), QLFont::caption(), button, LineTone::secondary);
+    auto* email = static_cast<RowLine*>(label(QString(), QLFont::caption(), button, LineTone::secondary));
+    // Cut in the middle as it is drawn, at whatever width the sidebar has then.
+    email->setElideMode(Qt::ElideMiddle);
+    email_ = email;
     email_->setObjectName(QStringLiteral("sidebar.email"));
     email_->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(email_);
@@ -501,7 +504,7 @@ void MacSidebar::showChatMenu(QListWidgetItem* item, const QPoint& at) {
 void MacSidebar::updateSettings() {
     const QString& email = session_.email();
     email_->setVisible(!email.isEmpty());
-    email_->setText(email_->fontMetrics().elidedText(email, Qt::ElideMiddle, qMax(80, width() - 90)));
+    email_->setText(email);
     email_->setToolTip(email);
     settings_->setProperty("highlighted", place_ == MacPlace::settings);
     settings_->update();

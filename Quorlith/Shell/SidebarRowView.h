@@ -5,6 +5,7 @@
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/ChatScreen/InlineRenameField.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -23,18 +24,24 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
-// A row's one line of text: cut at the end with an ellipsis when the sidebar is narrower than it, the
-// whole text then in its tooltip. The label keeps the whole text; only its drawing is cut. A secondary
+// A row's one line of text: cut with an ellipsis (at the end unless told otherwise) when the sidebar is
+// narrower than it, the whole text then in its tooltip. The label keeps the whole text; only its drawing is cut. A secondary
 // line takes the secondary colour of the appearance in force each time it is drawn.
 class RowLine final : public QLabel {
 public:
     RowLine(const QString& text, bool secondary, QWidget* parent) : QLabel(text, parent), secondary_(secondary) {}
 
     [[nodiscard]] QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    void setElideMode(Qt::TextElideMode mode) {
+        elide_ = mode;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -52,7 +59,7 @@ protected:
         painter.setPen(ink);
         painter.setFont(font());
         const QRect box = contentsRect();
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, box.width());
+        const QString shown = fontMetrics().elidedText(text(), elide_, box.width());
         painter.drawText(box, int(alignment()) | Qt::TextSingleLine, shown);
         // The tooltip is this line's own only while it cuts; a tooltip set from outside stays.
         const bool cut = shown != text();
@@ -67,6 +74,7 @@ protected:
 
 private:
     bool secondary_;
+    Qt::TextElideMode elide_ = Qt::ElideRight;
     bool tipIsOurs_ = false;
 };
 
@@ -143,47 +151,6 @@ protected:
 
 private:
     bool on_ = false;
-};
-
-// The field a chat's name is edited in, in place of its row: Return saves (empty: the automatic
-// name), Escape or leaving the field cancels.
-class InlineRenameField final : public QLineEdit {
-public:
-    InlineRenameField(const QString& start, std::function<void(QString)> commit, std::function<void()> cancel,
-                      QWidget* parent)
-        : QLineEdit(start, parent), commit_(std::move(commit)), cancel_(std::move(cancel)) {
-        setObjectName(QStringLiteral("sidebar.rename"));
-        setToolTip(QStringLiteral("Return to save. Empty uses the automatic name."));
-        setPlaceholderText(QStringLiteral("Return to save. Empty uses the automatic name."));
-        selectAll();
-        connect(this, &QLineEdit::returnPressed, this, [this] { finish(true); });
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape) {
-            finish(false);
-            return;
-        }
-        QLineEdit::keyPressEvent(event);
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        QLineEdit::focusOutEvent(event);
-        finish(false);
-    }
-
-private:
-    void finish(bool save) {
-        if (done_) return;
-        done_ = true;
-        // Either callback rebuilds the list, which deletes this field: run it after this event.
-        auto action = save ? std::function<void()>([commit = commit_, text = text()] { commit(text); }) : cancel_;
-        QTimer::singleShot(0, qApp, action);
-    }
-
-    std::function<void(QString)> commit_;
-    std::function<void()> cancel_;
-    bool done_ = false;
 };
 
 }
@@ -341,13 +308,21 @@ public:
             delete field_.data();
             return;
         }
-        auto* field = new InlineRenameField(start, std::move(commit), std::move(cancel), this);
+        // Saving or cancelling rebuilds the list, which deletes this field: both run once, after the
+        // key or click that asked for them.
+        auto once = std::make_shared<bool>(false);
+        auto later = [once](std::function<void()> action) {
+            if (std::exchange(*once, true)) return;
+            QTimer::singleShot(0, qApp, std::move(action));
+        };
+        auto* field = new InlineRenameField(
+            start, [later, commit = std::move(commit)](const QString& text) { later([commit, text] { commit(text); }); },
+            [later, cancel = std::move(cancel)] { later(cancel); }, this);
         field_ = field;
         line_->addWidget(field, 1);
         // Shown now: a piece added to a row on screen stays hidden until control returns, and the row's
         // height is read from what shows.
         field->show();
-        QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
     }
 
 private:
@@ -360,7 +335,7 @@ private:
     QPointer<Dot> dot_;
     StatusDot* status_ = nullptr;
     BotView* face_ = nullptr;
-    QPointer<QLineEdit> field_;
+    QPointer<InlineRenameField> field_;
 };
 
 

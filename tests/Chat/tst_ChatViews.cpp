@@ -1,6 +1,7 @@
 #include "Quorlith/ChatScreen/ClaudeSessionsView.h"
 #include "Quorlith/ChatScreen/InlineRenameField.h"
 #include "Quorlith/ChatScreen/QueuedTurnsStrip.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
@@ -8,6 +9,7 @@
 #include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "tests/Chat/ChatFixture.h"
+#include "tests/support/InkLightness.h"
 #include "tests/support/KitTest.h"
 #include "tests/support/TestMain.h"
 
@@ -194,6 +196,27 @@ private Q_SLOTS:
         QTest::keyClick(edit, Qt::Key_Escape);
         field.findChild<QAbstractButton*>(QStringLiteral("rename.cancel"))->click();
         QCOMPARE(cancelled, 2);
+    }
+
+    // The typed words stay readable when the appearance switches while the field is open.
+    void renameFieldFollowsTheAppearance() {
+        InlineRenameField field(QStringLiteral("Old name"), [](const QString&) {}, [] {});
+        field.resize(240, field.sizeHint().height());
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        QLineEdit* edit = field.findChild<QLineEdit*>(QStringLiteral("rename.field"));
+        const auto ink = [edit] {
+            QImage image(edit->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            edit->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return inkLightness(image);
+        };
+        QVERIFY(ink() < 128);
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        QVERIFY(ink() > 128);
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        QVERIFY(ink() < 128);
     }
 
     void rowTexts_data() {

@@ -103,7 +103,14 @@ private Q_SLOTS:
         QCOMPARE(headers, (QStringList{"Connect an AI", "Not ready"}));
 
         // Not ready: shown with words even for a blank reason.
-        QVERIFY(sheet.findChild<QWidget*>("picker.notReady.sub:codex-cli@Attic"));
+        QWidget* notReady = sheet.findChild<QWidget*>("picker.notReady.sub:codex-cli@Attic");
+        QVERIFY(notReady);
+        // One element to assistive technology: its name holds the title and the reason, nothing inside it.
+        QAccessibleInterface* told = QAccessible::queryAccessibleInterface(notReady);
+        QVERIFY(told);
+        QCOMPARE(told->childCount(), 0);
+        QCOMPARE(told->text(QAccessible::Name), notReady->accessibleName());
+        QVERIFY(notReady->accessibleName().contains(QStringLiteral(", ")));
         QVERIFY(!sheet.findChild<QWidget*>("picker.model.sub:codex-cli@Attic.gpt-5"));
 
         // Only mistral can be connected: not coming soon, not behind an engine, has fields, not custom.
@@ -117,6 +124,10 @@ private Q_SLOTS:
         QVERIFY(chevron && !chevron->isOpen());
         advanced->click();
         QTRY_VERIFY(sheet.findChild<QWidget*>("picker.customServer"));
+        // The custom server's row comes in on the same spring.
+        const auto customRun = QLTransition::lastRun(sheet.findChild<QWidget*>("picker.customServer"));
+        QVERIFY(customRun && customRun->transition == QLTransition::Transition::arrival);
+        QCOMPARE(customRun->animation.durationMs, ModelPickerSheet::advancedMotion().durationMs);
         // The chevron turns a quarter on the Advanced section's own spring.
         QVERIFY(chevron->isOpen());
         QVERIFY(chevron->turning());

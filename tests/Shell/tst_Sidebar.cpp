@@ -397,9 +397,12 @@ private Q_SLOTS:
         make();
         QVERIFY(await(chats->load()).ok());
         chats->setEditing(QStringLiteral("c1"));
-        auto* field = sidebar->rowWidget("chat:c1")->findChild<QLineEdit*>(QStringLiteral("sidebar.rename"));
+        auto* field = sidebar->rowWidget("chat:c1")->findChild<QLineEdit*>(QStringLiteral("rename.field"));
         QVERIFY(field);
         QCOMPARE(field->text(), QStringLiteral("Chat 1"));
+        // The shared rename field: "Name" when emptied, its hint and its own "Cancel".
+        QCOMPARE(field->placeholderText(), QStringLiteral("Name"));
+        QVERIFY(sidebar->rowWidget("chat:c1")->findChild<QAbstractButton*>(QStringLiteral("rename.cancel")));
         field->setText(QStringLiteral("Renamed"));
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_COMPARE(service->count("PATCH", "/api/world/ask/chats/c1"), 1);
@@ -412,10 +415,19 @@ private Q_SLOTS:
 
         // Escape cancels without sending.
         chats->setEditing(QStringLiteral("c2"));
-        field = sidebar->rowWidget("chat:c2")->findChild<QLineEdit*>(QStringLiteral("sidebar.rename"));
+        field = sidebar->rowWidget("chat:c2")->findChild<QLineEdit*>(QStringLiteral("rename.field"));
         QVERIFY(field);
         QTest::keyClick(field, Qt::Key_Escape);
         QTRY_VERIFY(!chats->editing());
+        QCOMPARE(service->count("PATCH", "/api/world/ask/chats/c2"), 0);
+        // So does its "Cancel", once however often it is pressed.
+        chats->setEditing(QStringLiteral("c2"));
+        auto* cancel = sidebar->rowWidget("chat:c2")->findChild<QAbstractButton*>(QStringLiteral("rename.cancel"));
+        QVERIFY(cancel);
+        cancel->click();
+        cancel->click();
+        QTRY_VERIFY(!sidebar->rowWidget("chat:c2")->findChild<QLineEdit*>(QStringLiteral("rename.field")));
+        QVERIFY(!chats->editing());
         QCOMPARE(service->count("PATCH", "/api/world/ask/chats/c2"), 0);
     }
 
@@ -426,14 +438,14 @@ private Q_SLOTS:
         make();
         QVERIFY(await(chats->load()).ok());
         chats->setEditing(QStringLiteral("c1"));
-        auto* field = sidebar->rowWidget("chat:c1")->findChild<QLineEdit*>(QStringLiteral("sidebar.rename"));
+        auto* field = sidebar->rowWidget("chat:c1")->findChild<QLineEdit*>(QStringLiteral("rename.field"));
         QVERIFY(field);
         field->setText(QStringLiteral("Half typ"));
         QWidget* home = sidebar->rowWidget("place:home");
         QWidget* other = sidebar->rowWidget("chat:c2");
         model->setNeedsYouCount(3);
         QCOMPARE(sidebar->itemForLink("place:inbox")->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("3"));
-        QCOMPARE(sidebar->rowWidget("chat:c1")->findChild<QLineEdit*>(QStringLiteral("sidebar.rename")), field);
+        QCOMPARE(sidebar->rowWidget("chat:c1")->findChild<QLineEdit*>(QStringLiteral("rename.field")), field);
         QCOMPARE(field->text(), QStringLiteral("Half typ"));
         QCOMPARE(sidebar->rowWidget("place:home"), home);
         QCOMPARE(sidebar->rowWidget("chat:c2"), other);
@@ -448,7 +460,7 @@ private Q_SLOTS:
         QVERIFY(await(chats->load()).ok());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(typing);
-        QCOMPARE(sidebar->rowWidget("chat:c1")->findChild<QLineEdit*>(QStringLiteral("sidebar.rename")), field);
+        QCOMPARE(sidebar->rowWidget("chat:c1")->findChild<QLineEdit*>(QStringLiteral("rename.field")), field);
         QCOMPARE(field->text(), QStringLiteral("Half typ"));
         QVERIFY(field->hasFocus());
     }
@@ -464,7 +476,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(sidebar.get()));
         QVERIFY(await(chats->load()).ok());
         chats->setEditing(QStringLiteral("c3"));
-        auto* field = sidebar->rowWidget("chat:c3")->findChild<QLineEdit*>(QStringLiteral("sidebar.rename"));
+        auto* field = sidebar->rowWidget("chat:c3")->findChild<QLineEdit*>(QStringLiteral("rename.field"));
         QVERIFY(field);
         QTRY_VERIFY(field->hasFocus());
         // The row on screen grew to hold its field.
@@ -492,7 +504,7 @@ private Q_SLOTS:
         QCOMPARE(list.row(sidebar->itemForLink("chat:c3")) + 1, list.row(sidebar->itemForLink("chat:c1")));
         QVERIFY(typing);
         QCOMPARE(sidebar->rowWidget("chat:c3"), moved);
-        QCOMPARE(sidebar->rowWidget("chat:c3")->findChild<QLineEdit*>(QStringLiteral("sidebar.rename")), field);
+        QCOMPARE(sidebar->rowWidget("chat:c3")->findChild<QLineEdit*>(QStringLiteral("rename.field")), field);
         QCOMPARE(field->text(), QStringLiteral("Half typed"));
         QCOMPARE(field->selectionStart(), 5);
         QCOMPARE(field->selectedText(), QStringLiteral("typ"));
@@ -668,7 +680,7 @@ private Q_SLOTS:
         QCOMPARE(menuFor(QStringLiteral("place:inbox"), shiftF10), QStringList());
         // Its "Rename" acts from the open menu: the row turns into its name field.
         QCOMPARE(menuFor(QStringLiteral("chat:c2"), shiftF10, QStringLiteral("Rename")), QStringList{QStringLiteral("Rename")});
-        QTRY_VERIFY(sidebar->rowWidget("chat:c2") && sidebar->rowWidget("chat:c2")->findChild<QLineEdit*>(QStringLiteral("sidebar.rename")));
+        QTRY_VERIFY(sidebar->rowWidget("chat:c2") && sidebar->rowWidget("chat:c2")->findChild<QLineEdit*>(QStringLiteral("rename.field")));
         qApp->removeEventFilter(&menuKey);
     }
 
@@ -677,6 +689,10 @@ private Q_SLOTS:
         auto* email = sidebar->findChild<QLabel*>(QStringLiteral("sidebar.email"));
         QVERIFY(!email->isHidden());
         QCOMPARE(email->toolTip(), QStringLiteral("ada@example.com"));
+        // The address is cut as it is drawn, in the middle and at the width the sidebar has then: the
+        // label keeps it whole and never widens the sidebar.
+        QCOMPARE(email->text(), QStringLiteral("ada@example.com"));
+        QCOMPARE(email->minimumSizeHint().width(), 0);
     }
 };
 
