@@ -79,10 +79,14 @@ struct SceneRig {
         frame();  // the positions reach the engine
     }
     // Places the nodes and holds them there, whatever the layout does next (a selection nudges the
-    // neighbours of the selected node): for pictures read pixel by pixel.
+    // neighbours of the selected node): for pictures read pixel by pixel. Pinned before they are put
+    // down: the first pin heats the layout, and a step taken before the others were pinned would pull
+    // those away from their places until a later step puts them back. Each is put down afterwards
+    // between steps, and every step from then on finds them all pinned where they lie.
     void hold(const QList<QPointF>& at) {
-        place(at);
+        QVERIFY(OrbitDemo::warmed(engine()));
         for (qsizetype i = 0; i < at.size(); ++i) engine().sim().pin(i, float(at.at(i).x()), float(at.at(i).y()));
+        place(at);
     }
     // One frame drawn from now on: with the painter at once, with OpenGL once its picture is back.
     void frame() {
