@@ -79,7 +79,9 @@ AgentRow::AgentRow(UiKit& kit, const AppModel& model, const Agent& agent, const 
     line_->setObjectName(QStringLiteral("agents.description"));
     words->addWidget(line_);
     row->addLayout(words, 1);
-    row->addSpacing(4);
+    // The flexible space between the words and the state is at least 4, with the row's gap on both
+    // of its sides; a spacer gets no gap of the layout, so the gap after it is in it.
+    row->addSpacing(4 + gap);
 
     auto* state = new QVBoxLayout;
     state->setSpacing(6);

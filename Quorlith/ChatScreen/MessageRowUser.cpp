@@ -314,7 +314,7 @@ void MessageRow::updateUser() {
         const auto draw = [this, badge, symbol = *symbol] {
             badge->setProperty("symbol", symbol);
             if (const auto name = SymbolName::find(symbol))
-                badge->setPixmap(Glyphs::pixmap(*name, 12, Color::ink(), devicePixelRatioF()));
+                badge->setPixmap(Glyphs::pixmap(*name, QLFont::caption(QFont::DemiBold).pixelSize(), Color::ink(), devicePixelRatioF()));
         };
         if (!badgeWasShown) {
             draw();

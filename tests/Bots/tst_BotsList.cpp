@@ -229,6 +229,24 @@ private Q_SLOTS:
         QCOMPARE(view->stack()->topRoute().toString(), QStringLiteral("b1"));
     }
 
+    // The words give way to the state by the row's gap on both sides of the flexible space and its
+    // own 4: a long description wraps that far from the state column.
+    void longDescriptionKeepsItsDistanceFromTheState() {
+        const QString job = QStringLiteral("Reads every message of the shared inbox and answers what it can on its own, ").repeated(3);
+        bots->serveBots(QStringLiteral(R"([{"id":"b1","name":"Nova","status":"on","job":"%1"}])").arg(job).toUtf8(), true);
+        open();
+        QTRY_VERIFY(row("b1") && row("b1")->isVisible());
+        QWidget* shown = row("b1");
+        auto* words = shown->findChild<QWidget*>(QStringLiteral("agents.description"));
+        auto* state = shown->findChild<QWidget*>(QStringLiteral("status.dot"));
+        QVERIFY(words && state);
+        QTRY_VERIFY(words->height() > 0);
+        const int wordsEnd = words->mapTo(shown, QPoint(words->width(), 0)).x();
+        const int stateStart = state->mapTo(shown, QPoint(0, 0)).x();
+        QVERIFY2(stateStart - wordsEnd >= AgentRow::gap + 4 + AgentRow::gap,
+                 qPrintable(QStringLiteral("%1 between the words and the state").arg(stateStart - wordsEnd)));
+    }
+
     void openAgentIsServedOnShowAndCleared() {
         bots->router.setOpenAgent(QStringLiteral("ghost"));
         open();

@@ -13,6 +13,7 @@
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Platform/SecretStore.h"
@@ -379,6 +380,8 @@ void MessageRowTest::reactionBadgeOnUserOnly() {
     QVERIFY(badge);
     QCOMPARE(badge->accessibleName(), QStringLiteral("Reacted: love"));
     QCOMPARE(badge->property("symbol").toString(), QStringLiteral("heart.fill"));
+    // The symbol at the caption's size, not a size of its own.
+    QCOMPARE(qRound(badge->pixmap().deviceIndependentSize().width()), QLFont::caption(QFont::DemiBold).pixelSize());
     QVERIFY(!world.row(chatMessage("u2", 2, "user", "done", "hi", {{"reaction", "LOVE"}}))->findChild<QLabel*>("message.reaction"));
     QVERIFY(!world.row(chatMessage("b1", 3, "assistant", "done", "hi", {{"reaction", "love"}}))->findChild<QLabel*>("message.reaction"));
 }
