@@ -71,7 +71,11 @@ BotDocVersionsList::BotDocVersionsList(QList<BotDoc::Version> versions, QWidget*
     auto* centre = new QWidget;
     auto* centred = new QHBoxLayout(centre);
     centred->setContentsMargins(0, 0, 0, 0);
-    centred->addWidget(content, 1, Qt::AlignHCenter);
+    // The column takes the width up to its widest and stands in the middle past that; an aligned item
+    // would be held at its words' width instead, its rows and dividers shrunk into the middle.
+    centred->addStretch(0);
+    centred->addWidget(content, 100);
+    centred->addStretch(0);
     scroll_->setWidget(centre);
     setVersions(versions);
 }
