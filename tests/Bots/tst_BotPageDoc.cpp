@@ -94,6 +94,10 @@ private Q_SLOTS:
             QCOMPARE(row->mapTo(&list, QPoint()).x(), left);
             QCOMPARE(row->width(), wide);
         }
+        // Its words in the middle of its height.
+        auto* name = row->findChildren<QLText*>().first();
+        QCOMPARE(name->height(), name->heightForWidth(name->width()));
+        QVERIFY(qAbs(name->geometry().center().y() - row->rect().center().y()) <= 1);
     }
 
     // A row is its place in the list: two versions under one number are two rows, and a reload that
