@@ -19,7 +19,8 @@ public:
         line_ = new QHBoxLayout(this);
         line_->setContentsMargins(0, 0, 0, 0);
         name_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 1, this);
-        line_->addWidget(name_);
+        // The words stand in the middle of the row's height, clear of the dividers above and below.
+        line_->addWidget(name_, 0, Qt::AlignVCenter);
         line_->addStretch();
     }
 
@@ -29,7 +30,7 @@ public:
         if (version.changedAt && !when_) {
             when_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 1, this);
             when_->setObjectName(QStringLiteral("versions.when"));
-            line_->addWidget(when_);
+            line_->addWidget(when_, 0, Qt::AlignVCenter);
         } else if (!version.changedAt && when_) {
             delete when_;
             when_ = nullptr;
@@ -71,7 +72,11 @@ BotDocVersionsList::BotDocVersionsList(QList<BotDoc::Version> versions, QWidget*
     auto* centre = new QWidget;
     auto* centred = new QHBoxLayout(centre);
     centred->setContentsMargins(0, 0, 0, 0);
-    centred->addWidget(content, 1, Qt::AlignHCenter);
+    // The column takes the width up to its widest and stands in the middle past that; an aligned item
+    // would be held at its words' width instead, its rows and dividers shrunk into the middle.
+    centred->addStretch(0);
+    centred->addWidget(content, 100);
+    centred->addStretch(0);
     scroll_->setWidget(centre);
     setVersions(versions);
 }

@@ -7,6 +7,7 @@
 
 #include <QSet>
 #include <QTest>
+#include <tuple>
 
 class TestBotPageDoc : public QObject {
     Q_OBJECT
@@ -77,6 +78,26 @@ private Q_SLOTS:
         QCOMPARE(empty.findChild<QLText*>(QStringLiteral("versions.empty"))->text(), QStringLiteral("No changes yet."));
         BotDocVersionsList one({BotDoc::Version{}});
         QCOMPARE(one.findChildren<QLRowDivider*>().size(), 0);
+    }
+
+    // The rows take the column's width (680 at most, inset 20), in the middle only once the page is wider.
+    void listRowsTakeTheColumnWidth() {
+        BotDocVersionsList list({BotDoc::Version{3, std::nullopt, std::nullopt}});
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        auto* row = list.findChild<QWidget*>(QStringLiteral("versions.row.0"));
+        QVERIFY(row);
+        for (const auto& [width, left, wide] : {std::tuple{400, 20, 360}, std::tuple{1000, (1000 - 680) / 2 + 20, 640}}) {
+            list.resize(width, 500);
+            QTRY_COMPARE(list.width(), width);
+            QCoreApplication::processEvents();
+            QCOMPARE(row->mapTo(&list, QPoint()).x(), left);
+            QCOMPARE(row->width(), wide);
+        }
+        // Its words in the middle of its height.
+        auto* name = row->findChildren<QLText*>().first();
+        QCOMPARE(name->height(), name->heightForWidth(name->width()));
+        QVERIFY(qAbs(name->geometry().center().y() - row->rect().center().y()) <= 1);
     }
 
     // A row is its place in the list: two versions under one number are two rows, and a reload that

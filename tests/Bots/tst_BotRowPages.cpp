@@ -377,6 +377,23 @@ private Q_SLOTS:
         QTRY_VERIFY(page.findChildren<QLRowDivider*>().isEmpty());
     }
 
+    // The link under the page stands in line with the column's words, narrow or wide.
+    void toolsPageLinkInLineWithTheColumn() {
+        QVERIFY(loadPage(R"({"id":"b1","tools":[{"id":"t1","name":"One"}]})"));
+        BotToolsPage page(store(), [](QWidget*) {});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* link = page.findChild<QAbstractButton*>("bottool.toolBelt");
+        auto* footer = page.findChild<QLText*>("botrow.footer");
+        QVERIFY(link && footer && !footer->isHidden());
+        for (const int width : {480, 1100}) {
+            page.resize(width, 700);
+            QTRY_COMPARE(page.width(), width);
+            QCoreApplication::processEvents();
+            QCOMPARE(link->mapTo(&page, QPoint()).x(), footer->mapTo(&page, QPoint()).x());
+        }
+    }
+
     void toolsPageKeepsARefusedTool() {
         QVERIFY(loadPage(R"({"id":"b1","tools":[{"id":"t1","name":"One"}]})"));
         service->on(patch, pagePath, FakeService::Response::json(R"({"error":"Still in use."})", 409));

@@ -18,7 +18,7 @@ BotRowPageFrame::BotRowPageFrame(const QString& title, const std::optional<QStri
     setWindowTitle(title);
     // The page's controls take the keyboard; the page around them only scrolls. The column is
     // centred once the page is wider than the box.
-    const ScrollColumn scrolled = makeScrollColumn(this, {.margins = {20, 12, 20, 40},
+    const ScrollColumn scrolled = makeScrollColumn(this, {.margins = {sideMargin, 12, sideMargin, 40},
                                                           .spacing = spacing,
                                                           .horizontalBar = Qt::ScrollBarAlwaysOff,
                                                           .maximumWidth = maxWidth,

@@ -25,6 +25,7 @@ public:
 
     static constexpr int maxWidth = 680;
     static constexpr int spacing = 16;  // between the column's parts
+    static constexpr int sideMargin = 20;  // the column's inset from either side
 
     // The page's rows go here, stacked with no space between them.
     [[nodiscard]] QVBoxLayout* content() const { return content_; }

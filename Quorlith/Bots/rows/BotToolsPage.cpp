@@ -26,7 +26,23 @@ BotToolsPage::BotToolsPage(BotPageStore& store, std::function<void(QWidget* host
         link->setObjectName(QStringLiteral("bottool.toolBelt"));
         link->setAccessibleName(QStringLiteral("Tools it can use"));
         connect(link, &QAbstractButton::clicked, this, [this, openToolBelt] { openToolBelt(this); });
-        outer->addWidget(link, 0, Qt::AlignLeft);
+        // Under the page, in line with the column above it: as wide as the column, centred the same way,
+        // and inset as its words are.
+        auto* row = new QWidget(this);
+        auto* centred = new QHBoxLayout(row);
+        centred->setContentsMargins(0, 0, 0, 0);
+        centred->addStretch(0);
+        auto* lane = new QWidget(row);
+        lane->setObjectName(QStringLiteral("bottool.toolBeltLane"));
+        lane->setMaximumWidth(BotRowPageFrame::maxWidth);
+        auto* inset = new QHBoxLayout(lane);
+        inset->setContentsMargins(BotRowPageFrame::sideMargin, 0, BotRowPageFrame::sideMargin, 0);
+        link->setParent(lane);
+        inset->addWidget(link, 0, Qt::AlignLeft);
+        inset->addStretch(1);
+        centred->addWidget(lane, 100);
+        centred->addStretch(0);
+        outer->addWidget(row);
         outer->setContentsMargins(0, 0, 0, 12);
     }
     none_ = new QLText(QStringLiteral("None yet."), QLFont::body(), QLText::Tone::secondary, 0);
