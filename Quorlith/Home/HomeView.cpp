@@ -4,6 +4,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -395,7 +396,7 @@ void HomeView::renderTopBar() {
     businessButton_->setFont(QLFont::headline());
     businessButton_->setMinimumHeight(44);
     businessButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
-    businessButton_->setIcon(QIcon(Glyphs::pixmap("chevron.up.chevron.down", 10, Color::secondary(), devicePixelRatioF())));
+    setBusinessChevron();
     businessMenu_ = new QMenu(businessButton_);
     businessMenu_->setObjectName(QStringLiteral("home.business.menu"));
     // A plain press opens the menu under the name (so the button is pressed like any other, also from
@@ -410,15 +411,44 @@ void HomeView::renderTopBar() {
     refreshButton->setAutoRaise(true);
     refreshButton->setAccessibleName(QStringLiteral("Refresh"));
     refreshButton->setToolTip(QStringLiteral("Refresh (F5)"));
-    refreshButton->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 16, Color::ink(), devicePixelRatioF())));
+    const auto paintRefresh = [this, refreshButton] {
+        refreshButton->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 16, Color::ink(), devicePixelRatioF())));
+    };
+    paintRefresh();
     connect(refreshButton, &QToolButton::clicked, this, &HomeView::refresh);
     line->addWidget(refreshButton);
     Navigator* navigator = &needs_.navigator;
     auto* settings = new QLIconButton("gearshape", QStringLiteral("Settings"), QLIconSize::regular, true, QLButtonPhase::idle(),
                                       std::nullopt, [navigator] { navigator->open(Route::to(MacPlace::settings)); }, bar);
     settings->setObjectName(QStringLiteral("home.settings"));
+    settings->setRoundHit(true);
     line->addWidget(settings);
     column_->addWidget(bar);
+    // The bar's symbols and the menu's checkmark are pixmaps in the appearance's colours: made again
+    // when it changes.
+    new AppearanceWatch(bar, [this, paintRefresh] {
+        setBusinessChevron();
+        paintRefresh();
+        businessKey_.clear();
+        renderBusinessMenu();
+    });
+}
+
+void HomeView::setBusinessChevron() {
+    // The style sets the symbol 2 pixels from the name; the pixmap carries 2 more on its name side, so
+    // the two stand 4 apart.
+    constexpr int side = 10;
+    constexpr int gap = 2;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap padded(QSize(side + gap, side) * ratio);
+    padded.setDevicePixelRatio(ratio);
+    padded.fill(Qt::transparent);
+    {
+        QPainter painter(&padded);
+        painter.drawPixmap(QPointF(gap, 0), Glyphs::pixmap("chevron.up.chevron.down", side, Color::secondary(), ratio));
+    }
+    businessButton_->setIconSize(QSize(side + gap, side));
+    businessButton_->setIcon(QIcon(padded));
 }
 
 void HomeView::renderHero() {

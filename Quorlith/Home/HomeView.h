@@ -146,6 +146,8 @@ private:
     void renderDone(const std::optional<WorldHome>& home, const QDateTime& now);
     void renderInsights(const std::optional<WorldHome>& home);
     void renderBusinessMenu();
+    // The name's symbol, in the secondary colour of the appearance in force.
+    void setBusinessChevron();
     void renderStrip(const HomeRules::Strip& figures);
     void observeCounts();
     QWidget* makePage(const HomePush& page);

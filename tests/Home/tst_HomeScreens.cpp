@@ -1,6 +1,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Transitions.h"
 #include "Quorlith/Design/NavStack.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -166,6 +168,44 @@ private Q_SLOTS:
         QVERIFY(await(w.account->home().loadBusinesses()).ok());
         QCOMPARE(view->businessButton()->text(), QStringLiteral("Annex"));
         QCOMPARE(haptics.selectionCount(), before + 1);
+    }
+
+    // The settings link answers inside its circle only; the menu's checkmark takes the new ink when
+    // the appearance changes.
+    void theTopBarFollowsItsShapesAndTheAppearance() {
+        ScreenWorld w;
+        w.service().on("GET", "/api/world/home", FakeService::Response::json(HomeJson::bytes(HomeJson::home({}))));
+        auto host = std::make_unique<QWidget>();
+        auto* view = new HomeView(w.needs(), host.get());
+        host->resize(700, 900);
+        view->resize(700, 900);
+        host->show();
+        QTRY_COMPARE(view->businessButton()->text(), QStringLiteral("Harbor"));
+        auto* settings = view->findChild<QAbstractButton*>(QStringLiteral("home.settings"));
+        QVERIFY(settings);
+        QCOMPARE(settings->size(), QSize(44, 44));
+        int opened = 0;
+        connect(settings, &QAbstractButton::clicked, this, [&opened] { ++opened; });
+        QTest::mouseClick(settings, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(opened, 0);
+        QTest::mouseClick(settings, Qt::LeftButton, {}, QPoint(22, 22));
+        QCOMPARE(opened, 1);
+
+        auto* menu = view->findChild<QMenu*>(QStringLiteral("home.business.menu"));
+        QVERIFY(menu);
+        // The current business's checkmark, drawn in the ink in force.
+        const auto checkIs = [menu](const QColor& ink) {
+            for (QAction* action : menu->actions())
+                if (action->objectName() == QLatin1String("business.b1"))
+                    return action->icon().pixmap(QSize(12, 12)).toImage().convertToFormat(QImage::Format_ARGB32) ==
+                           Glyphs::pixmap("checkmark", 12, ink, 1).toImage().convertToFormat(QImage::Format_ARGB32);
+            return false;
+        };
+        QVERIFY(checkIs(Qt::black));
+        w.window->kit().desktop().setDarkOverride(true);
+        QTRY_VERIFY(checkIs(Qt::white));
+        w.window->kit().desktop().setDarkOverride(false);
+        QTRY_VERIFY(checkIs(Qt::black));
     }
 
     // Each running row's face is keyed by its place in the list, and a row that moves up takes the
