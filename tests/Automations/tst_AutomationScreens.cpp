@@ -362,6 +362,17 @@ private Q_SLOTS:
         // Each chip is led by the paperclip.
         for (QWidget* chip : form->findChildren<QWidget*>(QStringLiteral("newAutomation.attachment")))
             QCOMPARE(chip->findChild<QLGlyph*>(QStringLiteral("newAutomation.attachment.clip"))->name().toString(), QStringLiteral("paperclip"));
+        // The remove mark: the caption-2 size, in the ink of the appearance in force.
+        const int side = QLFont::caption2().pixelSize();
+        const auto removeIs = [&](const QColor& ink) {
+            return removes.first()->icon().pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32) ==
+                   Glyphs::pixmap("xmark", side, ink, 1).toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        QVERIFY(removeIs(Qt::black));
+        p.world.kit().desktop().setDarkOverride(true);
+        QTRY_VERIFY_WITH_TIMEOUT(removeIs(Qt::white), QLTest::waitMs);
+        p.world.kit().desktop().setDarkOverride(false);
+        QTRY_VERIFY_WITH_TIMEOUT(removeIs(Qt::black), QLTest::waitMs);
         form->removeAttachment(0);
         QCOMPARE(form->attachments(), (QStringList{"report.pdf", "Photo or video"}));
         form->removeAttachment(1);
