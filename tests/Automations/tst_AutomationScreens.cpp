@@ -123,6 +123,22 @@ struct Place {
 class TestAutomationScreens : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The icon tile's colour: a "#" text as it stands, a name of the shared table exactly as written,
+    // the blue fallback for any other name.
+    void tileColour_data() {
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<QString>("hex");
+        QTest::newRow("named") << "plum" << "#9C4F9E";
+        QTest::newRow("hex as it stands") << "#22AA66" << "#22AA66";
+        QTest::newRow("a name with a capital") << "Blue" << "#4F7FD9";
+        QTest::newRow("not hex, kept for the reader") << "#zz" << "#zz";
+    }
+    void tileColour() {
+        QFETCH(QString, color);
+        QFETCH(QString, hex);
+        QCOMPARE(NewAutomationSheet::tileHex(color), hex);
+    }
+
     // The plus shows only while the service is on record as keeping saved jobs: not before any answer,
     // not once it is known to lack them, and again when they come back.
     void thePlusFollowsTheRecordOfSavedJobs() {
