@@ -390,12 +390,28 @@ void HomeView::renderTopBar() {
     line->setSpacing(10);
     businessButton_ = new QToolButton(bar);
     businessButton_->setObjectName(QStringLiteral("home.business"));
-    businessButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    businessButton_->setLayoutDirection(Qt::RightToLeft);
+    // The button paints only its press and focus; its label is the name and the chevron side by
+    // side, centred on one line, 4 apart (the style's own text-beside-icon puts its margins and two
+    // spaces' width between them). The button has no text of its own: its accessible name says it.
+    businessButton_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     businessButton_->setAutoRaise(true);
     businessButton_->setFont(QLFont::headline());
-    businessButton_->setMinimumHeight(44);
-    businessButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    // The label's layout sizes the button (a tool button's own size hint knows nothing of it): at
+    // least 44 high, as wide as the name and the chevron.
+    auto* label = new QHBoxLayout(businessButton_);
+    label->setContentsMargins(4, 0, 4, 0);
+    label->setSpacing(4);
+    label->addStrut(44);
+    label->setSizeConstraint(QLayout::SetMinimumSize);
+    businessName_ = new QLText(QString(), QLFont::headline(), QLText::Tone::primary, 1, businessButton_);
+    businessName_->setObjectName(QStringLiteral("home.business.name"));
+    businessName_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->addWidget(businessName_, 0, Qt::AlignVCenter);
+    businessChevron_ = new QLGlyph("chevron.up.chevron.down", QLFont::caption2().pixelSize(), false, businessButton_);
+    businessChevron_->setObjectName(QStringLiteral("home.business.chevron"));
+    businessChevron_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    businessChevron_->setFixedSize(businessChevron_->sizeHint());
+    label->addWidget(businessChevron_, 0, Qt::AlignVCenter);
     setBusinessChevron();
     businessMenu_ = new QMenu(businessButton_);
     businessMenu_->setObjectName(QStringLiteral("home.business.menu"));
@@ -434,22 +450,7 @@ void HomeView::renderTopBar() {
     });
 }
 
-void HomeView::setBusinessChevron() {
-    // The style sets the symbol 2 pixels from the name; the pixmap carries 2 more on its name side, so
-    // the two stand 4 apart.
-    constexpr int side = 10;
-    constexpr int gap = 2;
-    const qreal ratio = devicePixelRatioF();
-    QPixmap padded(QSize(side + gap, side) * ratio);
-    padded.setDevicePixelRatio(ratio);
-    padded.fill(Qt::transparent);
-    {
-        QPainter painter(&padded);
-        painter.drawPixmap(QPointF(gap, 0), Glyphs::pixmap("chevron.up.chevron.down", side, Color::secondary(), ratio));
-    }
-    businessButton_->setIconSize(QSize(side + gap, side));
-    businessButton_->setIcon(QIcon(padded));
-}
+void HomeView::setBusinessChevron() { businessChevron_->setColor(Color::secondary()); }
 
 void HomeView::renderHero() {
     if (!hero_->layout()) {
@@ -750,7 +751,9 @@ void HomeView::render() {
     showRefreshing(model.refreshing());
 
     // "&" in a business's name is part of the name, not a keyboard mnemonic.
-    businessButton_->setText(QString(model.businessName()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    businessName_->setText(model.businessName());
+    // One line, never cut: the label is as wide as the name (the button takes its label's least size).
+    businessName_->setMinimumWidth(businessName_->sizeHint().width());
     businessButton_->setAccessibleName(QStringLiteral("Business, ") + model.businessName());
     renderBusinessMenu();
     // A new current business, the first one read included, is felt as a selection.

@@ -33,6 +33,7 @@ class Notices;
 class Preferences;
 class NumbersStrip;
 class QLSectionHeader;
+class QLGlyph;
 class QLText;
 class QLTextButton;
 class QMenu;
@@ -194,6 +195,8 @@ private:
     QString briefKey_;
     BotLook briefLook_;  // the main bot's face on the card, kept apart: a look has no text form
     QString businessKey_;
+    QLText* businessName_ = nullptr;
+    QLGlyph* businessChevron_ = nullptr;
     QWidget* placeholder_ = nullptr;
     QWidget* sections_ = nullptr;
     HomeTeam* team_ = nullptr;
