@@ -17,6 +17,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -32,8 +33,9 @@ namespace NewAutomationParts {
 inline QLText* caption(const QString& text) { return new QLText(text, QLFont::subheadline(QFont::DemiBold), QLText::Tone::secondary, 1); }
 
 // The icon tile: the symbol in white, the large-title size, on its colour in an 84 x 84 square with
-// continuous corners of 24; a pencil badge (caption size, 6 around it) on a glass disc, its centre
-// 6 right of and 6 below the tile's corner. The margin keeps the badge inside and the tile centred.
+// continuous corners of 24; a pencil badge (caption size, 6 around it) on a glass disc, its own
+// bottom trailing corner 6 right of and 6 below the tile's. The margin keeps the badge inside and the
+// tile centred.
 class IconTile final : public QToolButton {
 public:
     static constexpr qreal margin = 17;
@@ -218,7 +220,6 @@ public:
         // The paperclip in the caption-2 size before the name.
         auto* clip = new QLGlyph("paperclip", QLFont::caption2().pixelSize(), false, this);
         clip->setObjectName(QStringLiteral("newAutomation.attachment.clip"));
-        clip->setColor(Color::ink());
         line->addWidget(clip, 0, Qt::AlignVCenter);
         name_ = new QLabel(this);
         name_->setFont(QLFont::caption());
@@ -228,8 +229,7 @@ public:
         remove_->setObjectName(QStringLiteral("newAutomation.attachment.remove"));
         remove_->setAutoRaise(true);
         remove_->setFocusPolicy(Qt::StrongFocus);
-        remove_->setIcon(QIcon(Glyphs::pixmap("xmark", 9, Color::ink(), devicePixelRatioF())));
-        remove_->setIconSize(QSize(9, 9));
+        paintRemove();
         connect(remove_, &QToolButton::clicked, this, [remove = std::move(remove)] { remove(); });
         line->addWidget(remove_);
     }
@@ -239,7 +239,15 @@ public:
         remove_->setToolTip(QStringLiteral("Remove ") + name);
     }
 
+    // The remove mark's side: the caption-2 size.
+    [[nodiscard]] static int removeSide() { return QLFont::caption2().pixelSize(); }
+
 protected:
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        // The mark is a pixmap in the ink of its appearance: drawn again when the appearance changes.
+        if (event->type() == QEvent::PaletteChange) paintRemove();
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -249,6 +257,12 @@ protected:
     }
 
 private:
+    void paintRemove() {
+        const int side = removeSide();
+        remove_->setIcon(QIcon(Glyphs::pixmap("xmark", side, Color::ink(), devicePixelRatioF())));
+        remove_->setIconSize(QSize(side, side));
+    }
+
     QLabel* name_;
     QToolButton* remove_;
 };

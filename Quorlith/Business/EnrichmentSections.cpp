@@ -4,6 +4,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLChevron.h"
 #include "Quorlith/Design/QLConfirmSheet.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
@@ -22,6 +23,15 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A source run's words: green when it was used, orange when it did not answer, else secondary (in
+// the colours of the appearance in force).
+void tintRunWords(QLText* words) {
+    const QString state = words->property("state").toString();
+    if (state == QLatin1String("used")) words->setColor(Color::positive());
+    else if (state == QLatin1String("failed")) words->setColor(Color::caution());
+    else words->setColor(std::nullopt);
+}
 
 QVBoxLayout* column(QWidget* holder, int spacing) {
     auto* layout = new QVBoxLayout(holder);
@@ -219,10 +229,19 @@ EnrichmentSections::EnrichmentSections(QLEnrichment e, EnrichStore& store, QWidg
     toggle->setAccessibleName(QStringLiteral("How this was found"));
     toggle->setCheckable(true);
     toggle->setAutoRaise(true);
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setArrowType(Qt::RightArrow);
+    toggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
     toggle->setFont(QLFont::body(QFont::DemiBold));
-    sourcesLayout->addWidget(toggle, 0, Qt::AlignLeft);
+    toggle->setCursor(Qt::PointingHandCursor);
+    // The kit's disclosure chevron after the title says that it opens; it turns down while open.
+    auto* opener = new QHBoxLayout;
+    opener->setContentsMargins(0, 0, 0, 0);
+    opener->setSpacing(2);
+    opener->addWidget(toggle, 0, Qt::AlignVCenter);
+    auto* chevron = new QLChevron(QLFont::footnote().pixelSize(), sources);
+    chevron->setObjectName(QStringLiteral("enrich.sources.chevron"));
+    opener->addWidget(chevron, 0, Qt::AlignVCenter);
+    opener->addStretch(1);
+    sourcesLayout->addLayout(opener);
     auto* runs = new QWidget(sources);
     auto* runsLayout = column(runs, 0);
     for (const QLEnrichSourceRun& run : e_.sources) {
@@ -232,8 +251,9 @@ EnrichmentSections::EnrichmentSections(QLEnrichment e, EnrichStore& store, QWidg
         auto* top = new QHBoxLayout;
         top->addWidget(new QLText(run.name, QLFont::subheadline(QFont::Medium), QLText::Tone::primary, 1, row), 1);
         auto* words = new QLText(sourceRunWords(run), QLFont::caption(), QLText::Tone::secondary, 1, row);
-        if (run.state == QLatin1String("used")) words->setColor(Color::positive());
-        else if (run.state == QLatin1String("failed")) words->setColor(Color::caution());
+        words->setObjectName(QStringLiteral("enrich.runWords"));
+        words->setProperty("state", run.state);
+        tintRunWords(words);
         top->addWidget(words);
         rowLayout->addLayout(top);
         rowLayout->addWidget(new QLText(run.detail, QLFont::caption(), QLText::Tone::secondary, 0, row));
@@ -241,9 +261,9 @@ EnrichmentSections::EnrichmentSections(QLEnrichment e, EnrichStore& store, QWidg
     }
     runs->setVisible(false);
     sourcesLayout->addWidget(runs);
-    connect(toggle, &QToolButton::toggled, runs, [toggle, runs](bool open) {
+    connect(toggle, &QToolButton::toggled, runs, [chevron, runs](bool open) {
         runs->setVisible(open);
-        toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        chevron->setOpen(open);
     });
     sourcesLayout->addSpacing(6);
     auto* checked = new QLText(checkedLine(e_), QLFont::footnote(), QLText::Tone::secondary, 0, sources);
@@ -266,6 +286,7 @@ void EnrichmentSections::changeEvent(QEvent* event) {
     if (event->type() != QEvent::PaletteChange) return;
     // The secondary colour of the appearance now in force, for the source lines' arrows.
     for (QLGlyph* arrow : findChildren<QLGlyph*>(QStringLiteral("enrich.sourceArrow"))) arrow->setColor(Color::secondary());
+    for (QLText* words : findChildren<QLText*>(QStringLiteral("enrich.runWords"))) tintRunWords(words);
 }
 
 void EnrichmentSections::updateOffers() {

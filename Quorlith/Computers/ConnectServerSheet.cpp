@@ -2,6 +2,7 @@
 
 #include "Quorlith/Computers/ConnectSheetParts.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Stores/Computers/MachineWatch.h"
@@ -29,6 +30,8 @@ ConnectServerSheet::ConnectServerSheet(API api, QWidget* parent, int pollMs)
     connect(name_, &QLineEdit::returnPressed, this, &ConnectServerSheet::makeCommand);
     connect(name_, &QLineEdit::textChanged, this, &ConnectServerSheet::showState);
     connect(watch_, &MachineWatch::listed, this, &ConnectServerSheet::seen);
+    // The footer's orange and the status's green or grey are the appearance's: set again when it changes.
+    new AppearanceWatch(this, [this] { showState(); });
     showState();
     // Naming is the first step: typing starts there and Return asks for the line.
     name_->setFocus();

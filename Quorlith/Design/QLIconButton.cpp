@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointF>
 
 QLIconButton::QLIconButton(SymbolName systemName, const QString& label, QLIconSize size, bool glass, QLButtonPhase phase,
                            std::optional<QColor> tint, std::function<void()> action, QWidget* parent)
@@ -78,6 +79,13 @@ void QLIconButton::setPhase(QLButtonPhase phase) {
     spinner_->setVisible(phase_.is(QLButtonPhase::Case::loading));
     if (wasBusy != phase_.is(QLButtonPhase::Case::loading)) announceBusyChange(this);
     update();
+}
+
+bool QLIconButton::hitButton(const QPoint& position) const {
+    if (!roundHit_) return rect().contains(position);
+    const QPointF offset = QPointF(position) + QPointF(0.5, 0.5) - QRectF(rect()).center();
+    const qreal radius = qMin(width(), height()) / 2.0;
+    return offset.x() * offset.x() + offset.y() * offset.y() <= radius * radius;
 }
 
 bool QLIconButton::event(QEvent* event) {

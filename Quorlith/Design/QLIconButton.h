@@ -40,6 +40,8 @@ public:
     void setAction(std::function<void()> action);
     // A change of the symbol shown runs on `animation` and ends in a bounce (a tick that takes its
     // mark); none: the kit's plain symbol replace on the tap spring.
+    // Presses count only inside the circle the frame holds (off: the whole square).
+    void setRoundHit(bool round) { roundHit_ = round; }
     void setReplaceBounce(std::optional<QLMotion::Animation> animation) { bounce_ = std::move(animation); }
     // The symbol at a text style's size (a plain back chevron in the body size) instead of its size's
     // base point size; the click area and glyph frame stay the size's. None: the size's base.
@@ -72,7 +74,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
-    [[nodiscard]] bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+    [[nodiscard]] bool hitButton(const QPoint& position) const override;
 
 private:
     void placeSpinner();
@@ -95,4 +97,5 @@ private:
     bool replaceMoves_ = false;
     std::optional<QLMotion::Animation> bounce_;
     std::optional<qreal> symbolBase_;
+    bool roundHit_ = false;
 };

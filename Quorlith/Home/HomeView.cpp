@@ -4,6 +4,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/ContinuousShapes.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -389,13 +390,29 @@ void HomeView::renderTopBar() {
     line->setSpacing(10);
     businessButton_ = new QToolButton(bar);
     businessButton_->setObjectName(QStringLiteral("home.business"));
-    businessButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    businessButton_->setLayoutDirection(Qt::RightToLeft);
+    // The button paints only its press and focus; its label is the name and the chevron side by
+    // side, centred on one line, 4 apart (the style's own text-beside-icon puts its margins and two
+    // spaces' width between them). The button has no text of its own: its accessible name says it.
+    businessButton_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     businessButton_->setAutoRaise(true);
     businessButton_->setFont(QLFont::headline());
-    businessButton_->setMinimumHeight(44);
-    businessButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
-    businessButton_->setIcon(QIcon(Glyphs::pixmap("chevron.up.chevron.down", 10, Color::secondary(), devicePixelRatioF())));
+    // The label's layout sizes the button (a tool button's own size hint knows nothing of it): at
+    // least 44 high, as wide as the name and the chevron.
+    auto* label = new QHBoxLayout(businessButton_);
+    label->setContentsMargins(4, 0, 4, 0);
+    label->setSpacing(4);
+    label->addStrut(44);
+    label->setSizeConstraint(QLayout::SetMinimumSize);
+    businessName_ = new QLText(QString(), QLFont::headline(), QLText::Tone::primary, 1, businessButton_);
+    businessName_->setObjectName(QStringLiteral("home.business.name"));
+    businessName_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->addWidget(businessName_, 0, Qt::AlignVCenter);
+    businessChevron_ = new QLGlyph("chevron.up.chevron.down", QLFont::caption2().pixelSize(), false, businessButton_);
+    businessChevron_->setObjectName(QStringLiteral("home.business.chevron"));
+    businessChevron_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    businessChevron_->setFixedSize(businessChevron_->sizeHint());
+    label->addWidget(businessChevron_, 0, Qt::AlignVCenter);
+    setBusinessChevron();
     businessMenu_ = new QMenu(businessButton_);
     businessMenu_->setObjectName(QStringLiteral("home.business.menu"));
     // A plain press opens the menu under the name (so the button is pressed like any other, also from
@@ -410,16 +427,30 @@ void HomeView::renderTopBar() {
     refreshButton->setAutoRaise(true);
     refreshButton->setAccessibleName(QStringLiteral("Refresh"));
     refreshButton->setToolTip(QStringLiteral("Refresh (F5)"));
-    refreshButton->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 16, Color::ink(), devicePixelRatioF())));
+    const auto paintRefresh = [this, refreshButton] {
+        refreshButton->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 16, Color::ink(), devicePixelRatioF())));
+    };
+    paintRefresh();
     connect(refreshButton, &QToolButton::clicked, this, &HomeView::refresh);
     line->addWidget(refreshButton);
     Navigator* navigator = &needs_.navigator;
     auto* settings = new QLIconButton("gearshape", QStringLiteral("Settings"), QLIconSize::regular, true, QLButtonPhase::idle(),
                                       std::nullopt, [navigator] { navigator->open(Route::to(MacPlace::settings)); }, bar);
     settings->setObjectName(QStringLiteral("home.settings"));
+    settings->setRoundHit(true);
     line->addWidget(settings);
     column_->addWidget(bar);
+    // The bar's symbols and the menu's checkmark are pixmaps in the appearance's colours: made again
+    // when it changes.
+    new AppearanceWatch(bar, [this, paintRefresh] {
+        setBusinessChevron();
+        paintRefresh();
+        businessKey_.clear();
+        renderBusinessMenu();
+    });
 }
+
+void HomeView::setBusinessChevron() { businessChevron_->setColor(Color::secondary()); }
 
 void HomeView::renderHero() {
     if (!hero_->layout()) {
@@ -720,7 +751,9 @@ void HomeView::render() {
     showRefreshing(model.refreshing());
 
     // "&" in a business's name is part of the name, not a keyboard mnemonic.
-    businessButton_->setText(QString(model.businessName()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    businessName_->setText(model.businessName());
+    // One line, never cut: the label is as wide as the name (the button takes its label's least size).
+    businessName_->setMinimumWidth(businessName_->sizeHint().width());
     businessButton_->setAccessibleName(QStringLiteral("Business, ") + model.businessName());
     renderBusinessMenu();
     // A new current business, the first one read included, is felt as a selection.

@@ -33,6 +33,7 @@ class Notices;
 class Preferences;
 class NumbersStrip;
 class QLSectionHeader;
+class QLGlyph;
 class QLText;
 class QLTextButton;
 class QMenu;
@@ -146,6 +147,8 @@ private:
     void renderDone(const std::optional<WorldHome>& home, const QDateTime& now);
     void renderInsights(const std::optional<WorldHome>& home);
     void renderBusinessMenu();
+    // The name's symbol, in the secondary colour of the appearance in force.
+    void setBusinessChevron();
     void renderStrip(const HomeRules::Strip& figures);
     void observeCounts();
     QWidget* makePage(const HomePush& page);
@@ -192,6 +195,8 @@ private:
     QString briefKey_;
     BotLook briefLook_;  // the main bot's face on the card, kept apart: a look has no text form
     QString businessKey_;
+    QLText* businessName_ = nullptr;
+    QLGlyph* businessChevron_ = nullptr;
     QWidget* placeholder_ = nullptr;
     QWidget* sections_ = nullptr;
     HomeTeam* team_ = nullptr;

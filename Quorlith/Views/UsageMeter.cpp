@@ -56,7 +56,7 @@ QAccessibleInterface* usageMeterFactory(const QString& className, QObject* objec
 }
 }  // namespace
 
-UsageMeter::UsageMeter(UsageRow row, int index, QWidget* parent) : QWidget(parent), index_(index) {
+UsageMeter::UsageMeter(UsageRow row, qint64 index, QWidget* parent) : QWidget(parent), index_(index) {
     // Qt keeps each factory once, however many meters install it.
     QAccessible::installFactory(usageMeterFactory);
     auto* stack = new QVBoxLayout(this);
@@ -91,7 +91,7 @@ double UsageMeter::fillWidth(double share, double width, double grown) {
     return std::max(8.0, width * share * grown);
 }
 
-double UsageMeter::growDelay(int index) { return 0.12 + 0.07 * index; }
+double UsageMeter::growDelay(qint64 index) { return 0.12 + 0.07 * double(index); }
 
 void UsageMeter::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

@@ -16,11 +16,11 @@ class QLText;
 class UsageMeter final : public QWidget {
     Q_OBJECT
 public:
-    UsageMeter(UsageRow row, int index, QWidget* parent = nullptr);
+    UsageMeter(UsageRow row, qint64 index, QWidget* parent = nullptr);
 
     void setRow(UsageRow row);
     [[nodiscard]] const UsageRow& row() const { return row_; }
-    [[nodiscard]] int index() const { return index_; }
+    [[nodiscard]] qint64 index() const { return index_; }
     [[nodiscard]] QLText* valueText() const { return value_; }
     [[nodiscard]] QWidget* bar() const { return bar_; }
     [[nodiscard]] static QString spokenText(const UsageRow& row);
@@ -28,7 +28,7 @@ public:
     // (0 before the grow, 1 after) but never under an 8 stub.
     [[nodiscard]] static double fillWidth(double share, double width, double grown);
     // Seconds after coming into view that the meter at `index` of a list starts to grow.
-    [[nodiscard]] static double growDelay(int index);
+    [[nodiscard]] static double growDelay(qint64 index);
     // The curve a changed amount rolls on (the 0.18 s ease-in-out under reduced motion).
     [[nodiscard]] static QLMotion::Animation valueMotion();
     // Grows the bar once (the first time the meter shows); later calls do nothing.
@@ -44,7 +44,7 @@ protected:
 private:
     void paintValueTone();
     UsageRow row_;
-    int index_;
+    qint64 index_;
     QLText* label_;
     QLText* value_;
     QWidget* bar_;

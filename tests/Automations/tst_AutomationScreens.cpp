@@ -123,6 +123,22 @@ struct Place {
 class TestAutomationScreens : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The icon tile's colour: a "#" text as it stands, a name of the shared table exactly as written,
+    // the blue fallback for any other name.
+    void tileColour_data() {
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<QString>("hex");
+        QTest::newRow("named") << "plum" << "#9C4F9E";
+        QTest::newRow("hex as it stands") << "#22AA66" << "#22AA66";
+        QTest::newRow("a name with a capital") << "Blue" << "#4F7FD9";
+        QTest::newRow("not hex, kept for the reader") << "#zz" << "#zz";
+    }
+    void tileColour() {
+        QFETCH(QString, color);
+        QFETCH(QString, hex);
+        QCOMPARE(NewAutomationSheet::tileHex(color), hex);
+    }
+
     // The plus shows only while the service is on record as keeping saved jobs: not before any answer,
     // not once it is known to lack them, and again when they come back.
     void thePlusFollowsTheRecordOfSavedJobs() {
@@ -362,6 +378,17 @@ private Q_SLOTS:
         // Each chip is led by the paperclip.
         for (QWidget* chip : form->findChildren<QWidget*>(QStringLiteral("newAutomation.attachment")))
             QCOMPARE(chip->findChild<QLGlyph*>(QStringLiteral("newAutomation.attachment.clip"))->name().toString(), QStringLiteral("paperclip"));
+        // The remove mark: the caption-2 size, in the ink of the appearance in force.
+        const int side = QLFont::caption2().pixelSize();
+        const auto removeIs = [&](const QColor& ink) {
+            return removes.first()->icon().pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32) ==
+                   Glyphs::pixmap("xmark", side, ink, 1).toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        QVERIFY(removeIs(Qt::black));
+        p.world.kit().desktop().setDarkOverride(true);
+        QTRY_VERIFY_WITH_TIMEOUT(removeIs(Qt::white), QLTest::waitMs);
+        p.world.kit().desktop().setDarkOverride(false);
+        QTRY_VERIFY_WITH_TIMEOUT(removeIs(Qt::black), QLTest::waitMs);
         form->removeAttachment(0);
         QCOMPARE(form->attachments(), (QStringList{"report.pdf", "Photo or video"}));
         form->removeAttachment(1);

@@ -7,6 +7,8 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Business/EnrichmentSections.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLChevron.h"
 #include "Quorlith/Business/LeadEnrichView.h"
 #include "Quorlith/Business/LeadListModel.h"
 #include "Quorlith/Business/LeadRowView.h"
@@ -252,6 +254,40 @@ private Q_SLOTS:
         QVERIFY(!EnrichmentSections::webLink(QStringLiteral("smb://host/share")).isValid());
         QCOMPARE(phoneLink(QStringLiteral("+1 (207) 555-0142 ext")), QUrl(QStringLiteral("tel:+12075550142")));
         QVERIFY(!phoneLink(QStringLiteral("call us")).isValid());
+    }
+
+    // "How this was found" opens under the kit's chevron; a used source's words stay green, and a
+    // failed one's orange, in the appearance in force.
+    void sourcesOpenAndFollowTheAppearance() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        EnrichStore store(account->api());
+        QLEnrichment e = emptyResult();
+        e.sources.append(QLEnrichSourceRun{QStringLiteral("a"), QStringLiteral("Maps"), QStringLiteral("used"), QStringLiteral("d"), true, 1.5});
+        e.sources.append(QLEnrichSourceRun{QStringLiteral("b"), QStringLiteral("Site"), QStringLiteral("failed"), QString(), false, std::nullopt});
+        e.sources.append(QLEnrichSourceRun{QStringLiteral("c"), QStringLiteral("Whois"), QStringLiteral("queued"), QString(), false, std::nullopt});
+        EnrichmentSections sections(e, store);
+        sections.show();
+        auto* toggle = sections.findChild<QAbstractButton*>(QStringLiteral("enrich.sources"));
+        auto* chevron = sections.findChild<QLChevron*>(QStringLiteral("enrich.sources.chevron"));
+        QVERIFY(toggle && chevron);
+        QVERIFY(!chevron->isOpen());
+        const QList<QLText*> words = sections.findChildren<QLText*>(QStringLiteral("enrich.runWords"));
+        QCOMPARE(words.size(), 3);
+        QVERIFY(!words.first()->isVisible());
+        toggle->click();
+        QVERIFY(chevron->isOpen());
+        QVERIFY(words.first()->isVisible());
+        QCOMPARE(words.at(0)->text(), QStringLiteral("Used, $1.50"));
+        QCOMPARE(words.at(1)->text(), QStringLiteral("Did not answer"));
+        for (const bool dark : {true, false}) {
+            world.kit().desktop().setDarkOverride(dark);
+            QTRY_COMPARE(words.at(0)->color(), Color::positive());
+            QCOMPARE(words.at(1)->color(), Color::caution());
+            QCOMPARE(words.at(2)->color(), Color::secondary());
+        }
+        toggle->click();
+        QVERIFY(!chevron->isOpen());
     }
 
     void paidRowsWaitForARun() {

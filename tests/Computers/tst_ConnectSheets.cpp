@@ -1,6 +1,7 @@
 #include "Quorlith/Computers/ConnectMacLinkSheet.h"
 #include "Quorlith/Computers/ConnectServerSheet.h"
 #include "Quorlith/Computers/ConnectWindowsSheet.h"
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QNetworkReply>
+#include <QPalette>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -406,6 +408,30 @@ private Q_SLOTS:
         f.service.on("GET", machinesPath, FakeService::Response::json(machines("lab box", true, "mac")));
         QTRY_VERIFY(sheet.online());
         QCOMPARE(shown(&sheet, QStringLiteral("server.status")), QStringLiteral("lab box is online."));
+    }
+
+    // The status keeps the colours of the appearance in force: a switch to dark while it waits
+    // greys it in the dark secondary.
+    void serverStatusFollowsTheAppearance() {
+        SheetFixture f;
+        f.service.on("POST", codesPath, FakeService::Response::json(R"({"commands":{"unix":"curl x | sh"}})"));
+        f.service.on("GET", machinesPath, FakeService::Response::json("{}"));
+        ConnectServerSheet sheet(f.api(), nullptr, 20);
+        sheet.makeCommand();
+        QTRY_VERIFY(sheet.command().has_value());
+        auto* status = sheet.findChild<QLText*>(QStringLiteral("server.status"));
+        QVERIFY(status);
+        const QColor light = Color::inkSecondary();
+        QCOMPARE(status->color(), light);
+        const QPalette before = QApplication::palette();
+        QPalette dark = before;
+        dark.setColor(QPalette::Window, Qt::black);
+        QApplication::setPalette(dark);
+        const QColor darkSecondary = Color::inkSecondary();
+        QVERIFY(darkSecondary != light);
+        QTRY_COMPARE(status->color(), darkSecondary);
+        QApplication::setPalette(before);
+        QTRY_COMPARE(status->color(), light);
     }
 
     // A machine of that name already online at the first poll is the server, whatever its platform;

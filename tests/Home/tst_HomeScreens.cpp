@@ -1,8 +1,10 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Transitions.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLEntrance.h"
 #include "Quorlith/Design/QLForm.h"
@@ -29,6 +31,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -125,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(textsUnder(&view).contains(QStringLiteral("4 things need you.")) ||
                 view.findChild<QLTextButton*>("home.headline")->text() == QStringLiteral("4 things need you."));
         QVERIFY(view.findChild<QLText*>("home.greeting")->text().startsWith(QStringLiteral("Good ")));
-        QTRY_COMPARE(view.businessButton()->text(), QStringLiteral("Harbor"));
+        QTRY_COMPARE(view.businessButton()->accessibleName(), QStringLiteral("Business, Harbor"));
 
         // "Talk it through" switches to the chat with a draft, and sends nothing.
         view.toggleBrief();
@@ -155,7 +158,7 @@ private Q_SLOTS:
         auto host = std::make_unique<QWidget>();
         auto* view = new HomeView(w.needs(), host.get());
         host->show();
-        QTRY_COMPARE(view->businessButton()->text(), QStringLiteral("Harbor"));
+        QTRY_COMPARE(view->businessButton()->accessibleName(), QStringLiteral("Business, Harbor"));
         QVERIFY(waitUntil([&] { return w.account->home().loading() == 0; }));
         Haptics& haptics = w.window->kit().haptics();
         const int before = haptics.selectionCount();
@@ -164,8 +167,57 @@ private Q_SLOTS:
         QCOMPARE(haptics.selectionCount(), before);
         w.service().on("GET", "/api/world/businesses", FakeService::Response::json(HomeJson::businesses("b2")));
         QVERIFY(await(w.account->home().loadBusinesses()).ok());
-        QCOMPARE(view->businessButton()->text(), QStringLiteral("Annex"));
+        QCOMPARE(view->businessButton()->accessibleName(), QStringLiteral("Business, Annex"));
         QCOMPARE(haptics.selectionCount(), before + 1);
+    }
+
+    // The settings link answers inside its circle only; the menu's checkmark takes the new ink when
+    // the appearance changes.
+    void theTopBarFollowsItsShapesAndTheAppearance() {
+        ScreenWorld w;
+        w.service().on("GET", "/api/world/home", FakeService::Response::json(HomeJson::bytes(HomeJson::home({}))));
+        auto host = std::make_unique<QWidget>();
+        auto* view = new HomeView(w.needs(), host.get());
+        host->resize(700, 900);
+        view->resize(700, 900);
+        host->show();
+        QTRY_COMPARE(view->businessButton()->accessibleName(), QStringLiteral("Business, Harbor"));
+        // The name and its chevron, side by side 4 apart, the name whole on its line.
+        auto* name = view->findChild<QLText*>(QStringLiteral("home.business.name"));
+        auto* chevron = view->findChild<QWidget*>(QStringLiteral("home.business.chevron"));
+        QVERIFY(name && chevron);
+        QCOMPARE(name->text(), QStringLiteral("Harbor"));
+        QTRY_COMPARE(chevron->x() - (name->geometry().right() + 1), 4);
+        QVERIFY(!name->isCut());
+        QCOMPARE(chevron->size(), QSize(QLFont::caption2().pixelSize(), QLFont::caption2().pixelSize()));
+        QVERIFY(view->businessButton()->height() >= 44);
+        // The button paints no text of its own over its label.
+        QVERIFY(view->businessButton()->text().isEmpty());
+        auto* settings = view->findChild<QAbstractButton*>(QStringLiteral("home.settings"));
+        QVERIFY(settings);
+        QCOMPARE(settings->size(), QSize(44, 44));
+        int opened = 0;
+        connect(settings, &QAbstractButton::clicked, this, [&opened] { ++opened; });
+        QTest::mouseClick(settings, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(opened, 0);
+        QTest::mouseClick(settings, Qt::LeftButton, {}, QPoint(22, 22));
+        QCOMPARE(opened, 1);
+
+        auto* menu = view->findChild<QMenu*>(QStringLiteral("home.business.menu"));
+        QVERIFY(menu);
+        // The current business's checkmark, drawn in the ink in force.
+        const auto checkIs = [menu](const QColor& ink) {
+            for (QAction* action : menu->actions())
+                if (action->objectName() == QLatin1String("business.b1"))
+                    return action->icon().pixmap(QSize(12, 12)).toImage().convertToFormat(QImage::Format_ARGB32) ==
+                           Glyphs::pixmap("checkmark", 12, ink, 1).toImage().convertToFormat(QImage::Format_ARGB32);
+            return false;
+        };
+        QVERIFY(checkIs(Qt::black));
+        w.window->kit().desktop().setDarkOverride(true);
+        QTRY_VERIFY(checkIs(Qt::white));
+        w.window->kit().desktop().setDarkOverride(false);
+        QTRY_VERIFY(checkIs(Qt::black));
     }
 
     // Each running row's face is keyed by its place in the list, and a row that moves up takes the

@@ -170,6 +170,49 @@ private Q_SLOTS:
                                 "send the job again.").arg(closed));
     }
 
+    // Ollama's answer to a pull: only a 2xx with "status" "success" is a download; else the reason is
+    // the answer's "error" (its first 160 characters) or the status it gave.
+    void pullAnswers_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("downloaded");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("success") << 200 << QByteArray(R"({"status":"success"})") << true
+                                 << "qwen3:4b is on this computer now. Pick it in the model list.";
+        QTest::newRow("2xx without a status") << 200 << QByteArray("{}") << false
+                                              << "Ollama could not get qwen3:4b (Ollama answered 200). Nothing else was changed.";
+        QTest::newRow("success word on an error status") << 500 << QByteArray(R"({"status":"success"})") << false
+                                                         << "Ollama could not get qwen3:4b (Ollama answered 500). Nothing else was changed.";
+        QTest::newRow("error text") << 404 << QByteArray(R"({"error":"no such model"})") << false
+                                    << "Ollama could not get qwen3:4b (no such model). Nothing else was changed.";
+        QTest::newRow("not JSON") << 502 << QByteArray("<html>") << false
+                                  << "Ollama could not get qwen3:4b (Ollama answered 502). Nothing else was changed.";
+    }
+    void pullAnswers() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, downloaded);
+        QFETCH(QString, sentence);
+        const LocalModels::PullOutcome outcome = LocalModels::pullOutcome(QStringLiteral("qwen3:4b"), status, body);
+        QCOMPARE(outcome.downloaded, downloaded);
+        QCOMPARE(outcome.sentence, sentence);
+    }
+
+    // Only Ollama and only a listed tag, written exactly, is offered for download.
+    void offeredPulls() {
+        using Pull = LocalModels::Pull;
+        QCOMPARE(LocalModels::offeredPull(Pull{QStringLiteral("ollama"), QStringLiteral("llama3.2:3b")}), std::optional<QString>(QStringLiteral("llama3.2:3b")));
+        QVERIFY(!LocalModels::offeredPull(Pull{QStringLiteral("ollama"), QStringLiteral("Llama3.2:3b")}));
+        QVERIFY(!LocalModels::offeredPull(Pull{QStringLiteral("lm-studio"), QStringLiteral("llama3.2:3b")}));
+        QVERIFY(!LocalModels::offeredPull(Pull{std::nullopt, QStringLiteral("llama3.2:3b")}));
+        QVERIFY(!LocalModels::offeredPull(Pull{QStringLiteral("ollama"), std::nullopt}));
+        QVERIFY(!LocalModels::offeredPull(std::nullopt));
+        // A list answered without its "models", and one answered empty.
+        QVERIFY(!LocalModels::ollamaModels(R"({"data":[]})"));
+        QVERIFY(!LocalModels::ollamaModels(R"({"models":[{"model":"a"},"b"]})"));
+        QCOMPARE(LocalModels::ollamaModels(R"({"models":[]})"), std::optional<QList<LocalModels::Model>>(QList<LocalModels::Model>{}));
+    }
+
     // A size no qint64 holds, or one below zero, is reported as no size (converting it was undefined).
     void localModelSizesOutOfRange() {
         provider->on("GET", "/api/tags", FakeService::Response::json(R"({"models":[{"name":"huge","size":1e300},

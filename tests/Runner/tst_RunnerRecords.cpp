@@ -262,6 +262,24 @@ private Q_SLOTS:
         QCOMPARE(args, (QStringList{"exec", "--sandbox", "workspace-write", "-c", "model_reasoning_effort=high", "-"}));
     }
 
+    // Claude Code's compaction window: a window from 100000 to 2000000 passes, any other or none gives 400000.
+    void compactWindow_data() {
+        QTest::addColumn<qint64>("window");  // below 0: none
+        QTest::addColumn<QString>("passed");
+        QTest::newRow("none") << qint64(-1) << "400000";
+        QTest::newRow("just below") << qint64(99999) << "400000";
+        QTest::newRow("lowest") << qint64(100000) << "100000";
+        QTest::newRow("highest") << qint64(2000000) << "2000000";
+        QTest::newRow("just above") << qint64(2000001) << "400000";
+    }
+    void compactWindow() {
+        QFETCH(qint64, window);
+        QFETCH(QString, passed);
+        const QMap<QString, QString> env =
+            CLIArgs::compactWindowEnvironment(window < 0 ? std::nullopt : std::optional<qint64>(window));
+        QCOMPARE(env, (QMap<QString, QString>{{QStringLiteral("CLAUDE_CODE_AUTO_COMPACT_WINDOW"), passed}}));
+    }
+
     void followUpsAndSignInHints() {
         QList<CLIArgs::FollowUp> followUps{{std::nullopt, QStringLiteral(" one ")}, {std::nullopt, QStringLiteral("  ")},
                                            {std::nullopt, QStringLiteral("two")}};

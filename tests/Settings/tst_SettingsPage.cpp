@@ -61,6 +61,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QUrlQuery>
 
 #include <sys/stat.h>
@@ -259,6 +260,36 @@ private Q_SLOTS:
         meter.hide();
         meter.show();
         QCOMPARE(meter.shownFill(), meter.bar()->width() * 0.5);
+    }
+
+    // The desktop's reduce-motion setting stands the bar full at once; the launch's own rule alone
+    // eases it in over 0.18 s with no delay.
+    void meterGrowsUnderReducedMotion_data() {
+        QTest::addColumn<bool>("system");
+        QTest::newRow("desktop setting") << true;
+        QTest::newRow("launch rule only") << false;
+    }
+    void meterGrowsUnderReducedMotion() {
+        QFETCH(bool, system);
+        AppWorld world;
+        if (system) world.kit().desktop().setReduceMotionOverride(true);
+        else qApp->setProperty(DesktopSettings::launchReduceMotionProperty, true);
+        UsageMeter meter(UsageRow{QStringLiteral("runs"), QStringLiteral("Runs"), QStringLiteral("5"), 0.5, std::nullopt, QStringLiteral("Runs, 5")}, 3);
+        meter.resize(200, 40);
+        meter.show();
+        QVERIFY(meter.grown());
+        if (system) {
+            QCOMPARE(meter.shownFill(), meter.bar()->width() * 0.5);
+            QVERIFY(!meter.findChild<QVariantAnimation*>());
+        } else {
+            QCOMPARE(meter.shownFill(), 8.0);
+            auto* animation = meter.findChild<QVariantAnimation*>();
+            QVERIFY(animation);
+            QCOMPARE(animation->duration(), 180);
+            QTRY_COMPARE(meter.shownFill(), meter.bar()->width() * 0.5);
+        }
+        world.kit().desktop().setReduceMotionOverride(std::nullopt);
+        qApp->setProperty(DesktopSettings::launchReduceMotionProperty, false);
     }
 
     // A changed amount on screen rolls its digits into place through the kit, counting up, on the
