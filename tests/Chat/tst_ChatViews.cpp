@@ -205,12 +205,7 @@ private Q_SLOTS:
         field.show();
         QVERIFY(QTest::qWaitForWindowExposed(&field));
         QLineEdit* edit = field.findChild<QLineEdit*>(QStringLiteral("rename.field"));
-        const auto ink = [edit] {
-            QImage image(edit->size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            edit->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-            return inkLightness(image);
-        };
+        const auto ink = [edit] { return widgetInk(*edit); };
         QVERIFY(ink() < 128);
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
         settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);

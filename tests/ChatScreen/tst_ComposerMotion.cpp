@@ -18,6 +18,7 @@
 #include "Quorlith/Stores/Chat/AskStore.h"
 #include "Quorlith/Voice/Dictation.h"
 #include "tests/support/AppWorld.h"
+#include "tests/support/InkLightness.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
@@ -230,12 +231,7 @@ private Q_SLOTS:
         openComposer();
         QLSendButton* send = composer->sendButton();
         QCOMPARE(send->symbol(), SymbolName("waveform"));
-        const auto image = [send] {
-            QImage image(send->size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            send->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-            return image;
-        };
+        const auto image = [send] { return drawnOnClear(*send); };
         const QImage drawn = image();
         send->setSymbolShown(false);
         const QImage circle = image();

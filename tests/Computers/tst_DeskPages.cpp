@@ -20,6 +20,7 @@
 #include "Quorlith/Shell/MacSettingsWindow.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "tests/Computers/DeskScreensWorld.h"
+#include "tests/support/InkLightness.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
@@ -230,21 +231,12 @@ private Q_SLOTS:
         QCOMPARE(child<QLText>(row, QStringLiteral("name"))->text(), QStringLiteral("Projects"));
         // The folder's symbol takes the secondary colour of a new appearance.
         auto* symbol = child<QLGlyph>(row, QStringLiteral("symbol"));
-        const auto inkLightness = [symbol] {
-            QImage image(symbol->size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            symbol->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-            QColor densest(Qt::transparent);
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x)
-                    if (image.pixelColor(x, y).alpha() > densest.alpha()) densest = image.pixelColor(x, y);
-            return densest.lightness();
-        };
-        QVERIFY(inkLightness() < 160);
+        const auto ink = [symbol] { return widgetInk(*symbol); };
+        QVERIFY(ink() < 160);
         world->kit().desktop().setDarkOverride(true);
-        QTRY_VERIFY(inkLightness() > 175);
+        QTRY_VERIFY(ink() > 175);
         world->kit().desktop().setDarkOverride(false);
-        QTRY_VERIFY(inkLightness() < 160);
+        QTRY_VERIFY(ink() < 160);
         QVERIFY(!child<QLText>(folders, QStringLiteral("empty"))->isVisibleTo(folders));
 
         // A second grant, and the permission polls, leave the first row (and the keyboard on its

@@ -7,6 +7,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "tests/Design/DesignTest.h"
+#include "tests/support/InkLightness.h"
 #include "tests/support/TestMain.h"
 
 #include <QHBoxLayout>
@@ -335,12 +336,7 @@ private Q_SLOTS:
         DesignEnvironment environment;
         const SymbolName name = *SymbolName::find(symbol);
         QLSendButton send(name, QStringLiteral("Send"), {36});
-        const auto image = [&send] {
-            QImage image(send.size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            send.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-            return image;
-        };
+        const auto image = [&send] { return drawnOnClear(send); };
         const QImage drawn = image();
         send.setSymbolShown(false);
         // The bare circle with the symbol painted over it in the glyph's box, in one weight.

@@ -10,6 +10,7 @@
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/ListedBot.h"
+#include "tests/support/InkLightness.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
@@ -292,12 +293,7 @@ private Q_SLOTS:
         auto* primary = editor->findChild<QWidget*>("routing.kind.chat")->findChild<QLMenuButton*>("routing.primary");
         // The lightness of the chevron's most covered pixel.
         const auto ink = [primary] {
-            const QImage image = primary->icon().pixmap(QSize(10, 10)).toImage();
-            QColor most(Qt::transparent);
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x)
-                    if (image.pixelColor(x, y).alpha() > most.alpha()) most = image.pixelColor(x, y);
-            return most.lightness();
+            return inkLightness(primary->icon().pixmap(QSize(10, 10)).toImage());
         };
         QVERIFY(ink() < 128);
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});

@@ -230,12 +230,7 @@ private Q_SLOTS:
         auto* status = sidebar->findChild<QLabel*>(QStringLiteral("sidebar.thismac.status"));
         QVERIFY(status);
         // The lightness of the line's most covered pixel, drawn on a clear ground.
-        const auto ink = [status] {
-            QImage image(status->size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            status->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-            return inkLightness(image);
-        };
+        const auto ink = [status] { return widgetInk(*status); };
         QVERIFY(ink() < 128);
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
         settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
