@@ -456,6 +456,7 @@ void ModelCatalogPage::markDone() {
 
 void ModelCatalogPage::closeNow() {
     if (options_.close) options_.close();
+    else if (options_.dismiss) options_.dismiss();
     else window()->close();
 }
 

@@ -37,7 +37,8 @@ public:
         ModelScope scope;
         ModelStore* models = nullptr;                // handed to the makers' pages
         std::function<void(CatalogPick)> onPicked;   // after a pick was kept
-        std::function<void()> close;                 // none: the page closes its window
+        std::function<void()> close;                 // shows a Close button; none: the page dismisses itself
+        std::function<void()> dismiss;               // how it dismisses itself (its opener's stack); none: its window
         bool inPopover = false;                      // own search bar, narrower margins, no Close button
         MakerModelsPage::ConnectSheet connectSheet;  // the makers' pages open it
         Haptics* haptics = nullptr;                  // the selection feedback of each pick, here and on a maker's page

@@ -53,7 +53,7 @@ class TestBotPage : public QObject {
             ModelCatalogPage::Options options;
             options.scope = scope;
             options.onPicked = [picked = std::move(picked)](CatalogPick) { picked(); };
-            options.close = std::move(close);
+            options.dismiss = std::move(close);
             return new ModelCatalogPage(bots->account->modelCatalog(), std::move(options));
         });
         page->resize(width, 700);

@@ -111,6 +111,8 @@ class TestModelCatalogPage : public QObject {
         ModelsFixture f;
         QList<CatalogPick> picked;
         int closed = 0;
+        int dismissed = 0;
+        bool closable = true;  // false: the opener has its own way back and only takes the dismissal
         Haptics haptics;
         std::unique_ptr<ModelCatalogPage> page;
 
@@ -119,7 +121,8 @@ class TestModelCatalogPage : public QObject {
             options.scope = std::move(scope);
             options.models = f.models.get();
             options.onPicked = [this](CatalogPick pick) { picked.append(pick); };
-            options.close = [this] { ++closed; };
+            if (closable) options.close = [this] { ++closed; };
+            else options.dismiss = [this] { ++dismissed; };
             options.inPopover = inPopover;
             options.haptics = &haptics;
             page = std::make_unique<ModelCatalogPage>(*f.catalog, std::move(options));
@@ -365,6 +368,23 @@ private Q_SLOTS:
         QVERIFY(await(w.f.catalog->load()).ok());
         QVERIFY(textOf(w.page.get(), "models.lastUpdated").startsWith(QStringLiteral("Last updated ")));
         QVERIFY(find(w.page.get(), "models.close"));
+    }
+
+    // Without a close action (a bot's page opens it on its own stack) there is no Close button, and a
+    // kept pick dismisses the page the opener's way.
+    void withoutACloseActionThePageDismissesItself() {
+        World w;
+        w.closable = false;
+        w.f.service.on("GET", path, FakeService::Response::json(bytes(catalogJson())));
+        w.open(ModelScope::bot("b1", "Nova"), false);
+        QVERIFY(w.loaded());
+        QVERIFY(!find(w.page.get(), "models.close"));
+        w.f.service.on("PUT", path, FakeService::Response::json(bytes(catalogJson())));
+        find<QAbstractButton>(w.page.get(), "models.auto")->click();
+        QTRY_COMPARE(w.picked.size(), 1);
+        QTRY_COMPARE(w.dismissed, 1);
+        QCOMPARE(w.closed, 0);
+        QVERIFY(w.page->isVisible());  // its window stays: only the opener's stack lets it go
     }
 
     void picks() {

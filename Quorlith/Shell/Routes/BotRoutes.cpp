@@ -32,7 +32,8 @@ BotPage::CatalogPage catalogPage(Navigator& window, AccountSession& account) {
         options.onPicked = [picked = std::move(picked)](CatalogPick) {
             if (picked) picked();
         };
-        options.close = std::move(close);
+        // A bot's page has its own way back: the catalog only leaves it after a pick, with no Close button.
+        options.dismiss = std::move(close);
         return new ModelCatalogPage(account.modelCatalog(), std::move(options));
     };
 }
