@@ -145,15 +145,8 @@ AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router
         row->hide();
         return row;
     };
-    lines->addWidget(line(QStringLiteral("bot.problem"), "exclamationmark.triangle", Color::caution(), problemLine_));
-    noteHolder_ = new QWidget(this);
-    noteHolder_->setObjectName(QStringLiteral("bot.note"));
-    auto* noteLayout = new QVBoxLayout(noteHolder_);
-    noteLayout->setContentsMargins(0, 0, 0, 0);
-    noteHolder_->hide();
-    lines->addWidget(noteHolder_);
-
-    // The loading face 120 below the top, in the middle; its place goes with it.
+    // The loading face first, 120 below the top, in the middle (a note of the service may stand under
+    // it while the first read runs); its place goes with it.
     loadingPlace_ = new QWidget(this);
     auto* loadingLayout = new QVBoxLayout(loadingPlace_);
     loadingLayout->setContentsMargins(0, 120, 0, 0);
@@ -161,6 +154,13 @@ AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router
     loadingFace_->setObjectName(QStringLiteral("bot.loading"));
     loadingLayout->addWidget(loadingFace_, 0, Qt::AlignHCenter | Qt::AlignTop);
     lines->addWidget(loadingPlace_);
+    lines->addWidget(line(QStringLiteral("bot.problem"), "exclamationmark.triangle", Color::caution(), problemLine_));
+    noteHolder_ = new QWidget(this);
+    noteHolder_->setObjectName(QStringLiteral("bot.note"));
+    auto* noteLayout = new QVBoxLayout(noteHolder_);
+    noteLayout->setContentsMargins(0, 0, 0, 0);
+    noteHolder_->hide();
+    lines->addWidget(noteHolder_);
 
     setUpList();
     column->addWidget(list_, 1);

@@ -182,6 +182,46 @@ private Q_SLOTS:
         QCOMPARE(closes, 0);
     }
 
+    // The model catalog has no Close of its own: it leaves by the bot page's way back, Escape with the
+    // keyboard in its search field or the page's back control, in one column and on the right alike.
+    void modelCatalogLeavesByThePagesWayBack_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("pushed, Escape") << 700 << true;
+        QTest::newRow("pushed, back") << 700 << false;
+        QTest::newRow("on the right, Escape") << 1000 << true;
+        QTest::newRow("on the right, back") << 1000 << false;
+    }
+    void modelCatalogLeavesByThePagesWayBack() {
+        QFETCH(int, width);
+        QFETCH(bool, byEscape);
+        listLedger();
+        servePage(QStringLiteral("b1"), R"({"id":"b1","name":"Ledger"})");
+        open(QStringLiteral("b1"), width);
+        const bool wide = width >= 1000;
+        QTRY_COMPARE(page->wide(), wide);
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.runsOn"))->click();
+        QPointer<QWidget> catalog = wide ? page->rightPage() : page->stack()->top();
+        QVERIFY(catalog && QByteArray(catalog->metaObject()->className()) == "ModelCatalogPage");
+        QVERIFY(!catalog->findChild<QAbstractButton*>(QStringLiteral("models.close")));
+        if (byEscape) {
+            auto* search = catalog->findChild<QLineEdit*>(QStringLiteral("models.search"));
+            QVERIFY(search);
+            page->activateWindow();
+            search->setFocus();
+            QTest::keyClick(search, Qt::Key_Escape);
+        } else {
+            auto* back = wide ? page->findChild<QAbstractButton*>(QStringLiteral("botpage.right.back"))
+                              : page->stack()->bar()->findChild<QAbstractButton*>(QStringLiteral("nav.back"));
+            QVERIFY(back && back->isVisible());
+            QTest::mouseClick(back, Qt::LeftButton);
+        }
+        QTRY_VERIFY(catalog.isNull() || !catalog->isVisible());
+        QVERIFY(!page->rightPageID());
+        QCOMPARE(page->stack()->depth(), 0);
+        QCOMPARE(closes, 0);
+    }
+
     void oneColumnPushesRowPages() {
         listLedger();
         servePage(QStringLiteral("b1"), R"({"id":"b1"})");

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -288,6 +289,26 @@ private Q_SLOTS:
         const std::optional<QLTransition::Run> came = QLTransition::lastRun(note);
         QVERIFY(came && came->transition == QLTransition::Transition::arrival && !came->atOnce && came->moves);
         QCOMPARE(came->animation.response, 0.38);
+    }
+
+    // While nothing has loaded, the loading face stands first and the service's note under it.
+    void theLoadingFaceStandsAboveTheNote() {
+        world->service->on("GET", threadPath, FakeService::Response::json(R"({"error":"Chat is resting for a minute."})", 503));
+        const auto detail = FakeService::hold();
+        // Let go however the test ends, so a failure fails rather than waits on the held answer.
+        const auto letGo = qScopeGuard([detail] { detail->release(); });
+        world->service->on("GET", detailPath, FakeService::Response::json(detailAnswer({})).held(detail));
+        world->service->on("POST", seenPath, FakeService::Response::json("{}"));
+        auto view = open();
+        QTRY_COMPARE(view->ownNote(), std::optional<QString>(QStringLiteral("Chat is resting for a minute.")));
+        QVERIFY(view->loading());
+        auto* face = view->findChild<QWidget*>(QStringLiteral("bot.loading"));
+        auto* note = view->findChild<QWidget*>(QStringLiteral("bot.note"));
+        QTRY_VERIFY(face->isVisible() && note->isVisible());
+        QTRY_VERIFY(face->mapTo(view.get(), QPoint()).y() < note->mapTo(view.get(), QPoint()).y());
+        detail->release();
+        QTRY_VERIFY(!view->loading());
+        QTRY_VERIFY(!face->isVisible());
     }
 
     // The hero fades in over an empty conversation and out once a message comes; a row that comes

@@ -24,7 +24,6 @@ BotPage::CatalogPage catalogPage(Navigator& window, AccountSession& account) {
                                                                 std::function<void()> close) -> QWidget* {
         ModelCatalogPage::Options options;
         options.scope = scope;
-        options.models = &account.models();
         if (navigator) {
             options.connectSheet = connectSheetByRoute(*navigator);
             options.haptics = &navigator->kit().haptics();
@@ -32,7 +31,8 @@ BotPage::CatalogPage catalogPage(Navigator& window, AccountSession& account) {
         options.onPicked = [picked = std::move(picked)](CatalogPick) {
             if (picked) picked();
         };
-        // A bot's page has its own way back: the catalog only leaves it after a pick, with no Close button.
+        // No Close button: the bot's page has its own way back (its stack's back or the right page's, and
+        // Escape); a kept pick leaves the same way.
         options.dismiss = std::move(close);
         return new ModelCatalogPage(account.modelCatalog(), std::move(options));
     };

@@ -43,10 +43,18 @@ press "push button" "Add a Google AI key"
 find_control "dialog" "Connect an AI"
 shot add_your_ai
 dismiss "dialog" "Connect an AI"
-# Back out of the maker's page and the catalog to the bot's page, then off the bot's page.
+# Back out of the maker's page, then out of the catalog by Escape to the bot's page; opened again, the
+# catalog leaves by the back control of the bot page's own stack (named for the page under it). Then
+# off the bot's page.
 press "push button" "Back"
 find_control "heading" "Makers"
-press "push button" "Close"
+keys --in "dialog:Ledger" "push button" "Auto" Escape
+wait_gone "heading" "Makers"
+find_control "heading" "What I have learned"
+press "push button" "I run on"
+find_control "heading" "Makers"
+click --in "dialog:Ledger" "push button" "Ledger"
+wait_gone "heading" "Makers"
 find_control "heading" "What I have learned"
 press "push button" "Done"
 wait_gone "heading" "What I have learned"
