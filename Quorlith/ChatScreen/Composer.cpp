@@ -130,6 +130,7 @@ Composer::Composer(UiKit& kit, AppModel& model, AskStore& store, ChatModes& mode
     connect(&modes_, &ChatModes::changed, this, &Composer::refresh);
     connect(&modes_, &ChatModes::changed, this, &Composer::refreshUnlock);
     connect(&files_, &ComposerAttachments::changed, this, &Composer::refresh);
+    connect(&files_, &ComposerAttachments::noteChanged, this, &Composer::refreshFileNote);
     connect(&files_, &ComposerAttachments::focusField, this, &Composer::focusField);
     connect(dictation_.get(), &Dictation::changed, this, &Composer::refresh);
     connect(&appModel_, &AppModel::changed, this, &Composer::refresh);
@@ -174,6 +175,9 @@ void Composer::setupContent() {
     unlockTimer_->setSingleShot(true);
     unlockTimer_->setInterval(unlockNoticeMs);
     connect(unlockTimer_, &QTimer::timeout, this, [this] { modes_.setUnlockProblem(std::nullopt); });
+    fileNote_ = hiddenCaption(this, QStringLiteral("composer.fileNote"));
+    fileNote_->setContentsMargins(0, 0, 0, 6);
+    outer->addWidget(fileNote_);
 
     capsule_ = new ComposerCapsule(&kit_.lowPower(), this);
     QWidget* rows = capsule_->rows();
@@ -436,6 +440,12 @@ void Composer::refreshUnlock() {
 void Composer::setDraftSaveFailing(bool failing) {
     if (draftNote_->isHidden() != failing) return;
     draftNote_->setVisible(failing);
+}
+
+void Composer::refreshFileNote() {
+    const std::optional<QString>& note = files_.note();
+    fileNote_->setText(note.value_or(QString()));
+    fileNote_->setVisible(note.has_value());
 }
 
 // --- Operations --------------------------------------------------------------------------------------

@@ -123,6 +123,7 @@ public:
     [[nodiscard]] QAbstractButton* plusButton() const { return plus_; }
     [[nodiscard]] QueuedTurnsStrip* strip() const { return strip_; }
     [[nodiscard]] QLabel* unlockNotice() const { return unlock_; }
+    [[nodiscard]] QLabel* fileNote() const { return fileNote_; }
     [[nodiscard]] QLabel* draftNote() const { return draftNote_; }
     [[nodiscard]] QWidget* capsule() const;
     // The places stop and talk stand in, which open and close as they come and go.
@@ -153,6 +154,7 @@ private:
     void setupContent();
     void refresh();
     void refreshUnlock();
+    void refreshFileNote();
 
     UiKit& kit_;
     AppModel& appModel_;
@@ -178,6 +180,7 @@ private:
     QueuedTurnsStrip* strip_ = nullptr;
     QLabel* unlock_ = nullptr;
     QTimer* unlockTimer_ = nullptr;
+    QLabel* fileNote_ = nullptr;
     QLabel* draftNote_ = nullptr;
     ComposerCapsule* capsule_ = nullptr;
     QWidget* attachmentsRow_ = nullptr;

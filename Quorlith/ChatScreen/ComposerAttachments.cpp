@@ -11,7 +11,19 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <qcoro/qcorofuture.h>
+
+namespace {
+
+// "Photo 3.jpg" -> 3; anything else -> 0.
+int photoNumber(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^Photo (\\d+)\\.jpg$"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+}
 
 ComposerAttachments::ComposerAttachments(QObject* parent) : QObject(parent) {}
 
@@ -41,27 +53,41 @@ void ComposerAttachments::remove(const QUuid& id) {
 
 QCoro::Task<int> ComposerAttachments::addFiles(QList<QUrl> urls) {
     QPointer<ComposerAttachments> self(this);
+    QStringList skipped;
     int added = 0;
     for (const QUrl& url : std::as_const(urls)) {
-        if (full() || !url.isLocalFile()) continue;
+        const QString name = url.fileName().isEmpty() ? url.toString() : url.fileName();
+        if (full() || !url.isLocalFile()) {
+            skipped << name;
+            continue;
+        }
         // Read on a worker, no further than the limit: a huge file never reaches memory, a file that
         // grew since its size was known is cut off at the limit, and a pipe or device is refused unread.
         const QString path = url.toLocalFile();
         FileRead::Result read = co_await readFileOffThread(path, maxBytes - 1);
         if (!self) co_return added;
-        if (read.outcome != FileRead::Outcome::read || full()) continue;
+        if (read.outcome != FileRead::Outcome::read || full()) {
+            skipped << name;
+            continue;
+        }
         const QString fileName = QFileInfo(path).fileName();
         append({fileName, mimeTypeFor(fileName), QString::fromLatin1(read.bytes.toBase64())});
         ++added;
     }
+    setNote(skipped);
     co_return added;
 }
 
 QCoro::Task<int> ComposerAttachments::addPhotos(QList<QUrl> urls) {
     QPointer<ComposerAttachments> self(this);
+    QStringList skipped;
     int added = 0;
     for (const QUrl& url : std::as_const(urls)) {
-        if (full()) continue;
+        const QString name = url.fileName();
+        if (full()) {
+            skipped << name;
+            continue;
+        }
         // Read, decoded with the allocation limit and made JPEG on a worker: a photo of many
         // megapixels takes a moment, and a pipe picked as a photo is refused unread.
         const QString path = url.toLocalFile();
@@ -73,18 +99,26 @@ QCoro::Task<int> ComposerAttachments::addPhotos(QList<QUrl> urls) {
         QFuture<std::optional<QByteArray>> making = onPool(std::move(work));
         const std::optional<QByteArray> jpeg = co_await making;
         if (!self) co_return added;
-        if (!jpeg || full()) continue;
+        if (!jpeg || full()) {
+            skipped << name;
+            continue;
+        }
         append({nextPhotoName(files()), QStringLiteral("image/jpeg"), QString::fromLatin1(jpeg->toBase64())}, true);
         ++added;
     }
+    setNote(skipped);
     co_return added;
 }
 
 bool ComposerAttachments::attachImage(const QImage& image) {
-    if (full()) return false;
+    if (full()) {
+        setNote({QStringLiteral("the pasted image")});
+        return false;
+    }
     const std::optional<QByteArray> jpeg = image.isNull() ? std::nullopt : jpegData(image);
     if (!jpeg) return false;
     append({nextPhotoName(files()), QStringLiteral("image/jpeg"), QString::fromLatin1(jpeg->toBase64())});
+    setNote({});
     Q_EMIT focusField();
     return true;
 }
@@ -97,7 +131,12 @@ bool ComposerAttachments::paste(const QMimeData* mime) {
     return true;
 }
 
-bool ComposerAttachments::canDrop(const QMimeData* mime) { return mime && mime->hasUrls() && !mime->urls().isEmpty(); }
+bool ComposerAttachments::canDrop(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls()) return false;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) return true;
+    return false;
+}
 
 bool ComposerAttachments::drop(const QMimeData* mime) {
     if (!canDrop(mime)) return false;
@@ -141,6 +180,12 @@ void ComposerAttachments::chooseFiles(QWidget* parent) {
     dialog->open();
 }
 
+void ComposerAttachments::clearNote() {
+    if (!note_) return;
+    note_.reset();
+    Q_EMIT noteChanged();
+}
+
 QSizeF ComposerAttachments::scaledSize(const QSizeF& size) {
     const qreal width = qMax<qreal>(size.width(), 1);
     const qreal height = qMax<qreal>(size.height(), 1);
@@ -178,7 +223,10 @@ QString ComposerAttachments::mimeTypeFor(const QString& fileName) {
 }
 
 QString ComposerAttachments::nextPhotoName(const QList<AskTurnBody::File>& files) {
-    return QStringLiteral("Photo %1.jpg").arg(files.size() + 1);
+    int highest = 0;
+    for (const AskTurnBody::File& file : files) highest = qMax(highest, photoNumber(file.name));
+    // Past both the count and the highest number, so a removed photo's number is never given twice.
+    return QStringLiteral("Photo %1.jpg").arg(qMax<qsizetype>(files.size(), highest) + 1);
 }
 
 void ComposerAttachments::append(AskTurnBody::File file, bool quiet) {
@@ -186,5 +234,13 @@ void ComposerAttachments::append(AskTurnBody::File file, bool quiet) {
     Q_EMIT changed();
 }
 
+void ComposerAttachments::setNote(const QStringList& skipped) {
+    std::optional<QString> note;
+    if (!skipped.isEmpty())
+        note = QStringLiteral("Not attached: %1. A message takes up to 4 files, each under 2.5 MB.").arg(skipped.join(QStringLiteral(", ")));
+    if (note_ == note) return;
+    note_ = std::move(note);
+    Q_EMIT noteChanged();
+}
 
 #include "moc_ComposerAttachments.cpp"

@@ -17,9 +17,10 @@ class QMimeData;
 class QWidget;
 
 // The files of the next message, as the composer edits them: up to four, photos and pasted images as
-// JPEG named "Photo N.jpg" (N the number of files there plus one), files under 2,500,000 bytes as they
-// are. Each attachment has an id of its own, so two with one name stay apart. What cannot be attached
-// (too many, too large, unreadable, not an image) is skipped without a word.
+// JPEG named "Photo N.jpg", files under 2,500,000 bytes as they are. Each attachment has an id of its
+// own, so two with one name stay apart; a new photo's number follows both the number of files and the
+// highest "Photo N.jpg" there.
+// What could not be attached is named in `note` (too many, too large, unreadable, not an image).
 class ComposerAttachments final : public QObject {
     Q_OBJECT
 public:
@@ -54,12 +55,16 @@ public:
     // Whether a paste or drop offers something this takes.
     [[nodiscard]] static bool canPaste(const QMimeData* mime);
     [[nodiscard]] static bool canDrop(const QMimeData* mime);
-    // A drop: its local files (any other address adds nothing); true when it carried at least one URL.
+    // A drop: its local files; true when it carried at least one.
     bool drop(const QMimeData* mime);
 
     // Opens the photo picker or the file importer over `parent` and attaches what was chosen.
     void choosePhotos(QWidget* parent);
     void chooseFiles(QWidget* parent);
+
+    // The words about what was skipped last, or none.
+    [[nodiscard]] const std::optional<QString>& note() const { return note_; }
+    void clearNote();
 
     // A photo's size scaled down (never up) to at most 1600 wide; sides count as at least 1.
     [[nodiscard]] static QSizeF scaledSize(const QSizeF& size);
@@ -77,12 +82,15 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void noteChanged();
     // An image was pasted and attached: the field takes the focus.
     void focusField();
 
 private:
     // `quiet`: shown without the arrival.
     void append(AskTurnBody::File file, bool quiet = false);
+    void setNote(const QStringList& skipped);
 
     QList<Attachment> attachments_;
+    std::optional<QString> note_;
 };

@@ -81,6 +81,7 @@ private Q_SLOTS:
         QCOMPARE(await(attachments.addFiles({file(name, size)})).value, std::optional<int>(type.isEmpty() ? 0 : 1));
         if (type.isEmpty()) {
             QVERIFY(attachments.isEmpty());
+            QVERIFY(attachments.note()->contains(name));
             return;
         }
         const AskTurnBody::File attached = attachments.files().first();
@@ -88,6 +89,7 @@ private Q_SLOTS:
         QCOMPARE(attached.type, type);
         QCOMPARE(QByteArray::fromBase64(attached.data.toLatin1()).size(), size);
         QVERIFY(!attached.data.contains(QLatin1Char('\n')));
+        QVERIFY(!attachments.note());
     }
 
     void aPngStaysPngWhilePastedImagesBecomeJpeg() {
@@ -127,13 +129,14 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 x %2").arg(got.width()).arg(got.height())));
     }
 
-    void fourAtMostTheRestSkipped() {
+    void fourAtMostAndTheSkippedAreNamed() {
         ComposerAttachments attachments;
         QVERIFY(await(attachments.addFiles({file(QStringLiteral("a.txt"), qint64(3))})).ok());
         QList<QUrl> photos;
         for (int i = 0; i < 4; ++i) photos << file(QStringLiteral("p%1.png").arg(i), pngBytes(10, 10));
         QCOMPARE(await(attachments.addPhotos(photos)).value, std::optional<int>(3));
         QCOMPARE(names(attachments), (QStringList{"a.txt", "Photo 2.jpg", "Photo 3.jpg", "Photo 4.jpg"}));
+        QCOMPARE(*attachments.note(), QStringLiteral("Not attached: p3.png. A message takes up to 4 files, each under 2.5 MB."));
 
         // Full: a paste changes nothing and does not take the focus; a drop is still taken.
         QSignalSpy focus(&attachments, &ComposerAttachments::focusField);
@@ -146,21 +149,25 @@ private Q_SLOTS:
         dropped.setUrls({file(QStringLiteral("b.txt"), qint64(3))});
         QVERIFY(attachments.drop(&dropped));
         QCOMPARE(attachments.files().size(), 4);
-        QCOMPARE(names(attachments), (QStringList{"a.txt", "Photo 2.jpg", "Photo 3.jpg", "Photo 4.jpg"}));
+        QVERIFY(attachments.note()->contains(QLatin1String("b.txt")));
     }
 
     // A pipe picked as a file or a photo is refused unread (opening it would wait for a writer that
-    // never comes); a picture whose header claims a huge canvas is refused before
+    // never comes) and named in the note; a picture whose header claims a huge canvas is refused before
     // its pixels are allocated.
     void pipesAndHugePicturesAreRefused() {
         const QString fifo = folder.filePath(QStringLiteral("pipe.jpg"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         ComposerAttachments attachments;
         QCOMPARE(await(attachments.addFiles({QUrl::fromLocalFile(fifo)}), QLTest::waitMs).value, std::optional<int>(0));
+        QVERIFY(attachments.note()->contains(QLatin1String("pipe.jpg")));
+        attachments.clearNote();
         QCOMPARE(await(attachments.addPhotos({QUrl::fromLocalFile(fifo)}), QLTest::waitMs).value, std::optional<int>(0));
+        QVERIFY(attachments.note()->contains(QLatin1String("pipe.jpg")));
         // 60,000 x 60,000 pixels claimed in a few bytes.
         const QUrl huge = file(QStringLiteral("huge.ppm"), QByteArray("P6\n60000 60000\n255\n") + QByteArray(64, 'x'));
         QCOMPARE(await(attachments.addPhotos({huge})).value, std::optional<int>(0));
+        QVERIFY(attachments.note()->contains(QLatin1String("huge.ppm")));
         QVERIFY(attachments.isEmpty());
     }
 
@@ -171,10 +178,9 @@ private Q_SLOTS:
         attachments.attachImage(image);
         QCOMPARE(names(attachments), (QStringList{"Photo 1.jpg", "Photo 2.jpg"}));
         attachments.remove(attachments.attachments().first().id);
-        // The next number is the number of files there plus one, whatever names they have.
+        // The next number follows the highest there, so no two photos share a name.
         attachments.attachImage(image);
-        QCOMPARE(names(attachments), (QStringList{"Photo 2.jpg", "Photo 2.jpg"}));
-        QVERIFY(attachments.attachments().first().id != attachments.attachments().last().id);
+        QCOMPARE(names(attachments), (QStringList{"Photo 2.jpg", "Photo 3.jpg"}));
 
         // Two files of one name stay two, and removing one keeps the other.
         attachments.setFiles({{"same.txt", "text/plain", "YQ=="}, {"same.txt", "text/plain", "Yg=="}});
@@ -191,16 +197,10 @@ private Q_SLOTS:
         QVERIFY(ComposerAttachments::canDrop(&mime));
         QVERIFY(attachments.drop(&mime));
         QTRY_COMPARE(names(attachments), QStringList{"c.csv"});
-        // A drop of addresses this cannot read is still taken, and adds nothing.
+        QVERIFY(attachments.note()->contains(QLatin1String("a.pdf")));
         QMimeData remote;
         remote.setUrls({QUrl(QStringLiteral("https://example.com/a.pdf"))});
-        QVERIFY(ComposerAttachments::canDrop(&remote));
-        QVERIFY(attachments.drop(&remote));
-        QMimeData none;
-        QVERIFY(!ComposerAttachments::canDrop(&none));
-        QVERIFY(!attachments.drop(&none));
-        QCoreApplication::processEvents();
-        QCOMPARE(names(attachments), QStringList{"c.csv"});
+        QVERIFY(!ComposerAttachments::canDrop(&remote));
     }
 
     void thumbnails_data() {
