@@ -251,6 +251,11 @@ void MoneyDetailView::load() {
     }(this, api_, reads_.leave());
 }
 
+void MoneyDetailView::changeEvent(QEvent* event) {
+    ReadingPage::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) render();
+}
+
 void MoneyDetailView::render() {
     using HomeRules::moneyText;
     const bool mrr = kind_ == HomeRules::MoneyKind::mrr;
@@ -284,8 +289,9 @@ void MoneyDetailView::render() {
         dueText->setVisible(!due.isEmpty());
         auto* value = row->findChild<QLText*>(QStringLiteral("invoice.amount"));
         value->setText(moneyText(invoice.amountCents));
-        // Orange when overdue; otherwise the primary tone, read as it paints so it follows the appearance.
-        value->setColor(invoice.overdue ? std::optional<QColor>(QColor(0xFF, 0x95, 0x00)) : std::nullopt);
+        // Orange when overdue (the appearance's own orange, set again when the palette changes); otherwise
+        // the primary tone, read as it paints so it follows the appearance.
+        value->setColor(invoice.overdue ? std::optional<QColor>(Color::caution()) : std::nullopt);
         row->setAccessibleName(title + QStringLiteral(", ") + value->text() + (due.isEmpty() ? QString() : QStringLiteral(", ") + due));
     };
     openRows_->setItems(

@@ -93,6 +93,9 @@ public:
 
     static inline const QString failureText = QStringLiteral("Could not read invoices. Press F5 to try again.");
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void render();
     API api_;

@@ -67,17 +67,22 @@ AccountView::AccountView(API api, Session& session, Present present, QWidget* pa
     auto* page = new QWidget;
     scroll->setWidget(page);
     page->setAutoFillBackground(false);
+    // The column's own 16 is the whole inset: the centring row adds no margin or gap of the style's.
     auto* centred = new QHBoxLayout(page);
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->setSpacing(0);
     auto* holder = new QWidget(page);
     holder->setMaximumWidth(columnWidth);
-    centred->addStretch(1);
-    centred->addWidget(holder, 100);
-    centred->addStretch(1);
+    // The sides take only the width past the column's 640, so a narrower page keeps the 16 inset.
+    centred->addStretch(0);
+    centred->addWidget(holder, 1);
+    centred->addStretch(0);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(22);
 
     auto* facts = new QWidget(holder);
+    facts->setObjectName(QStringLiteral("account.facts"));
     auto* factsLayout = new QVBoxLayout(facts);
     factsLayout->setContentsMargins(0, 0, 0, 0);
     factsLayout->setSpacing(0);

@@ -25,7 +25,12 @@ StepIcon::StepIcon(UiKit& kit, const HomeJobLive::Step& step, bool live, QWidget
 }
 
 void StepIcon::setStep(const HomeJobLive::Step& step) {
-    if (shows_ == Shows::orb) return;
+    if (shows_ == Shows::orb) {
+        // The running step's orb follows what the step now says it does (its tool may come later).
+        step_ = step;
+        orbs_->setState(OrbStates::forActivity(StepNarration::stepKind(step_), step_.tool, std::nullopt, false));
+        return;
+    }
     step_ = step;
     const std::optional<QString> server = StepNarration::mcpServerName(step_);
     shows_ = server ? Shows::logo : Shows::symbol;

@@ -60,8 +60,30 @@ void ThinkingVerb::follow() {
     const bool cycle = isVisible() && !server_;
     if (cycle == cycling_) return;
     cycling_ = cycle;
+    const bool waiting = wait_;
     delete wait_;
-    if (cycling_) schedule();
+    if (cycling_) {
+        schedule();
+    } else if (waiting) {
+        // A wait cut short still takes its one step: the word moves on once as the cycling stops.
+        advance();
+    }
+}
+
+void ThinkingVerb::advance() {
+    previous_ = text();
+    ++index_;
+    fade_ = 0;
+    // The change melts in on the cards' spring, or the short ease-in-out under reduced motion (read
+    // again for every change).
+    const QLMotion::Animation melt =
+        QLMotion::spring(QLMotion::response(QLMotion::Kind::cardMelt), QLMotion::dampingFraction(QLMotion::Kind::cardMelt));
+    QLMotion::run(this, 0.0, 1.0, melt, [this](const QVariant& value) {
+        fade_ = value.toReal();
+        update();
+    });
+    updateGeometry();
+    update();
 }
 
 void ThinkingVerb::schedule() {
@@ -70,19 +92,7 @@ void ThinkingVerb::schedule() {
     clock_.after(changeMs, wait, [this, wait] {
         wait->deleteLater();
         if (!cycling_) return;
-        previous_ = text();
-        ++index_;
-        fade_ = 0;
-        // The change melts in on the cards' spring, or the short ease-in-out under reduced motion (read
-        // again for every change).
-        const QLMotion::Animation melt =
-            QLMotion::spring(QLMotion::response(QLMotion::Kind::cardMelt), QLMotion::dampingFraction(QLMotion::Kind::cardMelt));
-        QLMotion::run(this, 0.0, 1.0, melt, [this](const QVariant& value) {
-            fade_ = value.toReal();
-            update();
-        });
-        updateGeometry();
-        update();
+        advance();
         schedule();
     });
 }

@@ -37,6 +37,7 @@ protected:
 private:
     void follow();
     void schedule();
+    void advance();
 
     ChatClock& clock_;
     std::optional<QString> server_;

@@ -567,6 +567,13 @@ private Q_SLOTS:
         QCOMPARE(money.content()->findChild<QWidget*>("money.invoice.i1")->findChild<QLText*>("invoice.amount")->color(), QColor(0xFF, 0x95, 0x00));
         QCOMPARE(money.content()->findChild<QWidget*>("money.invoice.i2")->findChild<QLText*>("invoice.amount")->color(),
                  QLText::toneColor(QLText::Tone::primary));
+        // In the dark the overdue amount takes the dark appearance's orange, without a read.
+        w.window->kit().desktop().setDarkOverride(true);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(money.content()->findChild<QWidget*>("money.invoice.i1")->findChild<QLText*>("invoice.amount")->color(), QColor(0xFF, 0x9F, 0x0A));
+        w.window->kit().desktop().setDarkOverride(false);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(money.content()->findChild<QWidget*>("money.invoice.i1")->findChild<QLText*>("invoice.amount")->color(), QColor(0xFF, 0x95, 0x00));
         // A failing refresh keeps the sections and adds the failure line.
         w.service().on("GET", "/api/world/receivables", FakeService::Response::json(R"({"invoices":{"rows":{}}})"));
         money.load();

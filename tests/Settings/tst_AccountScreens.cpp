@@ -54,6 +54,22 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return view.store().state().has_value(); }));
         QCOMPARE(text(view, "account.workspace"), QStringLiteral("Harbor"));
         QVERIFY(view.findChild<QWidget*>(QStringLiteral("account.card"))->isVisible());
+        // The blocks stand 16 in from the page's edges (no margin of the style's besides), and the
+        // column is at most 640 wide with that inset, centred in the page.
+        {
+            auto* facts = view.findChild<QWidget*>(QStringLiteral("account.facts"));
+            const QSize before = view.size();
+            for (const int width : {500, 1000}) {
+                view.resize(width, 700);
+                QTRY_VERIFY([&] {
+                    const int page = facts->parentWidget()->parentWidget()->width();
+                    const QPoint at = facts->mapTo(facts->parentWidget()->parentWidget(), QPoint(0, 0));
+                    return at.y() == 16 && qAbs(at.x() - (std::max(0, page - 640) / 2 + 16)) <= 1 &&
+                           facts->width() == std::min(page, 640) - 32;
+                }());
+            }
+            view.resize(before);
+        }
         QCOMPARE(text(view, "account.card.words"),
                  QStringLiteral("This workspace and everything in it will be deleted on the due day. Until then it keeps working and you can stop it."));
         // The page's paper and the card's hairline follow a change of appearance made while it is open.

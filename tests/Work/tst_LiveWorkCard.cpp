@@ -587,6 +587,10 @@ private Q_SLOTS:
         StepIcon live(world.kit(), searching, true);
         QCOMPARE(live.shows(), StepIcon::Shows::orb);
         QCOMPARE(live.orbs()->orb()->state(), OrbState::searching);
+        // The running step's orb follows the step as it changes: a tool of no search is "connecting".
+        searching.tool = QStringLiteral("notes_write");
+        live.setStep(searching);
+        QCOMPARE(live.orbs()->orb()->state(), OrbState::connecting);
         Step drive = step(1, "", "mcp", "done");
         drive.tool = QStringLiteral("mcp__shared_drive__search");
         QCOMPARE(StepIcon(world.kit(), drive, false).shows(), StepIcon::Shows::logo);
@@ -769,22 +773,25 @@ private Q_SLOTS:
         QCOMPARE(verb->text(), QStringLiteral("Simmering..."));
         clock.advance(ThinkingVerb::changeMs);
         QCOMPARE(verb->text(), QStringLiteral("Percolating..."));
-        // Hidden, it does not count.
+        // Hidden, it does not count; the wait cut short by hiding still takes its one step.
         window.hide();
+        QCOMPARE(verb->index(), 11);
         clock.advance(ThinkingVerb::changeMs * 3);
-        QCOMPARE(verb->index(), 10);
+        QCOMPARE(verb->index(), 11);
         window.show();
-        // A word from the service stays; an empty one shows the built-in word, still.
+        // A word from the service stays (the wait it cuts short steps once); an empty one shows the
+        // built-in word at the index, still without cycling.
         verb->setServer(QStringLiteral("Roasting"));
+        QCOMPARE(verb->index(), 12);
         clock.advance(ThinkingVerb::changeMs * 2);
         QCOMPARE(verb->text(), QStringLiteral("Roasting..."));
         verb->setServer(QString());
         clock.advance(ThinkingVerb::changeMs * 2);
-        QCOMPARE(verb->text(), QStringLiteral("Percolating..."));
+        QCOMPARE(verb->text(), QStringLiteral("Tinkering..."));
         // Without a word from the service it cycles again from where it stood.
         verb->setServer(std::nullopt);
         clock.advance(ThinkingVerb::changeMs);
-        QCOMPARE(verb->text(), QStringLiteral("Noodling..."));
+        QCOMPARE(verb->text(), QStringLiteral("Untangling..."));
     }
 };
 
