@@ -340,17 +340,20 @@ void OrbitFull::syncPanels() {
     // The search panel, and its rows when the query or the graph changed.
     showPanel(search_, state_.searching);
     if (state_.searching) {
-        if (shownQuery_ != state_.query) {
+        // Hits are positions in the shown graph: a reload or the Skills switch numbers them anew.
+        if (shownQuery_ != state_.query || hitsOf_ != shown_) {
             QList<std::pair<int, QString>> rows;
             const QList<int> hits = state_.hits();
             for (qsizetype i = 0; i < std::min<qsizetype>(hits.size(), OrbitSearchPanel::shownRows); ++i)
                 rows.append({hits.at(i), state_.shown().nodes.at(hits.at(i)).name});
             search_->setHits(rows, !state_.query.isEmpty() && hits.isEmpty());
             shownQuery_ = state_.query;
+            hitsOf_ = shown_;
         }
         if (search_->field()->text() != state_.query) search_->field()->setText(state_.query);
     } else {
         shownQuery_.reset();
+        hitsOf_.reset();
         search_->field()->clear();
     }
 

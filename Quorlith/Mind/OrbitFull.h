@@ -104,6 +104,7 @@ private:
     QPointer<QDialog> outline_;
     QPointer<QDialog> note_;
     std::optional<QString> shownQuery_;
+    std::shared_ptr<const OrbitGraph> hitsOf_;  // the shown graph the search rows were found in
     QString loggedSelection_;
     QHash<QWidget*, int> panelTops_;  // where each shown panel is headed
     QSet<QWidget*> panelsWanted_;     // the bottom panels that show or are on their way in

@@ -182,6 +182,26 @@ private Q_SLOTS:
         QVERIFY(!full->state().openNote);  // no reader: nothing opens and nothing is left pending
     }
 
+    // The rows of an open search are positions in the shown graph: switching Skills off or a reload
+    // while it is open finds the hits again, so a row never picks another node.
+    void openSearchFollowsTheShownGraph() {
+        const auto full = open();
+        child<QAbstractButton>(*full, "orbit.search")->click();
+        auto* panel = child<OrbitSearchPanel>(*full, "orbit.searchPanel");
+        QTest::keyClicks(panel->field(), QStringLiteral("plan"));
+        QCOMPARE(panel->rows().size(), 3);
+        child<QAbstractButton>(*full, "orbit.settings")->click();
+        child<QAbstractButton>(*child<OrbitSettingsSheet>(*full, "orbit.settingsSheet"), "orbit.skills")->click();
+        QCOMPARE(panel->rows().size(), 2);  // the planning skill is gone
+        OrbitGraph reloaded = demo();
+        reloaded.nodes.move(0, 2);  // Launch plan first, Pricing plan after Hiring
+        full->setGraph(reloaded);
+        QCOMPARE(panel->rows().size(), 2);
+        QCOMPARE(panel->rows().first()->accessibleName(), QStringLiteral("Launch plan"));
+        qobject_cast<QAbstractButton*>(panel->rows().first())->click();
+        QCOMPARE(child<OrbitNodeCard>(*full, "orbit.card")->name(), QStringLiteral("Launch plan"));
+    }
+
     void settingsDriveTheScene() {
         const auto full = open();
         key(*full, Qt::Key_Right);
