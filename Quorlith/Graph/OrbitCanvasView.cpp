@@ -60,10 +60,13 @@ void OrbitCanvasView::requestFrame() {
 }
 
 void OrbitCanvasView::setInteractive(bool interactive) {
+    const bool changed = interactive != interactive_;
     interactive_ = interactive;
     // A display-only canvas is not there for the mouse: clicks reach what lies below.
     setAttribute(Qt::WA_TransparentForMouseEvents, !interactive);
     setFocusPolicy(interactive ? Qt::ClickFocus : Qt::NoFocus);
+    // The rate while something moves depends on it (a display-only view never goes past 30).
+    if (changed) updatePacing();
 }
 
 void OrbitCanvasView::setRunning(bool running) {

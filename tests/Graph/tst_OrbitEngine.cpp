@@ -118,6 +118,25 @@ private Q_SLOTS:
         QCOMPARE(rig.engine.selected(), std::nullopt);
     }
 
+    // The same graph loaded again is framed at once and without a flight; a new graph leaves a camera
+    // that was framed before where it is.
+    void reloadFraming() {
+        const OrbitGraph graph = graphOf({node("a"), node("b")}, {{"a", "b", std::nullopt}});
+        Rig rig(graph, {{0, 0}, {100, 0}});
+        rig.engine.reduceMotion = false;
+        OrbitCamera& camera = rig.engine.camera();
+        QVERIFY(camera.fitted);
+        camera.cx = 777;
+        rig.engine.load(std::make_shared<const OrbitGraph>(graph), OrbitLayout::Group::topic);
+        QVERIFY(camera.cx != 777);
+        QVERIFY(!camera.target);
+
+        camera.cx = 777;
+        rig.engine.load(std::make_shared<const OrbitGraph>(graphOf({node("c")})), OrbitLayout::Group::topic);
+        QCOMPARE(camera.cx, 777.0);
+        QVERIFY(!camera.target);
+    }
+
     // A hidden node drops out of hit tests, fits, and bumps the records' version once.
     void hiding() {
         Rig rig(graphOf({node("a"), node("b")}), {{0, 0}, {100, 0}});

@@ -371,7 +371,6 @@ private Q_SLOTS:
         OrbitSceneInputs still = rig.scene->inputs();
         still.interactive = false;
         rig.scene->setInputs(still);
-        canvas->updatePacing();
         QCOMPARE(canvas->fps(), 30);
         rig.hand.media += 5;
         QTRY_COMPARE(canvas->fps(), 20);
