@@ -47,7 +47,9 @@ void ComposerGlyphButton::paintEvent(QPaintEvent*) {
         painter.drawEllipse(QRectF(centre.x() - circle / 2, centre.y() - circle / 2, circle, circle).adjusted(inset, inset, -inset, -inset));
     }
     const qreal glyph = glyph_.size();
-    QLGlyph::paint(painter, QRectF(centre.x() - glyph / 2, centre.y() - glyph / 2, glyph, glyph), symbol_, false, ink);
+    // A bold symbol takes the icon set's bold drawing where it has one.
+    Glyphs::paint(painter, QRectF(centre.x() - glyph / 2, centre.y() - glyph / 2, glyph, glyph), symbol_, ink,
+                  glyph_.weight >= QFont::Bold ? Glyphs::Weight::bold : Glyphs::Weight::listed);
     painter.restore();
     if (!FocusRing::shows(this)) return;
     if (shape_ == Shape::rectangle) FocusRing::paint(painter, QRectF(rect()).adjusted(0, 4, 0, -4), 10, palette());

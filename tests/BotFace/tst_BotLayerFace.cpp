@@ -6,6 +6,7 @@
 #include "tests/support/PaintCount.h"
 #include "tests/support/TestMain.h"
 
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -211,6 +212,29 @@ private Q_SLOTS:
         for (size_t i = 0; i < before.size(); ++i) QVERIFY(std::abs(resumed[i] - before[i]) < 1e-9);
         now += 0.3;  // the reading scan moves on again
         QVERIFY(rig->eyes->presentationTransformValues(now) != before);
+        QVERIFY(view->isTicking());
+    }
+
+    // Hiding the application holds the clock; showing it again resumes only when the caller does not
+    // hold it too.
+    void hiddenApplicationPausesUnlessTheCallerHolds() {
+        Shown shown(*kit);
+        BotLayerView* view = shown.view;
+        view->apply(busyInput());
+        QVERIFY(waitForLoop(view));
+        QVERIFY(!view->layerPaused());
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationHidden);
+        QVERIFY(view->appPaused());
+        QVERIFY(view->layerPaused());
+        QVERIFY(!view->isTicking());
+        BotLayerInput held = busyInput();
+        held.paused = true;
+        view->apply(held);
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(!view->appPaused());
+        QVERIFY(view->layerPaused());  // the caller still holds it
+        view->apply(busyInput());
+        QVERIFY(!view->layerPaused());
         QVERIFY(view->isTicking());
     }
 
