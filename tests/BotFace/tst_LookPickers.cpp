@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/LookPickers.h"
 #include "Quorlith/Design/Typography.h"
+#include "tests/support/AppearanceSwitch.h"
 #include "tests/support/KitTest.h"
 #include "tests/support/TestMain.h"
 
@@ -231,9 +232,9 @@ private Q_SLOTS:
         const auto lightness = [](const QWidget* label) { return label->palette().color(QPalette::WindowText).lightness(); };
         QVERIFY(lightness(loading.wordsLabel()) < 128 && lightness(detail) < 128);
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        switchDesktopTo(settings, true);
         QVERIFY(lightness(loading.wordsLabel()) > 128 && lightness(detail) > 128);
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        switchDesktopTo(settings, false);
         QVERIFY(lightness(loading.wordsLabel()) < 128 && lightness(detail) < 128);
     }
 

@@ -9,6 +9,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/Bots/BotsListWorld.h"
+#include "tests/support/AppearanceSwitch.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
@@ -170,13 +171,13 @@ private Q_SLOTS:
         const QImage lightPlus = plus->icon().pixmap(16).toImage();
 
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        switchDesktopTo(settings, true);
         QVERIFY(settings.dark());
         QVERIFY(plus->icon().pixmap(16).toImage() != lightPlus);  // the bar's symbols take the dark ink
         QCOMPARE(count->color().name(), QStringLiteral("#ff9f0a"));
         QCOMPARE(centre(dot).name(), QStringLiteral("#ff9f0a"));
         QVERIFY(starRange().second > 100);
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        switchDesktopTo(settings, false);
         QCOMPARE(count->color().name(), QStringLiteral("#ff9500"));
     }
 

@@ -9,6 +9,7 @@
 #include "Quorlith/Platform/LowPower.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "tests/Chat/ChatFixture.h"
+#include "tests/support/AppearanceSwitch.h"
 #include "tests/support/InkLightness.h"
 #include "tests/support/KitTest.h"
 #include "tests/support/TestMain.h"
@@ -208,9 +209,9 @@ private Q_SLOTS:
         const auto ink = [edit] { return widgetInk(*edit); };
         QVERIFY(ink() < 128);
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        switchDesktopTo(settings, true);
         QVERIFY(ink() > 128);
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        switchDesktopTo(settings, false);
         QVERIFY(ink() < 128);
     }
 

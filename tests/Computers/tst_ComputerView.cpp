@@ -14,6 +14,7 @@
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/Computers/HomeBaseLoader.h"
 #include "tests/Computers/DeskScreensWorld.h"
+#include "tests/support/AppearanceSwitch.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
@@ -100,9 +101,9 @@ private Q_SLOTS:
             auto* health = view.findChild<QLText*>(QStringLiteral("computer.health"));
             QCOMPARE(health->color(), Color::caution());
             DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
-            settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+            switchDesktopTo(settings, true);
             QTRY_COMPARE(health->color().name(), QStringLiteral("#ff9f0a"));
-            settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+            switchDesktopTo(settings, false);
             QTRY_COMPARE(health->color().name(), QStringLiteral("#ff9500"));
         }
         QCOMPARE(shown(&view, QStringLiteral("computer.working")), QStringLiteral("2"));

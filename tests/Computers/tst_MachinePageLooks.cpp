@@ -7,6 +7,7 @@
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
+#include "tests/support/AppearanceSwitch.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
@@ -200,11 +201,11 @@ private Q_SLOTS:
         QCOMPARE(useDefault->color(), QColor(Qt::black));
         const QColor lightStatus = status->color();
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        switchDesktopTo(settings, true);
         QTRY_COMPARE(useDefault->color(), QColor(Qt::white));
         QCOMPARE(status->color(), Color::inkSecondary());
         QVERIFY(status->color() != lightStatus);
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        switchDesktopTo(settings, false);
         QTRY_COMPARE(useDefault->color(), QColor(Qt::black));
         QCOMPARE(status->color(), lightStatus);
     }

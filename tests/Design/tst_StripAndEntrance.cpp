@@ -9,6 +9,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/UnsavedTextGuard.h"
 #include "tests/Design/DesignTest.h"
+#include "tests/support/AppearanceSwitch.h"
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
@@ -299,11 +300,11 @@ private Q_SLOTS:
         int watched = 0;
         new AppearanceWatch(&owner, [&watched] { ++watched; });
         QSignalSpy appearance(&settings, &DesktopSettings::appearanceChanged);
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        switchDesktopTo(settings, true);
         QVERIFY(settings.dark());
         QCOMPARE(Color::ink(), QColor(Qt::white));
         QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(Qt::black));
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        switchDesktopTo(settings, false);
         QVERIFY(!settings.dark());
         QCOMPARE(Color::ink(), QColor(Qt::black));
         QCOMPARE(appearance.count(), 2);

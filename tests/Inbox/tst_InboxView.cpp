@@ -29,6 +29,7 @@
 #include "Quorlith/Views/TaskRow.h"
 #include "tests/Approvals/ApprovalFixture.h"
 #include "tests/Inbox/InboxScreenWorld.h"
+#include "tests/support/AppearanceSwitch.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
@@ -172,11 +173,11 @@ private Q_SLOTS:
         const auto circle = [&] { return lightness(view.findChild<QLabel*>("inbox.quick.circle")->pixmap().toImage()); };
         QVERIFY(iconOf("inbox.refresh") < 100 && iconOf("inbox.settings") < 100 && circle() < 100);
         DesktopSettings& desktop = w.window->kit().desktop();
-        desktop.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        switchDesktopTo(desktop, true);
         QTRY_VERIFY(iconOf("inbox.refresh") > 155);
         QVERIFY(iconOf("inbox.settings") > 155);
         QVERIFY(circle() > 155);
-        desktop.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        switchDesktopTo(desktop, false);
         QTRY_VERIFY(iconOf("inbox.refresh") < 100);
     }
 

@@ -19,6 +19,7 @@
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/Models/ModelCatalogStore.h"
 #include "tests/Models/ModelsFixture.h"
+#include "tests/support/AppearanceSwitch.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 
@@ -514,9 +515,9 @@ private Q_SLOTS:
         const auto papers = [&] { return QList<QColor>{w.page->palette().color(QPalette::Window), maker->palette().color(QPalette::Window)}; };
         QCOMPARE(papers(), (QList<QColor>{QColor(Qt::white), QColor(Qt::white)}));
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        switchDesktopTo(settings, true);
         QTRY_COMPARE(papers(), (QList<QColor>{QColor(Qt::black), QColor(Qt::black)}));
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        switchDesktopTo(settings, false);
         QTRY_COMPARE(papers(), (QList<QColor>{QColor(Qt::white), QColor(Qt::white)}));
     }
 
@@ -607,7 +608,7 @@ private Q_SLOTS:
         QVERIFY(w.page->grab().save(dir + QStringLiteral("/maker-models.png")));
         // The same pages after a live switch to the dark appearance.
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        switchDesktopTo(settings, true);
         laidOut();
         QVERIFY(w.page->grab().save(dir + QStringLiteral("/maker-models-dark.png")));
         find<QAbstractButton>(w.page.get(), "models.back")->click();

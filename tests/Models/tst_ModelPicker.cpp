@@ -6,6 +6,7 @@
 #include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Models/ModelPickerSheet.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
+#include "tests/support/AppearanceSwitch.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
@@ -368,9 +369,9 @@ private Q_SLOTS:
         };
         QVERIFY(strokes(plus) < 128 && strokes(chevron) < 128);
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        switchDesktopTo(settings, true);
         QVERIFY(strokes(plus) > 128 && strokes(chevron) > 128);
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        switchDesktopTo(settings, false);
         QVERIFY(strokes(plus) < 128 && strokes(chevron) < 128);
         connect->click();
         QVERIFY(sheet.addSheet());

@@ -7,6 +7,7 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Wire/EngineTexts.h"
 #include "Quorlith/Wire/RoutingRecords.h"
+#include "tests/support/AppearanceSwitch.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/ListedBot.h"
@@ -297,9 +298,9 @@ private Q_SLOTS:
         };
         QVERIFY(ink() < 128);
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        switchDesktopTo(settings, true);
         QVERIFY(ink() > 128);
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        switchDesktopTo(settings, false);
         QVERIFY(ink() < 128);
     }
 

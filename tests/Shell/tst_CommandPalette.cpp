@@ -4,6 +4,7 @@
 #include "Quorlith/Navigation/MacPlace.h"
 #include "Quorlith/Shell/CommandPalette.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "tests/support/AppearanceSwitch.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
@@ -247,9 +248,9 @@ private Q_SLOTS:
         };
         QVERIFY(strokes() < 128);
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        switchDesktopTo(settings, true);
         QVERIFY(strokes() > 128);
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        switchDesktopTo(settings, false);
         QVERIFY(strokes() < 128);
     }
 };

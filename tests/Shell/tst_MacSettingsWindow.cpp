@@ -8,6 +8,7 @@
 #include "Quorlith/Shell/Routes/AreaRoutes.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "tests/support/AppearanceSwitch.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
@@ -81,9 +82,9 @@ private Q_SLOTS:
         const auto ink = [&window](int tab) { return inkLightness(window->tabs()->tabIcon(tab).pixmap(QSize(16, 16)).toImage()); };
         QVERIFY(ink(0) < 128 && ink(1) < 128);
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        switchDesktopTo(settings, true);
         QVERIFY(ink(0) > 128 && ink(1) > 128);
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        switchDesktopTo(settings, false);
         QVERIFY(ink(0) < 128 && ink(1) < 128);
         window->close();
     }

@@ -16,6 +16,7 @@
 #include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Stores/DeskStatus.h"
 #include "Quorlith/Views/MainBotBadge.h"
+#include "tests/support/AppearanceSwitch.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
@@ -233,9 +234,9 @@ private Q_SLOTS:
         const auto ink = [status] { return widgetInk(*status); };
         QVERIFY(ink() < 128);
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        switchDesktopTo(settings, true);
         QVERIFY(ink() > 128);
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        switchDesktopTo(settings, false);
         QVERIFY(ink() < 128);
     }
 

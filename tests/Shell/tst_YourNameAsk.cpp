@@ -5,6 +5,7 @@
 #include "Quorlith/Service/YourNameStore.h"
 #include "Quorlith/Shell/YourNameAsk.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "tests/support/AppearanceSwitch.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
@@ -78,10 +79,10 @@ private Q_SLOTS:
         const QColor light = hint->palette().color(QPalette::WindowText);
         QCOMPARE(light, Color::secondary());
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        switchDesktopTo(settings, true);
         QTRY_COMPARE(hint->palette().color(QPalette::WindowText), Color::secondary());
         QVERIFY(hint->palette().color(QPalette::WindowText) != light);
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        switchDesktopTo(settings, false);
         QTRY_COMPARE(hint->palette().color(QPalette::WindowText), light);
     }
 

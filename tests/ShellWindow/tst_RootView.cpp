@@ -39,6 +39,7 @@
 #include "Quorlith/Stores/FirstRun/FirstRunStore.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/Runner/RunnerTestSupport.h"
+#include "tests/support/AppearanceSwitch.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
@@ -268,10 +269,10 @@ private Q_SLOTS:
         QVERIFY(line && help);
         QVERIFY(lightness(line) < 128 && lightness(help) < 128);
         DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        switchDesktopTo(settings, true);
         QVERIFY(lightness(line) > 128 && lightness(help) > 128);
         QCOMPARE(view->messageLabel().palette().color(QPalette::WindowText), Color::red());
-        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        switchDesktopTo(settings, false);
         QVERIFY(lightness(line) < 128 && lightness(help) < 128);
         QCOMPARE(view->messageLabel().palette().color(QPalette::WindowText), Color::red());
     }
