@@ -188,12 +188,7 @@ void fitBubble(QLabel* bubble, QHBoxLayout* line, int maxWidth) {
     for (const QString& part : bubble->text().split(QLatin1Char('\n')))
         widest = std::max(widest, bubble->fontMetrics().horizontalAdvance(part));
     bubble->setMaximumWidth(std::min(maxWidth, widest + padding));
-    // A wrapping label is measured by its height for the width it is given; a policy set without
-    // saying so would leave the row measured from the label's guessed shape (a few words over two
-    // lines) at any width.
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(bubble->wordWrap());
-    bubble->setSizePolicy(policy);
+    bubble->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     line->setStretchFactor(bubble, 100);
 }
 

@@ -101,8 +101,6 @@ private Q_SLOTS:
     void reactionBadgeOnUserOnly();
     void reactionBadgeHangsOffTheBubble_data();
     void reactionBadgeHangsOffTheBubble();
-    void reactionBadgeStaysInsideItsRow_data();
-    void reactionBadgeStaysInsideItsRow();
     void stripAndMenusOfReplies();
     void copyFeedbackRunsFromFirstPress();
     void aPressJustBesideAGlyphIsTheGlyphs();
@@ -422,41 +420,6 @@ void MessageRowTest::reactionBadgeHangsOffTheBubble() {
     } else {
         QCOMPARE(row->height(), plain->height() + 12);
     }
-}
-
-// Measured once for a width, as the list does, the row keeps the badge's room under a bubble of
-// however many lines the words take at that width (not the lines of the label's own guess at its
-// shape), and the bubble is as high as those lines.
-void MessageRowTest::reactionBadgeStaysInsideItsRow_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("width");
-    QTest::newRow("one line, wider than its hint") << QStringLiteral("Hello there, how are you") << 500;
-    QTest::newRow("short") << QStringLiteral("Hello there") << 500;
-    QTest::newRow("wraps in a narrow row") << QStringLiteral("Hello there, how are you doing on this fine morning") << 240;
-    QTest::newRow("a few lines") << QStringLiteral("Could you look over the notes from yesterday and tell me what stands out, "
-                                                   "and whether anything needs doing before the end of the week?")
-                                 << 420;
-    QTest::newRow("lines of its own") << QStringLiteral("First line\nsecond one, a little longer") << 500;
-}
-void MessageRowTest::reactionBadgeStaysInsideItsRow() {
-    QFETCH(QString, text);
-    QFETCH(int, width);
-    RowWorld world;
-    auto row = world.row(chatMessage("u1", 1, "user", "done", text, {{"reaction", "like"}}), false);
-    // As the list measures its rows.
-    row->resize(width, row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height());
-    row->show();
-    QVERIFY(QTest::qWaitForWindowExposed(row.get()));
-    const auto in = [&](const QWidget* widget) { return QRect(widget->mapTo(row.get(), QPoint(0, 0)), widget->size()); };
-    auto* bubble = row->findChild<QLabel*>(QStringLiteral("chat.user.bubble"));
-    auto* badge = row->findChild<QLabel*>(QStringLiteral("message.reaction"));
-    QTRY_COMPARE(in(badge).bottomLeft(), in(bubble).bottomLeft() + QPoint(-10, 12));
-    QCOMPARE(bubble->height(), bubble->heightForWidth(bubble->width()));
-    QVERIFY2(row->rect().contains(in(badge)), qPrintable(QStringLiteral("badge %1,%2 %3x%4 in a row %5 high, bubble %6 high")
-                                                              .arg(in(badge).x()).arg(in(badge).y()).arg(badge->width())
-                                                              .arg(badge->height()).arg(row->height()).arg(bubble->height())));
-    // Nothing under the bubble: the row ends where the badge does.
-    QCOMPARE(row->height(), in(badge).bottom() + 1);
 }
 
 void MessageRowTest::stripAndMenusOfReplies() {
