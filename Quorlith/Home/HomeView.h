@@ -155,6 +155,7 @@ private:
     QWidget* briefCard(const Brief& brief);
     QWidget* slot(const char* name);
     QVBoxLayout* sectionBody(QWidget* slot);
+    static QVBoxLayout* stackOf(QWidget* widget, int spacing);
     void reveal(QWidget* slot, bool shown, int entrance);
 
     HomeNeeds needs_;
