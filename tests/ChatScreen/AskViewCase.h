@@ -97,6 +97,17 @@ protected:
     AskStore* store = nullptr;
 
     std::unique_ptr<AskView> makeView() { return std::make_unique<AskView>(*window, *account); }
+    // A shown chat of 800 by 600 holding sixty messages of the person (wait for it to be exposed and
+    // for its keeper to have revealed them before measuring).
+    std::unique_ptr<AskView> viewOfSixty() {
+        auto view = makeView();
+        view->resize(800, 600);
+        view->show();
+        QList<AskThreadMessage> many;
+        for (int i = 1; i <= 60; ++i) many.append(message(QStringLiteral("m%1").arg(i), i, "user", "x"));
+        store->apply(many, false);
+        return view;
+    }
     // The workspace's AIs as the engines answer gives them, loaded into the account's model store.
     void serveEngines(const QByteArray& engines) {
         service->on("GET", "/api/world/engines", FakeService::Response::json(engines));

@@ -441,13 +441,8 @@ private Q_SLOTS:
     // The search's message goes to its row after the wait, with every entry built, and the list stays
     // there (the wider window is the same chat, not a new opening); "main" as a chat is the main chat.
     void searchResults() {
-        auto view = makeView();
-        view->resize(800, 600);
-        view->show();
+        auto view = viewOfSixty();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        QList<AskThreadMessage> many;
-        for (int i = 1; i <= 60; ++i) many.append(message(QStringLiteral("m%1").arg(i), i, "user", "x"));
-        store->apply(many, false);
         ChatTimelineView* timeline = view->timeline();
         QTRY_VERIFY(timeline->keeper().revealed() && !timeline->keeper().nextDue());
         view->setSelectedAgentID(QStringLiteral("b2"));
@@ -475,13 +470,8 @@ private Q_SLOTS:
     // A send brings the list down from where the person left it on the scroll's spring, not in one
     // step; while the computer saves power it goes at once.
     void aSendGlidesToTheNewestRow() {
-        auto view = makeView();
-        view->resize(800, 600);
-        view->show();
+        auto view = viewOfSixty();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        QList<AskThreadMessage> many;
-        for (int i = 1; i <= 60; ++i) many.append(message(QStringLiteral("m%1").arg(i), i, "user", "x"));
-        store->apply(many, false);
         ChatTimelineView* timeline = view->timeline();
         QTRY_VERIFY(timeline->keeper().revealed() && !timeline->keeper().nextDue());
         QScrollBar* bar = timeline->list()->verticalScrollBar();
